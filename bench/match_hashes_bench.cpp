@@ -1,0 +1,146 @@
+// Times matchHashes over all pairs of 20,000 random 256-bit codes, the inner
+// loop of duplicate finding, next to a bare 64-bit popcount loop over the same
+// codes, and prints each time as a multiple of the popcount loop's.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "qor/algorithms/misc/HashMatching.hpp"
+
+namespace {
+
+constexpr std::size_t CODE_COUNT = 20000;
+constexpr unsigned CODE_BITS = 256;
+constexpr std::size_t CODE_BYTES = CODE_BITS / 8;
+constexpr std::int64_t PAIRS = static_cast<std::int64_t>(CODE_COUNT) * (CODE_COUNT - 1) / 2;
+// The bit-code distance limit of every non-exact duplicate level.
+constexpr unsigned DUPLICATE_LIMIT = 25;
+
+std::vector<char> const& codes() {
+    static std::vector<char> const data = [] {
+        std::vector<char> bytes(CODE_COUNT * CODE_BYTES);
+        std::mt19937_64 random(20240601);
+        for (auto& b : bytes) {
+            b = static_cast<char>(random() & 0xFF);
+        }
+        return bytes;
+    }();
+    return data;
+}
+
+__attribute__((target("popcnt"))) std::uint64_t popcountAllPairs(char const* data) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < CODE_COUNT; ++i) {
+        std::uint64_t a[4];
+        std::memcpy(a, data + i * CODE_BYTES, CODE_BYTES);
+        for (std::size_t j = i + 1; j < CODE_COUNT; ++j) {
+            std::uint64_t b[4];
+            std::memcpy(b, data + j * CODE_BYTES, CODE_BYTES);
+            total += static_cast<std::uint64_t>(__builtin_popcountll(a[0] ^ b[0]) + __builtin_popcountll(a[1] ^ b[1]) +
+                                                __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]));
+        }
+    }
+    return total;
+}
+
+void BM_PopcountBaseline(benchmark::State& state) {
+    char const* data = codes().data();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(popcountAllPairs(data));
+    }
+    state.SetItemsProcessed(state.iterations() * PAIRS);
+}
+
+template <bool Limited>
+void BM_MatchHashes(benchmark::State& state) {
+    char const* data = codes().data();
+    unsigned const c = CODE_BITS;
+    unsigned const q = static_cast<unsigned>(state.range(0));
+    unsigned const limit = DUPLICATE_LIMIT;
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < CODE_COUNT; ++i) {
+            char const* a = data + i * CODE_BYTES;
+            for (std::size_t j = i + 1; j < CODE_COUNT; ++j) {
+                char const* b = data + j * CODE_BYTES;
+                if constexpr (Limited) {
+                    total += qor::algorithms::misc::matchHashes(a, b, c, q, limit);
+                } else {
+                    total += qor::algorithms::misc::matchHashes(a, b, c, q);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * PAIRS);
+}
+
+// Shared machines disturb single runs; the fastest of several repetitions is
+// the least disturbed one, so the ratios are taken between minima.
+double minimum(std::vector<double> const& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+void configure(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->DisplayAggregatesOnly(true);
+    b->ComputeStatistics("min", minimum);
+}
+
+BENCHMARK(BM_PopcountBaseline)->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashes, false)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashes, true)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
+
+std::string const BASELINE = "BM_PopcountBaseline/iterations:1/repeats:7";
+
+/// Console output plus the minimum real time of every benchmark.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (auto const& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Interleaved repetitions spread a busy neighbour's load over all
+    // benchmarks alike; a flag given on the command line still wins. For
+    // steadier numbers pin the process to one core (taskset -c N).
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto const baseline = reporter.times.find(BASELINE);
+    if (baseline == reporter.times.end() || baseline->second <= 0.0) {
+        return 0;
+    }
+    std::printf("\nFastest run over all %lld pairs, and relative to the bare popcount loop:\n",
+                static_cast<long long>(PAIRS));
+    for (auto const& [name, time] : reporter.times) {
+        std::printf("  %-50s %9.1f ms %6.2f ns/pair %6.2f\n", name.c_str(), time,
+                    time * 1e6 / static_cast<double>(PAIRS), time / baseline->second);
+    }
+    return 0;
+}

@@ -1,0 +1,221 @@
+#include "qor/algorithms/segmentation/RegionSerialization.hpp"
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/utility.hpp>
+#include <boost/serialization/vector.hpp>
+
+namespace qor::algorithms::segmentation {
+
+namespace {
+
+// Every stored region carries this archive version in its header, whatever
+// library wrote it, so that older readers accept the text.
+constexpr char const* STORED_ARCHIVE_VERSION = "12";
+// Offset of the version in "22 serialization::archive <version> ...".
+constexpr std::size_t ARCHIVE_VERSION_OFFSET = 26;
+// Newest archive version whose text form is known to equal the stored form.
+constexpr int NEWEST_KNOWN_ARCHIVE_VERSION = 19;
+
+// The library reads newer class versions without complaint; a region written
+// by a newer layout cannot be read field by field, so it is refused.
+template <class Archive>
+void _checkClassVersion(unsigned int version) {
+    if constexpr (Archive::is_loading::value) {
+        if (version > 0) {
+            throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_class_version);
+        }
+    }
+}
+
+template <class Region>
+void _write(std::ostream& stream, Region const& region) {
+    boost::archive::text_oarchive archive(stream);
+    archive << region;
+}
+
+template <class Region>
+void _read(std::istream& stream, Region& region) {
+    boost::archive::text_iarchive archive(stream);
+    archive >> region;
+}
+
+}  // namespace
+
+// --- member serialisation: the field order is the stored token order ----------
+
+template <class Archive>
+void ImageRegion::serialize(Archive& archive, unsigned int version) {
+    _checkClassVersion<Archive>(version);
+    archive & _segmenter;
+    archive & _localIndex;
+    archive & _regionType;
+}
+
+template <class Archive>
+void RectangularImageRegion::serialize(Archive& archive, unsigned int version) {
+    _checkClassVersion<Archive>(version);
+    archive & boost::serialization::base_object<ImageRegion>(*this);
+    archive & _box.center;
+    archive & _box.width;
+    archive & _box.height;
+    archive & _box.angle;
+}
+
+template <class Archive>
+void CircularImageRegion::serialize(Archive& archive, unsigned int version) {
+    _checkClassVersion<Archive>(version);
+    archive & boost::serialization::base_object<ImageRegion>(*this);
+    archive & _center;
+    archive & _radius;
+}
+
+template <class Archive>
+void PolygonalImageRegion::serialize(Archive& archive, unsigned int version) {
+    _checkClassVersion<Archive>(version);
+    archive & boost::serialization::base_object<ImageRegion>(*this);
+    archive & _points;
+}
+
+template <class Archive>
+void FaceImageRegion::serialize(Archive& archive, unsigned int version) {
+    _checkClassVersion<Archive>(version);
+    archive & boost::serialization::base_object<ImageRegion>(*this);
+    for (detail::OrientedBox* box : {&_box, &_leftEye, &_rightEye}) {
+        archive & box->center;
+        archive & box->width;
+        archive & box->height;
+        archive & box->angle;
+    }
+}
+
+// --- stream operators ---------------------------------------------------------
+
+std::ostream& operator<<(std::ostream& stream, ImageRegion const& region) {
+    _write(stream, region);
+    return stream;
+}
+
+std::ostream& operator<<(std::ostream& stream, RectangularImageRegion const& region) {
+    _write(stream, region);
+    return stream;
+}
+
+std::ostream& operator<<(std::ostream& stream, CircularImageRegion const& region) {
+    _write(stream, region);
+    return stream;
+}
+
+std::ostream& operator<<(std::ostream& stream, PolygonalImageRegion const& region) {
+    _write(stream, region);
+    return stream;
+}
+
+std::ostream& operator<<(std::ostream& stream, FaceImageRegion const& region) {
+    _write(stream, region);
+    return stream;
+}
+
+std::istream& operator>>(std::istream& stream, RectangularImageRegion& region) {
+    _read(stream, region);
+    return stream;
+}
+
+std::istream& operator>>(std::istream& stream, CircularImageRegion& region) {
+    _read(stream, region);
+    return stream;
+}
+
+std::istream& operator>>(std::istream& stream, PolygonalImageRegion& region) {
+    _read(stream, region);
+    return stream;
+}
+
+std::istream& operator>>(std::istream& stream, FaceImageRegion& region) {
+    _read(stream, region);
+    return stream;
+}
+
+// --- stored text --------------------------------------------------------------
+
+namespace detail {
+
+/// Reaches the loading constructors, which only the reader may use.
+struct RegionArchiveAccess {
+    template <class Region>
+    static std::shared_ptr<ImageRegion> load(std::string const& text, std::string const& segmenter,
+                                             int localIndex, int globalIndex) {
+        std::shared_ptr<Region> region(new Region(segmenter, localIndex, globalIndex));
+        std::istringstream stream(text);
+        stream >> *region;
+        return region;
+    }
+};
+
+}  // namespace detail
+
+std::string serializeImageRegion(std::shared_ptr<const ImageRegion> const& region) {
+    std::stringstream stream;
+    if (region) {
+        if (auto const* rectangle = dynamic_cast<RectangularImageRegion const*>(region.get())) {
+            stream << *rectangle;
+        } else if (auto const* circle = dynamic_cast<CircularImageRegion const*>(region.get())) {
+            stream << *circle;
+        } else if (auto const* polygon = dynamic_cast<PolygonalImageRegion const*>(region.get())) {
+            stream << *polygon;
+        } else if (auto const* face = dynamic_cast<FaceImageRegion const*>(region.get())) {
+            stream << *face;
+        } else {
+            stream << *region;
+        }
+    }
+    std::string text = stream.str();
+
+    int version = -1;
+    if (text.size() >= ARCHIVE_VERSION_OFFSET) {
+        try {
+            version = std::stoi(text.substr(ARCHIVE_VERSION_OFFSET, 2));
+        } catch (std::logic_error const&) {
+            version = -1;
+        }
+    }
+    if (version < 0) {
+        throw std::runtime_error("could not determine boost serialization::archive class version!");
+    }
+    if (version > NEWEST_KNOWN_ARCHIVE_VERSION) {
+        throw std::runtime_error("invalid boost serialization::archive class version!");
+    }
+    text.replace(ARCHIVE_VERSION_OFFSET, 2, STORED_ARCHIVE_VERSION);
+    return text;
+}
+
+std::shared_ptr<ImageRegion> deserializeImageRegion(RegionType const& type, std::string const& text,
+                                                    std::string const& segmenter, int const& localIndex,
+                                                    int const& globalIndex) {
+    switch (type) {
+        case RECTANGULAR_REGION:
+            return detail::RegionArchiveAccess::load<RectangularImageRegion>(text, segmenter, localIndex,
+                                                                              globalIndex);
+        case CIRCULAR_REGION:
+            return detail::RegionArchiveAccess::load<CircularImageRegion>(text, segmenter, localIndex,
+                                                                          globalIndex);
+        case POLYGONAL_REGION:
+            return detail::RegionArchiveAccess::load<PolygonalImageRegion>(text, segmenter, localIndex,
+                                                                           globalIndex);
+        case FACE_REGION_0:
+        case FACE_REGION_1:
+        case FACE_REGION_2:
+            return detail::RegionArchiveAccess::load<FaceImageRegion>(text, segmenter, localIndex, globalIndex);
+        default:
+            throw std::runtime_error("invalid region type.");
+    }
+}
+
+}  // namespace qor::algorithms::segmentation

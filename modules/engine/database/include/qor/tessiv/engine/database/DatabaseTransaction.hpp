@@ -1,0 +1,60 @@
+#pragma once
+
+#include "qor/tessiv/engine/database/DatabaseEnabled.hpp"
+#include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
+#include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
+#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
+#include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
+#include "qor/tessiv/engine/database/sqlite/QueryResultParser.hpp"
+#include "qor/tessiv/utility/make_static.hpp"
+
+namespace qor::tessiv::engine::database {
+
+// The one call through which the engine runs a database operation: the
+// composer turns the operation into the statements of one transaction, the
+// pool runs them on a connection (committing before anything is parsed), and
+// the parser fills the result from the rows. The engine uses the one
+// instantiation DatabaseTransaction<sqlite::QueryComposer,
+// sqlite::DatabaseInterface, sqlite::QueryResultParser>.
+//
+// Every object shares the process-wide composer, pool and parser
+// (make_static), so it holds only three references and may be called from any
+// number of threads at once, also on one object.
+template <class Composer, class Interface, class Parser>
+class DatabaseTransaction {
+ public:
+  // Binds the shared instances, building each on first use: the composer and
+  // the parser build their dispatch tables. No connection is opened.
+  DatabaseTransaction()
+      : composer(utility::make_static<Composer>()),
+        databaseInterface(utility::make_static<Interface>()),
+        parser(utility::make_static<Parser>()) {}
+
+  // Runs `operation` and fills `result`. With the database disabled it returns
+  // at once and `result` keeps the state its owner gave it (a fresh result
+  // reports status false and "Default description"). A statement that fails
+  // without the connection throwing reaches the caller as status false with
+  // the database's error text. Nothing is caught here: the composer's
+  // refusals (TessivException 100, std::runtime_error for an operation
+  // without an overload, both before any SQL runs), the pool's and the
+  // connection's TessivException (119, 204, 208 to 211, 401) and the parser's
+  // exceptions (after the SQL has been committed) pass on unchanged.
+  void operator()(operations::DatabaseOperation const& operation,
+                  operations::DatabaseOperationResult& result) {
+    if (!databaseEnabled()) return;
+    sqlite::TransactionQueries const queries = composer.dispatch(operation);
+    sqlite::RawQueryResult const raw = databaseInterface.executeQuery(queries);
+    parser.dispatch(result, raw);
+  }
+
+ private:
+  Composer& composer;
+  Interface& databaseInterface;
+  Parser& parser;
+};
+
+// Compiled once, in the database library.
+extern template class DatabaseTransaction<sqlite::QueryComposer, sqlite::DatabaseInterface,
+                                          sqlite::QueryResultParser>;
+
+}  // namespace qor::tessiv::engine::database

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <tuple>
+
+#include "qor/tessiv/engine/database/results/VectorDatabaseOperationResult.hpp"
+
+namespace qor::tessiv::engine::database::operations {
+
+// (file URI, custom id, region id) per region.
+class RegionsIdsResult : public VectorDatabaseOperationResult<
+                             std::tuple<std::string, unsigned long long, unsigned long long>> {
+ public:
+  DEFINE_VISITABLE()
+};
+
+}  // namespace qor::tessiv::engine::database::operations

@@ -1,0 +1,103 @@
+#pragma once
+
+// One open connection to the engine database file.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qor/tessiv/engine/database/sqlite/TransactionQueries.hpp"
+
+struct sqlite3;
+
+namespace qor::tessiv::engine::database::sqlite {
+
+// How long a connection waits for a lock that another connection or process
+// holds. busyTimeout is SQLite's own wait inside every call; beginRetry bounds
+// the further retries of BEGIN IMMEDIATE when SQLite still answers busy. After
+// both, the caller gets status 204.
+struct BusyLimits {
+  std::chrono::milliseconds busyTimeout{50000};
+  std::chrono::milliseconds beginRetry{5000};
+};
+
+// Row handler of sqlite3_exec, reached through the exec call's user data (so
+// that no process-wide state is shared between connections):
+// (column count, values, names) -> 0 to go on.
+using ExecRowHandler = std::function<int(int, char**, char**)>;
+
+// The sqlite3_exec row callback: userData points at an ExecRowHandler (or is
+// null, then the row is ignored). Returns the handler's answer, 0 without a
+// handler, and 1 (abort) when the handler throws. Never throws.
+int _callbackFunctionExec(void* userData, int columnCount, char** values, char** names);
+
+// SQLite's error-log callback: writes every message SQLite logs as an error
+// line. Never throws.
+void callbackFunction(void* userData, int code, char const* text);
+
+// An open connection. Owned by one user (the pool, or the database updater)
+// and used by one thread at a time: it is opened without SQLite's
+// per-connection mutex. Between two executeQuery calls it holds no open
+// transaction and enforces foreign keys.
+class Sqlite3Database {
+ public:
+  // Opens an existing file read-write (a missing file is never created), sets
+  // the pragmas (foreign keys on, WAL with synchronous NORMAL, or synchronous
+  // FULL where WAL is refused) and registers the SQL distance and code
+  // functions. Throws error_handling::TessivException: 208 when the file does
+  // not exist (also for an empty path), 211 when it can only be opened
+  // read-only, 209 when it cannot be opened, 204 busy, 210 damaged, 401
+  // input/output error. isConnected() is false only when switching to
+  // synchronous NORMAL failed.
+  Sqlite3Database(std::string const& path, bool detailedLog, BusyLimits const& limits = {});
+  ~Sqlite3Database();
+  Sqlite3Database(Sqlite3Database const&) = delete;
+  Sqlite3Database& operator=(Sqlite3Database const&) = delete;
+
+  bool isConnected() const { return connected_; }
+  std::string const& path() const { return path_; }
+
+  // Runs every statement of `queries` in order: two or more inside one
+  // BEGIN IMMEDIATE ... COMMIT transaction, a single one in autocommit mode.
+  // Returns the last statement's rows on success. A failing statement rolls
+  // the whole transaction back; SQL errors that are data (syntax, constraint,
+  // missing table, bind range ...) come back in errorDescription, while busy
+  // (204), read-only (209), damaged (210), file missing (208) and
+  // input/output or disk-full failures (401) are thrown as TessivException.
+  // Also throws 100 for an unknown parameter kind and std::runtime_error when
+  // SQLite hands back a null column name or text. On every exit no
+  // transaction is left open and foreign keys are enforced again.
+  RawQueryResult executeQuery(TransactionQueries const& queries);
+
+  // Prepares, binds and steps one statement into `result` (emptied first).
+  // Returns the last SQLite result code; 0 and 101 mean success.
+  int executeSubQuery(SubQuery const& query, RawQueryResult& result);
+
+  // Builds the text of a failed SQLite call. Throws TessivException for busy,
+  // read-only, input/output, damaged, disk full and cannot-open; otherwise
+  // puts the text in front of errorText (joined by ": ").
+  void handleError(int code, std::string& errorText, std::string const& context);
+
+  // Error path of the constructor: throws what handleError throws, else 209.
+  [[noreturn]] void handleErrorConnect(int code, std::string const& context);
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+
+  int exec(std::string_view sql, ExecRowHandler* handler = nullptr);
+  std::string pragmaFailedText(int code, std::string_view statement);
+  void rollback();
+  void restoreForeignKeys(std::string* errorDescription);
+
+  bool connected_ = false;
+  std::unique_ptr<sqlite3, Closer> db_;
+  std::string path_;
+  bool detailedLog_;
+  BusyLimits limits_;
+};
+
+}  // namespace qor::tessiv::engine::database::sqlite

@@ -1,0 +1,116 @@
+#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
+
+#include <limits>
+#include <thread>
+
+#include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
+
+namespace qor::tessiv::engine::database::sqlite {
+
+using error_handling::StatusCodes;
+using error_handling::TessivException;
+
+namespace {
+constexpr std::uint32_t kMaxConnectionsInUse = 1000;
+constexpr std::uint32_t kNoFreeConnection = std::numeric_limits<std::uint32_t>::max();
+}  // namespace
+
+DatabaseInterface::DatabaseInterface(std::string databaseName, BusyLimits limits)
+    : databaseName_(std::move(databaseName)), limits_(limits) {}
+
+DatabaseInterface::~DatabaseInterface() = default;
+
+RawQueryResult DatabaseInterface::executeQuery(TransactionQueries const& queries) {
+  std::shared_lock resetGuard(resetLock_);
+  if (isReset_) {
+    throw TessivException(StatusCodes::DATABASE_INTERFACE_RESET, std::string(texts::kPoolReset));
+  }
+  unsigned waitCount = 0;
+  Entry const entry = _getConnection(waitCount);
+  if (!entry) {
+    throw TessivException(StatusCodes::DATABASE_CANNOT_OPEN,
+                          std::string(texts::kPoolUnableToConnect));
+  }
+  struct Return {
+    DatabaseInterface& pool;
+    Entry const& entry;
+    ~Return() { pool._returnConnection(entry); }
+  } returnOnExit{*this, entry};
+  return entry->first->executeQuery(queries);
+}
+
+DatabaseInterface::Entry DatabaseInterface::_getConnection(unsigned& waitCount) {
+  for (;;) {
+    std::unique_lock lock(poolMutex_);
+    while (connectionsInUse_ >= kMaxConnectionsInUse) {
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+    }
+    if (connectionsInUse_ == connections_.size()) {
+      auto connection = std::make_unique<Sqlite3Database>(databaseName_, true, limits_);
+      if (!connection->isConnected()) return {};
+      connections_.push_back(std::make_shared<Entry::element_type>(std::move(connection), true));
+    }
+    std::uint32_t const position = _getPosOfFreeConnection();
+    if (position != kNoFreeConnection) {
+      Entry const& entry = connections_[position];
+      entry->second = false;
+      ++connectionsInUse_;
+      return entry;
+    }
+    lock.unlock();
+    ++waitCount;
+  }
+}
+
+std::uint32_t DatabaseInterface::_getPosOfFreeConnection() const {
+  for (std::size_t i = connections_.size(); i-- > 0;) {
+    if (connections_[i]->second) return static_cast<std::uint32_t>(i);
+  }
+  return kNoFreeConnection;
+}
+
+void DatabaseInterface::_returnConnection(Entry const& entry) {
+  std::lock_guard lock(poolMutex_);
+  if (!entry->second) {
+    entry->second = true;
+    --connectionsInUse_;
+  }
+}
+
+void DatabaseInterface::reset() {
+  std::unique_lock resetGuard(resetLock_);
+  std::lock_guard lock(poolMutex_);
+  if (isReset_) {
+    throw TessivException(StatusCodes::DATABASE_INTERFACE_RESET, std::string(texts::kPoolReset));
+  }
+  connectionsInUse_ = 0;
+  connections_.clear();
+  databaseName_.clear();
+  isReset_ = true;
+}
+
+void DatabaseInterface::reinitialize(std::string const& databaseName) {
+  std::unique_lock resetGuard(resetLock_);
+  std::lock_guard lock(poolMutex_);
+  if (!isReset_) {
+    throw TessivException(StatusCodes::DATABASE_INTERFACE_ALREADY_REINITIALIZED,
+                          std::string(texts::kPoolAlreadyReinitialized));
+  }
+  databaseName_ = databaseName;
+  isReset_ = false;
+}
+
+std::size_t DatabaseInterface::connectionCount() {
+  std::lock_guard lock(poolMutex_);
+  return connections_.size();
+}
+
+std::uint32_t DatabaseInterface::connectionsInUse() {
+  std::lock_guard lock(poolMutex_);
+  return connectionsInUse_;
+}
+
+}  // namespace qor::tessiv::engine::database::sqlite

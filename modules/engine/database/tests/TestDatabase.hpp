@@ -1,0 +1,107 @@
+#pragma once
+
+// Helpers shared by the database tests: a fresh folder per test, and a plain
+// SQLite handle for setting up and inspecting files behind the engine's back.
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace qor::tessiv::testing {
+
+// A folder of its own under the test temp folder, removed with its contents.
+class TempFolder {
+ public:
+  TempFolder() {
+    static std::atomic<unsigned> counter{0};
+    char const* root = std::getenv("QOR_TEST_TMP");
+    std::filesystem::path base = root != nullptr ? root : ::testing::TempDir();
+    auto const* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "db-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    if (info != nullptr) name += std::string("-") + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = base / name;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(TempFolder const&) = delete;
+  TempFolder& operator=(TempFolder const&) = delete;
+
+  std::string file(std::string const& name) const { return (path_ / name).string(); }
+  std::filesystem::path const& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A plain connection (creates the file when missing, foreign keys off unless
+// switched on) for building fixtures and reading results.
+class RawDb {
+ public:
+  explicit RawDb(std::string const& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+      throw std::runtime_error("cannot open " + path);
+    }
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(RawDb const&) = delete;
+  RawDb& operator=(RawDb const&) = delete;
+
+  // Runs a script; returns SQLite's error text, empty on success.
+  std::string tryExec(std::string const& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return {};
+    std::string text = message != nullptr ? message : "error";
+    sqlite3_free(message);
+    return text;
+  }
+  void exec(std::string const& sql) {
+    std::string const error = tryExec(sql);
+    if (!error.empty()) throw std::runtime_error(error + " in: " + sql);
+  }
+
+  // Every row of a query, each as its cells joined by '|' (NULL as "NULL").
+  std::vector<std::string> rows(std::string const& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in: " + sql);
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        if (c > 0) row += "|";
+        auto const* text = sqlite3_column_text(statement, c);
+        row += text != nullptr ? reinterpret_cast<char const*>(text) : "NULL";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return out;
+  }
+  std::string value(std::string const& sql) {
+    auto const all = rows(sql);
+    return all.empty() ? std::string("<no row>") : all.front();
+  }
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace qor::tessiv::testing

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qor/tessiv/engine/messages/Reply.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// The annotations of photos named by custom id.
+class AnnotationsByCustomIdsReply : public Reply {
+ public:
+  // custom id -> annotation names
+  using AnnotationsByCustomIds = std::unordered_map<unsigned long long, std::vector<std::string>>;
+
+  explicit AnnotationsByCustomIdsReply(AnnotationsByCustomIds&& annotationsByCustomIds);
+  ~AnnotationsByCustomIdsReply() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(AnnotationsByCustomIds, annotationsByCustomIds)
+};
+
+}  // namespace qor::tessiv::engine::messages

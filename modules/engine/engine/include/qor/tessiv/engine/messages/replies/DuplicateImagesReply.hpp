@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "qor/tessiv/engine/ImageResult.hpp"
+#include "qor/tessiv/engine/Status.hpp"
+#include "qor/tessiv/engine/messages/Reply.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// Groups of duplicate photos, with the photos that could not be compared.
+class DuplicateImagesReply : public Reply {
+ public:
+  using Clusters = std::vector<std::vector<DuplicateImageResult>>;
+  // image id -> why it could not be compared
+  using StatusById = std::map<unsigned long long, Status>;
+
+  DuplicateImagesReply(Clusters&& duplicateClusters, StatusById&& imageErrors);
+  ~DuplicateImagesReply() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(Clusters, duplicateClusters)
+  QOR_MESSAGE_FIELD(StatusById, imageErrors)
+};
+
+}  // namespace qor::tessiv::engine::messages

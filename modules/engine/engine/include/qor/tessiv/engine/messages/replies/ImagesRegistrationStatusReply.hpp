@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "qor/tessiv/engine/messages/Reply.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+#include "qor/tessiv/utility/AnalysisStatus.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// How far each registered photo has been analysed, with the custom ids.
+class ImagesRegistrationStatusReply : public Reply {
+ public:
+  // file URI -> analysis status
+  using AnalysisStatusByFileUri = std::map<std::string, utility::AnalysisStatus>;
+  // file URI -> custom id
+  using CustomIds = std::map<std::string, unsigned long long>;
+
+  ImagesRegistrationStatusReply(AnalysisStatusByFileUri const& imagesAnalysisStatus,
+                                CustomIds const& customIds);
+  ~ImagesRegistrationStatusReply() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(AnalysisStatusByFileUri, imagesAnalysisStatus)
+  QOR_MESSAGE_FIELD(CustomIds, customIds)
+
+  bool hasCustomIds() const noexcept { return !customIds_.empty(); }
+};
+
+}  // namespace qor::tessiv::engine::messages

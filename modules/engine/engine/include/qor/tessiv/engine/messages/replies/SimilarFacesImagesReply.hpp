@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qor/tessiv/engine/ImageResult.hpp"
+#include "qor/tessiv/engine/Thumbnail.hpp"
+#include "qor/tessiv/engine/UnregisteredImage.hpp"
+#include "qor/tessiv/engine/messages/Reply.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// The answer of a face search: either one overall result list, or result
+// lists per example face, keyed by the example photo and the face's region
+// id (stored regions) or region key (regions not stored).
+class SimilarFacesImagesReply : public Reply {
+ public:
+  using Results = std::vector<ImageRegionResult>;
+  using RegisteredImageResultLists =
+      std::map<std::pair<RegisteredImage, unsigned long long>, Results>;
+  using UnregisteredImageResultLists =
+      std::map<std::pair<UnregisteredImage, unsigned long long>, Results>;
+  // file URI -> custom id
+  using CustomIds = std::map<std::string, unsigned long long>;
+
+  // The overall list; has-overall is true even for an empty list.
+  explicit SimilarFacesImagesReply(Results const& overallResultList);
+  // The lists per example face; has-overall is false.
+  SimilarFacesImagesReply(
+      RegisteredImageResultLists const& registeredImageRegisteredRegionResultLists,
+      RegisteredImageResultLists const& registeredImageUnregisteredRegionResultLists,
+      UnregisteredImageResultLists const& unregisteredImageUnregisteredRegionResultLists);
+  ~SimilarFacesImagesReply() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_VALUE(bool, hasOverallResultList)
+  QOR_MESSAGE_FIELD(Results, overallResultList)
+  QOR_MESSAGE_FIELD(RegisteredImageResultLists, registeredImageRegisteredRegionResultLists)
+  QOR_MESSAGE_FIELD(RegisteredImageResultLists, registeredImageUnregisteredRegionResultLists)
+  QOR_MESSAGE_FIELD(UnregisteredImageResultLists, unregisteredImageUnregisteredRegionResultLists)
+  QOR_MESSAGE_FIELD(std::vector<Thumbnail>, thumbnails)
+  QOR_MESSAGE_FIELD(CustomIds, customIds)
+
+  // Replace the thumbnails or custom ids (a copy, or taking the argument over).
+  void setThumbnails(std::vector<Thumbnail> const& thumbnails);
+  void setThumbnails(std::vector<Thumbnail>&& thumbnails) noexcept;
+  void setCustomIds(CustomIds const& customIds);
+  void setCustomIds(CustomIds&& customIds) noexcept;
+
+  bool hasThumbnail() const noexcept { return !thumbnails_.empty(); }
+  bool hasCustomIds() const noexcept { return !customIds_.empty(); }
+};
+
+}  // namespace qor::tessiv::engine::messages

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "qor/tessiv/engine/Status.hpp"
+#include "qor/tessiv/engine/messages/Reply.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// The outcome of an update per photo, with the mapping from each face region
+// stored before the update to its counterpart found by the update, keyed by
+// file URI or by custom id.
+class UpdateImagesReply : public Reply {
+ public:
+  using StatusByFileUri = std::map<std::string, Status>;
+  using StatusByCustomId = std::map<unsigned long long, Status>;
+  // old face region id -> new face region id
+  using FaceRegionMapping = std::map<unsigned long long, long long>;
+  using FaceRegionsByFileUri = std::map<std::string, FaceRegionMapping>;
+  using FaceRegionsByCustomId = std::map<unsigned long long, FaceRegionMapping>;
+
+  UpdateImagesReply(StatusByFileUri const& imagesStatus,
+                    StatusByCustomId const& imagesStatusCustomId,
+                    FaceRegionsByFileUri const& imagesFaceRegionsMap,
+                    FaceRegionsByCustomId const& imagesFaceRegionsMapCustomId);
+  ~UpdateImagesReply() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(StatusByFileUri, imagesStatus)
+  QOR_MESSAGE_FIELD(StatusByCustomId, imagesStatusCustomId)
+  QOR_MESSAGE_FIELD(FaceRegionsByFileUri, imagesFaceRegionsMap)
+  QOR_MESSAGE_FIELD(FaceRegionsByCustomId, imagesFaceRegionsMapCustomId)
+};
+
+}  // namespace qor::tessiv::engine::messages

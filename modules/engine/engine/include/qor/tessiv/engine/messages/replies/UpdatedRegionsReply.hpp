@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "qor/tessiv/engine/messages/Reply.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// The region ids that changed, per file URI.
+class UpdatedRegionsReply : public Reply {
+ public:
+  // file URI -> old region id -> new region id
+  using UpdatedRegions = std::map<std::string, std::map<unsigned long long, unsigned long long>>;
+
+  explicit UpdatedRegionsReply(UpdatedRegions&& updatedRegions);
+  ~UpdatedRegionsReply() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(UpdatedRegions, updatedRegions)
+};
+
+}  // namespace qor::tessiv::engine::messages

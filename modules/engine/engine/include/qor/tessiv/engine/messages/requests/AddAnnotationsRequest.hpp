@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qor/tessiv/engine/RegisteredImage.hpp"
+#include "qor/tessiv/engine/messages/Request.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// Attaches user annotations either to whole photos (of one segmenter's
+// region) or to given regions of photos; the other list stays empty.
+class AddAnnotationsRequest : public Request {
+ public:
+  using ImageRegions = std::vector<std::pair<RegisteredImage, unsigned long long>>;
+  // (annotation text, tagger type)
+  using Annotations = std::vector<std::pair<std::string, std::string>>;
+
+  AddAnnotationsRequest(std::vector<RegisteredImage> const& registeredImages,
+                        Annotations const& annotations, std::string const& segmenterType);
+  // No photos and an empty segmenter type.
+  AddAnnotationsRequest(ImageRegions const& registeredImageRegions, Annotations const& annotations);
+  ~AddAnnotationsRequest() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(std::vector<RegisteredImage>, registeredImages)
+  QOR_MESSAGE_FIELD(ImageRegions, registeredImageRegions)
+  QOR_MESSAGE_FIELD(Annotations, annotations)
+  QOR_MESSAGE_FIELD(std::string, segmenterType)
+};
+
+}  // namespace qor::tessiv::engine::messages

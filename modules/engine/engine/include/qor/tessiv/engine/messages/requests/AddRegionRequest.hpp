@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "qor/tessiv/engine/RegisteredImage.hpp"
+#include "qor/tessiv/engine/messages/Request.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::algorithms::segmentation {
+class ImageRegion;
+}
+
+namespace qor::tessiv::engine::messages {
+
+// Adds one region to a registered photo. When imageToAnalyze is not empty,
+// the new region is analysed on the photo loaded from that URI.
+class AddRegionRequest : public Request {
+ public:
+  using Region = std::shared_ptr<algorithms::segmentation::ImageRegion>;
+
+  AddRegionRequest(RegisteredImage const& registeredImage, Region region);
+  AddRegionRequest(RegisteredImage const& registeredImage, std::string const& imageToAnalyze,
+                   Region region);
+  ~AddRegionRequest() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(RegisteredImage, registeredImage)
+  QOR_MESSAGE_VALUE(Region, region)
+  QOR_MESSAGE_FIELD(std::string, imageToAnalyze)
+};
+
+}  // namespace qor::tessiv::engine::messages

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "qor/tessiv/engine/messages/Request.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+#include "qor/tessiv/utility/DistanceLimitApplication.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// Converts a distance limit between its raw form and the normalised range 0
+// to 1 (toNormalized true: raw to normalised).
+class ConvertDistanceLimitRequest : public Request {
+ public:
+  // Note the argument order, which differs from the field order.
+  ConvertDistanceLimitRequest(float const& value, bool toNormalized, std::string const& featureType,
+                              bool withBitcodes,
+                              utility::DistanceLimitApplication const& distanceLimitApplication);
+  ~ConvertDistanceLimitRequest() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(float, value)
+  QOR_MESSAGE_FIELD(bool, toNormalized)
+  QOR_MESSAGE_FIELD(std::string, featureType)
+  QOR_MESSAGE_FIELD(utility::DistanceLimitApplication, distanceLimitApplication)
+  QOR_MESSAGE_FIELD(bool, withBitcodes)
+};
+
+}  // namespace qor::tessiv::engine::messages

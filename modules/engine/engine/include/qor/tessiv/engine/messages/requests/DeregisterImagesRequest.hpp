@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "qor/tessiv/engine/Directory.hpp"
+#include "qor/tessiv/engine/ImageListMessage.hpp"
+#include "qor/tessiv/engine/messages/Request.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// Removes photos, or every photo of some folders, from the database. Built
+// either from photos (no folders) or from folders (no photos).
+class DeregisterImagesRequest : public Request, public ImageListMessage {
+ public:
+  explicit DeregisterImagesRequest(std::vector<RegisteredImage> const& registeredImages);
+  explicit DeregisterImagesRequest(std::vector<RegisteredImage>&& registeredImages);
+  explicit DeregisterImagesRequest(std::vector<Directory> const& directoriesToDeregister);
+  explicit DeregisterImagesRequest(std::vector<Directory>&& directoriesToDeregister);
+  ~DeregisterImagesRequest() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(std::vector<Directory>, directoriesToDeregister)
+};
+
+}  // namespace qor::tessiv::engine::messages

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qor/tessiv/engine/ExampleImageList.hpp"
+#include "qor/tessiv/engine/RecommendedTagsMode.hpp"
+#include "qor/tessiv/engine/messages/Request.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// Tags recommended by the taggers for photos.
+class GetRecommendedTagsRequest : public Request {
+ public:
+  // Per registered photo, the photo whose pixels are analysed in its place.
+  using ImagesToAnalyze = std::map<RegisteredImage, UnregisteredImage>;
+
+  GetRecommendedTagsRequest(ExampleImageList&& imagesToTag, RecommendedTagsMode const& mode);
+  // The tagger types become this one type.
+  GetRecommendedTagsRequest(ExampleImageList&& imagesToTag, RecommendedTagsMode const& mode,
+                            std::string const& taggerType);
+  ~GetRecommendedTagsRequest() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(ExampleImageList, imagesToTag)
+  QOR_MESSAGE_FIELD(RecommendedTagsMode, mode)
+  // Empty: every recommendation tagger.
+  QOR_MESSAGE_FIELD(std::vector<std::string>, taggerTypes)
+  QOR_MESSAGE_FIELD(ImagesToAnalyze, imagesToAnalyze)
+
+  void setTaggerTypes(std::vector<std::string> const& taggerTypes);
+  bool hasTaggerTypes() const noexcept { return !taggerTypes_.empty(); }
+  void setImagesToAnalyze(ImagesToAnalyze&& imagesToAnalyze) noexcept {
+    imagesToAnalyze_ = std::move(imagesToAnalyze);
+  }
+
+  // The smallest preview, in pixels, that the image loader accepts. Reading it
+  // while unset stores 0 and marks it set.
+  unsigned int minimumPreviewSquarePixel() const noexcept;
+  void setMinimumPreviewSquarePixel(unsigned int minimumPreviewSquarePixel) noexcept;
+  bool hasMinimumPreviewSquarePixel() const noexcept { return hasMinimumPreviewSquarePixel_; }
+
+ private:
+  mutable unsigned int minimumPreviewSquarePixel_ = 0;
+  mutable bool hasMinimumPreviewSquarePixel_ = false;
+};
+
+}  // namespace qor::tessiv::engine::messages

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <deque>
+#include <set>
+#include <string>
+
+#include "qor/tessiv/engine/RegisteredImage.hpp"
+#include "qor/tessiv/engine/TaggerUpdateAnnotationsMode.hpp"
+#include "qor/tessiv/engine/messages/Request.hpp"
+#include "qor/tessiv/engine/messages/detail/ImageAliasOptions.hpp"
+#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
+
+namespace qor::tessiv::engine::messages {
+
+// Runs analysis plug-ins on registered photos again. With no tagger types the
+// update is a full one: every plug-in runs and the annotations mode has no
+// place.
+class UpdateImagesRequest : public Request, public detail::ImageAliasOptions {
+ public:
+  using PluginNames = std::set<std::string>;
+
+  explicit UpdateImagesRequest(std::deque<RegisteredImage> const& registeredImages);
+  ~UpdateImagesRequest() override;
+  DEFINE_VISITABLE()
+
+  QOR_MESSAGE_FIELD(std::deque<RegisteredImage>, registeredImages)
+  // The feature extractors to run again.
+  QOR_MESSAGE_FIELD(PluginNames, featureTypes)
+  // The taggers to run again; empty for a full update.
+  QOR_MESSAGE_FIELD(PluginNames, taggerTypes)
+  // The taggers whose annotations are removed.
+  QOR_MESSAGE_FIELD(PluginNames, taggerTypesToRemove)
+  QOR_MESSAGE_FIELD(TaggerUpdateAnnotationsMode, taggerUpdateAnnotationsMode,
+                    TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS)
+  // The taggers the annotations mode does not apply to.
+  QOR_MESSAGE_FIELD(PluginNames, taggerUpdateAnnotationsModeExcludedTaggerTypes)
+  // Match the face regions found again to the stored ones.
+  QOR_MESSAGE_VALUE(bool, matchFaceRegions, true)
+
+  // Copies both sets.
+  void setPlugins(PluginNames const& featureTypes, PluginNames const& taggerTypes);
+  void setTaggerTypesToRemove(PluginNames const& taggerTypesToRemove);
+
+  // Stores the mode and copies the excluded taggers. Throws TessivException
+  // 100 while no tagger types are set (a full update), leaving mode and
+  // excluded taggers as they were; so setPlugins comes first.
+  void setTaggerUpdateAnnotationsMode(TaggerUpdateAnnotationsMode const& mode,
+                                      PluginNames const& excludedTaggerTypes);
+
+  void setMatchFaceRegions(bool matchFaceRegions) noexcept { matchFaceRegions_ = matchFaceRegions; }
+};
+
+}  // namespace qor::tessiv::engine::messages

@@ -1,0 +1,11 @@
+#include "qor/neural_net_interface/NeuralNet.hpp"
+
+namespace qor::neural_net_interface {
+
+NeuralNet::NeuralNet() = default;
+
+NeuralNet::NeuralNet(const std::string& name) : name_(name) {}
+
+NeuralNet::~NeuralNet() = default;
+
+}  // namespace qor::neural_net_interface

@@ -1,0 +1,41 @@
+#include "qor/neural_net_interface/implementation_wrapper/CoreMLModelWrapper.hpp"
+
+#include <optional>
+#include <stdexcept>
+
+#include "../Texts.hpp"
+#include "qor/neural_net_interface/platform/Model.hpp"
+
+namespace qor::neural_net_interface::implementation_wrapper {
+
+CoreMLModelWrapper::CoreMLModelWrapper(const std::string& compiledPath, const Device& device,
+                                       unsigned index)
+    : index_(index) {
+  platform::ModelConfiguration configuration;
+  switch (device) {
+    case Device::DEFAULT:
+    case Device::COREML_ALL:
+      break;
+    case Device::COREML_CPU_AND_GPU:
+      configuration.computeUnits = platform::ComputeUnits::CPUAndGPU;
+      break;
+    case Device::COREML_CPU_ONLY:
+      configuration.computeUnits = platform::ComputeUnits::CPUOnly;
+      break;
+    default:
+      throw std::runtime_error(texts::kDeviceNotSupported + to_string(device) +
+                               texts::kDeviceNotSupportedEnd);
+  }
+  std::optional<platform::Error> error;
+  model_ = platform::Model::modelWithContentsOfURL(compiledPath, configuration, error);
+  if (!model_) {
+    if (!error) {
+      throw std::runtime_error(texts::kUnableToCreateModel);
+    }
+    throw std::runtime_error(texts::kUnableToCreateModelWithReason + error->localizedDescription);
+  }
+}
+
+CoreMLModelWrapper::~CoreMLModelWrapper() = default;
+
+}  // namespace qor::neural_net_interface::implementation_wrapper

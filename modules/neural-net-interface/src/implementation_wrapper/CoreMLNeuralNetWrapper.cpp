@@ -1,0 +1,209 @@
+#include "qor/neural_net_interface/implementation_wrapper/CoreMLNeuralNetWrapper.hpp"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+#include "../Texts.hpp"
+#include "CoreMLConversions.hpp"
+#include "ModelCompilation.hpp"
+#include "qor/neural_net_interface/ImageTensor.hpp"
+#include "qor/neural_net_interface/implementation_wrapper/CoreMLModelWrapper.hpp"
+#include "qor/neural_net_interface/platform/Model.hpp"
+
+namespace qor::neural_net_interface::implementation_wrapper {
+
+namespace {
+
+std::string _description(const std::optional<platform::Error>& error) {
+  return error ? error->localizedDescription : std::string();
+}
+
+template <typename Map>
+std::vector<std::string> _keys(const Map& map) {
+  std::vector<std::string> keys;
+  keys.reserve(map.size());
+  for (const auto& entry : map) {
+    keys.push_back(entry.first);
+  }
+  return keys;
+}
+
+platform::MultiArrayDataType _multiArrayType(UnderlyingDataType type) {
+  switch (type) {
+    case UnderlyingDataType::FLOAT32:
+      return platform::MultiArrayDataType::Float32;
+    case UnderlyingDataType::INT32:
+      return platform::MultiArrayDataType::Int32;
+    default:
+      throw std::runtime_error(texts::kUnsupportedDataType);
+  }
+}
+
+// A multi-array over the tensor's own buffer: no copy, the tensor must stay
+// alive until the prediction has ended.
+std::shared_ptr<platform::FeatureValue> _featureValue(Tensor& tensor) {
+  const Shape& dims = *tensor.shape();
+  const std::vector<std::int64_t> shape(dims.begin(), dims.end());
+  const auto strides = platform::MultiArray::denseStrides(shape);
+  const auto type = _multiArrayType(tensor.type());
+  std::optional<platform::Error> error;
+  auto array =
+      platform::MultiArray::initWithDataPointer(tensor.data(), shape, type, strides, error);
+  if (!array) {
+    throw std::runtime_error(texts::kUnableToCreateMultiArray + _description(error));
+  }
+  return platform::FeatureValue::featureValueWithMultiArray(std::move(array));
+}
+
+}  // namespace
+
+CoreMLNeuralNetWrapper::CoreMLNeuralNetWrapper(const std::string& modelPath, const Device& device,
+                                               const ThreadConfiguration& threadConfiguration,
+                                               const std::string& name)
+    : NeuralNet(name) {
+  // Without an instance every call would wait for one forever.
+  if (threadConfiguration.numStreams == 0) {
+    throw std::invalid_argument(texts::kNoStreams);
+  }
+  try {
+    if (!std::filesystem::exists(modelPath)) {
+      throw std::invalid_argument(texts::kModelFileNotFound + modelPath);
+    }
+    std::string compiledPath = _compileModel(modelPath, false);
+    try {
+      createModelInstances(compiledPath, device, threadConfiguration);
+    } catch (const std::runtime_error&) {
+      // The cached copy may be damaged or stale: compile afresh, once.
+      compiledPath = _compileModel(modelPath, true);
+      createModelInstances(compiledPath, device, threadConfiguration);
+    }
+  } catch (const std::invalid_argument&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw std::runtime_error(texts::kWrapperPrefix + std::string(e.what()));
+  }
+}
+
+CoreMLNeuralNetWrapper::~CoreMLNeuralNetWrapper() { models_.reset(); }
+
+void CoreMLNeuralNetWrapper::createModelInstances(const std::string& compiledPath,
+                                                  const Device& device,
+                                                  const ThreadConfiguration& threadConfiguration) {
+  static std::mutex createModelMutex;
+  std::lock_guard<std::mutex> lock(createModelMutex);
+  for (unsigned i = 0; i < threadConfiguration.numStreams; ++i) {
+    std::shared_ptr<CoreMLModelWrapper> instance;
+    try {
+      instance = std::make_shared<CoreMLModelWrapper>(compiledPath, device, i);
+    } catch (const std::exception&) {
+      instance = std::make_shared<CoreMLModelWrapper>(compiledPath, device, i);
+    }
+    models_.emplace(std::move(instance));
+  }
+}
+
+InferenceEngine CoreMLNeuralNetWrapper::getInferenceEngine() const {
+  return InferenceEngine::CORE_ML;
+}
+
+std::vector<std::string> CoreMLNeuralNetWrapper::getLayerNames(
+    const bool& /*includeInternal*/) const {
+  throw std::runtime_error(texts::kGetLayerNamesNotImplemented);
+}
+
+std::vector<std::string> CoreMLNeuralNetWrapper::getInputNames() const {
+  CoreMLUsedModel used(models_.waitAndPop(), models_);
+  auto names = _keys(used.model()->model()->modelDescription().inputDescriptionsByName);
+  used.done();
+  _sortLayerNames(names);
+  return names;
+}
+
+std::vector<std::string> CoreMLNeuralNetWrapper::getOutputNames() const {
+  CoreMLUsedModel used(models_.waitAndPop(), models_);
+  return getOutputNames(used);
+}
+
+std::vector<std::string> CoreMLNeuralNetWrapper::getOutputNames(
+    const CoreMLUsedModel& model) const {
+  auto names = _keys(model.model()->model()->modelDescription().outputDescriptionsByName);
+  _sortLayerNames(names);
+  return names;
+}
+
+std::shared_ptr<Shape> CoreMLNeuralNetWrapper::getInputShape() const {
+  CoreMLUsedModel used(models_.waitAndPop(), models_);
+  const auto& inputs = used.model()->model()->modelDescription().inputDescriptionsByName;
+  if (inputs.size() != 1) {
+    throw std::runtime_error(texts::kInputShapeBadInputCount + std::to_string(inputs.size()));
+  }
+  const auto& constraint = inputs.begin()->second.multiArrayConstraint;
+  if (!constraint || constraint->shape.empty()) {
+    throw std::invalid_argument(texts::kInputShapeUnknownFormat);
+  }
+  const std::vector<platform::SizeRange>* sizeRanges = nullptr;
+  const std::vector<std::vector<std::int64_t>>* enumeratedShapes = nullptr;
+  if (constraint->shapeConstraint) {
+    sizeRanges = &constraint->shapeConstraint->sizeRangeForDimension;
+    if (!constraint->shapeConstraint->enumeratedShapes.empty()) {
+      enumeratedShapes = &constraint->shapeConstraint->enumeratedShapes;
+    }
+  }
+  return _coreMLShapeToShape(constraint->shape, sizeRanges, enumeratedShapes);
+}
+
+std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper::forward(
+    const std::shared_ptr<Tensor>& input, const std::vector<std::string>& outputNames) const {
+  std::string inputName;
+  {
+    CoreMLUsedModel used(models_.waitAndPop(), models_);
+    const auto& inputs = used.model()->model()->modelDescription().inputDescriptionsByName;
+    if (inputs.size() != 1) {
+      throw std::invalid_argument(texts::kForwardBadInputCount);
+    }
+    inputName = inputs.begin()->first;
+  }
+  return forward(std::unordered_map<std::string, std::shared_ptr<Tensor>>{{inputName, input}},
+                 outputNames);
+}
+
+std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper::forward(
+    const std::unordered_map<std::string, std::shared_ptr<Tensor>>& inputs,
+    const std::vector<std::string>& outputNames) const {
+  CoreMLUsedModel used(models_.waitAndPop(), models_);
+  platform::Model& model = *used.model()->model();
+  if (model.modelDescription().inputDescriptionsByName.size() != inputs.size()) {
+    throw std::invalid_argument(texts::kForwardInputCountMismatch);
+  }
+
+  // Holds every tensor handed to the model until the prediction has ended.
+  std::unordered_map<std::string, std::shared_ptr<Tensor>> prepared;
+  for (const auto& [name, tensor] : inputs) {
+    if (!tensor) {
+      throw std::invalid_argument(texts::kNullInputTensor + name);
+    }
+    const bool isImage = dynamic_cast<const ImageTensor*>(tensor.get()) != nullptr;
+    prepared[name] = isImage && tensor->type() != UnderlyingDataType::FLOAT32
+                         ? tensor->convertToFloat()
+                         : tensor;
+  }
+  std::map<std::string, std::shared_ptr<platform::FeatureValue>> features;
+  for (const auto& [name, tensor] : prepared) {
+    features[name] = _featureValue(*tensor);
+  }
+  std::optional<platform::Error> error;
+  const auto provider = platform::DictionaryFeatureProvider::initWithDictionary(features, error);
+  if (!provider) {
+    throw std::runtime_error(texts::kUnableToCreateFeatureProvider + _description(error));
+  }
+  const auto result = model.predictionFromFeatures(*provider, platform::PredictionOptions{}, error);
+  if (!result) {
+    throw std::runtime_error(texts::kUnableToProcessInference + _description(error));
+  }
+  return _convertOutputFeatures(*result, outputNames.empty() ? getOutputNames(used) : outputNames);
+}
+
+}  // namespace qor::neural_net_interface::implementation_wrapper

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace qor::neural_net_interface::implementation_wrapper {
+
+// The folder of compiled models: "qor_neural_net_interface" in the system
+// temporary directory.
+std::string _compiledModelFolder();
+
+// The path of a compiled copy of the model at `modelPath` that the platform
+// layer can load.
+//
+// A path whose last element ends in ".mlmodelc" already names a compiled
+// bundle and is returned unchanged. Otherwise the bundle lives in the cache
+// folder under the model file's own name and is reused when `force` is false
+// and it was compiled from the same file (absolute path, size and
+// modification time, recorded inside the bundle); else the model is compiled
+// again and the entry replaced. Entries are put in place by renaming, so a
+// reader never sees half an entry made that way.
+//
+// Throws std::runtime_error "Unable to compile model on the device[: reason]"
+// when the model cannot be compiled (the cache stays unchanged),
+// "neural_net_interface: CoreML: unable to create directory for compiled
+// models: <folder>: <reason>" when the cache folder cannot be made, and the
+// file system's exceptions when replacing an entry fails. Takes no lock;
+// concurrent callers in one or several processes each put a complete entry
+// in place.
+std::string _compileModel(const std::string& modelPath, const bool& force);
+
+// The name of the file inside a compiled bundle that records which model
+// file it was compiled from.
+inline constexpr const char* kCompiledFromFileName = "compiled-from";
+
+}  // namespace qor::neural_net_interface::implementation_wrapper

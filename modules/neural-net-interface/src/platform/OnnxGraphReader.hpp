@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qor/neural_net_interface/platform/ModelDescription.hpp"
+
+namespace qor::neural_net_interface::platform {
+
+// What the ONNX graph says about one of its inputs or outputs.
+struct OnnxValueInfo {
+  enum class Kind { Tensor, SparseTensor, Sequence, Map, Other };
+
+  struct Dimension {
+    std::int64_t value = 0;  // above 0 when the size is fixed
+    std::string parameter;   // the symbolic name of a free size, if any
+  };
+
+  std::string name;
+  Kind kind = Kind::Other;
+  std::int32_t elementType = 0;  // ONNX TensorProto.DataType
+  bool hasShape = false;
+  std::vector<Dimension> dimensions;
+};
+
+// The graph's real inputs (initialisers left out) and its outputs, in the
+// order the graph lists them.
+struct OnnxGraphInfo {
+  std::vector<OnnxValueInfo> inputs;
+  std::vector<OnnxValueInfo> outputs;
+};
+
+// Reads just the graph's input and output declarations from a serialised ONNX
+// ModelProto with a small protocol-buffer wire-format reader, so that no ONNX
+// headers are needed. Throws std::runtime_error naming what is malformed when
+// the bytes are not a well-formed model with a graph.
+OnnxGraphInfo readOnnxGraph(std::string_view bytes);
+
+// The model description this layer offers for a graph.
+ModelDescription describeOnnxGraph(const OnnxGraphInfo& graph);
+
+}  // namespace qor::neural_net_interface::platform

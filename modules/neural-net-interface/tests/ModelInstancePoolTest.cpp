@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "TestSupport.hpp"
+#include "qor/algorithms/utility/SynchronizedQueue.hpp"
+#include "qor/neural_net_interface/implementation_wrapper/CoreMLModelWrapper.hpp"
+#include "qor/neural_net_interface/implementation_wrapper/CoreMLUsedModel.hpp"
+
+namespace qor::neural_net_interface::implementation_wrapper {
+namespace {
+
+using qor::algorithms::utility::SynchronizedQueue;
+using namespace std::chrono_literals;
+
+constexpr const char* kResetText = "SynchronizedQueue: reset while waiting";
+
+// Waits until `done` or about five seconds have passed.
+template <typename Condition>
+bool eventually(Condition done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// A real instance, loaded straight from a generated model file.
+std::shared_ptr<CoreMLModelWrapper> makeInstance() {
+  return std::make_shared<CoreMLModelWrapper>(testing::modelPath("identity"), Device::DEFAULT, 0);
+}
+
+TEST(SynchronizedQueueTest, ItemsComeOutInTheOrderTheyWentIn) {
+  SynchronizedQueue<int> queue;
+  queue.push(1);
+  queue.emplace(2);
+  queue.push(3);
+  EXPECT_EQ(queue.waitAndPop(), 1);
+  EXPECT_EQ(queue.waitAndPop(), 2);
+  EXPECT_EQ(queue.waitAndPop(), 3);
+}
+
+TEST(SynchronizedQueueTest, ResetWakesEveryWaiterWithTheResetText) {
+  SynchronizedQueue<int> queue;
+  std::atomic<int> started{0};
+  auto taker = [&] {
+    ++started;
+    queue.waitAndPop();
+  };
+  auto first = std::async(std::launch::async, taker);
+  auto second = std::async(std::launch::async, taker);
+  ASSERT_TRUE(eventually([&] { return started == 2; }));
+  std::this_thread::sleep_for(50ms);  // both inside waitAndPop
+  queue.reset();
+  // reset returns only after both takers have left.
+  EXPECT_EQ(first.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(second.wait_for(0s), std::future_status::ready);
+  for (auto* result : {&first, &second}) {
+    try {
+      result->get();
+      ADD_FAILURE() << "a waiting taker got an item from a reset queue";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), kResetText);
+    }
+  }
+  // The queue is back to normal: a later item is handed out as usual.
+  queue.push(7);
+  EXPECT_EQ(queue.waitAndPop(), 7);
+}
+
+TEST(SynchronizedQueueTest, ResetWithoutWaitersDropsTheItemsAtOnce) {
+  SynchronizedQueue<std::shared_ptr<int>> queue;
+  auto item = std::make_shared<int>(1);
+  queue.push(item);
+  queue.reset();
+  EXPECT_EQ(item.use_count(), 1) << "the idle item is released by reset";
+  queue.push(std::make_shared<int>(2));
+  EXPECT_EQ(*queue.waitAndPop(), 2);
+}
+
+TEST(CoreMLUsedModelTest, SecondTakerWaitsForTheBorrowedInstance) {
+  ModelQueue queue;
+  const auto instance = makeInstance();
+  queue.push(instance);
+
+  auto borrowed = std::make_unique<CoreMLUsedModel>(queue.waitAndPop(), queue);
+  std::atomic<bool> gotIt{false};
+  auto second = std::async(std::launch::async, [&] {
+    CoreMLUsedModel used(queue.waitAndPop(), queue);
+    gotIt = true;
+    return used.model();
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(gotIt) << "the only instance is borrowed";
+  borrowed.reset();  // gives it back
+  EXPECT_EQ(second.get(), instance);
+  EXPECT_EQ(queue.waitAndPop(), instance) << "the second borrower gave it back too";
+}
+
+TEST(CoreMLUsedModelTest, DoneGivesTheInstanceBackOnce) {
+  ModelQueue queue;
+  const auto instance = makeInstance();
+  {
+    CoreMLUsedModel used(instance, queue);
+    used.done();
+    EXPECT_EQ(used.model(), nullptr);
+    used.done();
+  }
+  EXPECT_EQ(queue.waitAndPop(), instance);
+  queue.push(nullptr);  // a marker: nothing else may have been given back
+  EXPECT_EQ(queue.waitAndPop(), nullptr);
+}
+
+TEST(CoreMLUsedModelTest, AnExceptionInTheBorrowingScopeGivesTheInstanceBack) {
+  ModelQueue queue;
+  const auto instance = makeInstance();
+  queue.push(instance);
+  try {
+    CoreMLUsedModel used(queue.waitAndPop(), queue);
+    throw std::runtime_error("prediction failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(queue.waitAndPop(), instance);
+}
+
+}  // namespace
+}  // namespace qor::neural_net_interface::implementation_wrapper
