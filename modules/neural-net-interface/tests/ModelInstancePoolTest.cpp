@@ -47,19 +47,16 @@ TEST(SynchronizedQueueTest, ItemsComeOutInTheOrderTheyWentIn) {
 
 TEST(SynchronizedQueueTest, ResetWakesEveryWaiterWithTheResetText) {
   SynchronizedQueue<int> queue;
-  std::atomic<int> started{0};
-  auto taker = [&] {
-    ++started;
-    queue.waitAndPop();
-  };
+  auto taker = [&] { queue.waitAndPop(); };
   auto first = std::async(std::launch::async, taker);
   auto second = std::async(std::launch::async, taker);
-  ASSERT_TRUE(eventually([&] { return started == 2; }));
-  std::this_thread::sleep_for(50ms);  // both inside waitAndPop
+  ASSERT_TRUE(eventually([&] { return queue.waitingTakers() == 2; }));
   queue.reset();
-  // reset returns only after both takers have left.
-  EXPECT_EQ(first.wait_for(0s), std::future_status::ready);
-  EXPECT_EQ(second.wait_for(0s), std::future_status::ready);
+  // reset returns once both takers have left waitAndPop; their threads then
+  // finish with the reset exception.
+  EXPECT_EQ(queue.waitingTakers(), 0);
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
   for (auto* result : {&first, &second}) {
     try {
       result->get();

@@ -89,8 +89,7 @@ Numbered numberedClass(typename V::VTableType const& table) {
   using Base = typename V::VisitorType;
   using Invoker = typename V::VisitInvoker;
   const Tag tag = tagHolder<T const, typename Base::RootType const>().load();
-  const bool ownEntry =
-      tag < table.size() && table[tag] == &Base::template thunk<V, T, Invoker>;
+  const bool ownEntry = tag < table.size() && table[tag] == &Base::template thunk<V, T, Invoker>;
   return Numbered{demangled(typeid(T)), tag, ownEntry};
 }
 
@@ -231,17 +230,18 @@ TEST(MessageFamilies, DispatchReachesTheConcreteClass) {
     cases.emplace_back(std::make_unique<Request>(), 1);
     cases.emplace_back(std::make_unique<messages::GetImagesRequest>(true),
                        positionIn<messages::GetImagesRequest>(RequestList{}));
-    cases.emplace_back(std::make_unique<messages::GetRegionsRequest>(std::vector<RegisteredImage>{}),
-                       positionIn<messages::GetRegionsRequest>(RequestList{}));
+    cases.emplace_back(
+        std::make_unique<messages::GetRegionsRequest>(std::vector<RegisteredImage>{}),
+        positionIn<messages::GetRegionsRequest>(RequestList{}));
     cases.emplace_back(
         std::make_unique<messages::GetRegionsIdsRequest>(std::vector<RegisteredImage>{}),
         positionIn<messages::GetRegionsIdsRequest>(RequestList{}));
     cases.emplace_back(
         std::make_unique<messages::DeregisterImagesRequest>(std::vector<Directory>{}),
         positionIn<messages::DeregisterImagesRequest>(RequestList{}));
-    cases.emplace_back(std::make_unique<messages::RegisterImagesRequest>(
-                           std::deque<UnregisteredImage>{}),
-                       positionIn<messages::RegisterImagesRequest>(RequestList{}));
+    cases.emplace_back(
+        std::make_unique<messages::RegisterImagesRequest>(std::deque<UnregisteredImage>{}),
+        positionIn<messages::RegisterImagesRequest>(RequestList{}));
     return cases;
   }();
   for (auto const& [request, position] : requestCases) {

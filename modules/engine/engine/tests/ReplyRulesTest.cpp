@@ -41,7 +41,8 @@ TEST(ImagesReplyRules, FirstListPerFeatureTypeWinsAndListsAreOrderedByName) {
   auto const& lists = reply.specificFeatureLists();
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists.begin()->first, "ColorHistogramExtractor");
-  EXPECT_EQ(uris(lists.at("SceneEmbeddingExtractor")), std::vector<std::string>{"file:///first.jpg"});
+  EXPECT_EQ(uris(lists.at("SceneEmbeddingExtractor")),
+            std::vector<std::string>{"file:///first.jpg"});
 }
 
 TEST(ImagesReplyRules, FirstCustomIdPerFileUriWins) {

@@ -68,8 +68,8 @@ TEST(RequestRules, RefusedInputsRaiseTheirTexts) {
       {"annotations mode on a new update (no tagger types)",
        [] {
          UpdateImagesRequest request({RegisteredImage("file:///a.jpg")});
-         request.setTaggerUpdateAnnotationsMode(
-             TaggerUpdateAnnotationsMode::KEEP_ALL_BUT_EXCLUDED, {"SceneContentTagger"});
+         request.setTaggerUpdateAnnotationsMode(TaggerUpdateAnnotationsMode::KEEP_ALL_BUT_EXCLUDED,
+                                                {"SceneContentTagger"});
        },
        true, "set TaggerUpdateAnnotationsMode is not allowed in full update"},
       {"annotations mode after setPlugins with feature types only",
@@ -80,14 +80,15 @@ TEST(RequestRules, RefusedInputsRaiseTheirTexts) {
              TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS, {});
        },
        true, "set TaggerUpdateAnnotationsMode is not allowed in full update"},
-      {"GetImagesRequest in count mode without count",
-       [] { GetImagesRequest request(false); }, false,
-       "GetImagesRequest: getCount=false not implemented"},
+      {"GetImagesRequest in count mode without count", [] { GetImagesRequest request(false); },
+       false, "GetImagesRequest: getCount=false not implemented"},
       {"GetSimilarImagesRequest from examples in count mode without count",
        [] { GetSimilarImagesRequest request(examples({"file:///a.jpg"}), "Seg", true, false); },
        false, "GetSimilarImagesRequest: getCount=false not allowed"},
       {"GetSimilarImagesRequest from a descriptor in count mode without count",
-       [] { GetSimilarImagesRequest request({0.5f, 0.25f}, "Seg", "Feature", false, false); },
+       [] {
+         GetSimilarImagesRequest request({0.5f, 0.25f}, "Seg", "Feature", false, false);
+       },
        false, "GetSimilarImagesRequest: getCount=false not allowed"},
   };
   for (auto const& c : cases) {
@@ -196,8 +197,8 @@ std::vector<OptionalField> FreshRequests::fields() {
        [this, ids](bool n) { text.setSearchImages(ids(n)); }, [this] { text.searchImages(); },
        [this] { return text.hasSearchImages(); }},
       {"GetSimilarImagesRequest search images",
-       [this, ids](bool n) { similar.setSearchImages(ids(n)); },
-       [this] { similar.searchImages(); }, [this] { return similar.hasSearchImages(); }},
+       [this, ids](bool n) { similar.setSearchImages(ids(n)); }, [this] { similar.searchImages(); },
+       [this] { return similar.hasSearchImages(); }},
       {"GetSimilarImagesRequest feature types",
        [this, names](bool n) { similar.setFeatureTypes(names(n)); },
        [this] { similar.featureTypes(); }, [this] { return similar.hasFeatureTypes(); }},
@@ -220,8 +221,7 @@ std::vector<OptionalField> FreshRequests::fields() {
        [this, names](bool n) { withConfidences.setTaggerTypes(names(n)); },
        [this] { withConfidences.taggerTypes(); },
        [this] { return withConfidences.hasTaggerTypes(); }},
-      {"GetRegionsRequest annotations",
-       [this, names](bool n) { regions.setAnnotations(names(n)); },
+      {"GetRegionsRequest annotations", [this, names](bool n) { regions.setAnnotations(names(n)); },
        [this] { regions.annotations(); }, [this] { return regions.hasAnnotations(); }},
       {"GetRegionsRequest segmenter types",
        [this, names](bool n) { regions.setSegmenterTypes(names(n)); },

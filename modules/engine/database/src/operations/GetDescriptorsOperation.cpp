@@ -5,8 +5,8 @@
 
 namespace qor::tessiv::engine::database::operations {
 
-GetDescriptorsOperation::GetDescriptorsOperation(std::string const& featureName,
-                                                 std::vector<RegisteredImage> const& registeredImages)
+GetDescriptorsOperation::GetDescriptorsOperation(
+    std::string const& featureName, std::vector<RegisteredImage> const& registeredImages)
     : featureName_(featureName) {
   if (registeredImages.empty()) return;
   // The first photo decides the kind of the whole list; here a custom id wins.

@@ -163,8 +163,7 @@ IdReply::~IdReply() = default;
 AsyncTaskIdReply::AsyncTaskIdReply(unsigned long long const& taskId) : taskId_(taskId) {}
 AsyncTaskIdReply::~AsyncTaskIdReply() = default;
 
-AsyncTaskStatusReply::AsyncTaskStatusReply(AsyncTaskStatus const& status,
-                                           Progress const& progress)
+AsyncTaskStatusReply::AsyncTaskStatusReply(AsyncTaskStatus const& status, Progress const& progress)
     : status_(status), progress_(progress) {}
 AsyncTaskStatusReply::~AsyncTaskStatusReply() = default;
 

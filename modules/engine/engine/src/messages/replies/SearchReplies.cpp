@@ -17,8 +17,7 @@ ImagesReply::~ImagesReply() = default;
 
 // The adders fill the existing section, also an empty one that a reader
 // created, so that references handed out earlier stay valid.
-void ImagesReply::addSpecificFeatureList(std::string const& featureType,
-                                         ImageResults const& list) {
+void ImagesReply::addSpecificFeatureList(std::string const& featureType, ImageResults const& list) {
   specificFeatureLists_.edit().try_emplace(featureType, list);
 }
 

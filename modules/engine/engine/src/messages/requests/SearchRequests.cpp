@@ -47,8 +47,8 @@ GetSimilarImagesRequest::GetSimilarImagesRequest(ExampleImageList&& examples,
                               useBitcodes, getCustomId) {}
 
 GetSimilarImagesRequest::GetSimilarImagesRequest(ExampleImageList&& examples,
-                                                 std::string const& segmenterType,
-                                                 bool useBitcodes, bool getCount)
+                                                 std::string const& segmenterType, bool useBitcodes,
+                                                 bool getCount)
     : GetSimilarImagesRequest(std::move(examples), {}, segmenterType, getCount, 0, false,
                               useBitcodes, false) {
   _requireCountMode(getCount, texts::kSimilarImagesCountModeOff);
@@ -56,9 +56,9 @@ GetSimilarImagesRequest::GetSimilarImagesRequest(ExampleImageList&& examples,
 
 GetSimilarImagesRequest::GetSimilarImagesRequest(std::vector<float>&& featureData,
                                                  std::string const& segmenterType,
-                                                 std::string const& featureType,
-                                                 unsigned int limit, bool getThumbnail,
-                                                 bool useBitcodes, bool getCustomId)
+                                                 std::string const& featureType, unsigned int limit,
+                                                 bool getThumbnail, bool useBitcodes,
+                                                 bool getCustomId)
     : GetSimilarImagesRequest(ExampleImageList(), std::move(featureData), segmenterType, false,
                               limit, getThumbnail, useBitcodes, getCustomId) {
   setFeatureTypes({featureType});
@@ -76,8 +76,7 @@ GetSimilarImagesRequest::GetSimilarImagesRequest(std::vector<float>&& featureDat
 
 GetSimilarImagesRequest::~GetSimilarImagesRequest() = default;
 
-void GetSimilarImagesRequest::addDistanceLimit(std::string const& featureType,
-                                               float const& limit) {
+void GetSimilarImagesRequest::addDistanceLimit(std::string const& featureType, float const& limit) {
   distanceLimits_.edit().emplace(featureType, limit);
 }
 

@@ -94,7 +94,8 @@ PerformAutoCullingRequest::PerformAutoCullingRequest(
       cullRemainingScenesWithoutFaces_(cullRemainingScenesWithoutFaces) {}
 PerformAutoCullingRequest::~PerformAutoCullingRequest() = default;
 
-void PerformAutoCullingRequest::setNumImagesPerScene(unsigned long const& numImagesPerScene) noexcept {
+void PerformAutoCullingRequest::setNumImagesPerScene(
+    unsigned long const& numImagesPerScene) noexcept {
   numImagesPerScene_ = numImagesPerScene;
   hasNumImagesPerScene_ = true;
 }
@@ -141,8 +142,7 @@ RemovePluginsRequest::RemovePluginsRequest(std::vector<std::string> const& segme
       taggerTypes_(taggerTypes) {}
 RemovePluginsRequest::~RemovePluginsRequest() = default;
 
-UpdateTaggerRequest::UpdateTaggerRequest(std::string const& taggerType)
-    : taggerType_(taggerType) {}
+UpdateTaggerRequest::UpdateTaggerRequest(std::string const& taggerType) : taggerType_(taggerType) {}
 UpdateTaggerRequest::~UpdateTaggerRequest() = default;
 
 GetNumberOfImagesRequiringBitcodeRepairRequest::~GetNumberOfImagesRequiringBitcodeRepairRequest() =

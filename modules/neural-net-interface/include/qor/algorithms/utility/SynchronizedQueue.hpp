@@ -67,6 +67,12 @@ class SynchronizedQueue {
     return value;
   }
 
+  // How many takers are inside waitAndPop right now.
+  std::int32_t waitingTakers() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
+  }
+
   // Drops all items (idle items are released here) and, when takers wait,
   // makes them leave with the reset exception; returns once the last of them
   // has left, at once when nobody waits. Items pushed afterwards are accepted
@@ -105,7 +111,7 @@ class SynchronizedQueue {
 
   std::deque<T> items_;
   std::condition_variable condition_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::int32_t waiting_ = 0;
   bool resetRequested_ = false;
 };

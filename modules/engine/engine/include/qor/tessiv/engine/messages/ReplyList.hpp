@@ -53,43 +53,42 @@ namespace qor::tessiv::engine {
 
 template <>
 struct FamilyClasses<messages::Reply> {
-  using type = TypeList<
-      messages::Reply,  // 1
-      messages::AnnotationsReply,  // 2
-      messages::AnnotationsByCustomIdsReply,  // 3
-      messages::AnnotationListReply,  // 4
-      messages::AnnotationsWithConfidencesReply,  // 5
-      messages::TessivInfoReply,  // 6
-      messages::RecommendedTagsReply,  // 7
-      messages::RegionsReply,  // 8
-      messages::RegionsIdsReply,  // 9
-      messages::RawRegionsReply,  // 10
-      messages::UpdatedRegionsReply,  // 11
-      messages::UnregisteredRegionsReply,  // 12
-      messages::DescriptorsReply,  // 13
-      messages::ImagesReply,  // 14
-      messages::SimilarFacesImagesReply,  // 15
-      messages::DistanceLimitReply,  // 16
-      messages::ErrorImagesReply,  // 17
-      messages::StatusReply,  // 18
-      messages::ImagesStatusReply,  // 19
-      messages::UpdateImagesReply,  // 20
-      messages::FileUrisByIdsReply,  // 21
-      messages::IdsByFileUrisReply,  // 22
-      messages::ImagesInDirectoryReply,  // 23
-      messages::RegisteredImagesReply,  // 24
-      messages::ImageClusteringReply,  // 25
-      messages::ThumbnailsReply,  // 26
-      messages::ImagesRegistrationStatusReply,  // 27
-      messages::DatabaseIntegrityReply,  // 28
-      messages::UpdateStepsReply,  // 29
-      messages::PluginVersionsReply,  // 30
-      messages::CountReply,  // 31
-      messages::IdReply,  // 32
-      messages::DuplicateImagesReply,  // 33
-      messages::AsyncTaskIdReply,  // 34
-      messages::AsyncTaskStatusReply  // 35
-      >;
+  using type = TypeList<messages::Reply,                            // 1
+                        messages::AnnotationsReply,                 // 2
+                        messages::AnnotationsByCustomIdsReply,      // 3
+                        messages::AnnotationListReply,              // 4
+                        messages::AnnotationsWithConfidencesReply,  // 5
+                        messages::TessivInfoReply,                  // 6
+                        messages::RecommendedTagsReply,             // 7
+                        messages::RegionsReply,                     // 8
+                        messages::RegionsIdsReply,                  // 9
+                        messages::RawRegionsReply,                  // 10
+                        messages::UpdatedRegionsReply,              // 11
+                        messages::UnregisteredRegionsReply,         // 12
+                        messages::DescriptorsReply,                 // 13
+                        messages::ImagesReply,                      // 14
+                        messages::SimilarFacesImagesReply,          // 15
+                        messages::DistanceLimitReply,               // 16
+                        messages::ErrorImagesReply,                 // 17
+                        messages::StatusReply,                      // 18
+                        messages::ImagesStatusReply,                // 19
+                        messages::UpdateImagesReply,                // 20
+                        messages::FileUrisByIdsReply,               // 21
+                        messages::IdsByFileUrisReply,               // 22
+                        messages::ImagesInDirectoryReply,           // 23
+                        messages::RegisteredImagesReply,            // 24
+                        messages::ImageClusteringReply,             // 25
+                        messages::ThumbnailsReply,                  // 26
+                        messages::ImagesRegistrationStatusReply,    // 27
+                        messages::DatabaseIntegrityReply,           // 28
+                        messages::UpdateStepsReply,                 // 29
+                        messages::PluginVersionsReply,              // 30
+                        messages::CountReply,                       // 31
+                        messages::IdReply,                          // 32
+                        messages::DuplicateImagesReply,             // 33
+                        messages::AsyncTaskIdReply,                 // 34
+                        messages::AsyncTaskStatusReply              // 35
+                        >;
 };
 
 }  // namespace qor::tessiv::engine

@@ -90,33 +90,33 @@ class LazyContainer {
 
 }  // namespace qor::tessiv::engine::messages::detail
 
-#define QOR_MESSAGE_FIELD(Type, name, ...)                \
- public:                                                  \
-  Type const& name() const noexcept { return name##_; }   \
-                                                          \
- private:                                                 \
-  Type name##_ __VA_OPT__({__VA_ARGS__});                 \
-                                                          \
+#define QOR_MESSAGE_FIELD(Type, name, ...)              \
+ public:                                                \
+  Type const& name() const noexcept { return name##_; } \
+                                                        \
+ private:                                               \
+  Type name##_ __VA_OPT__({__VA_ARGS__});               \
+                                                        \
  public:
 
-#define QOR_MESSAGE_VALUE(Type, name, ...)   \
- public:                                     \
-  Type name() const { return name##_; }      \
-                                             \
- private:                                    \
-  Type name##_ __VA_OPT__({__VA_ARGS__});    \
-                                             \
+#define QOR_MESSAGE_VALUE(Type, name, ...) \
+ public:                                   \
+  Type name() const { return name##_; }    \
+                                           \
+ private:                                  \
+  Type name##_ __VA_OPT__({__VA_ARGS__});  \
+                                           \
  public:
 
-#define QOR_MESSAGE_LAZY_FIELD(Holder, Type, name, setter, hasName)                      \
- public:                                                                                 \
-  Type const& name() const { return name##_.get(); }                                     \
-  void setter(Type&& value) { name##_.set(std::move(value)); }                           \
-  bool hasName() const { return name##_.has(); }                                         \
-                                                                                         \
- private:                                                                                \
-  ::qor::tessiv::engine::messages::detail::LazyContainer<Type, Holder> name##_;          \
-                                                                                         \
+#define QOR_MESSAGE_LAZY_FIELD(Holder, Type, name, setter, hasName)             \
+ public:                                                                        \
+  Type const& name() const { return name##_.get(); }                            \
+  void setter(Type&& value) { name##_.set(std::move(value)); }                  \
+  bool hasName() const { return name##_.has(); }                                \
+                                                                                \
+ private:                                                                       \
+  ::qor::tessiv::engine::messages::detail::LazyContainer<Type, Holder> name##_; \
+                                                                                \
  public:
 
 #define QOR_MESSAGE_OPTIONAL_LIST(Type, name, setter, hasName) \
@@ -129,17 +129,17 @@ class LazyContainer {
   QOR_MESSAGE_LAZY_FIELD(std::shared_ptr, Type, name, setter, hasName)
 
 // An annotation filter; an empty pointer means no filter.
-#define QOR_MESSAGE_TERM(name, setter, hasName)                                          \
- public:                                                                                 \
-  std::shared_ptr<::qor::tessiv::engine::AnnotationTerm> const& name() const noexcept {  \
-    return name##_;                                                                      \
-  }                                                                                      \
-  void setter(std::shared_ptr<::qor::tessiv::engine::AnnotationTerm>&& term) noexcept {  \
-    name##_ = std::move(term);                                                           \
-  }                                                                                      \
-  bool hasName() const noexcept { return static_cast<bool>(name##_); }                   \
-                                                                                         \
- private:                                                                                \
-  std::shared_ptr<::qor::tessiv::engine::AnnotationTerm> name##_;                        \
-                                                                                         \
+#define QOR_MESSAGE_TERM(name, setter, hasName)                                         \
+ public:                                                                                \
+  std::shared_ptr<::qor::tessiv::engine::AnnotationTerm> const& name() const noexcept { \
+    return name##_;                                                                     \
+  }                                                                                     \
+  void setter(std::shared_ptr<::qor::tessiv::engine::AnnotationTerm>&& term) noexcept { \
+    name##_ = std::move(term);                                                          \
+  }                                                                                     \
+  bool hasName() const noexcept { return static_cast<bool>(name##_); }                  \
+                                                                                        \
+ private:                                                                               \
+  std::shared_ptr<::qor::tessiv::engine::AnnotationTerm> name##_;                       \
+                                                                                        \
  public:

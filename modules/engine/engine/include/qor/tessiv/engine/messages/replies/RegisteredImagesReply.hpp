@@ -15,8 +15,7 @@ class RegisteredImagesReply : public Reply {
   // file URI -> custom id
   using CustomIds = std::map<std::string, unsigned long long>;
 
-  RegisteredImagesReply(std::vector<std::string>&& registeredImageFileUris,
-                        CustomIds&& customIds);
+  RegisteredImagesReply(std::vector<std::string>&& registeredImageFileUris, CustomIds&& customIds);
   ~RegisteredImagesReply() override;
   DEFINE_VISITABLE()
 

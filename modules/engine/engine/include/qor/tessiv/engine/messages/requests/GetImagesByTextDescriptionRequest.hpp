@@ -26,8 +26,7 @@ class GetImagesByTextDescriptionRequest : public Request {
   QOR_MESSAGE_FIELD(bool, getCustomId)
   QOR_MESSAGE_TERM(annotations, setAnnotations, hasAnnotations)
   // Custom ids to search within.
-  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages,
-                    hasSearchImages)
+  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages, hasSearchImages)
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -27,8 +27,7 @@ class GetImagesRequest : public Request {
   QOR_MESSAGE_FIELD(bool, useReSort, true)
   QOR_MESSAGE_TERM(annotations, setAnnotations, hasAnnotations)
   // Custom ids to search within.
-  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages,
-                    hasSearchImages)
+  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages, hasSearchImages)
 
   void setInvertSortOrder(bool invertSortOrder) noexcept { invertSortOrder_ = invertSortOrder; }
   void setUseReSort(bool useReSort) noexcept { useReSort_ = useReSort; }

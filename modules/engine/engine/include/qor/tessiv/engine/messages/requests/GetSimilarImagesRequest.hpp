@@ -58,8 +58,7 @@ class GetSimilarImagesRequest : public Request {
   QOR_MESSAGE_OWNED(std::vector<std::string>, featureTypes, setFeatureTypes, hasFeatureTypes)
   QOR_MESSAGE_OWNED(DistanceLimits, distanceLimits, setDistanceLimits, hasDistanceLimits)
   // Custom ids to search within.
-  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages,
-                    hasSearchImages)
+  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages, hasSearchImages)
 
   // Keeps an existing limit for the feature type: the first limit wins.
   void addDistanceLimit(std::string const& featureType, float const& limit);

@@ -30,9 +30,8 @@ class ImageClusteringRequest : public Request {
                          bool removeDuplicates);
   ImageClusteringRequest(std::vector<RegisteredImage> const& registeredImages,
                          std::string const& segmenterType, std::string const& featureType,
-                         bool getCustomId, Timestamps const& timestamps,
-                         float userDefinedThreshold, unsigned int numIterations,
-                         bool removeDuplicates);
+                         bool getCustomId, Timestamps const& timestamps, float userDefinedThreshold,
+                         unsigned int numIterations, bool removeDuplicates);
   ImageClusteringRequest(std::vector<RegisteredImage> const& registeredImages,
                          std::string const& segmenterType, std::string const& featureType,
                          bool getCustomId, Timestamps const& timestamps,
