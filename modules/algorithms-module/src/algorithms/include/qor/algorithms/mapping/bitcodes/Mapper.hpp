@@ -1,0 +1,35 @@
+#pragma once
+
+// The hash-mapper plug-in interface (loaded from "bitcodePlugins"). An
+// implementation may add virtual operations after setParameters, never
+// before.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qor/algorithms/Module.hpp"
+#include "qor/algorithms/fe/Descriptor.hpp"
+
+namespace qor::algorithms::mapping::bitcodes {
+
+/// Maps descriptors to compact bit codes.
+class Mapper : public Module {
+ public:
+  Mapper(const std::string& name, const std::int32_t& majorVersion,
+         const std::int32_t& minorVersion);
+  ~Mapper() override;
+
+  /// Learns the mapping from `descriptors`.
+  virtual void train(const std::vector<fe::Descriptor<float>>& descriptors) = 0;
+  /// The bit code of one descriptor; const and callable from several threads.
+  virtual std::vector<char> compute(const std::vector<float>& descriptorValues) const = 0;
+  /// Reads a learned mapping.
+  virtual void load(const std::string& modelFile) = 0;
+  /// Stores the learned mapping.
+  virtual void write(const std::string& modelFile) const = 0;
+  /// Code length in bits and bits per dimension.
+  virtual void setParameters(unsigned numberOfBits, unsigned bitsPerDimension) = 0;
+};
+
+}  // namespace qor::algorithms::mapping::bitcodes

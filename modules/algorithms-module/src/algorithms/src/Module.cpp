@@ -1,0 +1,33 @@
+#include "qor/algorithms/Module.hpp"
+
+#include <stdexcept>
+
+#include "ModuleTexts.hpp"
+
+namespace qor::algorithms {
+
+Module::Module(const std::string& name, const std::int32_t& majorVersion,
+               const std::int32_t& minorVersion)
+    : _name(name), _majorVersion(majorVersion), _minorVersion(minorVersion) {}
+
+Module::~Module() = default;
+
+void Module::setPluginParameters(const PluginParameters& pluginParameters) {
+  if (pluginParameters.find(_name) == pluginParameters.end()) {
+    return;
+  }
+  throw std::runtime_error(notImplementedText(texts::SIGNATURE_SET_PLUGIN_PARAMETERS));
+}
+
+void Module::setNeuralNetFactory(misc::NeuralNetFactory* /*neuralNetFactory*/) {
+  throw std::runtime_error(notImplementedText(texts::SIGNATURE_SET_NEURAL_NET_FACTORY));
+}
+
+void Module::loadResources() {}
+
+std::string Module::notImplementedText(const char* signature) const {
+  return std::string(texts::NOT_IMPLEMENTED_PREFIX) + _name + texts::NOT_IMPLEMENTED_SEPARATOR +
+         signature;
+}
+
+}  // namespace qor::algorithms

@@ -1,0 +1,49 @@
+#include "qor/algorithms/DllManager.hpp"
+
+#include <stdexcept>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "PluginTexts.hpp"
+
+namespace qor::algorithms {
+
+namespace {
+
+std::string _key(const boost::filesystem::path& libraryFile) {
+  return boost::filesystem::canonical(libraryFile).string();
+}
+
+}  // namespace
+
+DllManager& DllManager::instance() {
+  static DllManager manager;
+  return manager;
+}
+
+DllManager::DllManager() { _libraries.max_load_factor(1.0F); }
+
+DllManager::~DllManager() = default;
+
+bool DllManager::hasLibrary(const boost::filesystem::path& libraryFile) const {
+  return _libraries.find(_key(libraryFile)) != _libraries.end();
+}
+
+boost::dll::shared_library& DllManager::getLibrary(const boost::filesystem::path& libraryFile) {
+  const std::string key = _key(libraryFile);
+  const auto found = _libraries.find(key);
+  if (found == _libraries.end()) {
+    throw std::runtime_error(texts::LIBRARY + key + texts::NOT_LOADED_SUFFIX);
+  }
+  return found->second;
+}
+
+void DllManager::storeLibrary(boost::dll::shared_library&& library) {
+  const std::string key = _key(library.location());
+  if (_libraries.find(key) != _libraries.end()) {
+    throw std::runtime_error(texts::LIBRARY + key + texts::ALREADY_LOADED_SUFFIX);
+  }
+  _libraries.emplace(key, std::move(library));
+}
+
+}  // namespace qor::algorithms

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "qor/tessiv/engine/ImageProperties.hpp"
+
+namespace qor::algorithms::segmentation {
+class ImageRegion;
+}
+
+// The steps of image loading shared between its source files. Nothing here
+// keeps state; every function may run on several threads at once.
+namespace qor::tessiv::engine::image_handler::detail {
+
+using Region = std::shared_ptr<algorithms::segmentation::ImageRegion>;
+using Bytes = std::vector<unsigned char>;
+
+// The text without leading and trailing white space.
+std::string _trim(std::string const& text);
+
+// The whole file. Throws 103 when it cannot be opened or read.
+Bytes _loadIntraResource(std::string const& path);
+
+// Decodes `bytes` (or, when there are none, the file the URI names) with
+// OpenCV and applies region, size checks, 8-bit conversion, grayscale and the
+// caller's orientation, in that order. `previewOrientation` (1 to 8) is the
+// turn a RAW reader already gave the bytes; it is undone when the caller
+// brings an orientation of its own. `type` only names the image in texts.
+cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
+                           std::uint32_t previewOrientation, Region const& region,
+                           ImageProperties const& properties, std::uint32_t minImageDimension,
+                           std::optional<std::uint32_t> minSquarePixels, std::string const& type);
+
+// Turns `image` in place by an EXIF orientation value; 0, 1 and values above
+// 8 leave it unchanged, as does an empty image.
+void _rotateImageByExifOrientation(cv::Mat& image, std::uint32_t orientation);
+
+// Decodes a file that OpenCV does not read (camera RAW, DNG, PSD, TIFF on
+// disk, unknown types) through the image-reading library: embedded preview
+// first, the developed full image when the preview is missing, too small or
+// unreadable. `type` is the lower-cased extension with its dot.
+cv::Mat _decodeRawImage(std::string const& type, std::string const& uri, Region const& region,
+                        ImageProperties const& properties, std::uint32_t minImageDimension,
+                        std::uint32_t minPreviewDimensionRaw, std::uint32_t minPreviewDimensionDng,
+                        std::optional<std::uint32_t> minSquarePixels);
+
+// Sets up the image-reading library; false when it refuses the folder.
+bool _initializeRawModule(std::string const& colorProfilesPath);
+
+}  // namespace qor::tessiv::engine::image_handler::detail

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <string>
+
+// Every text image loading raises, logs or prints, in one place. Callers build
+// messages only through these helpers, so the wording stays identical across
+// the OpenCV and RAW paths.
+namespace qor::tessiv::engine::image_handler::texts {
+
+inline constexpr char const* kLogKey = "tessiv_log";
+
+inline constexpr char const* kCurlEnvironmentFailed = "libcURL: failed to set up environment";
+inline constexpr char const* kNoFileUri = "ImageHandler: RegisteredImage must contain a file URI";
+inline constexpr char const* kNotImplementedForType =
+    "ImageHandler: loadResource not implemented for this type!";
+inline constexpr char const* kFetchSetUpFailed =
+    "ImageHandler: could not initialize resource fetching";
+inline constexpr char const* kReadPreviewEmpty = "readPreview returned empty buffer";
+inline constexpr char const* kDevelopRawEmpty = "developRaw returned empty buffer";
+
+inline std::string quoted(std::string const& text) { return "\"" + text + "\""; }
+
+inline std::string rawInitializeFailed(std::string const& folder) {
+  return "ImageHandler: Initialization of Raw-Module failed with colorProfilesPath: " +
+         quoted(folder);
+}
+inline std::string fetchFailed(std::string const& uri) {
+  return "ImageHandler: could not fetch resource: " + quoted(uri);
+}
+inline std::string fetchFailedWithException(std::string const& uri, std::string const& what) {
+  return "ImageHandler: could not fetch resource (exception): " + quoted(uri) + ": " + what;
+}
+inline std::string cannotOpenFile(std::string const& path) {
+  return "ImageHandler: Could not open image file: " + path;
+}
+inline std::string cannotReadFile(std::string const& path) {
+  return "ImageHandler: Could not read image: " + path;
+}
+inline std::string imageDataNeedsOpencvFormat(std::string const& uri) {
+  return "ImageHandler: Could not decode image from image data with Raw-Module. Image data is "
+         "supported for OpenCV formats only: " +
+         uri;
+}
+inline std::string cannotDecode(std::string const& uri) {
+  return "ImageHandler: Could not decode image: " + uri;
+}
+inline std::string decodedLog(std::string const& uri, int columns, int rows, long long ms) {
+  return "ImageHandler::_decodeImage: Decoded image " + quoted(uri) + " size " +
+         std::to_string(columns) + " x " + std::to_string(rows) + " in " + std::to_string(ms) +
+         " ms";
+}
+
+// The decoder wrapping: `decoder` is "OpenCV" or "Raw-Module" in log lines,
+// `shortName` is "opencv" or "Raw-Module" in raised texts.
+inline std::string failedLogPrefix(std::string const& uri, std::string const& decoder) {
+  return "ImageHandler::_decodeImage: Failed to decode image " + quoted(uri) + " with " + decoder;
+}
+inline std::string failedLogEngine(std::string const& uri, std::string const& decoder,
+                                   unsigned code, std::string const& description) {
+  return failedLogPrefix(uri, decoder) + " (TessivException " + std::to_string(code) +
+         "): " + description;
+}
+inline std::string failedLogException(std::string const& uri, std::string const& decoder,
+                                      std::string const& what) {
+  return failedLogPrefix(uri, decoder) + " (exception): " + what;
+}
+inline std::string failedLogNonstandard(std::string const& uri, std::string const& decoder) {
+  return failedLogPrefix(uri, decoder) + " (nonstandard exception)";
+}
+inline std::string decoderFailed(std::string const& uri, std::string const& shortName,
+                                 std::string const& what) {
+  return "ImageHandler: Could not decode image (" + shortName + "): " + uri + ". reason: " + what;
+}
+inline std::string decoderFailedNonstandard(std::string const& uri, std::string const& shortName) {
+  return "ImageHandler: Could not decode image (" + shortName + ", nonstandard exception): " + uri;
+}
+
+inline std::string opencvGaveNoImage(std::string const& type) {
+  return "ImageHandler: Could not decode image (opencv): type " + type;
+}
+inline std::string tooSmall(long long columns, long long rows, unsigned minimum) {
+  return "ImageHandler: Image is too small (" + std::to_string(columns) + " x " +
+         std::to_string(rows) + "). Minimum size is " + std::to_string(minimum) + ".";
+}
+inline std::string tooFewPixels(long long columns, long long rows, unsigned minimum) {
+  return "ImageHandler: Image is too small (" + std::to_string(columns) + " x " +
+         std::to_string(rows) + "). Minimum square pixel size is " + std::to_string(minimum) + ".";
+}
+inline std::string unexpectedDepth(int depth) {
+  return "ImageHandler: warning: converting image matrix with unexpected depth " +
+         std::to_string(depth) + " to 8bit.";
+}
+
+inline std::string previewTooSmall(std::string const& uri) {
+  return "ImageHandler: Embedded preview in file " + uri + " is too small (raw-module)";
+}
+inline std::string rawCannotRead(std::string const& uri, std::string const& message) {
+  return "ImageHandler: Could not read image " + quoted(uri) + " (raw-module): " + message;
+}
+inline std::string rawCannotOpen(std::string const& uri, std::string const& message) {
+  return "ImageHandler: Could not open image " + quoted(uri) + " (raw-module): " + message;
+}
+
+}  // namespace qor::tessiv::engine::image_handler::texts

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "ImageLoadingTestSupport.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/tessiv/engine/RegisteredImage.hpp"
+#include "qor/tessiv/engine/UnregisteredImage.hpp"
+#include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
+
+namespace qor::tessiv::engine::image_loading_test {
+namespace {
+
+namespace handler = image_handler;
+using algorithms::segmentation::RectangularImageRegion;
+
+UnregisteredImage unregistered(std::string const& uri, std::uint32_t orientation = 0,
+                               bool grayscale = false) {
+  UnregisteredImage image(uri);
+  image.setImageProperties(ImageProperties(static_cast<ExifOrientation>(orientation), grayscale));
+  return image;
+}
+
+std::vector<cv::Vec3b> corners(cv::Mat const& image) {
+  return {cornerColour(image, 0), cornerColour(image, 1), cornerColour(image, 2),
+          cornerColour(image, 3)};
+}
+
+// The caller's orientation turns the decoded image the way EXIF defines each
+// value; the quadrant colours show where every corner went.
+TEST(ImageLoading, CallerOrientationTurnsAsExifDefines) {
+  TempFolder folder;
+  writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
+  struct Case {
+    std::uint32_t orientation;
+    int cols;
+    int rows;
+    std::vector<cv::Vec3b> corners;  // top-left, top-right, bottom-left, bottom-right
+  };
+  std::vector<Case> const cases = {
+      {0, 40, 30, {kRed, kGreen, kBlue, kWhite}}, {1, 40, 30, {kRed, kGreen, kBlue, kWhite}},
+      {2, 40, 30, {kGreen, kRed, kWhite, kBlue}}, {3, 40, 30, {kWhite, kBlue, kGreen, kRed}},
+      {4, 40, 30, {kBlue, kWhite, kRed, kGreen}}, {5, 30, 40, {kRed, kBlue, kGreen, kWhite}},
+      {6, 30, 40, {kBlue, kRed, kWhite, kGreen}}, {7, 30, 40, {kWhite, kGreen, kBlue, kRed}},
+      {8, 30, 40, {kGreen, kWhite, kRed, kBlue}}, {9, 40, 30, {kRed, kGreen, kBlue, kWhite}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+    cv::Mat const image =
+        handler::loadResource(unregistered(folder.uri("q.png"), c.orientation), 0, 0, 0);
+    EXPECT_EQ(image.cols, c.cols);
+    EXPECT_EQ(image.rows, c.rows);
+    EXPECT_EQ(corners(image), c.corners);
+  }
+}
+
+// A 400 x 300 JPEG that says "orientation 6" in its EXIF block comes out
+// 300 x 400 and turned clockwise; a caller's orientation replaces the file's;
+// registered photos ignore whatever orientation their record carries.
+TEST(ImageLoading, FileExifOrientationAppliesUnlessCallerGivesOne) {
+  TempFolder folder;
+  writeBytes(folder.file("exif6.jpg"), withExifOrientation(encode(quadrants(400, 300), ".jpg"), 6));
+
+  cv::Mat const own = handler::loadResource(unregistered(folder.uri("exif6.jpg")), 32, 32, 32);
+  EXPECT_EQ(own.cols, 300);
+  EXPECT_EQ(own.rows, 400);
+  EXPECT_EQ(corners(own), (std::vector<cv::Vec3b>{kBlue, kRed, kWhite, kGreen}));
+
+  cv::Mat const upright =
+      handler::loadResource(unregistered(folder.uri("exif6.jpg"), 1), 32, 32, 32);
+  EXPECT_EQ(upright.cols, 400);
+  EXPECT_EQ(upright.rows, 300);
+
+  cv::Mat const turnedTwice =
+      handler::loadResource(unregistered(folder.uri("exif6.jpg"), 6), 32, 32, 32);
+  EXPECT_EQ(corners(turnedTwice), corners(own));
+
+  RegisteredImage registered(folder.uri("exif6.jpg"));
+  registered.setImageProperties(ImageProperties(EXIF_ORIENTATION_TOP_LEFT, true));
+  cv::Mat const fromRegistered = handler::loadResource(registered, 32, 32, 32);
+  EXPECT_EQ(fromRegistered.cols, 300);
+  EXPECT_EQ(fromRegistered.channels(), 3);
+}
+
+TEST(ImageLoading, MinimumDimensionIsCheckedOnTheDecodedImage) {
+  TempFolder folder;
+  writeBytes(folder.file("narrow.png"),
+             encode(cv::Mat(500, 31, CV_8UC3, cv::Scalar(9, 9, 9)), ".png"));
+  expectTessivError(
+      [&] { handler::loadResource(RegisteredImage(folder.uri("narrow.png")), 32, 0, 0); }, 111,
+      "ImageHandler: Image is too small (31 x 500). Minimum size is 32.");
+  EXPECT_EQ(handler::loadResource(RegisteredImage(folder.uri("narrow.png")), 0, 0, 0).cols, 31);
+  EXPECT_EQ(handler::loadResource(RegisteredImage(folder.uri("narrow.png")), 31, 0, 0).rows, 500);
+}
+
+// The region is cut from the image as decoded, before the caller's turn, and
+// the size check applies to the cut.
+TEST(ImageLoading, RegionIsCutBeforeTurningAndChecked) {
+  TempFolder folder;
+  writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
+  UnregisteredImage image = unregistered(folder.uri("q.png"), 6);
+  image.setImageRegion(std::make_shared<RectangularImageRegion>(
+      "Grid", 0, 0, std::make_pair(0.5f, 0.0f), 0.5f, 0.5f));
+  cv::Mat const cut = handler::loadResource(image, 0, 0, 0);
+  EXPECT_EQ(cut.cols, 15);
+  EXPECT_EQ(cut.rows, 20);
+  EXPECT_EQ(cut.at<cv::Vec3b>(10, 7), kGreen);
+  expectTessivError([&] { handler::loadResource(image, 16, 0, 0); }, 111,
+                    "ImageHandler: Image is too small (20 x 15). Minimum size is 16.");
+}
+
+TEST(ImageLoading, GrayscaleGivesOneEightBitChannel) {
+  TempFolder folder;
+  writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
+  cv::Mat const gray = handler::loadResource(unregistered(folder.uri("q.png"), 0, true), 0, 0, 0);
+  EXPECT_EQ(gray.channels(), 1);
+  EXPECT_EQ(gray.depth(), CV_8U);
+  EXPECT_EQ(gray.at<unsigned char>(29, 39), 255);
+}
+
+// The URI is trimmed and its extension lower-cased before the decoder is
+// chosen; bytes carried by the record are decoded when OpenCV reads the type.
+TEST(ImageLoading, UriFormsAndCarriedBytesChooseTheDecoder) {
+  TempFolder folder;
+  std::vector<unsigned char> const jpeg = encode(quadrants(40, 30), ".jpg");
+  writeBytes(folder.file("UPPER.JPG"), jpeg);
+  EXPECT_EQ(
+      handler::loadResource(RegisteredImage(" \n" + folder.uri("UPPER.JPG") + " \r\n"), 0, 0, 0)
+          .cols,
+      40);
+
+  UnregisteredImage carried("file:///nowhere/photo.jpg");
+  carried.addImageData(jpeg);
+  EXPECT_EQ(handler::loadResource(carried, 0, 0, 0).rows, 30);
+
+  UnregisteredImage raw("file:///nowhere/photo.nef");
+  raw.addImageData(jpeg);
+  expectTessivError(
+      [&] { handler::loadResource(raw, 0, 0, 0); }, 116,
+      "ImageHandler: Could not decode image from image data with Raw-Module. Image data "
+      "is supported for OpenCV formats only: file:///nowhere/photo.nef");
+}
+
+TEST(ImageLoading, FailuresCarryTheirCodeAndText) {
+  TempFolder folder;
+  writeBytes(folder.file("garbage.jpg"), {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+  std::string const missing = folder.file("missing.jpg");
+
+  expectTessivError(
+      [&] { handler::loadResource(RegisteredImage(independent::pathToFileUri(missing)), 0, 0, 0); },
+      103, "ImageHandler: Could not open image file: " + missing);
+  expectTessivError(
+      [&] { handler::loadResource(unregistered(independent::pathToFileUri(missing)), 0, 0, 0); },
+      103, "ImageHandler: Could not open image file: " + missing);
+  expectTessivError(
+      [&] { handler::loadResource(RegisteredImage(folder.uri("garbage.jpg")), 0, 0, 0); }, 110,
+      "ImageHandler: Could not decode image (opencv): type .jpg");
+  expectTessivError([&] { handler::loadResource(RegisteredImage(42ull), 0, 0, 0); }, 100,
+                    "ImageHandler: RegisteredImage must contain a file URI");
+  expectTessivError([&] { handler::loadResource(ImageBase(folder.uri("garbage.jpg")), 0, 0, 0); },
+                    116, "ImageHandler: loadResource not implemented for this type!");
+  EXPECT_THROW(handler::loadResource(RegisteredImage("/not/a/uri.jpg"), 0, 0, 0),
+               std::invalid_argument);
+}
+
+TEST(ImageLoading, FileHashIsTheMd5OfTheFileContents) {
+  TempFolder folder;
+  writeBytes(folder.file("empty.jpg"), {});
+  writeBytes(folder.file("abc.jpg"), {'a', 'b', 'c'});
+  EXPECT_EQ(handler::computeFileHash(RegisteredImage(folder.uri("empty.jpg"))),
+            "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(handler::computeFileHash(UnregisteredImage(" " + folder.uri("abc.jpg"))),
+            "900150983cd24fb0d6963f7d28e17f72");
+  expectTessivError([&] { handler::computeFileHash(RegisteredImage(7ull)); }, 100,
+                    "ImageHandler: RegisteredImage must contain a file URI");
+  expectTessivError([&] { handler::computeFileHash(RegisteredImage(folder.uri("none.jpg"))); }, 103,
+                    "ImageHandler: Could not open image file: " + folder.file("none.jpg"));
+}
+
+}  // namespace
+}  // namespace qor::tessiv::engine::image_loading_test

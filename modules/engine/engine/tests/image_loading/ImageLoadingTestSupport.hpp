@@ -1,0 +1,151 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "qor/independent/FileUri.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
+
+namespace qor::tessiv::engine::image_loading_test {
+
+// A fresh folder per test, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    static std::atomic<unsigned> counter{0};
+    char const* root = std::getenv("QOR_TEST_TMP");
+    std::filesystem::path base = root != nullptr ? root : ::testing::TempDir();
+    std::string name =
+        "image-loading-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    path_ = base / name;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(TempFolder const&) = delete;
+  TempFolder& operator=(TempFolder const&) = delete;
+
+  std::filesystem::path const& path() const { return path_; }
+  std::string file(std::string const& name) const { return (path_ / name).string(); }
+  std::string uri(std::string const& name) const { return independent::pathToFileUri(file(name)); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void writeBytes(std::string const& path, std::vector<unsigned char> const& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<char const*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::vector<unsigned char> encode(cv::Mat const& image, std::string const& extension) {
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(cv::imencode(extension, image, bytes)) << extension;
+  return bytes;
+}
+
+// The JPEG with an EXIF block (one IFD entry: orientation) inserted after its
+// JFIF segment, the way cameras store it.
+inline std::vector<unsigned char> withExifOrientation(std::vector<unsigned char> jpeg,
+                                                      unsigned orientation) {
+  std::vector<unsigned char> const app1 = {0xFF,
+                                           0xE1,
+                                           0x00,
+                                           0x22,  // APP1, length 34
+                                           'E',
+                                           'x',
+                                           'i',
+                                           'f',
+                                           0x00,
+                                           0x00,  // EXIF identifier
+                                           'I',
+                                           'I',
+                                           0x2A,
+                                           0x00,
+                                           0x08,
+                                           0x00,
+                                           0x00,
+                                           0x00,  // little-endian TIFF, IFD at 8
+                                           0x01,
+                                           0x00,  // one entry
+                                           0x12,
+                                           0x01,
+                                           0x03,
+                                           0x00,
+                                           0x01,
+                                           0x00,
+                                           0x00,
+                                           0x00,  // 0x0112 orientation, SHORT, 1
+                                           static_cast<unsigned char>(orientation),
+                                           0x00,
+                                           0x00,
+                                           0x00,
+                                           0x00,
+                                           0x00,
+                                           0x00,
+                                           0x00};  // no next IFD
+  std::size_t insertAt = 2;
+  if (jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
+    insertAt = 4 + ((static_cast<std::size_t>(jpeg[4]) << 8) | jpeg[5]);
+  }
+  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(insertAt), app1.begin(), app1.end());
+  return jpeg;
+}
+
+// A colour image whose quadrants differ, so that turns and mirrors show:
+// top-left red, top-right green, bottom-left blue, bottom-right white (BGR).
+inline cv::Mat quadrants(int width, int height) {
+  cv::Mat image(height, width, CV_8UC3);
+  int const w = width / 2;
+  int const h = height / 2;
+  image(cv::Rect(0, 0, w, h)).setTo(cv::Scalar(0, 0, 255));
+  image(cv::Rect(w, 0, width - w, h)).setTo(cv::Scalar(0, 255, 0));
+  image(cv::Rect(0, h, w, height - h)).setTo(cv::Scalar(255, 0, 0));
+  image(cv::Rect(w, h, width - w, height - h)).setTo(cv::Scalar(255, 255, 255));
+  return image;
+}
+
+// The colour of a pixel a little inside the given corner (0 top-left,
+// 1 top-right, 2 bottom-left, 3 bottom-right), rounded to 0 or 255.
+inline cv::Vec3b cornerColour(cv::Mat const& image, int corner) {
+  int const x = corner % 2 == 0 ? image.cols / 8 : image.cols - 1 - image.cols / 8;
+  int const y = corner < 2 ? image.rows / 8 : image.rows - 1 - image.rows / 8;
+  cv::Vec3b pixel = image.at<cv::Vec3b>(y, x);
+  for (int c = 0; c < 3; ++c) pixel[c] = pixel[c] > 127 ? 255 : 0;
+  return pixel;
+}
+
+inline cv::Vec3b const kRed(0, 0, 255);
+inline cv::Vec3b const kGreen(0, 255, 0);
+inline cv::Vec3b const kBlue(255, 0, 0);
+inline cv::Vec3b const kWhite(255, 255, 255);
+
+// Runs `call` and checks that it raises the engine exception with this code
+// and exactly this description.
+template <class Call>
+void expectTessivError(Call&& call, unsigned code, std::string const& description) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception; expected " << code << ": " << description;
+  } catch (error_handling::TessivException const& e) {
+    EXPECT_EQ(static_cast<unsigned>(e.statusCode()), code) << e.description();
+    EXPECT_EQ(e.description(), description);
+  }
+}
+
+}  // namespace qor::tessiv::engine::image_loading_test
