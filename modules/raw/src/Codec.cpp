@@ -63,4 +63,13 @@ bool writeBytes(const std::string& path, const Bytes& bytes) {
   return static_cast<bool>(out);
 }
 
+StatusResult writeDeveloped(const std::pair<StatusResult, Bytes>& developed,
+                            const std::string& path, const char* writeErrorText) {
+  if (!developed.first.ok()) return developed.first;
+  if (!writeBytes(path, developed.second)) {
+    return StatusResult(error_handling::RawModuleStatusCodes::writeError, writeErrorText);
+  }
+  return StatusResult(error_handling::RawModuleStatusCodes::success, {});
+}
+
 }  // namespace qor::raw::detail

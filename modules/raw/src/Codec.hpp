@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <opencv2/core.hpp>
 
@@ -37,5 +38,11 @@ void resizeExactly(cv::Mat& image, std::uint32_t width, std::uint32_t height);
 // Writes `bytes` to `path`, creating or truncating it; false when the file
 // cannot be opened, written or closed.
 bool writeBytes(const std::string& path, const Bytes& bytes);
+
+// Writes a development's bytes to `path`: the development's own failure when
+// it failed, writeError with `writeErrorText` when the file cannot be written,
+// success otherwise.
+StatusResult writeDeveloped(const std::pair<StatusResult, Bytes>& developed,
+                            const std::string& path, const char* writeErrorText);
 
 }  // namespace qor::raw::detail

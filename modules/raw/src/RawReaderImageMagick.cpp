@@ -200,10 +200,7 @@ std::pair<StatusResult, Bytes> RawReaderImageMagick::developRaw() {
 
 StatusResult RawReaderImageMagick::developRaw(const std::string& targetPath) {
   return guarded<StatusResult>(texts::developRawTarget, detail::standardOnly, [&] {
-    auto [status, bytes] = developRaw();
-    if (!status.ok()) return status;
-    if (!detail::writeBytes(targetPath, bytes)) return StatusResult(Code::writeError, texts::developWrite);
-    return _ok();
+    return detail::writeDeveloped(developRaw(), targetPath, texts::developWrite);
   });
 }
 

@@ -134,11 +134,7 @@ std::pair<StatusResult, Bytes> RawReaderMac::developRaw() {
 
 StatusResult RawReaderMac::developRaw(const std::string& targetPath) {
   return guarded<StatusResult>(texts::developRaw, detail::module, [&] {
-    auto [status, bytes] = developRaw();
-    if (!status.ok()) return status;
-    // A target that cannot be written is a failure, not a success with no file.
-    if (!detail::writeBytes(targetPath, bytes)) return StatusResult(Code::writeError, texts::developWrite);
-    return _ok();
+    return detail::writeDeveloped(developRaw(), targetPath, texts::developWrite);
   });
 }
 
