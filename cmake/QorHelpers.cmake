@@ -37,7 +37,7 @@ function(qor_add_test name)
     message(FATAL_ERROR "qor_add_test(${name}): give SOURCES and optional LIBS")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor-test-support GTest::gtest GTest::gmock GTest::gtest_main)
   qor_set_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QOR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")

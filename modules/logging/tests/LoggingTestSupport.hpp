@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "qor/logging/Logging.hpp"
+#include "qor/testing/TempFolder.hpp"
 
 namespace qor::logging::testing {
 
@@ -73,35 +71,17 @@ inline void writeFile(const fs::path& file, const std::string& content) {
 // Every test gets a fresh folder of its own and an empty registry.
 class LoggingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* root = std::getenv("QOR_TEST_TMP");
-        const fs::path parent = root != nullptr ? fs::path(root) : fs::path(::testing::TempDir());
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("qor-logging-") + info->test_suite_name() + "-" + info->name() + "-" +
-                           std::to_string(::getpid());
-        for (char& c : name) {
-            if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '-') {
-                c = '_';
-            }
-        }
-        folder_ = parent / name;
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        unregisterAllStreams();
-    }
-
-    void TearDown() override {
-        unregisterAllStreams();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    void SetUp() override { unregisterAllStreams(); }
+    // Closes every log file before the folder goes with the fixture.
+    void TearDown() override { unregisterAllStreams(); }
 
     std::string base(const std::string& name = "x") const { return (folder_ / name).string(); }
     fs::path logFile(std::uint32_t index, const std::string& name = "x") const {
         return folder_ / (name + "_" + std::to_string(index) + ".log");
     }
 
-    fs::path folder_;
+    qor::testing::TempFolder tempFolder_{"qor-logging"};
+    const fs::path& folder_ = tempFolder_.path();
 };
 
 } // namespace qor::logging::testing

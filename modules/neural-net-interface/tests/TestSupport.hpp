@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qor/testing/TempFolder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,36 +21,7 @@ inline std::string modelPath(const std::string& name) {
   return std::string(QOR_NNI_TEST_MODELS) + "/" + name + "_coreml.mlmodel";
 }
 
-// A fresh folder of its own under the test temporary directory, removed with
-// everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    const char* base = std::getenv("QOR_TEST_TMP");
-    const fs::path root =
-        base != nullptr && *base != '\0' ? fs::path(base) : fs::path(::testing::TempDir());
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = info != nullptr
-                                 ? std::string(info->test_suite_name()) + "." + info->name()
-                                 : std::string("nni");
-    path_ =
-        root / ("nni-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using qor::testing::TempFolder;
 
 // Points the system temporary directory (and so the compiled-model cache) at
 // a folder of the test's own for the test's lifetime.

@@ -130,20 +130,6 @@ std::vector<Directory> _exifChain(std::uint16_t orientation, const cv::Mat& thum
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  static std::atomic<int> counter{0};
-  const char* root = std::getenv("QOR_TEST_TMP");
-  std::filesystem::path base = root != nullptr ? root : ::testing::TempDir();
-  path_ = base / ("qor-raw-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 cv::Mat testImage(int width, int height) {
   cv::Mat image(height, width, CV_8UC3);
   for (int y = 0; y < height; ++y)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qor/testing/TempFolder.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,20 +16,7 @@ namespace qor::raw::testing {
 
 using Bytes = std::vector<unsigned char>;
 
-// A fresh folder of its own, removed with everything in it at destruction.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using qor::testing::TempFolder;
 
 // A colour test image of width x height: a gradient with a red top-left
 // quarter, so that turns and mirrors can be told apart.

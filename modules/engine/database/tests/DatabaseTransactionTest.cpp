@@ -106,7 +106,9 @@ TEST_F(DatabaseTransactionTest, OperationWithoutComposerThrowsBeforeAnySql) {
   pointPoolAt(folder_.file("missing.db"));
   StatusResult result;
   try {
-    transaction_(VacuumDatabaseOperation(), result);
+    // A class without a tag of its own reaches the root's overload.
+    struct WithoutComposer : DatabaseOperation {};
+    transaction_(WithoutComposer(), result);
     FAIL() << "expected the composer's not-implemented answer";
   } catch (std::runtime_error const& e) {
     EXPECT_STREQ(e.what(),

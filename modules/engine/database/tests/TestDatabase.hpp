@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qor/testing/TempFolder.hpp"
+
 // Helpers shared by the database tests: a fresh folder per test, and a plain
 // SQLite handle for setting up and inspecting files behind the engine's back.
 
@@ -17,36 +19,7 @@
 
 namespace qor::tessiv::testing {
 
-// A folder of its own under the test temp folder, removed with its contents.
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<unsigned> counter{0};
-    char const* root = std::getenv("QOR_TEST_TMP");
-    std::filesystem::path base = root != nullptr ? root : ::testing::TempDir();
-    auto const* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "db-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    if (info != nullptr) name += std::string("-") + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = base / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(TempFolder const&) = delete;
-  TempFolder& operator=(TempFolder const&) = delete;
-
-  std::string file(std::string const& name) const { return (path_ / name).string(); }
-  std::filesystem::path const& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using qor::testing::TempFolder;
 
 // A plain connection (creates the file when missing, foreign keys off unless
 // switched on) for building fixtures and reading results.

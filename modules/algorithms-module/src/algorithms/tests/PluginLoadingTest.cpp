@@ -8,6 +8,8 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "qor/testing/TempFolder.hpp"
+
 #include "qor/algorithms/DllManager.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/SetIntersection.hpp"
@@ -46,21 +48,6 @@ int _timesLoaded(const std::string& file) {
 std::string _serialOf(const std::shared_ptr<tagging::Tagger>& tagger) {
   return *tagger->getAnnotations().begin();
 }
-
-// A fresh folder under the test temporary folder, removed afterwards.
-class TemporaryFolder {
- public:
-  TemporaryFolder()
-      : _path(fs::path(::testing::TempDir()) /
-              fs::unique_path("plugin-loading-%%%%-%%%%-%%%%")) {
-    fs::create_directories(_path);
-  }
-  ~TemporaryFolder() { fs::remove_all(_path); }
-  const fs::path& path() const { return _path; }
-
- private:
-  fs::path _path;
-};
 
 std::string _algorithmsErrorText(const std::function<void()>& call, int expectedStatus) {
   try {
@@ -148,7 +135,7 @@ TEST(PluginLoadingTest, LibraryWithoutFactoryIsRefused) {
 }
 
 TEST(PluginLoadingTest, FileThatIsNoLibraryCannotBeLoaded) {
-  TemporaryFolder folder;
+  qor::testing::TempFolder folder("plugin-loading");
   fs::create_directories(folder.path() / "encoderPlugins");
   const fs::path file = folder.path() / "encoderPlugins" / "libBroken.so";
   std::ofstream(file.string()) << "not a shared library";
@@ -178,7 +165,7 @@ TEST(PluginLoadingTest, PluginExportsOnlyItsFactory) {
 }
 
 TEST(DllManagerTest, UnknownLibraryIsNotLoadedAndKnownOneCannotBeStoredTwice) {
-  TemporaryFolder folder;
+  qor::testing::TempFolder folder("plugin-loading");
   const fs::path file = folder.path() / "libPlain.so";
   fs::copy_file(BASE + "/taggingPlugins/libNoFactoryTagger.so", file);
   DllManager& manager = DllManager::instance();

@@ -1,7 +1,9 @@
 #include "qor/tessiv/engine/database/sqlite/QueryResultParser.hpp"
 
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -132,6 +134,109 @@ RegisteredImage _image(Row const& row, std::size_t fileUri, std::size_t customId
   return image;
 }
 
+// The texts of a JSON array of strings, as json_group_array writes a tag
+// list: a text may hold any character, ';' included. An empty cell holds no
+// text. Anything else throws std::invalid_argument.
+std::vector<std::string> _jsonTexts(std::string const& cell) {
+  std::vector<std::string> texts;
+  if (cell.empty()) return texts;
+  std::size_t p = 0;
+  auto fail = []() { throw std::invalid_argument("not a JSON array of texts"); };
+  auto skipBlanks = [&] {
+    while (p < cell.size() &&
+           (cell[p] == ' ' || cell[p] == '\n' || cell[p] == '\t' || cell[p] == '\r')) {
+      ++p;
+    }
+  };
+  auto take = [&](char expected) {
+    skipBlanks();
+    if (p >= cell.size() || cell[p] != expected) fail();
+    ++p;
+  };
+  auto hex4 = [&] {
+    if (cell.size() - p < 4) fail();
+    unsigned code = 0;
+    for (int i = 0; i < 4; ++i) {
+      char const c = cell[p++];
+      unsigned const digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                             : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                             : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                    : 16u;
+      if (digit == 16u) fail();
+      code = code * 16 + digit;
+    }
+    return code;
+  };
+  auto appendUtf8 = [](std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += char(code);
+    } else if (code < 0x800) {
+      out += char(0xC0 | (code >> 6));
+      out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += char(0xE0 | (code >> 12));
+      out += char(0x80 | ((code >> 6) & 0x3F));
+      out += char(0x80 | (code & 0x3F));
+    } else {
+      out += char(0xF0 | (code >> 18));
+      out += char(0x80 | ((code >> 12) & 0x3F));
+      out += char(0x80 | ((code >> 6) & 0x3F));
+      out += char(0x80 | (code & 0x3F));
+    }
+  };
+  take('[');
+  skipBlanks();
+  if (p < cell.size() && cell[p] == ']') {
+    ++p;
+  } else {
+    for (;;) {
+      take('"');
+      std::string text;
+      for (;;) {
+        if (p >= cell.size()) fail();
+        char const c = cell[p++];
+        if (c == '"') break;
+        if (c != '\\') {
+          text += c;
+          continue;
+        }
+        if (p >= cell.size()) fail();
+        char const escaped = cell[p++];
+        // \" \\ \/ \b \f \n \r \t, or \uXXXX (a surrogate pair for one code point).
+        std::string_view const escapes = "\"\\/bfnrt";
+        std::string_view const meanings = "\"\\/\b\f\n\r\t";
+        if (auto const at = escapes.find(escaped); at != std::string_view::npos) {
+          text += meanings[at];
+          continue;
+        }
+        if (escaped != 'u') fail();
+        unsigned code = hex4();
+        if (code >= 0xD800 && code < 0xDC00) {
+          if (cell.compare(p, 2, "\\u") != 0) fail();
+          p += 2;
+          unsigned const low = hex4();
+          if (low < 0xDC00 || low >= 0xE000) fail();
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (code >= 0xDC00 && code < 0xE000) {
+          fail();
+        }
+        appendUtf8(text, code);
+      }
+      texts.push_back(std::move(text));
+      skipBlanks();
+      if (p < cell.size() && cell[p] == ',') {
+        ++p;
+        continue;
+      }
+      take(']');
+      break;
+    }
+  }
+  skipBlanks();
+  if (p != cell.size()) fail();
+  return texts;
+}
+
 }  // namespace
 
 QueryResultParser::QueryResultParser() { visitsFamily<QueryResultParser>(VisitInvoker{}); }
@@ -259,7 +364,7 @@ void QueryResultParser::parse(AnnotationsResult& result, RawQueryResult const& r
   if (!takeStatus(result, raw)) return;
   _reserveRows(result, raw);
   forEachRow(result, raw, {3, 3}, [&](Row const& row) {
-    result.emplace_back(row.integer(0), row.integer(1), row.names(2));
+    result.emplace_back(row.integer(0), row.integer(1), _jsonTexts(row.text(2)));
   });
 }
 
@@ -267,7 +372,9 @@ void QueryResultParser::parse(AnnotationsByCustomIdsResult& result, RawQueryResu
   if (!takeStatus(result, raw)) return;
   _reserveRows(result, raw);
   forEachRow(result, raw, {2, 2},
-             [&](Row const& row) { result.emplace_back(row.integer(0), row.names(1)); });
+             [&](Row const& row) {
+               result.emplace_back(row.integer(0), _jsonTexts(row.text(1)));
+             });
 }
 
 // Tags are grouped by photo region, whatever order the rows come in, and the

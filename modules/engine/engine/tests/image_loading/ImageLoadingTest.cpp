@@ -53,7 +53,7 @@ TEST(ImageLoading, CallerOrientationTurnsAsExifDefines) {
   for (Case const& c : cases) {
     SCOPED_TRACE("orientation " + std::to_string(c.orientation));
     cv::Mat const image =
-        handler::loadResource(unregistered(folder.uri("q.png"), c.orientation), 0, 0, 0);
+        handler::loadResource(unregistered(fileUri(folder, "q.png"), c.orientation), 0, 0, 0);
     EXPECT_EQ(image.cols, c.cols);
     EXPECT_EQ(image.rows, c.rows);
     EXPECT_EQ(corners(image), c.corners);
@@ -67,21 +67,21 @@ TEST(ImageLoading, FileExifOrientationAppliesUnlessCallerGivesOne) {
   TempFolder folder;
   writeBytes(folder.file("exif6.jpg"), withExifOrientation(encode(quadrants(400, 300), ".jpg"), 6));
 
-  cv::Mat const own = handler::loadResource(unregistered(folder.uri("exif6.jpg")), 32, 32, 32);
+  cv::Mat const own = handler::loadResource(unregistered(fileUri(folder, "exif6.jpg")), 32, 32, 32);
   EXPECT_EQ(own.cols, 300);
   EXPECT_EQ(own.rows, 400);
   EXPECT_EQ(corners(own), (std::vector<cv::Vec3b>{kBlue, kRed, kWhite, kGreen}));
 
   cv::Mat const upright =
-      handler::loadResource(unregistered(folder.uri("exif6.jpg"), 1), 32, 32, 32);
+      handler::loadResource(unregistered(fileUri(folder, "exif6.jpg"), 1), 32, 32, 32);
   EXPECT_EQ(upright.cols, 400);
   EXPECT_EQ(upright.rows, 300);
 
   cv::Mat const turnedTwice =
-      handler::loadResource(unregistered(folder.uri("exif6.jpg"), 6), 32, 32, 32);
+      handler::loadResource(unregistered(fileUri(folder, "exif6.jpg"), 6), 32, 32, 32);
   EXPECT_EQ(corners(turnedTwice), corners(own));
 
-  RegisteredImage registered(folder.uri("exif6.jpg"));
+  RegisteredImage registered(fileUri(folder, "exif6.jpg"));
   registered.setImageProperties(ImageProperties(EXIF_ORIENTATION_TOP_LEFT, true));
   cv::Mat const fromRegistered = handler::loadResource(registered, 32, 32, 32);
   EXPECT_EQ(fromRegistered.cols, 300);
@@ -93,10 +93,10 @@ TEST(ImageLoading, MinimumDimensionIsCheckedOnTheDecodedImage) {
   writeBytes(folder.file("narrow.png"),
              encode(cv::Mat(500, 31, CV_8UC3, cv::Scalar(9, 9, 9)), ".png"));
   expectTessivError(
-      [&] { handler::loadResource(RegisteredImage(folder.uri("narrow.png")), 32, 0, 0); }, 111,
+      [&] { handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 32, 0, 0); }, 111,
       "ImageHandler: Image is too small (31 x 500). Minimum size is 32.");
-  EXPECT_EQ(handler::loadResource(RegisteredImage(folder.uri("narrow.png")), 0, 0, 0).cols, 31);
-  EXPECT_EQ(handler::loadResource(RegisteredImage(folder.uri("narrow.png")), 31, 0, 0).rows, 500);
+  EXPECT_EQ(handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 0, 0, 0).cols, 31);
+  EXPECT_EQ(handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 31, 0, 0).rows, 500);
 }
 
 // The region is cut from the image as decoded, before the caller's turn, and
@@ -104,7 +104,7 @@ TEST(ImageLoading, MinimumDimensionIsCheckedOnTheDecodedImage) {
 TEST(ImageLoading, RegionIsCutBeforeTurningAndChecked) {
   TempFolder folder;
   writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
-  UnregisteredImage image = unregistered(folder.uri("q.png"), 6);
+  UnregisteredImage image = unregistered(fileUri(folder, "q.png"), 6);
   image.setImageRegion(std::make_shared<RectangularImageRegion>(
       "Grid", 0, 0, std::make_pair(0.5f, 0.0f), 0.5f, 0.5f));
   cv::Mat const cut = handler::loadResource(image, 0, 0, 0);
@@ -118,7 +118,7 @@ TEST(ImageLoading, RegionIsCutBeforeTurningAndChecked) {
 TEST(ImageLoading, GrayscaleGivesOneEightBitChannel) {
   TempFolder folder;
   writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
-  cv::Mat const gray = handler::loadResource(unregistered(folder.uri("q.png"), 0, true), 0, 0, 0);
+  cv::Mat const gray = handler::loadResource(unregistered(fileUri(folder, "q.png"), 0, true), 0, 0, 0);
   EXPECT_EQ(gray.channels(), 1);
   EXPECT_EQ(gray.depth(), CV_8U);
   EXPECT_EQ(gray.at<unsigned char>(29, 39), 255);
@@ -131,7 +131,7 @@ TEST(ImageLoading, UriFormsAndCarriedBytesChooseTheDecoder) {
   std::vector<unsigned char> const jpeg = encode(quadrants(40, 30), ".jpg");
   writeBytes(folder.file("UPPER.JPG"), jpeg);
   EXPECT_EQ(
-      handler::loadResource(RegisteredImage(" \n" + folder.uri("UPPER.JPG") + " \r\n"), 0, 0, 0)
+      handler::loadResource(RegisteredImage(" \n" + fileUri(folder, "UPPER.JPG") + " \r\n"), 0, 0, 0)
           .cols,
       40);
 
@@ -159,11 +159,11 @@ TEST(ImageLoading, FailuresCarryTheirCodeAndText) {
       [&] { handler::loadResource(unregistered(independent::pathToFileUri(missing)), 0, 0, 0); },
       103, "ImageHandler: Could not open image file: " + missing);
   expectTessivError(
-      [&] { handler::loadResource(RegisteredImage(folder.uri("garbage.jpg")), 0, 0, 0); }, 110,
+      [&] { handler::loadResource(RegisteredImage(fileUri(folder, "garbage.jpg")), 0, 0, 0); }, 110,
       "ImageHandler: Could not decode image (opencv): type .jpg");
   expectTessivError([&] { handler::loadResource(RegisteredImage(42ull), 0, 0, 0); }, 100,
                     "ImageHandler: RegisteredImage must contain a file URI");
-  expectTessivError([&] { handler::loadResource(ImageBase(folder.uri("garbage.jpg")), 0, 0, 0); },
+  expectTessivError([&] { handler::loadResource(ImageBase(fileUri(folder, "garbage.jpg")), 0, 0, 0); },
                     116, "ImageHandler: loadResource not implemented for this type!");
   EXPECT_THROW(handler::loadResource(RegisteredImage("/not/a/uri.jpg"), 0, 0, 0),
                std::invalid_argument);
@@ -173,13 +173,13 @@ TEST(ImageLoading, FileHashIsTheMd5OfTheFileContents) {
   TempFolder folder;
   writeBytes(folder.file("empty.jpg"), {});
   writeBytes(folder.file("abc.jpg"), {'a', 'b', 'c'});
-  EXPECT_EQ(handler::computeFileHash(RegisteredImage(folder.uri("empty.jpg"))),
+  EXPECT_EQ(handler::computeFileHash(RegisteredImage(fileUri(folder, "empty.jpg"))),
             "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(handler::computeFileHash(UnregisteredImage(" " + folder.uri("abc.jpg"))),
+  EXPECT_EQ(handler::computeFileHash(UnregisteredImage(" " + fileUri(folder, "abc.jpg"))),
             "900150983cd24fb0d6963f7d28e17f72");
   expectTessivError([&] { handler::computeFileHash(RegisteredImage(7ull)); }, 100,
                     "ImageHandler: RegisteredImage must contain a file URI");
-  expectTessivError([&] { handler::computeFileHash(RegisteredImage(folder.uri("none.jpg"))); }, 103,
+  expectTessivError([&] { handler::computeFileHash(RegisteredImage(fileUri(folder, "none.jpg"))); }, 103,
                     "ImageHandler: Could not open image file: " + folder.file("none.jpg"));
 }
 

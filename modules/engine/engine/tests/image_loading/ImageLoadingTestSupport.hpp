@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qor/testing/TempFolder.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,33 +20,12 @@
 
 namespace qor::tessiv::engine::image_loading_test {
 
-// A fresh folder per test, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<unsigned> counter{0};
-    char const* root = std::getenv("QOR_TEST_TMP");
-    std::filesystem::path base = root != nullptr ? root : ::testing::TempDir();
-    std::string name =
-        "image-loading-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    path_ = base / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(TempFolder const&) = delete;
-  TempFolder& operator=(TempFolder const&) = delete;
+using qor::testing::TempFolder;
 
-  std::filesystem::path const& path() const { return path_; }
-  std::string file(std::string const& name) const { return (path_ / name).string(); }
-  std::string uri(std::string const& name) const { return independent::pathToFileUri(file(name)); }
-
- private:
-  std::filesystem::path path_;
-};
+// The file URI of `name` inside `folder`.
+inline std::string fileUri(TempFolder const& folder, std::string const& name) {
+  return independent::pathToFileUri(folder.file(name));
+}
 
 inline void writeBytes(std::string const& path, std::vector<unsigned char> const& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

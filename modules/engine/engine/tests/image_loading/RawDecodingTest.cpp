@@ -99,7 +99,7 @@ class RawDecoding : public ::testing::Test {
   std::string makeFile(std::string const& type) {
     std::string const name = "photo" + type;
     writeBytes(folder_.file(name), {0});
-    return folder_.uri(name);
+    return fileUri(folder_, name);
   }
 
   RawReaderFactory factory() {
@@ -262,7 +262,7 @@ TEST_F(RawDecoding, UnusablePreviewFallsBackToDevelopment) {
 
 TEST_F(RawDecoding, FailuresThatDoNotFallBack) {
   // A missing file: 103 with the last preview reader's message, nothing developed.
-  std::string const missing = folder_.uri("gone.nef");
+  std::string const missing = fileUri(folder_, "gone.nef");
   expectTessivError(
       [&] { decode(".nef", missing); }, 103,
       "ImageHandler: Could not open image \"" + missing + "\" (raw-module): mode 0 refuses");

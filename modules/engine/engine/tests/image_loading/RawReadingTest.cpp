@@ -79,7 +79,7 @@ TEST_F(RawReading, DngAndCameraRawUsePreviewOrDevelopment) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name + " min preview " + std::to_string(c.minPreview) + " orientation " +
                  std::to_string(c.orientation));
-    cv::Mat const image = load(folder_.uri(c.name), c.minPreview, c.orientation);
+    cv::Mat const image = load(fileUri(folder_, c.name), c.minPreview, c.orientation);
     EXPECT_EQ(image.size(), c.size);
     EXPECT_EQ(redCorner(image), c.redCorner);
   }
@@ -91,17 +91,17 @@ TEST_F(RawReading, TiffOnDiskGoesThroughTheImageReadingLibrary) {
   writeBytes(
       folder_.file("photo.tif"),
       fixtures::tiffWithThumbnail(fixtures::testImage(400, 300), 6, fixtures::testImage(160, 120)));
-  cv::Mat const preview = load(folder_.uri("photo.tif"), 100, 0);
+  cv::Mat const preview = load(fileUri(folder_, "photo.tif"), 100, 0);
   EXPECT_EQ(preview.size(), cv::Size(120, 160));
   EXPECT_EQ(redCorner(preview), 1);
 
-  cv::Mat const developed = load(folder_.uri("photo.tif"), 1000, 0);
+  cv::Mat const developed = load(fileUri(folder_, "photo.tif"), 1000, 0);
   EXPECT_EQ(developed.size(), cv::Size(300, 400));
   EXPECT_EQ(redCorner(developed), 1);
 }
 
 TEST_F(RawReading, MissingRawFileGives103) {
-  std::string const uri = folder_.uri("missing.cr3");
+  std::string const uri = fileUri(folder_, "missing.cr3");
   try {
     load(uri, 100, 0);
     ADD_FAILURE() << "no exception";

@@ -90,7 +90,7 @@ TEST(ResourceFetch, DigestOfFetchedBytesEqualsDigestOfTheFile) {
   writeBytes(folder.file("same.jpg"),
              std::vector<unsigned char>(jpegBody().begin(), jpegBody().end()));
   EXPECT_EQ(handler::computeFileHash(RegisteredImage(server.url("/photo.jpg"))),
-            handler::computeFileHash(RegisteredImage(folder.uri("same.jpg"))));
+            handler::computeFileHash(RegisteredImage(fileUri(folder, "same.jpg"))));
 }
 
 // A body larger than the limit is cut off, whether the server announces its
@@ -138,10 +138,10 @@ TEST(ResourceFetch, ProtocolsAndRedirectionsAreBounded) {
   TempFolder folder;
   writeBytes(folder.file("secret.jpg"),
              std::vector<unsigned char>(jpegBody().begin(), jpegBody().end()));
-  std::string const fileUri = folder.uri("secret.jpg");
+  std::string const secretUri = fileUri(folder, "secret.jpg");
   LoopbackHttpServer server([&](Request const& request) -> Response {
     std::string const& t = request.target;
-    if (t == "/to-file") return {302, {{"Location", fileUri}}, ""};
+    if (t == "/to-file") return {302, {{"Location", secretUri}}, ""};
     if (t == "/to-ftp") return {302, {{"Location", "ftp://127.0.0.1/x.jpg"}}, ""};
     if (t.rfind("/hop/", 0) == 0) {
       int const n = std::stoi(t.substr(5));

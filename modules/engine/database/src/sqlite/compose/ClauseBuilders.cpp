@@ -1,0 +1,145 @@
+#include "ClauseBuilders.hpp"
+
+#include <locale>
+#include <sstream>
+
+#include "../../operations/InvalidArgument.hpp"
+#include "ComposeTexts.hpp"
+
+namespace qor::tessiv::engine::database::sqlite {
+
+using operations::throwInvalidArgument;
+
+QueryParameter _createQueryParameter(std::string const& value) {
+  return QueryParameter(std::vector<char>(value.begin(), value.end()),
+                        QueryParameterDataType::text);
+}
+
+SubQuery _createQuery(std::string const& sql, QueryParameter const& parameter) {
+  return SubQuery(sql, QueryParameters{{1, parameter}});
+}
+
+std::string bindParameter(QueryParameter parameter, QueryParameters& parameters, int& index) {
+  ++index;
+  parameters.emplace(index, std::move(parameter));
+  return "?" + std::to_string(index);
+}
+
+std::string const& checkedIdentifier(std::string const& name) {
+  bool allowed = !name.empty();
+  for (char c : name) {
+    allowed =
+        allowed && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+  }
+  if (!allowed) throwInvalidArgument(std::string(texts::kIdentifierNotAllowed) + name);
+  return name;
+}
+
+std::string _createSelectPluginIdQuery(operations::PluginVersion const& plugin) {
+  return "SELECT id FROM plugins WHERE plugin_name = '" + checkedIdentifier(plugin.first) +
+         "' AND major_version = " + std::to_string(plugin.second.first) +
+         " AND minor_version = " + std::to_string(plugin.second.second);
+}
+
+std::string _createSelectImageIdQuery(ImageBase const& image, QueryParameters& parameters,
+                                      int& index) {
+  if (image.hasCustomId()) {
+    return "SELECT id FROM images WHERE images.custom_id = " + std::to_string(image.customId());
+  }
+  return "SELECT id FROM images WHERE images.file_uri = " +
+         bindParameter(_createQueryParameter(image.fileUri()), parameters, index);
+}
+
+std::string createQuerySelectImageId(ImageBase const& image, QueryParameters& parameters,
+                                     int& index) {
+  if (image.hasCustomId()) {
+    return "SELECT id FROM images WHERE custom_id = " + std::to_string(image.customId());
+  }
+  if (!image.hasFileUri()) throwInvalidArgument(texts::kImageWithoutName);
+  return "SELECT id FROM images WHERE file_uri = " +
+         bindParameter(_createQueryParameter(image.fileUri()), parameters, index);
+}
+
+std::string createImageIdsString(std::vector<unsigned long long> const& ids) {
+  return joinDecimals(ids, ", ");
+}
+
+void addToRegisteredImageLists(RegisteredImage const& image, std::string& customIdList,
+                               std::string& fileUriList, QueryParameters& parameters, int& index) {
+  if (image.hasCustomId()) {
+    if (!customIdList.empty()) customIdList += ", ";
+    customIdList += std::to_string(image.customId());
+  } else if (image.hasFileUri()) {
+    if (!fileUriList.empty()) fileUriList += ", ";
+    fileUriList += bindParameter(_createQueryParameter(image.fileUri()), parameters, index);
+  } else {
+    throwInvalidArgument(texts::kListImageWithoutName);
+  }
+}
+
+namespace {
+
+template <class Images>
+std::pair<std::string, std::string> _imageLists(Images const& images, QueryParameters& parameters,
+                                                int& index) {
+  std::pair<std::string, std::string> lists;
+  for (RegisteredImage const& image : images) {
+    addToRegisteredImageLists(image, lists.first, lists.second, parameters, index);
+  }
+  return lists;
+}
+
+template <class Images>
+std::string _selectImageIds(Images const& images, QueryParameters& parameters, int& index) {
+  auto const [customIds, fileUris] = _imageLists(images, parameters, index);
+  std::string sql = "SELECT id from images";
+  if (!customIds.empty()) sql += " WHERE custom_id IN (" + customIds + ")";
+  if (!fileUris.empty()) {
+    sql += customIds.empty() ? " WHERE " : " OR ";
+    sql += "file_uri IN (" + fileUris + ")";
+  }
+  return sql;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> createRegisteredImageLists(
+    std::vector<RegisteredImage> const& images, QueryParameters& parameters, int& index) {
+  return _imageLists(images, parameters, index);
+}
+
+std::pair<std::string, std::string> createRegisteredImageLists(RegisteredImageRefs const& images,
+                                                               QueryParameters& parameters,
+                                                               int& index) {
+  return _imageLists(images, parameters, index);
+}
+
+std::string createQuerySelectImageIds(std::vector<RegisteredImage> const& images,
+                                      QueryParameters& parameters, int& index) {
+  return _selectImageIds(images, parameters, index);
+}
+
+std::string createQuerySelectImageIds(RegisteredImageRefs const& images,
+                                      QueryParameters& parameters, int& index) {
+  return _selectImageIds(images, parameters, index);
+}
+
+std::string confidenceText(float confidence) {
+  // The classic locale writes '.' and groups nothing, whatever the global
+  // locale says.
+  std::ostringstream stream;
+  stream.imbue(std::locale::classic());
+  stream << confidence;
+  return stream.str();
+}
+
+std::string quotedIdentifierList(std::vector<std::string> const& names) {
+  std::string out;
+  for (std::string const& name : names) {
+    if (!out.empty()) out += ", ";
+    out += "'" + checkedIdentifier(name) + "'";
+  }
+  return out;
+}
+
+}  // namespace qor::tessiv::engine::database::sqlite

@@ -1,0 +1,118 @@
+#pragma once
+
+// Builders shared by the composers: bound parameters, photo and plug-in
+// selections, id lists, subsets of long lists and the checks on names that
+// are written into SQL. "parameters" is the parameter map of the statement
+// being built and "index" the number of its last placeholder; every builder
+// that adds a placeholder takes the next number.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qor/tessiv/engine/RegisteredImage.hpp"
+#include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
+#include "qor/tessiv/engine/database/sqlite/TransactionQueries.hpp"
+
+namespace qor::tessiv::engine::database::sqlite {
+
+// The most placeholders one statement is given (SQLite's historic limit).
+inline constexpr unsigned kMaxListParameters = 999;
+
+// A text parameter holding the bytes of value.
+QueryParameter _createQueryParameter(std::string const& value);
+
+// A blob parameter holding the bytes of the given values as they lie in
+// memory (float32 descriptors, codes, thumbnails).
+template <class T>
+QueryParameter _createBlobParameter(std::vector<T> const& values) {
+  char const* begin = reinterpret_cast<char const*>(values.data());
+  return QueryParameter(std::vector<char>(begin, begin + values.size() * sizeof(T)),
+                        QueryParameterDataType::blob);
+}
+
+// A statement whose only parameter is ?1.
+SubQuery _createQuery(std::string const& sql, QueryParameter const& parameter);
+
+// Appends parameter under the next number and returns its placeholder "?N".
+std::string bindParameter(QueryParameter parameter, QueryParameters& parameters, int& index);
+
+// Returns name when it is a non-empty run of ASCII letters and digits, the
+// only names that may be written into SQL as a table, function or plug-in
+// name; anything else throws TessivException 100.
+std::string const& checkedIdentifier(std::string const& name);
+
+// "SELECT id FROM plugins WHERE plugin_name = '<name>' AND major_version =
+// <major> AND minor_version = <minor>" (name checked).
+std::string _createSelectPluginIdQuery(operations::PluginVersion const& plugin);
+
+// "SELECT id FROM images WHERE images.custom_id = <id>", or by
+// "images.file_uri = ?N" when the photo has no custom id (the URI bound as
+// text, empty when it has none, which matches no photo).
+std::string _createSelectImageIdQuery(ImageBase const& image, QueryParameters& parameters,
+                                      int& index);
+
+// The same with unqualified columns; a photo with neither a custom id nor a
+// file URI throws TessivException 100.
+std::string createQuerySelectImageId(ImageBase const& image, QueryParameters& parameters,
+                                     int& index);
+
+// The ids in order as decimals joined by ", ".
+std::string createImageIdsString(std::vector<unsigned long long> const& ids);
+
+// The values joined by separator.
+template <class Container>
+std::string joinDecimals(Container const& values, std::string const& separator) {
+  std::string out;
+  for (auto const& value : values) {
+    if (!out.empty()) out += separator;
+    out += std::to_string(value);
+  }
+  return out;
+}
+
+// Appends the photo to the custom id list (its id, preferred when it has one)
+// or to the file URI list (a bound placeholder); a photo with neither throws
+// TessivException 100.
+void addToRegisteredImageLists(RegisteredImage const& image, std::string& customIdList,
+                               std::string& fileUriList, QueryParameters& parameters, int& index);
+
+using RegisteredImageRefs = std::vector<std::reference_wrapper<RegisteredImage const>>;
+
+// (custom id list, file URI placeholder list) of the photos in order.
+std::pair<std::string, std::string> createRegisteredImageLists(
+    std::vector<RegisteredImage> const& images, QueryParameters& parameters, int& index);
+std::pair<std::string, std::string> createRegisteredImageLists(RegisteredImageRefs const& images,
+                                                               QueryParameters& parameters,
+                                                               int& index);
+
+// "SELECT id from images WHERE custom_id IN (...) OR file_uri IN (...)", each
+// part only when its list is not empty.
+std::string createQuerySelectImageIds(std::vector<RegisteredImage> const& images,
+                                      QueryParameters& parameters, int& index);
+std::string createQuerySelectImageIds(RegisteredImageRefs const& images,
+                                      QueryParameters& parameters, int& index);
+
+// Consecutive chunks of at most size items, in order; none for no item.
+template <class T>
+std::vector<std::vector<std::reference_wrapper<T const>>> _createSubsets(
+    std::vector<T> const& items, unsigned size) {
+  std::vector<std::vector<std::reference_wrapper<T const>>> subsets;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i % size == 0) subsets.emplace_back();
+    subsets.back().emplace_back(items[i]);
+  }
+  return subsets;
+}
+
+// A confidence as SQL text: six significant digits and '.' as the decimal
+// point whatever the process locale (0.5, 0.123457, 1e-05).
+std::string confidenceText(float confidence);
+
+// "(" + single-quoted checked names joined by ", " + ")" content, without the
+// parentheses: 'A', 'B'.
+std::string quotedIdentifierList(std::vector<std::string> const& names);
+
+}  // namespace qor::tessiv::engine::database::sqlite

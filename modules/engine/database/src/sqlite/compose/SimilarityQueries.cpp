@@ -1,0 +1,124 @@
+// Similarity reads: photos ranked by the distance of their stored descriptor
+// or code to an example, and face regions ranked by descriptor distance, each
+// optionally restricted by keyword terms and custom ids. The distance is one
+// of the SQL functions every connection registers; its name, like the table
+// names, is checked before it is written into the statement.
+
+#include <string>
+
+#include "AnnotationFilters.hpp"
+#include "ClauseBuilders.hpp"
+#include "qor/tessiv/engine/database/operations/BitcodeRetrievalOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetSimilarFacesOperation.hpp"
+#include "qor/tessiv/engine/database/operations/RetrievalOperation.hpp"
+#include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
+
+namespace qor::tessiv::engine::database::sqlite {
+
+using namespace operations;
+
+// The ranking statement of photo similarity over the table prefix + suffix:
+// the rows of the region, restricted by the keyword term and custom ids when
+// given, with distance within the limit when the limit is 0 or more; either
+// their count, or the nearest `limit` joined to their photos, with the
+// thumbnail and the descriptors of featureDataName when asked for.
+std::string composeRetrievalQuery(bool const& countOnly, std::string const& tablePrefix,
+                                  std::string const& tableSuffix,
+                                  std::string const& distanceExpression,
+                                  std::string const& regionId, std::string const& limit,
+                                  std::string const& featureDataName, bool const& withThumbnails,
+                                  std::shared_ptr<AnnotationTerm> const& annotations,
+                                  std::deque<unsigned long long> const& restrictionCustomIds,
+                                  float const& distanceLimit, QueryParameters& parameters,
+                                  int& index) {
+  std::string ranked = "SELECT featureTable.image_id, featureTable.region_id, " +
+                       distanceExpression + " AS distance FROM ( SELECT * FROM " +
+                       checkedIdentifier(tablePrefix) + tableSuffix +
+                       " WHERE region_id = " + regionId;
+  if (annotations || !restrictionCustomIds.empty()) {
+    ranked += " AND image_id IN (" +
+              filterImages(annotations, restrictionCustomIds, 0, "", parameters, index) + ")";
+  }
+  ranked += ") AS featureTable";
+  if (distanceLimit >= 0) ranked += " WHERE distance <= " + std::to_string(distanceLimit);
+  if (countOnly) return "SELECT count(*) FROM (" + ranked + ") AS sub";
+
+  std::string const joined = "SELECT image_id, distance, file_uri, custom_id, region_id FROM (" +
+                             ranked + " ORDER BY distance LIMIT " + limit +
+                             ") AS sorted JOIN images ON images.id = sorted.image_id";
+  std::string columns = "sub.image_id, sub.distance, sub.file_uri, sub.custom_id, sub.region_id";
+  std::string joins;
+  if (withThumbnails) {
+    columns += ", thumbnail_data";
+    joins += " JOIN thumbnails ON sub.image_id=thumbnails.image_id";
+  }
+  if (!featureDataName.empty()) {
+    std::string const table = checkedIdentifier(featureDataName) + "_descriptors";
+    columns += ", " + table + ".feature_data";
+    joins += " JOIN " + table + " ON sub.image_id=" + table + ".image_id";
+  }
+  return "SELECT " + columns + " FROM (" + joined + ") AS sub" + joins + " ORDER BY sub.distance";
+}
+
+TransactionQueries QueryComposer::composeQuery(RetrievalOperation const& operation) const {
+  QueryParameters parameters;
+  int index = 0;
+  bindParameter(_createBlobParameter(operation.featureData()), parameters, index);
+  std::string sql = composeRetrievalQuery(
+      operation.getCountOnly(), operation.featureName(), "_descriptors",
+      checkedIdentifier(operation.distanceMeasure()) + "(?1, featureTable.feature_data)",
+      std::to_string(operation.regionId()), std::to_string(operation.limit()),
+      operation.withFeatureDataOfName(), operation.withThumbnails(), operation.annotations(),
+      operation.restrictionCustomIds(), operation.distanceLimit(), parameters, index);
+  return TransactionQueries{SubQuery(std::move(sql), std::move(parameters))};
+}
+
+TransactionQueries QueryComposer::composeQuery(BitcodeRetrievalOperation const& operation) const {
+  QueryParameters parameters;
+  int index = 0;
+  bindParameter(_createBlobParameter(operation.bitcodeData()), parameters, index);
+  std::string sql = composeRetrievalQuery(
+      operation.getCountOnly(), operation.bitcodeName(), "_bitcodes",
+      checkedIdentifier(operation.distanceMeasure()) + "(?1, featureTable.bitcode_data, " +
+          std::to_string(operation.c()) + ", " + std::to_string(operation.q()) + ")",
+      std::to_string(operation.regionId()), std::to_string(operation.limit()),
+      operation.withFeatureDataOfName(), operation.withThumbnails(), operation.annotations(),
+      operation.restrictionCustomIds(), operation.distanceLimit(), parameters, index);
+  return TransactionQueries{SubQuery(std::move(sql), std::move(parameters))};
+}
+
+// Face regions of the segmenter ranked by the distance of their descriptor to
+// the example; with oneResultPerImage each photo's nearest face only. A limit
+// of 0 means no limit here.
+TransactionQueries QueryComposer::composeQuery(GetSimilarFacesOperation const& operation) const {
+  QueryParameters parameters;
+  int index = 0;
+  std::string const regions =
+      filterRegions(operation.segmenterName(), operation.regionAnnotations(),
+                    operation.annotations(), operation.restrictionCustomIds(),
+                    operation.minFaceRegionsCount(), operation.segmenterName(), parameters, index);
+  std::string const table = checkedIdentifier(operation.featureName()) + "_descriptors";
+  std::string const measure = checkedIdentifier(operation.distanceMeasure());
+  std::string const example =
+      bindParameter(_createBlobParameter(operation.exampleRegionFeatureData()), parameters, index);
+  bool const limited = operation.distanceLimit() >= 0;
+  std::string const limit = std::to_string(operation.distanceLimit());
+  std::string sql =
+      "WITH featureTable as ( SELECT filtered.image_id AS image_id, "
+      "filtered.region_id, " +
+      table + ".feature_data FROM (" + regions + ") AS filtered JOIN " + table + " ON " + table +
+      ".image_id = filtered.image_id AND " + table +
+      ".region_id = filtered.region_id) SELECT image_id, region_id, " + measure + "(" + example +
+      ", featureTable.feature_data) AS distance FROM featureTable";
+  if (operation.oneResultPerImage()) {
+    sql += " GROUP BY image_id ";
+    sql += limited ? "HAVING min(distance) BETWEEN 0 AND " + limit : "HAVING min(distance) >= 0";
+  } else if (limited) {
+    sql += " WHERE distance <= " + limit;
+  }
+  sql += " ORDER BY distance";
+  if (operation.limit() != 0) sql += " LIMIT " + std::to_string(operation.limit());
+  return TransactionQueries{SubQuery(std::move(sql), std::move(parameters))};
+}
+
+}  // namespace qor::tessiv::engine::database::sqlite
