@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "support/FastestRuns.hpp"
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -71,58 +73,26 @@ void BM_ImageLoader(benchmark::State& state) {
   }
 }
 
-// Shared machines disturb single runs; the fastest of several repetitions is
-// the least disturbed one, so the ratio is taken between minima.
-double minimum(std::vector<double> const& values) {
-  return *std::min_element(values.begin(), values.end());
-}
-
-void configure(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->DisplayAggregatesOnly(true);
-  b->ComputeStatistics("min", minimum);
-}
+void configure(benchmark::internal::Benchmark* b) { qor::bench::repeatForMinimum(b, 9); }
 
 BENCHMARK(BM_BareImread)->Apply(configure);
 BENCHMARK(BM_ImageLoader)->Apply(configure);
 
 std::string const BASELINE = "BM_BareImread/iterations:1/repeats:9";
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(std::vector<Run> const& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (auto const& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-        times[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
-    return 1;
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  auto const times = qor::bench::runFastest(argc, argv);
   std::filesystem::remove_all(std::filesystem::path(photoPath()).parent_path());
 
-  auto const baseline = reporter.times.find(BASELINE);
-  if (baseline == reporter.times.end() || baseline->second <= 0.0) {
+  auto const baseline = times.find(BASELINE);
+  if (baseline == times.end() || baseline->second <= 0.0) {
     return 0;
   }
   std::printf("\nFastest run of a %d x %d JPEG, and relative to a bare cv::imread:\n", WIDTH,
               HEIGHT);
-  for (auto const& [name, time] : reporter.times) {
+  for (auto const& [name, time] : times) {
     std::printf("  %-45s %9.1f ms %6.2f\n", name.c_str(), time, time / baseline->second);
   }
   return 0;

@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/FastestRuns.hpp"
+
 #include "qor/algorithms/misc/HashMatching.hpp"
 
 namespace {
@@ -83,16 +85,7 @@ void BM_MatchHashes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
-// Shared machines disturb single runs; the fastest of several repetitions is
-// the least disturbed one, so the ratios are taken between minima.
-double minimum(std::vector<double> const& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
-void configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->DisplayAggregatesOnly(true);
-    b->ComputeStatistics("min", minimum);
-}
+void configure(benchmark::internal::Benchmark* b) { qor::bench::repeatForMinimum(b, 7); }
 
 BENCHMARK(BM_PopcountBaseline)->Apply(configure);
 BENCHMARK_TEMPLATE(BM_MatchHashes, false)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
@@ -100,45 +93,21 @@ BENCHMARK_TEMPLATE(BM_MatchHashes, true)->ArgName("q")->Arg(4)->Arg(1)->Apply(co
 
 std::string const BASELINE = "BM_PopcountBaseline/iterations:1/repeats:7";
 
-/// Console output plus the minimum real time of every benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (auto const& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Interleaved repetitions spread a busy neighbour's load over all
     // benchmarks alike; a flag given on the command line still wins. For
     // steadier numbers pin the process to one core (taskset -c N).
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave.data());
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    auto const times = qor::bench::runFastest(argc, argv);
 
-    auto const baseline = reporter.times.find(BASELINE);
-    if (baseline == reporter.times.end() || baseline->second <= 0.0) {
+    auto const baseline = times.find(BASELINE);
+    if (baseline == times.end() || baseline->second <= 0.0) {
         return 0;
     }
     std::printf("\nFastest run over all %lld pairs, and relative to the bare popcount loop:\n",
                 static_cast<long long>(PAIRS));
-    for (auto const& [name, time] : reporter.times) {
+    for (auto const& [name, time] : times) {
         std::printf("  %-50s %9.1f ms %6.2f ns/pair %6.2f\n", name.c_str(), time,
                     time * 1e6 / static_cast<double>(PAIRS), time / baseline->second);
     }

@@ -1,0 +1,62 @@
+#pragma once
+
+// Benchmarks that report a ratio against a baseline: every benchmark repeats
+// a few times, repetitions are interleaved so that a busy neighbour disturbs
+// all of them alike, and the fastest repetition of each (the least disturbed
+// one) is what the ratios compare.
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace qor::bench {
+
+inline double minimum(std::vector<double> const& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+// One timed run per repetition, reported as aggregates including "min".
+inline void repeatForMinimum(benchmark::internal::Benchmark* b, int repetitions) {
+  b->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(repetitions)
+      ->DisplayAggregatesOnly(true);
+  b->ComputeStatistics("min", minimum);
+}
+
+// Console output, plus the fastest real time of every benchmark in ms.
+class FastestRunReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(std::vector<Run> const& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (auto const& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+        times[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+  std::map<std::string, double> times;
+};
+
+// Runs the registered benchmarks with interleaved repetitions (a flag given
+// on the command line still wins) and returns the fastest time of each by
+// name; empty when the arguments were not understood.
+inline std::map<std::string, double> runFastest(int argc, char** argv) {
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    return {};
+  }
+  FastestRunReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return reporter.times;
+}
+
+}  // namespace qor::bench
