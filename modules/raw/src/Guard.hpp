@@ -62,9 +62,7 @@ R guarded(const char* prefix, unsigned handlers, Body&& body) noexcept {
   }
 }
 
-// The status of a failed step, for returning a failure with an empty value.
-inline StatusResult fail(RawModuleStatusCodes code, std::string message) {
-  return StatusResult(code, std::move(message));
-}
+// The status of a step that succeeded: code 0 and no text.
+inline StatusResult ok() { return StatusResult(RawModuleStatusCodes::success, {}); }
 
 }  // namespace qor::raw::detail

@@ -4,12 +4,11 @@
 
 #include <libraw/libraw.h>
 
-#include <opencv2/imgproc.hpp>
-
 #include "Codec.hpp"
 #include "DngError.hpp"
 #include "DngLayout.hpp"
 #include "Guard.hpp"
+#include "LibRawImage.hpp"
 #include "qor/error_handling/RawModuleException.hpp"
 #include "qor/raw/Utils.hpp"
 
@@ -17,6 +16,7 @@ namespace qor::raw {
 namespace {
 
 using detail::guarded;
+using detail::ok;
 using error_handling::RawModuleException;
 using Code = RawModuleStatusCodes;
 
@@ -43,8 +43,6 @@ constexpr const char* previewNotDecoded   = "RawReaderDngSdk::readPreview(): Pre
 constexpr const char* extractWrite        = "RawReaderDngSdk::extractPreview(): Unable to write to image file";
 constexpr const char* developWrite        = "RawReaderDngSdk::developRaw(targetPath): Unable to write to image file";
 }  // namespace texts
-
-StatusResult _ok() { return StatusResult(Code::success, {}); }
 
 StatusResult _status(Code code, const char* prefix, const char* text) {
   return StatusResult(code, std::string(prefix) + text);
@@ -80,10 +78,8 @@ std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_
     params.user_flip = 0;  // stored orientation; turned below when asked
     params.half_size = 0;
     int error = processor->dcraw_process();
-    libraw_processed_image_t* processed =
-        error == LIBRAW_SUCCESS ? processor->dcraw_make_mem_image(&error) : nullptr;
-    std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
-        processed, &LibRaw::dcraw_clear_mem);
+    detail::DevelopedImage image =
+        detail::ownDeveloped(error == LIBRAW_SUCCESS ? processor->dcraw_make_mem_image(&error) : nullptr);
     if (!image || error != LIBRAW_SUCCESS || image->width == 0 || image->height == 0 || image->bits != 8)
       return {StatusResult(Code::readError, texts::failedToRender), {}};
     if (image->colors != 3 && image->colors != 1) {
@@ -91,23 +87,14 @@ std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_
                            texts::renderedChannels + std::to_string(image->colors) + " channels"),
               {}};
     }
-    const cv::Mat wrapped(image->height, image->width, image->colors == 3 ? CV_8UC3 : CV_8UC1, image->data);
-    cv::Mat result;
     // The default crop lies in the active area, which is what LibRaw develops.
     const cv::Rect crop(static_cast<int>(layout.cropLeft), static_cast<int>(layout.cropTop),
                         static_cast<int>(layout.cropWidth), static_cast<int>(layout.cropHeight));
-    const bool cropFits = crop.width > 0 && crop.height > 0 && crop.x + crop.width <= wrapped.cols &&
-                          crop.y + crop.height <= wrapped.rows;
-    const cv::Mat source = cropFits ? wrapped(crop) : wrapped;
-    if (image->colors == 3) {
-      cv::cvtColor(source, result, cv::COLOR_RGB2BGR);
-    } else {
-      result = source.clone();
-    }
+    cv::Mat result = detail::copyDeveloped(*image, crop);
     image.reset();
     if (applyOrientation) utils::applyImageOrientation(result, layout.orientation);
     detail::resizeExactly(result, width, height);
-    return {_ok(), result};
+    return {ok(), result};
   });
 }
 
@@ -127,7 +114,7 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::readPreview(std::uint32_t minSiz
     detail::scaleLongerSideDown(image, maxPixelSize);
     // Previews in DNG files are stored unturned, like the raw data.
     utils::applyImageOrientation(image, layout.orientation);
-    return {_ok(), detail::encodeJpeg(image)};
+    return {ok(), detail::encodeJpeg(image)};
   });
 }
 
@@ -137,7 +124,7 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::createPreview(std::uint32_t widt
   return guarded<Result>(texts::createPreview, detail::standardOnly, [&]() -> Result {
     auto [status, image] = developRawToCvMat(width, height, true);
     if (!status.ok()) return {status, {}};
-    return {_ok(), detail::encodeJpeg(image, detail::jpegQualityPercent(quality))};
+    return {ok(), detail::encodeJpeg(image, detail::jpegQualityPercent(quality))};
   });
 }
 
@@ -148,7 +135,7 @@ StatusResult RawReaderDngSdk::extractPreview(const std::string& targetPath) {
     const Bytes stored = detail::readDngPreviewBytes(path_, *layout.preview);
     if (stored.empty()) return _status(Code::readError, texts::extractPreview, texts::previewDamaged);
     if (!detail::writeBytes(targetPath, stored)) return StatusResult(Code::writeError, texts::extractWrite);
-    return _ok();
+    return ok();
   });
 }
 
@@ -158,7 +145,7 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::developRaw() {
     auto [status, image] =
         developRawToCvMat(layout_->defaultFinalSize.first, layout_->defaultFinalSize.second, false);
     if (!status.ok()) return {status, {}};
-    return {_ok(), detail::encodeJpeg(image)};
+    return {ok(), detail::encodeJpeg(image)};
   });
 }
 
@@ -169,7 +156,7 @@ StatusResult RawReaderDngSdk::developRaw(const std::string& targetPath) {
 }
 
 std::pair<StatusResult, ImageSize> RawReaderDngSdk::getSize() {
-  return {_ok(), layout_->defaultFinalSize};
+  return {ok(), layout_->defaultFinalSize};
 }
 
 std::pair<StatusResult, ImageSize> RawReaderDngSdk::getPreviewSize() {
@@ -178,21 +165,21 @@ std::pair<StatusResult, ImageSize> RawReaderDngSdk::getPreviewSize() {
     const detail::DngLayout layout = detail::readDngLayout(path_);
     if (!layout.preview)
       return {_status(Code::previewUnavailable, texts::getPreviewSize, texts::noPreviewFound), {0, 0}};
-    return {_ok(), {layout.preview->width, layout.preview->height}};
+    return {ok(), {layout.preview->width, layout.preview->height}};
   });
 }
 
 std::pair<StatusResult, ImageOrientation> RawReaderDngSdk::getOrientation() {
-  return {_ok(), layout_->orientation};
+  return {ok(), layout_->orientation};
 }
 
 std::pair<StatusResult, bool> RawReaderDngSdk::isPreviewFullSize() {
   using Result = std::pair<StatusResult, bool>;
   return guarded<Result>(texts::isPreviewFullSize, detail::moduleAndDng, [&]() -> Result {
     const detail::DngLayout layout = detail::readDngLayout(path_);
-    if (!layout.preview) return {_ok(), false};
+    if (!layout.preview) return {ok(), false};
     const ImageSize previewSize{layout.preview->width, layout.preview->height};
-    return {_ok(), utils::isPreviewFullSize(previewSize, layout_->defaultFinalSize, std::nullopt)};
+    return {ok(), utils::isPreviewFullSize(previewSize, layout_->defaultFinalSize, std::nullopt)};
   });
 }
 

@@ -16,6 +16,7 @@ namespace qor::raw {
 namespace {
 
 using detail::guarded;
+using detail::ok;
 using error_handling::RawModuleException;
 using Code = RawModuleStatusCodes;
 
@@ -39,8 +40,6 @@ constexpr const char* extractMissing     = "RawReaderImageMagick::extractPreview
 constexpr const char* previewSizeMissing = "RawReaderImageMagick::getPreviewSize(): Reading preview not implemented for this format";
 constexpr const char* keyNotFound        = "map::at:  key not found";
 }  // namespace texts
-
-StatusResult _ok() { return StatusResult(Code::success, {}); }
 
 std::mutex& _instanceCounterMutex() {
   static std::mutex mutex;
@@ -173,7 +172,7 @@ std::pair<StatusResult, cv::Mat> RawReaderImageMagick::developRawToCvMat(std::ui
     cv::Mat image(rows, columns, CV_8UC3);
     image_->write(0, 0, image_->columns(), image_->rows(), "BGR", Magick::CharPixel, image.data);
     detail::resizeExactly(image, width, height);
-    return {_ok(), image};
+    return {ok(), image};
   });
 }
 
@@ -183,7 +182,7 @@ std::pair<StatusResult, Bytes> RawReaderImageMagick::createPreview(std::uint32_t
   return guarded<Result>(texts::createPreview, detail::module, [&]() -> Result {
     auto [status, image] = developRawToCvMat(width, height);
     if (!status.ok()) return {status, {}};
-    return {_ok(), detail::encodeJpeg(image, detail::jpegQualityPercent(quality))};
+    return {ok(), detail::encodeJpeg(image, detail::jpegQualityPercent(quality))};
   });
 }
 
@@ -194,7 +193,7 @@ std::pair<StatusResult, Bytes> RawReaderImageMagick::developRaw() {
     if (!sizeStatus.ok()) return {sizeStatus, {}};
     auto [status, image] = developRawToCvMat(size.first, size.second);
     if (!status.ok()) return {status, {}};
-    return {_ok(), detail::encodeJpeg(image)};
+    return {ok(), detail::encodeJpeg(image)};
   });
 }
 
@@ -204,13 +203,13 @@ StatusResult RawReaderImageMagick::developRaw(const std::string& targetPath) {
   });
 }
 
-std::pair<StatusResult, ImageSize> RawReaderImageMagick::getSize() { return {_ok(), {width_, height_}}; }
+std::pair<StatusResult, ImageSize> RawReaderImageMagick::getSize() { return {ok(), {width_, height_}}; }
 
 std::pair<StatusResult, ImageOrientation> RawReaderImageMagick::getOrientation() {
-  return {_ok(), orientation_};
+  return {ok(), orientation_};
 }
 
-std::pair<StatusResult, bool> RawReaderImageMagick::isPreviewFullSize() { return {_ok(), false}; }
+std::pair<StatusResult, bool> RawReaderImageMagick::isPreviewFullSize() { return {ok(), false}; }
 
 std::pair<StatusResult, Bytes> RawReaderImageMagick::readPreview(std::uint32_t, std::uint32_t) {
   return {StatusResult(Code::notImplemented, texts::readPreviewMissing), {}};

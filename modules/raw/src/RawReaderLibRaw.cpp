@@ -6,6 +6,7 @@
 
 #include "Codec.hpp"
 #include "Guard.hpp"
+#include "LibRawImage.hpp"
 #include "qor/error_handling/RawModuleException.hpp"
 #include "qor/independent/FileNames.hpp"
 #include "qor/raw/Utils.hpp"
@@ -14,6 +15,7 @@ namespace qor::raw {
 namespace {
 
 using detail::guarded;
+using detail::ok;
 using error_handling::RawModuleException;
 using Code = RawModuleStatusCodes;
 
@@ -50,8 +52,6 @@ constexpr const char* developWrite         = "RawReaderLibRaw::developRaw(): Una
 constexpr const char* cropUnknown          = "RawReaderLibRaw::getCameraCropping(): Cropped image size can not be determined";
 constexpr const char* previewSizeNone      = "RawReaderLibRaw::getPreviewSize(): No preview available";
 }  // namespace texts
-
-StatusResult _ok() { return StatusResult(Code::success, {}); }
 
 std::string _libRawError(int code) {
   return "ErrorCode(" + std::to_string(code) + ") " + libraw_strerror(code);
@@ -142,28 +142,21 @@ std::pair<StatusResult, cv::Mat> RawReaderLibRaw::developRawToCvMat(std::uint32_
       if (processed != nullptr) LibRaw::dcraw_clear_mem(processed);
       throw fail(texts::couldNotMakeImage, error);
     }
-    std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
-        processed, &LibRaw::dcraw_clear_mem);
+    detail::DevelopedImage image = detail::ownDeveloped(processed);
     if (image->bits != 8 || (image->colors != 1 && image->colors != 3)) {
       throw RawModuleException(Code::internalError, texts::unexpectedResult + std::to_string(image->colors) +
                                                         " channels and " + std::to_string(image->bits) +
                                                         " bits");
     }
-    const cv::Mat wrapped(image->height, image->width, image->colors == 3 ? CV_8UC3 : CV_8UC1,
-                          image->data);
-    if (wrapped.empty()) throw RawModuleException(Code::internalError, texts::noMatrix);
-    cv::Mat result;
-    if (image->colors == 3) {
-      cv::cvtColor(wrapped, result, cv::COLOR_RGB2BGR);
-    } else {
-      result = wrapped.clone();
-    }
+    if (image->width == 0 || image->height == 0)
+      throw RawModuleException(Code::internalError, texts::noMatrix);
+    cv::Mat result = detail::copyDeveloped(*image);
     image.reset();
     if (result.empty() || (result.channels() != 1 && result.channels() != 3 && result.channels() != 4))
       throw RawModuleException(Code::internalError, texts::unableToDecode);
     detail::resizeExactly(result, outWidth, outHeight);
     recycle();
-    return {_ok(), result};
+    return {ok(), result};
   });
 }
 
@@ -220,7 +213,7 @@ std::pair<StatusResult, Bytes> RawReaderLibRaw::readPreview(std::uint32_t minSiz
     _fixThumbnailOrientation(image, orientation, storedWidth_, storedHeight_);
     Bytes bytes = detail::encodeJpeg(image);
     recycle();
-    return {_ok(), std::move(bytes)};
+    return {ok(), std::move(bytes)};
   });
 }
 
@@ -233,7 +226,7 @@ std::pair<StatusResult, Bytes> RawReaderLibRaw::createPreview(std::uint32_t widt
     if (!status.ok()) return {status, {}};
     Bytes bytes = detail::encodeJpeg(image, detail::jpegQualityPercent(quality));
     recycle();
-    return {_ok(), std::move(bytes)};
+    return {ok(), std::move(bytes)};
   });
 }
 
@@ -262,7 +255,7 @@ StatusResult RawReaderLibRaw::extractPreview(const std::string& targetPath) {
     recycle();
     if (bytes.empty() || !detail::writeBytes(targetPath, bytes))
       return StatusResult(Code::writeError, texts::extractWrite);
-    return _ok();
+    return ok();
   });
 }
 
@@ -277,7 +270,7 @@ std::pair<StatusResult, Bytes> RawReaderLibRaw::developRaw() {
     utils::applyImageOrientation(image, utils::revertImageOrientation(orientation_));
     Bytes bytes = detail::encodeJpeg(image);
     recycle();
-    return {_ok(), std::move(bytes)};
+    return {ok(), std::move(bytes)};
   });
 }
 
@@ -289,7 +282,7 @@ StatusResult RawReaderLibRaw::developRaw(const std::string& targetPath) {
 
 std::pair<StatusResult, ImageSize> RawReaderLibRaw::getCameraCropping() {
   const libraw_raw_inset_crop_t& crop = processor_->imgdata.sizes.raw_inset_crop;
-  if (crop.cwidth != 0 && crop.cheight != 0) return {_ok(), {crop.cwidth, crop.cheight}};
+  if (crop.cwidth != 0 && crop.cheight != 0) return {ok(), {crop.cwidth, crop.cheight}};
   return {StatusResult(Code::cropSizeUnknown, texts::cropUnknown), {0, 0}};
 }
 
@@ -304,7 +297,7 @@ ImageSize RawReaderLibRaw::calculateCropping() {
 std::pair<StatusResult, ImageSize> RawReaderLibRaw::getSize() {
   using Result = std::pair<StatusResult, ImageSize>;
   return guarded<Result>(texts::getSize, detail::module,
-                         [&]() -> Result { return {_ok(), calculateCropping()}; });
+                         [&]() -> Result { return {ok(), calculateCropping()}; });
 }
 
 std::pair<StatusResult, ImageSize> RawReaderLibRaw::getPreviewSize() {
@@ -316,22 +309,22 @@ std::pair<StatusResult, ImageSize> RawReaderLibRaw::getPreviewSize() {
     ImageSize size{thumbnail.twidth, thumbnail.theight};
     if (utils::isRotatedPreview(size.first, size.second, storedWidth_, storedHeight_, orientation_))
       std::swap(size.first, size.second);
-    return {_ok(), size};
+    return {ok(), size};
   });
 }
 
 std::pair<StatusResult, ImageOrientation> RawReaderLibRaw::getOrientation() {
-  return {_ok(), orientation_};
+  return {ok(), orientation_};
 }
 
 std::pair<StatusResult, bool> RawReaderLibRaw::isPreviewFullSize() {
   using Result = std::pair<StatusResult, bool>;
   return guarded<Result>(texts::isPreviewFullSize, detail::standardOnly, [&]() -> Result {
     auto [status, previewSize] = getPreviewSize();
-    if (!status.ok()) return {_ok(), false};
+    if (!status.ok()) return {ok(), false};
     std::optional<ImageSize> cameraCrop;
     if (auto [cropStatus, crop] = getCameraCropping(); cropStatus.ok()) cameraCrop = crop;
-    return {_ok(), utils::isPreviewFullSize(previewSize, {storedWidth_, storedHeight_}, cameraCrop)};
+    return {ok(), utils::isPreviewFullSize(previewSize, {storedWidth_, storedHeight_}, cameraCrop)};
   });
 }
 

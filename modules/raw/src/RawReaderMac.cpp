@@ -17,6 +17,7 @@ namespace qor::raw {
 namespace {
 
 using detail::guarded;
+using detail::ok;
 using Code = RawModuleStatusCodes;
 
 // Every file written and the bytes of developRaw() use the best quality.
@@ -56,8 +57,6 @@ constexpr const char* fullSizeNoSource         = "RawReaderMac::isPreviewFullSiz
 constexpr const char* fullSizeNone             = "isPreviewFullSize(): No preview available";
 }  // namespace texts
 
-StatusResult _ok() { return StatusResult(Code::success, {}); }
-
 // Camera raw files go to LibRaw. ".ppm" shares the raw extension list but is
 // a plain bitmap that OpenCV decodes in full.
 bool _isExcluded(const std::string& path) {
@@ -85,7 +84,7 @@ std::pair<StatusResult, Bytes> RawReaderMac::readPreview(std::uint32_t minSize,
     if (static_cast<std::uint32_t>(thumbnail.cols) < minSize &&
         static_cast<std::uint32_t>(thumbnail.rows) < minSize)
       return {StatusResult(Code::previewUnavailable, texts::readPreviewTooSmall), {}};
-    return {_ok(), detail::encodeJpeg(thumbnail)};
+    return {ok(), detail::encodeJpeg(thumbnail)};
   });
   if (result.first.ok() && result.second.empty())
     return {StatusResult(Code::readError, texts::readPreviewFailed), {}};
@@ -104,7 +103,7 @@ std::pair<StatusResult, Bytes> RawReaderMac::createPreview(std::uint32_t width, 
       if (image.empty()) return {StatusResult(Code::internalError, texts::createPreviewResize), {}};
     }
     const float clamped = std::clamp(quality, 0.0f, 1.0f);
-    return {_ok(), detail::encodeJpeg(image, detail::jpegQualityPercent(clamped))};
+    return {ok(), detail::encodeJpeg(image, detail::jpegQualityPercent(clamped))};
   });
 }
 
@@ -117,7 +116,7 @@ StatusResult RawReaderMac::extractPreview(const std::string& targetPath) {
     const Bytes bytes = detail::encodeJpeg(thumbnail, kDevelopJpegQuality);
     if (bytes.empty() || !detail::writeBytes(targetPath, bytes))
       return StatusResult(Code::writeError, texts::extractWrite);
-    return _ok();
+    return ok();
   });
 }
 
@@ -128,7 +127,7 @@ std::pair<StatusResult, Bytes> RawReaderMac::developRaw() {
     if (!status.ok()) return {status, {}};
     Bytes bytes = detail::encodeJpeg(image, kDevelopJpegQuality);
     if (bytes.empty()) return {StatusResult(Code::internalError, texts::developEncode), {}};
-    return {_ok(), std::move(bytes)};
+    return {ok(), std::move(bytes)};
   });
 }
 
@@ -161,7 +160,7 @@ std::pair<StatusResult, cv::Mat> RawReaderMac::developCroppedRawImage(bool rotat
     }
     if (rotate && probe.orientation != ImageOrientation::normal)
       utils::applyImageOrientation(image, probe.orientation);
-    return {_ok(), image};
+    return {ok(), image};
   });
 }
 
@@ -170,7 +169,7 @@ std::pair<StatusResult, ImageSize> RawReaderMac::calculateCropping() {
   return guarded<Result>(texts::calculateCropping, detail::module, [&]() -> Result {
     const detail::ImageProbe probe = detail::probeImage(path_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::croppingNoSource), {}};
-    return {_ok(), utils::calculateCropping(probe.size, probe.size, probe.thumbnailSize)};
+    return {ok(), utils::calculateCropping(probe.size, probe.size, probe.thumbnailSize)};
   });
 }
 
@@ -188,7 +187,7 @@ std::pair<StatusResult, ImageSize> RawReaderMac::getPreviewSize() {
     const detail::ImageProbe probe = detail::probeImage(path_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::previewSizeNoSource), {}};
     if (probe.thumbnail.empty()) return {StatusResult(Code::previewUnavailable, texts::previewSizeNone), {}};
-    return {_ok(), probe.thumbnailSize};
+    return {ok(), probe.thumbnailSize};
   });
   if (result.second.first == 0 || result.second.second == 0)
     return {StatusResult(Code::previewUnavailable, texts::previewSizeNotFound), {0, 0}};
@@ -200,7 +199,7 @@ std::pair<StatusResult, ImageOrientation> RawReaderMac::getOrientation() {
   Result result = guarded<Result>(texts::getOrientation, detail::module, [&]() -> Result {
     const detail::ImageProbe probe = detail::probeImage(path_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::orientationNoSource), {}};
-    return {_ok(), probe.orientation};
+    return {ok(), probe.orientation};
   });
   if (!result.first.ok()) result.second = ImageOrientation::normal;
   return result;
@@ -212,7 +211,7 @@ std::pair<StatusResult, bool> RawReaderMac::isPreviewFullSize() {
     const detail::ImageProbe probe = detail::probeImage(path_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::fullSizeNoSource), false};
     if (probe.thumbnail.empty()) return {StatusResult(Code::previewUnavailable, texts::fullSizeNone), false};
-    return {_ok(), utils::isPreviewFullSize(probe.thumbnailSize, probe.size, probe.size)};
+    return {ok(), utils::isPreviewFullSize(probe.thumbnailSize, probe.size, probe.size)};
   });
 }
 

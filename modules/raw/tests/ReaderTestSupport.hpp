@@ -30,6 +30,24 @@ inline int redQuarter(const cv::Mat& image) {
   return -1;
 }
 
+// Success when `status` carries exactly `code` and `message`; otherwise a
+// failure that shows what it carries.
+inline ::testing::AssertionResult failedWith(const StatusResult& status, RawModuleStatusCodes code,
+                                             const std::string& message) {
+  if (status.code == code && status.message == message) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "status " << static_cast<int>(status.code) << " \"" << status.message << "\", expected "
+         << static_cast<int>(code) << " \"" << message << "\"";
+}
+
+// The DNG fixture turned clockwise (orientation 6), written to `path`.
+inline std::string writeTurnedDng(const std::string& path) {
+  DngOptions turned;
+  turned.orientation = 6;
+  writeFile(path, dngFile(turned));
+  return path;
+}
+
 inline std::unique_ptr<RawReader> makeReader(const std::string& path, ProviderMode mode) {
   auto [status, reader] = makeRawReader(path, mode);
   EXPECT_EQ(status.code, RawModuleStatusCodes::success) << status.message;

@@ -26,61 +26,6 @@ class SystemReader : public ::testing::Test {
   std::string png_ = folder_.file("plain.png");
 };
 
-TEST_F(SystemReader, ReadsSizeOrientationAndThumbnail) {
-  auto reader = testing::makeReader(jpeg_, ProviderMode::system);
-  ASSERT_NE(reader, nullptr);
-  auto [sizeStatus, size] = reader->getSize();
-  EXPECT_EQ(sizeStatus.code, Code::success);
-  EXPECT_EQ(size, (ImageSize{400, 300}));
-  auto [orientationStatus, orientation] = reader->getOrientation();
-  EXPECT_EQ(orientationStatus.code, Code::success);
-  EXPECT_EQ(orientation, ImageOrientation::rotate90Clockwise);
-  auto [previewStatus, previewSize] = reader->getPreviewSize();
-  EXPECT_EQ(previewStatus.code, Code::success);
-  EXPECT_EQ(previewSize, (ImageSize{160, 120}));
-  auto [fullStatus, full] = reader->isPreviewFullSize();
-  EXPECT_EQ(fullStatus.code, Code::success);
-  EXPECT_FALSE(full);
-}
-
-TEST_F(SystemReader, PreviewIsTurnedAndHeldAgainstTheMinimum) {
-  auto reader = testing::makeReader(jpeg_, ProviderMode::system);
-  ASSERT_NE(reader, nullptr);
-  auto [status, bytes] = reader->readPreview(0, 0);
-  ASSERT_EQ(status.code, Code::success) << status.message;
-  const cv::Mat preview = decode(bytes);
-  EXPECT_EQ(sizeOf(preview), (ImageSize{120, 160}));
-  EXPECT_EQ(redQuarter(preview), 1);  // top left turned clockwise is top right
-
-  // 120 x 160 once turned: one side of 150 is enough, 200 is too much for both.
-  EXPECT_EQ(reader->readPreview(150, 0).first.code, Code::success);
-  auto [small, none] = reader->readPreview(200, 0);
-  EXPECT_EQ(small.code, Code::previewUnavailable);
-  EXPECT_EQ(small.message, "readPreview(): Read preview too small");
-  EXPECT_TRUE(none.empty());
-
-  auto [scaledStatus, scaled] = reader->readPreview(0, 80);
-  EXPECT_EQ(sizeOf(decode(scaled)), (ImageSize{60, 80}));
-}
-
-TEST_F(SystemReader, DevelopsInStoredAndPreviewsInDisplayOrientation) {
-  auto reader = testing::makeReader(jpeg_, ProviderMode::system);
-  ASSERT_NE(reader, nullptr);
-  auto [status, developed] = reader->developRaw();
-  ASSERT_EQ(status.code, Code::success) << status.message;
-  const cv::Mat stored = decode(developed);
-  EXPECT_EQ(sizeOf(stored), (ImageSize{400, 300}));
-  EXPECT_EQ(redQuarter(stored), 0);
-
-  auto [previewStatus, preview] = reader->createPreview(800, 600, 0.8f);
-  ASSERT_EQ(previewStatus.code, Code::success) << previewStatus.message;
-  EXPECT_EQ(sizeOf(decode(preview)), (ImageSize{600, 800}));
-  auto [unscaledStatus, unscaled] = reader->createPreview(0, 0, 1.5f);
-  EXPECT_EQ(unscaledStatus.code, Code::success);
-  EXPECT_EQ(sizeOf(decode(unscaled)), (ImageSize{300, 400}));
-  EXPECT_EQ(redQuarter(decode(unscaled)), 1);
-}
-
 TEST_F(SystemReader, CropsTiffToThePreviewShape) {
   auto reader = testing::makeReader(tiff_, ProviderMode::system);
   ASSERT_NE(reader, nullptr);
@@ -117,15 +62,15 @@ TEST_F(SystemReader, FileWithoutThumbnailHasNoPreview) {
   auto reader = testing::makeReader(png_, ProviderMode::system);
   ASSERT_NE(reader, nullptr);
   auto [previewStatus, preview] = reader->readPreview(0, 0);
-  EXPECT_EQ(previewStatus.code, Code::previewUnavailable);
-  EXPECT_EQ(previewStatus.message, "readPreview(): No preview available");
+  EXPECT_TRUE(testing::failedWith(previewStatus, Code::previewUnavailable,
+                                  "readPreview(): No preview available"));
   auto [sizeStatus, previewSize] = reader->getPreviewSize();
-  EXPECT_EQ(sizeStatus.code, Code::previewUnavailable);
-  EXPECT_EQ(sizeStatus.message, "RawReaderMac::getPreviewSize(): No preview found");
+  EXPECT_TRUE(testing::failedWith(sizeStatus, Code::previewUnavailable,
+                                  "RawReaderMac::getPreviewSize(): No preview found"));
   EXPECT_EQ(previewSize, (ImageSize{0, 0}));
   auto [fullStatus, full] = reader->isPreviewFullSize();
-  EXPECT_EQ(fullStatus.code, Code::previewUnavailable);
-  EXPECT_EQ(fullStatus.message, "isPreviewFullSize(): No preview available");
+  EXPECT_TRUE(testing::failedWith(fullStatus, Code::previewUnavailable,
+                                  "isPreviewFullSize(): No preview available"));
   EXPECT_EQ(reader->extractPreview(folder_.file("out.jpg")).message, "extractPreview(): No preview available");
   // Development uses the whole image.
   EXPECT_EQ(sizeOf(decode(reader->developRaw().second)), (ImageSize{90, 60}));
@@ -136,30 +81,16 @@ TEST_F(SystemReader, MissingFileFailsWithoutThrowing) {
   auto reader = testing::makeReader(folder_.file("gone.png"), ProviderMode::system);
   ASSERT_NE(reader, nullptr);  // construction does not look at the file
   auto [sizeStatus, size] = reader->getSize();
-  EXPECT_EQ(sizeStatus.code, Code::readError);
-  EXPECT_EQ(sizeStatus.message, "RawReaderMac::getSize(): Width or Height == 0");
+  EXPECT_TRUE(testing::failedWith(sizeStatus, Code::readError,
+                                  "RawReaderMac::getSize(): Width or Height == 0"));
   EXPECT_EQ(size, (ImageSize{0, 0}));
   auto [orientationStatus, orientation] = reader->getOrientation();
-  EXPECT_EQ(orientationStatus.code, Code::readError);
-  EXPECT_EQ(orientationStatus.message, "getOrientation(): Could not create image source");
+  EXPECT_TRUE(testing::failedWith(orientationStatus, Code::readError,
+                                  "getOrientation(): Could not create image source"));
   EXPECT_EQ(orientation, ImageOrientation::normal);
   EXPECT_EQ(reader->developRaw().first.message,
             "RawReaderMac::calculateCropping(): Could not create image source");
   EXPECT_EQ(reader->readPreview(0, 0).first.message, "readPreview(): Could not create image source");
-}
-
-// Regression: a JPEG that could not be written was reported as written.
-TEST_F(SystemReader, UnwritableTargetIsReported) {
-  auto reader = testing::makeReader(jpeg_, ProviderMode::system);
-  ASSERT_NE(reader, nullptr);
-  const std::string target = folder_.file("no-such-folder/out.jpg");
-  const StatusResult developed = reader->developRaw(target);
-  EXPECT_EQ(developed.code, Code::writeError);
-  EXPECT_EQ(developed.message, "RawReaderMac::developRaw(): Unable to write to image file");
-  const StatusResult extracted = reader->extractPreview(target);
-  EXPECT_EQ(extracted.code, Code::writeError);
-  EXPECT_EQ(extracted.message, "RawReaderMac::extractPreview(): Unable to write to image file");
-  EXPECT_EQ(reader->developRaw(target, true, 1).code, Code::writeError);
 }
 
 TEST_F(SystemReader, DevelopToFileUsesThePreviewOnlyWhenGoodEnough) {

@@ -17,26 +17,13 @@ namespace {
 using error_handling::StatusCodes;
 using error_handling::TessivException;
 using qor::tessiv::testing::RawDb;
-using qor::tessiv::testing::TempFolder;
+using qor::tessiv::testing::thrown;
 
 TransactionQueries query(std::string text) { return {SubQuery{std::move(text), {}}}; }
 
-template <typename Action>
-TessivException thrown(Action&& action) {
-  try {
-    action();
-  } catch (TessivException const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no TessivException";
-  return TessivException(StatusCodes::SUCCESS, "");
-}
-
-class DatabaseInterfaceTest : public ::testing::Test {
+class DatabaseInterfaceTest : public qor::tessiv::testing::ScriptedFileTest {
  protected:
-  void SetUp() override { RawDb(path).exec("CREATE TABLE t (x INTEGER)"); }
-  TempFolder folder;
-  std::string const path = folder.file("engine.db");
+  DatabaseInterfaceTest() : ScriptedFileTest("CREATE TABLE t (x INTEGER)") {}
 };
 
 TEST_F(DatabaseInterfaceTest, ConnectionsOpenOnDemandAndTheNewestFreeOneIsReused) {

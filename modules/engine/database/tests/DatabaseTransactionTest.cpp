@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SqlCompositionFixture.hpp"
 #include "TestDatabase.hpp"
 #include "qor/tessiv/engine/database/operations/CheckDatabaseIntegrityOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetDatabaseUpdateInfosOperation.hpp"
@@ -36,22 +37,11 @@ namespace {
 using namespace operations;
 using error_handling::StatusCodes;
 using error_handling::TessivException;
+using qor::tessiv::testing::pointPoolAt;
 using qor::tessiv::testing::RawDb;
 using qor::tessiv::testing::TempFolder;
 using Transaction = DatabaseTransaction<sqlite::QueryComposer, sqlite::DatabaseInterface,
                                         sqlite::QueryResultParser>;
-
-// Points the process-wide pool at `path`, whatever state an earlier test left
-// it in.
-void pointPoolAt(std::string const& path) {
-  auto& pool = utility::make_static<sqlite::DatabaseInterface>();
-  try {
-    pool.reset();
-  } catch (TessivException const& e) {
-    if (e.statusCode() != StatusCodes::DATABASE_INTERFACE_RESET) throw;
-  }
-  pool.reinitialize(path);
-}
 
 class DatabaseTransactionTest : public ::testing::Test {
  protected:

@@ -19,13 +19,8 @@ namespace qor::tessiv::engine::database {
 namespace {
 
 using namespace operations;
+using namespace qor::tessiv::testing::terms;
 using qor::tessiv::testing::expectInvalidArgument;
-using Term = std::shared_ptr<AnnotationTerm>;
-
-Term tag(std::string const& text) { return std::make_shared<AnnotationTermSimple>(text); }
-Term both(Term a, Term b) { return std::make_shared<AnnotationTermAnd>(a, b); }
-Term either(Term a, Term b) { return std::make_shared<AnnotationTermOr>(a, b); }
-Term no(Term a) { return std::make_shared<AnnotationTermNot>(a); }
 
 // Photos 1 to 4 (custom ids 101 to 104); photo 4 has no tags. Photo 1 has
 // dog twice, on two regions by two taggers.

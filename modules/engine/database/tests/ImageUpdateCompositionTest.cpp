@@ -28,9 +28,7 @@ class ImageUpdateCompositionTest : public SqlCompositionTest {
   void SetUp() override {
     SqlCompositionTest::SetUp();
     db().exec(
-        "CREATE TABLE Hist_descriptors (image_id INTEGER NOT NULL, region_id INTEGER NOT NULL, "
-        "feature_data BLOB NOT NULL, PRIMARY KEY (image_id, region_id), FOREIGN KEY (image_id, "
-        "region_id) REFERENCES region_relations(image_id, region_id) ON DELETE CASCADE);"
+        descriptorTableScript("Hist") +
         "INSERT INTO plugins (id, plugin_name, major_version, minor_version) VALUES "
         "(1, 'Whole', 1, 0), (2, 'Faces', 1, 0), (3, 'Tagger', 2, 0), (4, 'Custom', 1, 0), "
         "(5, 'Hist', 1, 0);"

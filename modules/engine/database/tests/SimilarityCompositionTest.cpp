@@ -43,13 +43,8 @@ namespace qor::tessiv::engine::database {
 namespace {
 
 using namespace operations;
+using namespace qor::tessiv::testing::terms;
 using qor::tessiv::testing::expectInvalidArgument;
-using Term = std::shared_ptr<AnnotationTerm>;
-
-Term tag(std::string const& text) { return std::make_shared<AnnotationTermSimple>(text); }
-Term both(Term a, Term b) { return std::make_shared<AnnotationTermAnd>(a, b); }
-Term either(Term a, Term b) { return std::make_shared<AnnotationTermOr>(a, b); }
-Term no(Term a) { return std::make_shared<AnnotationTermNot>(a); }
 
 std::vector<float> colour(int photo) { return {float(photo), 1.0F, 0.0F, 0.5F}; }
 std::vector<char> code(int photo) { return {char(photo * 17), char(0x0F)}; }

@@ -3,7 +3,8 @@
 // The fixture of the SQL composition tests: a fresh file made by sqliteCreate,
 // the process-wide pool pointed at it, the real transaction (composer, pooled
 // connection with the SQL functions, parser) and a plain handle for setting up
-// rows and reading what the statements left behind.
+// rows and reading what the statements left behind; with the set-up pieces
+// several of these tests share.
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.hpp"
+#include "qor/tessiv/engine/AnnotationTerm.hpp"
 #include "qor/tessiv/engine/database/DatabaseEnabled.hpp"
 #include "qor/tessiv/engine/database/DatabaseTransaction.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
@@ -19,6 +21,18 @@
 #include "qor/tessiv/utility/SchemaStatements.hpp"
 
 namespace qor::tessiv::testing {
+
+// Points the process-wide pool at `path`, whatever state an earlier test left
+// it in.
+inline void pointPoolAt(std::string const& path) {
+  auto& pool = utility::make_static<engine::database::sqlite::DatabaseInterface>();
+  try {
+    pool.reset();
+  } catch (error_handling::TessivException const& e) {
+    if (e.statusCode() != error_handling::StatusCodes::DATABASE_INTERFACE_RESET) throw;
+  }
+  pool.reinitialize(path);
+}
 
 class SqlCompositionTest : public ::testing::Test {
  protected:
@@ -29,13 +43,7 @@ class SqlCompositionTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(utility::sqliteCreate(path_, true), utility::kSqliteCreateDone);
-    auto& pool = utility::make_static<engine::database::sqlite::DatabaseInterface>();
-    try {
-      pool.reset();
-    } catch (error_handling::TessivException const& e) {
-      if (e.statusCode() != error_handling::StatusCodes::DATABASE_INTERFACE_RESET) throw;
-    }
-    pool.reinitialize(path_);
+    pointPoolAt(path_);
     engine::database::setDatabaseEnabledReader(nullptr);
     db_ = std::make_unique<RawDb>(path_);
   }
@@ -96,5 +104,26 @@ void expectInvalidArgument(Fn&& fn, std::string const& text) {
 }
 
 using Rows = std::vector<std::string>;
+
+// The CREATE TABLE script of a feature extractor's descriptor table with the
+// columns, key and cascade of a real one: one blob per (photo, region),
+// removed with the region.
+inline std::string descriptorTableScript(std::string const& feature) {
+  return "CREATE TABLE " + feature +
+         "_descriptors (image_id INTEGER NOT NULL, region_id INTEGER NOT NULL, "
+         "feature_data BLOB NOT NULL, PRIMARY KEY (image_id, region_id), FOREIGN KEY (image_id, "
+         "region_id) REFERENCES region_relations(image_id, region_id) ON DELETE CASCADE);";
+}
+
+// Keyword-term builders for the searches.
+namespace terms {
+using Term = std::shared_ptr<engine::AnnotationTerm>;
+inline Term tag(std::string const& text) {
+  return std::make_shared<engine::AnnotationTermSimple>(text);
+}
+inline Term both(Term a, Term b) { return std::make_shared<engine::AnnotationTermAnd>(a, b); }
+inline Term either(Term a, Term b) { return std::make_shared<engine::AnnotationTermOr>(a, b); }
+inline Term no(Term a) { return std::make_shared<engine::AnnotationTermNot>(a); }
+}  // namespace terms
 
 }  // namespace qor::tessiv::testing

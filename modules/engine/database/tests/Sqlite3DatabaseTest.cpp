@@ -21,23 +21,12 @@ using error_handling::StatusCodes;
 using error_handling::TessivException;
 using qor::tessiv::testing::RawDb;
 using qor::tessiv::testing::TempFolder;
+using qor::tessiv::testing::thrown;
 
 std::vector<char> chars(std::string const& text) { return {text.begin(), text.end()}; }
 
 SubQuery sql(std::string text, QueryParameters parameters = {}) {
   return SubQuery{std::move(text), std::move(parameters)};
-}
-
-// Runs `action` and returns the TessivException it throws.
-template <typename Action>
-TessivException thrown(Action&& action) {
-  try {
-    action();
-  } catch (TessivException const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no TessivException";
-  return TessivException(StatusCodes::SUCCESS, "");
 }
 
 // Collects the database log lines while alive.
@@ -51,14 +40,10 @@ class LogCapture {
   std::ostringstream lines_;
 };
 
-class Sqlite3DatabaseTest : public ::testing::Test {
+class Sqlite3DatabaseTest : public qor::tessiv::testing::ScriptedFileTest {
  protected:
-  void SetUp() override {
-    RawDb raw(path);
-    raw.exec("CREATE TABLE t (x INTEGER NOT NULL); CREATE TABLE kv (k TEXT, v BLOB);");
-  }
-  TempFolder folder;
-  std::string const path = folder.file("engine.db");
+  Sqlite3DatabaseTest()
+      : ScriptedFileTest("CREATE TABLE t (x INTEGER NOT NULL); CREATE TABLE kv (k TEXT, v BLOB);") {}
 };
 
 TEST_F(Sqlite3DatabaseTest, RawResultEncodesEveryStorageClass) {

@@ -2,8 +2,9 @@
 
 #include "qor/testing/TempFolder.hpp"
 
-// Helpers shared by the database tests: a fresh folder per test, and a plain
-// SQLite handle for setting up and inspecting files behind the engine's back.
+// Helpers shared by the database tests: a fresh folder per test, a plain
+// SQLite handle for setting up and inspecting files behind the engine's back,
+// and the catching of the engine's exceptions.
 
 #include <sqlite3.h>
 
@@ -12,10 +13,13 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::testing {
 
@@ -76,5 +80,32 @@ class RawDb {
  private:
   sqlite3* db_ = nullptr;
 };
+
+// A test's own folder with the database file "engine.db" in it, holding what
+// the script given by the derived fixture makes before each test.
+class ScriptedFileTest : public ::testing::Test {
+ protected:
+  explicit ScriptedFileTest(std::string script) : script_(std::move(script)) {}
+  void SetUp() override { RawDb(path).exec(script_); }
+
+  TempFolder folder;
+  std::string const path = folder.file("engine.db");
+
+ private:
+  std::string script_;
+};
+
+// Runs `action` and returns the TessivException it throws; a test failure
+// (and an exception with status SUCCESS) when it throws none.
+template <typename Action>
+error_handling::TessivException thrown(Action&& action) {
+  try {
+    action();
+  } catch (error_handling::TessivException const& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no TessivException";
+  return error_handling::TessivException(error_handling::StatusCodes::SUCCESS, "");
+}
 
 }  // namespace qor::tessiv::testing

@@ -1,20 +1,17 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "LoopbackListener.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
 
@@ -38,36 +35,16 @@ class LoopbackHttpServer {
   using Handler = std::function<Response(Request const&)>;
 
   explicit LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0) throw std::runtime_error("socket failed");
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 8) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ::close(listenFd_);
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    listener_.start([this](int fd) { handleConnection(fd); });
   }
 
-  ~LoopbackHttpServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(listenFd_);
-  }
+  ~LoopbackHttpServer() { listener_.stop(); }
 
   LoopbackHttpServer(LoopbackHttpServer const&) = delete;
   LoopbackHttpServer& operator=(LoopbackHttpServer const&) = delete;
 
   std::string url(std::string const& target) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
+    return "http://127.0.0.1:" + std::to_string(listener_.port()) + target;
   }
 
   std::vector<Request> requests() const {
@@ -76,21 +53,10 @@ class LoopbackHttpServer {
   }
 
  private:
-  void serve() {
-    while (!stop_) {
-      pollfd entry{listenFd_, POLLIN, 0};
-      if (::poll(&entry, 1, 50) <= 0) continue;
-      int const fd = ::accept(listenFd_, nullptr, nullptr);
-      if (fd < 0) continue;
-      handleConnection(fd);
-      ::close(fd);
-    }
-  }
-
   void handleConnection(int fd) {
     std::string head;
     char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && !stop_) {
+    while (head.find("\r\n\r\n") == std::string::npos && !listener_.stopping()) {
       pollfd entry{fd, POLLIN, 0};
       if (::poll(&entry, 1, 2000) <= 0) return;
       ssize_t const n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -116,7 +82,7 @@ class LoopbackHttpServer {
     out += "Connection: close\r\n\r\n";
     if (!sendAll(fd, out)) return;
     std::size_t const piece = response.pieceSize == 0 ? response.body.size() : response.pieceSize;
-    for (std::size_t offset = 0; offset < response.body.size() && !stop_; offset += piece) {
+    for (std::size_t offset = 0; offset < response.body.size() && !listener_.stopping(); offset += piece) {
       if (offset > 0) std::this_thread::sleep_for(response.pieceDelay);
       if (!sendAll(fd, response.body.substr(offset, piece))) return;
     }
@@ -133,12 +99,9 @@ class LoopbackHttpServer {
   }
 
   Handler handler_;
-  int listenFd_ = -1;
-  unsigned short port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<Request> requests_;
+  LoopbackListener listener_;
 };
 
 }  // namespace qor::tessiv::engine::image_loading_test

@@ -1,21 +1,18 @@
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "ImageLoadingTestSupport.hpp"
+#include "LoopbackListener.hpp"
 #include "qor/tessiv/engine/image_loading/ResourceFetch.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
@@ -47,66 +44,46 @@ class SelfSignedHttpsServer {
       throw std::runtime_error("TLS context");
     }
 
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 4) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    listener_.start([this](int fd) { handleConnection(fd); });
   }
 
   ~SelfSignedHttpsServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(listenFd_);
+    // The connection thread uses the context until it has stopped.
+    listener_.stop();
     SSL_CTX_free(context_);
     X509_free(certificate_);
     EVP_PKEY_free(key_);
   }
 
-  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/photo.jpg"; }
+  std::string url() const {
+    return "https://127.0.0.1:" + std::to_string(listener_.port()) + "/photo.jpg";
+  }
   int requestsServed() const { return served_; }
 
  private:
-  void serve() {
-    while (!stop_) {
-      pollfd entry{listenFd_, POLLIN, 0};
-      if (::poll(&entry, 1, 50) <= 0) continue;
-      int const fd = ::accept(listenFd_, nullptr, nullptr);
-      if (fd < 0) continue;
-      timeval timeout{2, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-      SSL* ssl = SSL_new(context_);
-      SSL_set_fd(ssl, fd);
-      if (SSL_accept(ssl) == 1) {
-        char buffer[4096];
-        if (SSL_read(ssl, buffer, sizeof buffer) > 0) {
-          std::string const answer =
-              "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nphoto";
-          SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
-          ++served_;
-        }
-        SSL_shutdown(ssl);
+  void handleConnection(int fd) {
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+      char buffer[4096];
+      if (SSL_read(ssl, buffer, sizeof buffer) > 0) {
+        std::string const answer =
+            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nphoto";
+        SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+        ++served_;
       }
-      SSL_free(ssl);
-      ::close(fd);
+      SSL_shutdown(ssl);
     }
+    SSL_free(ssl);
   }
 
   EVP_PKEY* key_ = nullptr;
   X509* certificate_ = nullptr;
   SSL_CTX* context_ = nullptr;
-  int listenFd_ = -1;
-  unsigned short port_ = 0;
-  std::atomic<bool> stop_{false};
   std::atomic<int> served_{0};
-  std::thread thread_;
+  LoopbackListener listener_;
 };
 
 std::size_t _discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }

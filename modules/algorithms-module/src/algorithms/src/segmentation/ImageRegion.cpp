@@ -18,8 +18,29 @@ std::string _typeSuffix(RegionType const& type) {
     return " (" + std::to_string(static_cast<int>(type)) + ")";
 }
 
+// The refusal of setRegionType; `suffix` names the refused type where the
+// class's text carries it.
+[[noreturn]] void _illegalRegionType(char const* className, std::string const& suffix = "") {
+    throw std::runtime_error(std::string(className) + "::setRegionType Illegal region type!" + suffix);
+}
+
 [[noreturn]] void _notImplemented(char const* className, char const* operation) {
     throw std::runtime_error(std::string(className) + "::" + operation + " function not implemented yet");
+}
+
+// fmodf keeps the sign: -400 becomes -40, 390 becomes 30.
+float _normalisedAngle(float angle) {
+    return std::fmod(angle, 360.0f);
+}
+
+// The boxes of the rectangle and face constructors: from the upper-left
+// corner upright, or about the centre with the angle normalised.
+detail::OrientedBox _boxFromUpperLeft(RegionPoint const& upperLeft, float width, float height) {
+    return {{upperLeft.first + width / 2.0f, upperLeft.second + height / 2.0f}, width, height, 0.0f};
+}
+
+detail::OrientedBox _boxAboutCenter(RegionPoint const& center, float width, float height, float angle) {
+    return {center, width, height, _normalisedAngle(angle)};
 }
 
 bool _isFaceType(RegionType const& type) {
@@ -74,12 +95,12 @@ cv::Rect_<float> OrientedBox::boundingRectangle() const {
 RectangularImageRegion::RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
                                                RegionPoint const& upperLeft, float width, float height)
     : ImageRegion(RECTANGULAR_REGION, segmenter, localIndex, globalIndex),
-      _box{{upperLeft.first + width / 2.0f, upperLeft.second + height / 2.0f}, width, height, 0.0f} {}
+      _box(_boxFromUpperLeft(upperLeft, width, height)) {}
 
 RectangularImageRegion::RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
                                                RegionPoint const& center, float width, float height, float angle)
     : ImageRegion(RECTANGULAR_REGION, segmenter, localIndex, globalIndex),
-      _box{center, width, height, std::fmod(angle, 360.0f)} {}
+      _box(_boxAboutCenter(center, width, height, angle)) {}
 
 RectangularImageRegion::RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex)
     : ImageRegion(UNKNOWN_REGION, segmenter, localIndex, globalIndex) {}
@@ -90,7 +111,7 @@ RectangularImageRegion* RectangularImageRegion::clone() const {
 
 void RectangularImageRegion::setRegionType(RegionType const& type) {
     if (type != RECTANGULAR_REGION) {
-        throw std::runtime_error("RectangularImageRegion::setRegionType Illegal region type!" + _typeSuffix(type));
+        _illegalRegionType("RectangularImageRegion", _typeSuffix(type));
     }
     _regionType = type;
 }
@@ -118,7 +139,7 @@ CircularImageRegion* CircularImageRegion::clone() const {
 
 void CircularImageRegion::setRegionType(RegionType const& type) {
     if (type != CIRCULAR_REGION) {
-        throw std::runtime_error("CircularImageRegion::setRegionType Illegal region type!");
+        _illegalRegionType("CircularImageRegion");
     }
     _regionType = type;
 }
@@ -146,7 +167,7 @@ PolygonalImageRegion* PolygonalImageRegion::clone() const {
 
 void PolygonalImageRegion::setRegionType(RegionType const& type) {
     if (type != POLYGONAL_REGION) {
-        throw std::runtime_error("PolygonalImageRegion::setRegionType Illegal region type!");
+        _illegalRegionType("PolygonalImageRegion");
     }
     _regionType = type;
 }
@@ -164,7 +185,7 @@ cv::Rect_<float> PolygonalImageRegion::getBoundingRectangle() const {
 FaceImageRegion::FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
                                  RegionPoint const& upperLeft, float width, float height, RegionType const& type)
     : ImageRegion(UNKNOWN_REGION, segmenter, localIndex, globalIndex),
-      _box{{upperLeft.first + width / 2.0f, upperLeft.second + height / 2.0f}, width, height, 0.0f} {
+      _box(_boxFromUpperLeft(upperLeft, width, height)) {
     setRegionType(type);
 }
 
@@ -172,7 +193,7 @@ FaceImageRegion::FaceImageRegion(std::string const& segmenter, int localIndex, i
                                  RegionPoint const& center, float width, float height, float angle,
                                  RegionType const& type)
     : ImageRegion(UNKNOWN_REGION, segmenter, localIndex, globalIndex),
-      _box{center, width, height, std::fmod(angle, 360.0f)} {
+      _box(_boxAboutCenter(center, width, height, angle)) {
     setRegionType(type);
 }
 
@@ -185,7 +206,7 @@ FaceImageRegion* FaceImageRegion::clone() const {
 
 void FaceImageRegion::setRegionType(RegionType const& type) {
     if (!_isFaceType(type)) {
-        throw std::runtime_error("FaceImageRegion::setRegionType Illegal region type!" + _typeSuffix(type));
+        _illegalRegionType("FaceImageRegion", _typeSuffix(type));
     }
     _regionType = type;
 }
@@ -199,7 +220,7 @@ cv::Rect_<float> FaceImageRegion::getBoundingRectangle() const {
 }
 
 void FaceImageRegion::setAngle(float angle) {
-    _box.angle = std::fmod(angle, 360.0f);
+    _box.angle = _normalisedAngle(angle);
 }
 
 void FaceImageRegion::setLeftEye(RegionPoint const& center, float width, float height, float angle) {

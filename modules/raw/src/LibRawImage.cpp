@@ -1,0 +1,23 @@
+#include "LibRawImage.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+namespace qor::raw::detail {
+
+cv::Mat copyDeveloped(const libraw_processed_image_t& image, const cv::Rect& area) {
+  // Only read: the copy below is what leaves.
+  const cv::Mat wrapped(image.height, image.width, image.colors == 3 ? CV_8UC3 : CV_8UC1,
+                        const_cast<unsigned char*>(image.data));
+  const bool areaFits = area.width > 0 && area.height > 0 && area.x + area.width <= wrapped.cols &&
+                        area.y + area.height <= wrapped.rows;
+  const cv::Mat source = areaFits ? wrapped(area) : wrapped;
+  cv::Mat result;
+  if (image.colors == 3) {
+    cv::cvtColor(source, result, cv::COLOR_RGB2BGR);
+  } else {
+    result = source.clone();
+  }
+  return result;
+}
+
+}  // namespace qor::raw::detail
