@@ -239,8 +239,12 @@ def _features(g, model, inputs):
             _static([channels, height, width], "dense: input %s" % source["name"])
             if grid < 1 or height < grid or width < grid:
                 raise SpecError("dense: grid must lie between 1 and the input's height and width")
-            kh, kw = height // grid, width // grid
-            value = g.node("AveragePool", [value], kernel_shape=[kh, kw], strides=[kh, kw])
+            # Windows step by size // grid; the last one reaches to the edge,
+            # so that exactly grid x grid windows come out also when the size
+            # is no multiple of grid.
+            sh, sw = height // grid, width // grid
+            kh, kw = height - (grid - 1) * sh, width - (grid - 1) * sw
+            value = g.node("AveragePool", [value], kernel_shape=[kh, kw], strides=[sh, sw])
             size = channels * grid * grid
         elif any(not isinstance(d, int) for d in dims[1:]):
             # A free size (a token sequence of any length): the input's mean

@@ -195,6 +195,32 @@ TEST_F(CoreMLNeuralNetTest, RunsOnAnImageTensor) {
                                              "Unsupported data type!");
 }
 
+TEST_F(CoreMLNeuralNetTest, GridPooledModelsRunWhenTheImageIsNoMultipleOfTheGrid) {
+  // The model tool pooled a 5 x 5 image into 5 x 5 cells instead of 3 x 3
+  // when asked for a grid of 3, so the written model failed in every run.
+  const auto net = load(modelPath("pooled"));
+  const auto outputs =
+      net->forward(floatTensor(Shape{1, 3, 5, 5}, std::vector<float>(75, 1.0f)), {});
+  // Every cell averages to 1: output j is (j + 1) times the mean feature.
+  const auto scores = outputs.at("scores")->flattenAsFloat();
+  ASSERT_EQ(scores.size(), 2u);
+  EXPECT_NEAR(scores[0], 1.0f, 1e-5);
+  EXPECT_NEAR(scores[1], 2.0f, 1e-5);
+}
+
+TEST_F(CoreMLNeuralNetTest, RunsAModelWithAOneDimensionalInput) {
+  // OpenCV holds a one-dimensional blob as n x 1, so every call on a model
+  // with a one-dimensional input was refused as having the wrong shape.
+  const auto net = load(modelPath("vector"));
+  const auto outputs = net->forward(floatTensor(Shape{4}, {1, 2, 3, 4}), {});
+  const auto& same = *outputs.at("same");
+  EXPECT_EQ(dimsOf(same), (std::vector<int>{4}));
+  EXPECT_EQ(same.flattenAsFloat(), (std::vector<float>{1, 2, 3, 4}));
+  expectThrowWithMessage<std::runtime_error>(
+      [&] { net->forward(floatTensor(Shape{5}, {1, 2, 3, 4, 5}), {}); },
+      "Unable to process inference: the input values has the shape (5) but the model takes (4)");
+}
+
 TEST_F(CoreMLNeuralNetTest, NamedOutputsComeBackUnderTheirNames) {
   const auto net = load(modelPath("heads"));
   const auto outputs = net->forward(floatTensor(Shape{1, 6}, {1, 2, 3, 4, 5, 9}), {});
@@ -286,6 +312,38 @@ TEST_F(CoreMLNeuralNetTest, ADamagedCachedModelIsCompiledAgain) {
   const auto net = load(model.string(), 2);
   EXPECT_EQ(net->getOutputNames(), (std::vector<std::string>{"output"}));
   EXPECT_GT(fs::file_size(entry / "model.onnx"), 10u);
+}
+
+TEST_F(CoreMLNeuralNetTest, SameNamedModelsOfTwoFoldersLoadedAtOnceKeepTheirOwnModel) {
+  // Two model files of one name (a translator's encoder per language) share
+  // a cache entry; while one network was loading its instances the other
+  // replaced the entry, so the first silently ran the other folder's model.
+  const fs::path first = copyModel("identity", "de/translation_encoder_coreml.mlmodel");
+  const fs::path second = copyModel("identity_changed", "fr/translation_encoder_coreml.mlmodel");
+  fs::last_write_time(second, fs::last_write_time(first) + std::chrono::seconds(2));
+  constexpr int kRounds = 10;
+  constexpr int kThreads = 6;
+  int mismatches = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::future<bool>> creators;
+    for (int i = 0; i < kThreads; ++i) {
+      creators.push_back(std::async(std::launch::async, [&, i] {
+        const bool isFirst = i % 2 == 0;
+        const auto net = load((isFirst ? first : second).string(), 3);
+        const std::string expected = isFirst ? "output" : "changed";
+        for (int call = 0; call < 3; ++call) {
+          if (net->getOutputNames() != std::vector<std::string>{expected}) {
+            return false;
+          }
+        }
+        return true;
+      }));
+    }
+    for (auto& creator : creators) {
+      mismatches += creator.get() ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // The heads model's outputs for one input, as flat floats in name order.

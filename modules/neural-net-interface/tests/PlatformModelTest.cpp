@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "TestSupport.hpp"
+#include "platform/MultiArrayConversion.hpp"
 #include "platform/OnnxGraphReader.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLInputMultiArray.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLInputPixelBuffer.hpp"
@@ -77,6 +78,56 @@ TEST(OnnxGraphReaderTest, RefusesMalformedBytes) {
   }
 }
 
+// A protocol-buffer field: key, then a varint value or length and bytes.
+std::string varintField(int field, std::uint64_t value) {
+  std::string out(1, static_cast<char>(field << 3));
+  do {
+    out += static_cast<char>((value & 0x7f) | (value > 0x7f ? 0x80 : 0));
+    value >>= 7;
+  } while (value != 0);
+  return out;
+}
+
+std::string bytesField(int field, const std::string& bytes) {
+  std::string out(1, static_cast<char>(field << 3 | 2));
+  out += static_cast<char>(bytes.size());  // the tests keep fields short
+  return out + bytes;
+}
+
+// A model of one float weight `w` with the given dimensions and raw bytes,
+// one node reading `nodeInput` and `w`, input x and output y.
+std::string modelWithWeight(std::uint64_t dim, std::size_t rawBytes,
+                            const std::string& nodeInput = "x") {
+  const std::string weight = varintField(1, dim) + varintField(2, 1) + bytesField(8, "w") +
+                             bytesField(9, std::string(rawBytes, '\0'));
+  const std::string node = bytesField(1, nodeInput) + bytesField(1, "w") + bytesField(2, "y") +
+                           bytesField(4, "Add");
+  const std::string graph =
+      bytesField(1, node) + bytesField(5, weight) + bytesField(11, bytesField(1, "x")) +
+      bytesField(12, bytesField(1, "y"));
+  return varintField(1, 6) + bytesField(7, graph);
+}
+
+TEST(OnnxGraphReaderTest, RefusesGraphsThatOpenCvWouldReadPastTheirEnd) {
+  // OpenCV's importer crashed on weights shorter than their dimensions and
+  // on nodes reading values that nothing produces; such models now stop at
+  // the reader.
+  EXPECT_EQ(readOnnxGraph(modelWithWeight(3, 12)).inputs.size(), 1u);
+  const std::pair<std::string, std::string> cases[] = {
+      {modelWithWeight(65212, 12), "the weight w holds another number of values"},
+      {modelWithWeight(3, 8), "the weight w holds another number of values"},
+      {modelWithWeight(3, 12, "x2"), "a node reads the value x2 that nothing produces"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    try {
+      readOnnxGraph(bytes);
+      ADD_FAILURE() << "accepted: " << message;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST(PlatformModelTest, PixelBufferAndStridedMultiArrayInputs) {
   // An image goes in as a (1, channels, rows, cols) float array; the model
   // sums its channels per pixel.
@@ -134,6 +185,34 @@ TEST(PlatformModelTest, RefusesMissingAndUnfittingInputs) {
   EXPECT_FALSE(
       MultiArray::initWithDataPointer(&value, {1, 1}, MultiArrayDataType::Float32, {1}, error));
   EXPECT_TRUE(error);
+}
+
+TEST(PlatformModelTest, OutputDeclarationsBeyond64BitsFallBackToTheBlobShape) {
+  // A model file that declared an output whose fixed sizes multiply beyond
+  // 64 bits made the output conversion divide by a wrapped-around zero and
+  // brought the process down.
+  const std::int64_t huge = std::int64_t{1} << 32;
+  const std::vector<std::vector<std::int64_t>> declarations = {
+      {1, huge, huge, 1},  // another rank than the blob, one free size
+      {1, huge, huge},     // the blob's rank, one free size
+  };
+  const int blobDims[] = {1, 2, 3};
+  const cv::Mat blob(3, blobDims, CV_32F, cv::Scalar(1.0f));
+  for (const auto& shape : declarations) {
+    FeatureDescription description;
+    description.name = "output";
+    description.type = FeatureType::MultiArray;
+    MultiArrayConstraint constraint;
+    constraint.shape = shape;
+    ShapeConstraint ranges;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      ranges.sizeRangeForDimension.push_back({shape[i], i == 0 ? 1000 : 0});
+    }
+    constraint.shapeConstraint = ranges;
+    description.multiArrayConstraint = constraint;
+    const auto array = blobToMultiArray(blob, description);
+    EXPECT_EQ(array->shape(), (std::vector<std::int64_t>{1, 2, 3})) << shape.size();
+  }
 }
 
 TEST(PlatformModelTest, LoadingReportsWhatIsWrong) {

@@ -102,8 +102,16 @@ DngLayout readDngLayout(const std::string& path) {
 Bytes readDngPreviewBytes(const std::string& path, const DngPreview& preview) {
   if (!preview.offset || !preview.byteCount || *preview.byteCount == 0) return {};
   if (*preview.byteCount > kMaxPreviewBytes) throw DngError(DngError::badFormat, "preview too large");
+  const std::shared_ptr<std::ifstream> file = _open(path);
+  // A count that runs past the end of the file is refused before the buffer
+  // is made: a few bytes of file must not cost hundreds of megabytes.
+  file->seekg(0, std::ios::end);
+  const std::streamoff fileSize = file->tellg();
+  if (fileSize < 0 || *preview.offset > static_cast<std::uint64_t>(fileSize) ||
+      *preview.byteCount > static_cast<std::uint64_t>(fileSize) - *preview.offset)
+    throw DngError(DngError::readFile, "cannot read preview");
   Bytes bytes(static_cast<std::size_t>(*preview.byteCount));
-  if (!_source(_open(path))(*preview.offset, bytes.size(), bytes.data()))
+  if (!_source(file)(*preview.offset, bytes.size(), bytes.data()))
     throw DngError(DngError::readFile, "cannot read preview");
   return bytes;
 }

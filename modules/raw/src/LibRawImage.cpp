@@ -1,5 +1,7 @@
 #include "LibRawImage.hpp"
 
+#include <cstdint>
+
 #include <opencv2/imgproc.hpp>
 
 namespace qor::raw::detail {
@@ -8,8 +10,11 @@ cv::Mat copyDeveloped(const libraw_processed_image_t& image, const cv::Rect& are
   // Only read: the copy below is what leaves.
   const cv::Mat wrapped(image.height, image.width, image.colors == 3 ? CV_8UC3 : CV_8UC1,
                         const_cast<unsigned char*>(image.data));
-  const bool areaFits = area.width > 0 && area.height > 0 && area.x + area.width <= wrapped.cols &&
-                        area.y + area.height <= wrapped.rows;
+  // In 64 bits: a crop from a damaged file may lie near the end of int's range,
+  // where x + width would wrap and seem to fit.
+  const bool areaFits = area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
+                        std::int64_t{area.x} + area.width <= wrapped.cols &&
+                        std::int64_t{area.y} + area.height <= wrapped.rows;
   const cv::Mat source = areaFits ? wrapped(area) : wrapped;
   cv::Mat result;
   if (image.colors == 3) {

@@ -208,7 +208,14 @@ std::pair<StatusResult, Bytes> RawReaderLibRaw::readPreview(std::uint32_t minSiz
     if (!orientationStatus.ok()) return {orientationStatus, {}};
     auto [sizeStatus, size] = getSize();
     if (!sizeStatus.ok()) return {sizeStatus, {}};
-    cv::Mat image = _decodeThumbnail(texts::readPreview);
+    cv::Mat image;
+    try {
+      image = _decodeThumbnail(texts::readPreview);
+    } catch (const RawModuleException&) {
+      // The next operation must find the file freshly opened here too.
+      recycle();
+      throw;
+    }
     detail::scaleLongerSideDown(image, maxPixelSize);
     _fixThumbnailOrientation(image, orientation, storedWidth_, storedHeight_);
     Bytes bytes = detail::encodeJpeg(image);

@@ -11,7 +11,13 @@ namespace {
 // making us loop or allocate without bound.
 constexpr std::size_t kMaxDirectories = 256;
 constexpr std::uint32_t kMaxEntriesPerDirectory = 4096;
-constexpr std::uint32_t kMaxValuesRead = 1u << 20;
+// No entry we read needs more values than this; every value is read from the
+// file on its own, so a hostile count must not decide how many reads we make.
+constexpr std::uint32_t kMaxValuesRead = 1024;
+// Real files list a handful of sub-IFDs. Zero offsets are skipped without
+// adding a directory, so without this cap every directory of a chain could
+// make us read a long list of zeros.
+constexpr std::uint32_t kMaxSubIfdsRead = 64;
 constexpr int kMaxSubIfdDepth = 4;
 
 unsigned _typeSize(std::uint16_t type) {
@@ -97,18 +103,23 @@ void TiffStructure::readIfd(std::uint64_t position, int chainIndex, int depth) {
   }
   ifds_.push_back(ifd);
   if (depth >= kMaxSubIfdDepth) return;
-  for (std::uint64_t sub : integers(ifds_.back(), tiff_tags::subIfds)) {
+  for (std::uint64_t sub : integers(ifds_.back(), tiff_tags::subIfds, kMaxSubIfdsRead)) {
     if (sub != 0) readIfd(sub, -1, depth + 1);
   }
 }
 
 std::vector<std::uint64_t> TiffStructure::integers(const TiffIfd& ifd, std::uint16_t tag) const {
+  return integers(ifd, tag, kMaxValuesRead);
+}
+
+std::vector<std::uint64_t> TiffStructure::integers(const TiffIfd& ifd, std::uint16_t tag,
+                                                   std::uint32_t maxCount) const {
   std::vector<std::uint64_t> values;
   const auto found = ifd.entries.find(tag);
   if (found == ifd.entries.end() || !_isInteger(found->second.type)) return values;
   const TiffEntry& entry = found->second;
   const unsigned size = _typeSize(entry.type);
-  const std::uint32_t count = std::min(entry.count, kMaxValuesRead);
+  const std::uint32_t count = std::min(entry.count, maxCount);
   values.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i)
     values.push_back(read(entry.valuePosition + static_cast<std::uint64_t>(i) * size, size));

@@ -71,11 +71,15 @@ class TiffStructure {
   bool littleEndian() const { return little_; }
 
   // The values of an integer entry (BYTE, SHORT, LONG, their signed forms,
-  // LONG8, IFD); empty when the entry is absent or holds other types.
+  // LONG8, IFD); empty when the entry is absent or holds other types. At most
+  // the first 1024 values are read (`maxCount` for the second form).
   std::vector<std::uint64_t> integers(const TiffIfd& ifd, std::uint16_t tag) const;
+  std::vector<std::uint64_t> integers(const TiffIfd& ifd, std::uint16_t tag,
+                                      std::uint32_t maxCount) const;
   std::optional<std::uint64_t> integer(const TiffIfd& ifd, std::uint16_t tag) const;
 
-  // The values of a numeric entry as real numbers (rationals included).
+  // The values of a numeric entry as real numbers (rationals included), at
+  // most the first 1024.
   std::vector<double> reals(const TiffIfd& ifd, std::uint16_t tag) const;
 
  private:

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ReaderTestSupport.hpp"
 
 namespace qor::raw {
@@ -29,6 +31,29 @@ TEST_F(LibRawReader, ExtractedThumbnailKeepsTheStoredOrientation) {
   const cv::Mat storedPreview = cv::imread(target, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
   EXPECT_GT(storedPreview.cols, storedPreview.rows);
   EXPECT_EQ(redQuarter(storedPreview), 0);
+}
+
+// A thumbnail that could not be read left LibRaw in its unpacked state, so
+// asking again got "Out of order call" (code 2) in place of the same answer.
+TEST_F(LibRawReader, DamagedThumbnailGivesTheSameAnswerEveryTime) {
+  testing::DngOptions options;
+  options.jpegPreviews = {{128, 96}};
+  testing::Bytes file = testing::dngFile(options);
+  const unsigned char start[] = {0xFF, 0xD8, 0xFF};
+  const auto jpeg = std::search(file.begin(), file.end(), std::begin(start), std::end(start));
+  ASSERT_NE(jpeg, file.end());
+  std::fill(jpeg + 2, jpeg + 400, 0);
+  const std::string damaged = folder_.file("damaged.nef");
+  testing::writeFile(damaged, file);
+
+  auto reader = testing::makeReader(damaged, ProviderMode::libRaw);
+  ASSERT_NE(reader, nullptr);
+  const StatusResult first = reader->readPreview(0, 0).first;
+  ASSERT_EQ(first.code, Code::readError) << first.message;
+  EXPECT_TRUE(testing::failedWith(reader->readPreview(0, 0).first, first.code, first.message));
+  EXPECT_TRUE(testing::failedWith(reader->extractPreview(folder_.file("x.jpg")), first.code,
+                                  "RawReaderLibRaw::extractPreview(): " +
+                                      first.message.substr(first.message.find("Could not"))));
 }
 
 }  // namespace

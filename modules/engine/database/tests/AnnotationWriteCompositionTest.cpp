@@ -102,6 +102,18 @@ TEST_F(AnnotationWriteCompositionTest, RenameRewritesOnlyTheLeadingPart) {
       << "a tagger annotation's rename leaves texts that merely begin with it";
 }
 
+// Moving a custom annotation below a new child of itself ("a" to "a|b") renamed
+// the annotation first and then took it for one of its own children, storing
+// "a|b|b".
+TEST_F(AnnotationWriteCompositionTest, RenameIntoAChildOfItselfMovesEachAnnotationOnce) {
+  db().exec("INSERT INTO annotations (annotation) VALUES ('a'), ('a|c'), ('a|b');");
+  write(RenameAnnotationOperation("a", "a|n", true));
+  EXPECT_EQ(db().rows("SELECT annotation FROM annotations ORDER BY id"),
+            (Rows{"a|n", "a|n|c", "a|n|b"}));
+  write(RenameAnnotationOperation("a|n", "a", true));
+  EXPECT_EQ(db().rows("SELECT annotation FROM annotations ORDER BY id"), (Rows{"a", "a|c", "a|b"}));
+}
+
 TEST_F(AnnotationWriteCompositionTest, ReplacingAPhotosTagsKeepsTheUsersAttachments) {
   tag(RegisteredImage(std::string("file:///b.jpg")), "old", 0.5f);
   tag(RegisteredImage(std::string("file:///b.jpg")), "kept", 0.5f);

@@ -110,6 +110,39 @@ TEST_F(DatabaseInterfaceTest, BusyQueryReturnsItsConnection) {
   EXPECT_EQ(pool.connectionCount(), 1u);
 }
 
+TEST_F(DatabaseInterfaceTest, QueriesArrivingWhileResetWaitsWaitForIt) {
+  // The reader-writer lock let new queries in while reset() waited for the
+  // running ones, so a steady stream of queries could keep reset() out for ever.
+  DatabaseInterface pool(path);
+  pool.executeQuery(query("SELECT 1"));  // the file is in WAL from here on
+  RawDb other(path);
+  other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (1);");
+
+  std::thread running([&] { pool.executeQuery(query("INSERT INTO t VALUES (2)")); });
+  while (pool.connectionsInUse() == 0) std::this_thread::yield();
+  std::thread resetting([&] { pool.reset(); });
+  while (!pool.resetPending()) std::this_thread::yield();  // reset() is waiting now
+
+  std::atomic<int> lateStatus{-1};
+  std::thread late([&] {
+    try {
+      pool.executeQuery(query("SELECT 1"));
+      lateStatus = 0;
+    } catch (TessivException const& e) {
+      lateStatus = static_cast<int>(e.statusCode());
+    }
+  });
+  // Whether the late query reaches the gate before or after the reset is
+  // done, it must not run: it either waits behind reset() or finds it reset.
+  // The pause only gives it time to arrive while reset() still waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  other.exec("COMMIT");
+  running.join();
+  resetting.join();
+  late.join();
+  EXPECT_EQ(lateStatus.load(), static_cast<int>(StatusCodes::DATABASE_INTERFACE_RESET));
+}
+
 TEST_F(DatabaseInterfaceTest, ConcurrentQueriesEachGetTheirOwnConnection) {
   DatabaseInterface pool(path);
   std::vector<std::thread> threads;

@@ -25,7 +25,7 @@ TEST(DatabaseTextsOfOperationsTest, FixedTextsAreExact) {
       {op::kImageIdsListWithoutIdentity,  "GetImageIdsOperation: given RegisteredImages must contain either a fileUri or a customId"},
       {op::kDescriptorsMixedIdentities,   "GetDescriptorsOperation: mix between fileUri and customId in RegisteredImages not allowed"},
       {op::kRemoveDirectoryEmptyList,     "RemoveImageDirectoryOperation: no directory given"},
-      {op::kRemoveDirectoryEmptyUri,      "RemoveImageDirectoryOperation: empty file uri invalid"},
+      {op::kRemoveDirectoryEmptyUri,      "QueryComposer for RemoveImageDirectoryOperation: empty file uri invalid"},
       {op::kImagesInDirectoryEmptyUri,    "GetImagesInDirectoryOperation: empty file uri invalid"},
       {op::kUpdateFileUrisEmptySource,    "UpdateFileUrisOperation: empty source directory invalid"},
       {op::kUpdateFileUrisEmptyTarget,    "UpdateFileUrisOperation: empty target directory invalid"},

@@ -94,7 +94,9 @@ TEST(OperationsTest, ValidatingConstructorsDecideByTheFirstPhoto) {
 // A folder URI is matched as a prefix of the stored file URIs, so an empty one
 // selected every photo: removing "the photos of folder ''" deleted the whole
 // library, and an empty folder list reached the database as no selection at
-// all. The folder operations now refuse both before any SQL is written.
+// all. The folder operations now refuse both before any SQL is written. The
+// refusal of an empty folder once came with a text of its own in place of the
+// composer's, so callers got a message they had never seen for it.
 TEST(OperationsTest, FolderOperationsRefuseAnEmptyFolderAndAnEmptyList) {
   Directory const folder{"file:///photos/", true};
   Directory const emptyFolder{"", false};
@@ -104,7 +106,7 @@ TEST(OperationsTest, FolderOperationsRefuseAnEmptyFolderAndAnEmptyList) {
     {"remove: no folder", [] { return printed(RemoveImageDirectoryOperation({}).directories().size()); },
      "100: RemoveImageDirectoryOperation: no directory given"},
     {"remove: an empty folder among others", [&] { return printed(RemoveImageDirectoryOperation({folder, emptyFolder}).directories().size()); },
-     "100: RemoveImageDirectoryOperation: empty file uri invalid"},
+     "100: QueryComposer for RemoveImageDirectoryOperation: empty file uri invalid"},
     {"list: folder", [] { return GetImagesInDirectoryOperation("file:///photos/", false).directory(); }, "file:///photos/"},
     {"list: empty folder", [] { return GetImagesInDirectoryOperation("", true).directory(); },
      "100: GetImagesInDirectoryOperation: empty file uri invalid"},

@@ -316,6 +316,27 @@ TEST(QueryResultParserTest, TooFewCellsFailTheResultWithoutReading) {
   EXPECT_EQ(parsedAs<AnnotationsWithConfidencesResult>(rows({"a"}, {{"1"}})), failed);
 }
 
+// The cell check of the retrieval and image-data rules covered only their
+// fixed columns, so a short last row had its region-id, thumbnail, descriptor
+// or custom-id cell read past the end of the cells.
+TEST(QueryResultParserTest, ShortRowsWithOptionalColumnsFailWithoutReading) {
+  std::string const failed = "failed: " + std::string(texts::kTooFewCells);
+  auto withoutLastCell = [](RawQueryResult raw) {
+    raw.cells.pop_back();
+    return raw;
+  };
+  // clang-format off
+  std::vector<std::pair<std::string, std::string>> const cases = {
+    {"retrieval, region id", parsedAs<RetrievalResult>(withoutLastCell(rows({"id", "distance", "file_uri", "custom_id", "region_id"}, {{"1", "0", "u", "", "6"}})))},
+    {"retrieval, thumbnail", parsedAs<RetrievalResult>(withoutLastCell(rows({"id", "distance", "file_uri", "custom_id", "region_id", "thumbnail_data"}, {{"1", "0", "u", "", "6", "jp"}, {"2", "0", "v", "", "7", "jp"}})))},
+    {"retrieval, seventh column", parsedAs<RetrievalResult>(withoutLastCell(rows({"id", "distance", "file_uri", "custom_id", "region_id", "thumbnail_data", "d"}, {{"1", "0", "u", "", "6", "jp", "abcd"}})))},
+    {"image data, custom id", parsedAs<ImageDataResult>(withoutLastCell(rows({"image_id", "file_uri", "custom_id"}, {{"1", "u", "9"}})))},
+    {"image data, thumbnail", parsedAs<ImageDataResult>(withoutLastCell(rows({"image_id", "file_uri", "custom_id", "thumbnail_data"}, {{"1", "u", "9", "j"}})))},
+  };
+  // clang-format on
+  for (auto const& [rule, outcome] : cases) EXPECT_EQ(outcome, failed) << rule;
+}
+
 TEST(QueryResultParserTest, RootAndPlainContainersAreNotImplemented) {
   DatabaseOperationResult root;
   VectorDatabaseOperationResult<std::string> plainVector;

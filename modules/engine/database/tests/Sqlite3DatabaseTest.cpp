@@ -123,6 +123,38 @@ TEST_F(Sqlite3DatabaseTest, FailingStatementRollsBackTheWholeTransaction) {
             std::vector<std::string>{"4"});
 }
 
+TEST_F(Sqlite3DatabaseTest, FailureTextKeepsTheFailuresOwnMessageAcrossTheRollback) {
+  // The error text was built after ROLLBACK had run, so it reported extended
+  // code 0 and the message 'not an error' instead of the failure's own.
+  Sqlite3Database db(path, false);
+  db.executeQuery({sql("CREATE TABLE p (id INTEGER PRIMARY KEY)"),
+                   sql("CREATE TABLE c (pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY "
+                       "DEFERRED)")});
+  struct Case {
+    TransactionQueries queries;
+    std::string startsWith;
+    std::vector<std::string> cells;  // the rows the failed transaction still returns
+  };
+  std::vector<Case> const cases = {
+      {{sql("INSERT INTO t VALUES (1)"), sql("INSERT INTO t VALUES (NULL)")},
+       "Error during subquery 1, sqlite error code 19 (extended code: 1299) (constraint failed): "
+       "'NOT NULL constraint failed: t.x': Error on step 3: ",
+       {}},
+      {{sql("INSERT INTO c VALUES (5)"), sql("SELECT count(*) FROM c")},
+       "Error during COMMIT, sqlite error code 19 (extended code: 787) (constraint failed): "
+       "'FOREIGN KEY constraint failed'",
+       {"1"}},
+  };
+  for (auto const& c : cases) {
+    RawQueryResult const r = db.executeQuery(c.queries);
+    EXPECT_EQ(r.errorDescription.rfind(c.startsWith, 0), 0u) << r.errorDescription;
+    EXPECT_EQ(r.cells, c.cells);
+  }
+  EXPECT_EQ(db.executeQuery({sql("SELECT (SELECT count(*) FROM t) + (SELECT count(*) FROM c)")})
+                .cells,
+            std::vector<std::string>{"0"});
+}
+
 TEST_F(Sqlite3DatabaseTest, SqlErrorsThatAreDataComeBackAsText) {
   Sqlite3Database db(path, false);
   struct Case {

@@ -72,6 +72,7 @@ CoreMLNeuralNetWrapper::CoreMLNeuralNetWrapper(const std::string& modelPath, con
     if (!std::filesystem::exists(modelPath)) {
       throw std::invalid_argument(texts::kModelFileNotFound + modelPath);
     }
+    const auto entryLock = _lockCacheEntry(modelPath);
     std::string compiledPath = _compileModel(modelPath, false);
     try {
       createModelInstances(compiledPath, device, threadConfiguration);

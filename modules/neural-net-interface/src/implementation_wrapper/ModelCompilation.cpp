@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -118,6 +120,23 @@ void _replaceEntry(const fs::path& bundle, const fs::path& target, const std::st
 }
 
 }  // namespace
+
+std::unique_lock<std::mutex> _lockCacheEntry(const std::string& modelPath) {
+  static std::mutex registryMutex;
+  static std::map<std::string, std::shared_ptr<std::mutex>> entryMutexes;
+  std::shared_ptr<std::mutex> entryMutex;
+  {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto& slot = entryMutexes[_lastElement(modelPath)];
+    if (!slot) {
+      slot = std::make_shared<std::mutex>();
+    }
+    entryMutex = slot;
+  }
+  // The registry never drops a mutex, so the one locked here outlives the
+  // returned lock.
+  return std::unique_lock<std::mutex>(*entryMutex);
+}
 
 std::string _compiledModelFolder() {
   return (fs::path(platform::systemTemporaryDirectory()) / texts::kCacheFolderName).string();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace qor::neural_net_interface::implementation_wrapper {
@@ -27,6 +28,14 @@ std::string _compiledModelFolder();
 // concurrent callers in one or several processes each put a complete entry
 // in place.
 std::string _compileModel(const std::string& modelPath, const bool& force);
+
+// Holds the process-wide lock of the cache entry that `modelPath` uses (one
+// lock per model file name). Model files of one name in different folders
+// share an entry, and each replaces it with its own compiled copy: the lock
+// keeps one network from loading its instances while another puts a
+// different model in place. Taken before, never while, holding the lock that
+// serialises the loading of model instances.
+std::unique_lock<std::mutex> _lockCacheEntry(const std::string& modelPath);
 
 // The name of the file inside a compiled bundle that records which model
 // file it was compiled from.

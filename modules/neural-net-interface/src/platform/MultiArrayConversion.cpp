@@ -74,10 +74,15 @@ int _cvDepth(MultiArrayDataType type) {
   throw std::runtime_error("unknown multi-array data type");
 }
 
+// The element count of `dims`, or 0 when it is not a count at all (a
+// dimension below 1, or a product beyond 64 bits, which a model file may
+// declare).
 std::int64_t _product(const std::vector<std::int64_t>& dims) {
   std::int64_t product = 1;
   for (const auto dim : dims) {
-    product *= dim;
+    if (dim < 1 || __builtin_mul_overflow(product, dim, &product)) {
+      return 0;
+    }
   }
   return product;
 }
@@ -126,7 +131,11 @@ bool blobFitsConstraint(const cv::Mat& blob, const FeatureDescription& descripti
     return true;
   }
   const auto& constraint = *description.multiArrayConstraint;
-  const std::vector<int> dims = _blobDims(blob);
+  std::vector<int> dims = _blobDims(blob);
+  // OpenCV keeps a one-dimensional blob of n elements as n x 1.
+  if (constraint.shape.size() == 1 && dims.size() == 2 && dims[1] == 1) {
+    dims.pop_back();
+  }
   bool fits = dims.size() == constraint.shape.size();
   for (std::size_t i = 0; fits && i < dims.size(); ++i) {
     fits = _isFree(constraint, i) || dims[i] == constraint.shape[i];
@@ -169,11 +178,11 @@ std::shared_ptr<MultiArray> blobToMultiArray(const cv::Mat& blob,
     } else if (free.size() == 1) {
       declared[free.front()] = 1;
       const std::int64_t fixed = _product(declared);
-      declared[free.front()] = total % fixed == 0 ? total / fixed : 0;
+      declared[free.front()] = fixed > 0 && total % fixed == 0 ? total / fixed : 0;
     } else if (!free.empty()) {
       declared.clear();
     }
-    if (!declared.empty() && _product(declared) == total) {
+    if (!declared.empty() && _product(declared) == total && total > 0) {
       shape = declared;
     }
   }

@@ -10,11 +10,27 @@ namespace {
 
 // Field numbers of onnx.proto that this reader looks at.
 constexpr std::uint32_t kModelGraph = 7;
+constexpr std::uint32_t kGraphNode = 1;
+constexpr std::uint32_t kNodeInput = 1;
+constexpr std::uint32_t kNodeOutput = 2;
 constexpr std::uint32_t kGraphInitializer = 5;
 constexpr std::uint32_t kGraphInput = 11;
 constexpr std::uint32_t kGraphOutput = 12;
 constexpr std::uint32_t kGraphSparseInitializer = 15;
 constexpr std::uint32_t kTensorName = 8;
+constexpr std::uint32_t kTensorDims = 1;
+constexpr std::uint32_t kTensorDataType = 2;
+constexpr std::uint32_t kTensorFloatData = 4;
+constexpr std::uint32_t kTensorInt32Data = 5;
+constexpr std::uint32_t kTensorStringData = 6;
+constexpr std::uint32_t kTensorInt64Data = 7;
+constexpr std::uint32_t kTensorRawData = 9;
+constexpr std::uint32_t kTensorDoubleData = 10;
+constexpr std::uint32_t kTensorUint64Data = 11;
+constexpr std::uint32_t kTensorDataLocation = 14;
+constexpr std::uint32_t kNodeAttribute = 5;
+constexpr std::uint32_t kAttributeTensor = 5;
+constexpr std::uint32_t kAttributeTensors = 10;
 constexpr std::uint32_t kSparseTensorValues = 1;
 constexpr std::uint32_t kValueInfoName = 1;
 constexpr std::uint32_t kValueInfoType = 2;
@@ -213,6 +229,160 @@ std::string _readTensorName(std::string_view bytes) {
   return name;
 }
 
+std::string _readCheckedTensor(std::string_view bytes);
+
+struct _NodeLinks {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+};
+
+_NodeLinks _readNodeLinks(std::string_view bytes) {
+  _NodeLinks links;
+  _WireReader reader(bytes);
+  while (!reader.atEnd()) {
+    const auto [field, wireType] = reader.tag();
+    if (field == kNodeInput) {
+      links.inputs.emplace_back(reader.expectBytes(wireType));
+    } else if (field == kNodeOutput) {
+      links.outputs.emplace_back(reader.expectBytes(wireType));
+    } else if (field == kNodeAttribute) {
+      // Constant values live in attributes; they are checked like weights.
+      _WireReader attribute(reader.expectBytes(wireType));
+      while (!attribute.atEnd()) {
+        const auto [attributeField, attributeWireType] = attribute.tag();
+        if (attributeField == kAttributeTensor || attributeField == kAttributeTensors) {
+          _readCheckedTensor(attribute.expectBytes(attributeWireType));
+        } else {
+          attribute.skip(attributeWireType);
+        }
+      }
+    } else {
+      reader.skip(wireType);
+    }
+  }
+  return links;
+}
+
+// How many values a repeated number field holds: one for an unpacked
+// occurrence, every value of a packed one. `fixedSize` is 4 or 8 for fixed
+// width numbers, 0 for varints.
+std::uint64_t _countValues(_WireReader& reader, _WireType wireType, std::size_t fixedSize) {
+  if (wireType != _WireType::Bytes) {
+    reader.skip(wireType);
+    return 1;
+  }
+  const std::string_view packed = reader.lengthDelimited();
+  if (fixedSize > 0) {
+    if (packed.size() % fixedSize != 0) {
+      throw std::runtime_error("a packed number field of a tensor is cut short");
+    }
+    return packed.size() / fixedSize;
+  }
+  std::uint64_t count = 0;
+  for (const char byte : packed) {
+    count += (static_cast<std::uint8_t>(byte) & 0x80) == 0 ? 1 : 0;
+  }
+  return count;
+}
+
+// Bytes per element of an ONNX TensorProto.DataType; 0 for strings and
+// unknown types.
+std::uint64_t _onnxElementSize(std::int64_t dataType) {
+  switch (dataType) {
+    case 2: case 3: case 9:
+      return 1;
+    case 4: case 5: case 10: case 16:
+      return 2;
+    case 1: case 6: case 12:
+      return 4;
+    case 7: case 11: case 13: case 14:
+      return 8;
+    case 15:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// The name of a weight tensor, after checking that it holds as many values
+// as its dimensions say: OpenCV's importer reads a weight by its dimensions
+// and runs past the end of a short one.
+std::string _readCheckedTensor(std::string_view bytes) {
+  std::string name;
+  std::vector<std::int64_t> dims;
+  std::int64_t dataType = 0;
+  bool hasRawData = false;
+  std::uint64_t rawBytes = 0;
+  std::uint64_t typedValues = 0;
+  bool external = false;
+  _WireReader reader(bytes);
+  while (!reader.atEnd()) {
+    const auto [field, wireType] = reader.tag();
+    switch (field) {
+      case kTensorName:
+        name = std::string(reader.expectBytes(wireType));
+        break;
+      case kTensorDims:
+        if (wireType == _WireType::Bytes) {
+          _WireReader packed(reader.lengthDelimited());
+          while (!packed.atEnd()) {
+            dims.push_back(static_cast<std::int64_t>(packed.varint()));
+          }
+        } else {
+          dims.push_back(static_cast<std::int64_t>(reader.expectVarint(wireType)));
+        }
+        break;
+      case kTensorDataType:
+        dataType = static_cast<std::int64_t>(reader.expectVarint(wireType));
+        break;
+      case kTensorRawData:
+        hasRawData = true;
+        rawBytes = reader.expectBytes(wireType).size();
+        break;
+      case kTensorFloatData:
+        typedValues += _countValues(reader, wireType, 4);
+        break;
+      case kTensorDoubleData:
+        typedValues += _countValues(reader, wireType, 8);
+        break;
+      case kTensorInt32Data:
+      case kTensorInt64Data:
+      case kTensorUint64Data:
+        typedValues += _countValues(reader, wireType, 0);
+        break;
+      case kTensorDataLocation:
+        external = reader.expectVarint(wireType) != 0;
+        break;
+      default:
+        reader.skip(wireType);
+        break;
+    }
+  }
+  const std::uint64_t elementSize = _onnxElementSize(dataType);
+  if (external || elementSize == 0) {
+    return name;  // nothing OpenCV reads by its dimensions
+  }
+  std::uint64_t count = 1;
+  for (const auto dim : dims) {
+    if (dim < 0 || __builtin_mul_overflow(count, static_cast<std::uint64_t>(dim), &count)) {
+      throw std::runtime_error("the weight " + name + " has impossible dimensions");
+    }
+  }
+  // Complex numbers take two typed values each.
+  const std::uint64_t valuesPerElement = dataType == 14 || dataType == 15 ? 2 : 1;
+  std::uint64_t expectedBytes = 0;
+  const bool fits =
+      hasRawData ? !__builtin_mul_overflow(count, elementSize, &expectedBytes) &&
+                       rawBytes == expectedBytes
+                 : !__builtin_mul_overflow(count, valuesPerElement, &expectedBytes) &&
+                       typedValues == expectedBytes;
+  if (!fits) {
+    throw std::runtime_error("the weight " + name + " holds another number of values than its " +
+                             "dimensions say");
+  }
+  return name;
+}
+
 std::string _readSparseTensorName(std::string_view bytes) {
   std::string name;
   _WireReader reader(bytes);
@@ -307,6 +477,7 @@ OnnxGraphInfo readOnnxGraph(std::string_view bytes) {
   OnnxGraphInfo result;
   std::vector<OnnxValueInfo> declaredInputs;
   std::set<std::string> initializers;
+  std::vector<_NodeLinks> nodes;
   // A message given more than once is merged field by field; the graph's
   // repeated fields simply add up.
   for (const auto graphBytes : graphs) {
@@ -318,12 +489,34 @@ OnnxGraphInfo readOnnxGraph(std::string_view bytes) {
       } else if (field == kGraphOutput) {
         result.outputs.push_back(_readValueInfo(graph.expectBytes(wireType)));
       } else if (field == kGraphInitializer) {
-        initializers.insert(_readTensorName(graph.expectBytes(wireType)));
+        initializers.insert(_readCheckedTensor(graph.expectBytes(wireType)));
       } else if (field == kGraphSparseInitializer) {
         initializers.insert(_readSparseTensorName(graph.expectBytes(wireType)));
+      } else if (field == kGraphNode) {
+        nodes.push_back(_readNodeLinks(graph.expectBytes(wireType)));
       } else {
         graph.skip(wireType);
       }
+    }
+  }
+  // Every value a node reads must come from an input, a weight or an
+  // earlier node, and every output from somewhere: OpenCV's importer
+  // dereferences a dangling name instead of refusing the model.
+  std::set<std::string> known = initializers;
+  for (const auto& input : declaredInputs) {
+    known.insert(input.name);
+  }
+  for (const auto& node : nodes) {
+    for (const auto& name : node.inputs) {
+      if (!name.empty() && known.count(name) == 0) {
+        throw std::runtime_error("a node reads the value " + name + " that nothing produces");
+      }
+    }
+    known.insert(node.outputs.begin(), node.outputs.end());
+  }
+  for (const auto& output : result.outputs) {
+    if (known.count(output.name) == 0) {
+      throw std::runtime_error("the graph output " + output.name + " is produced nowhere");
     }
   }
   // Older models also list their weights among the inputs.

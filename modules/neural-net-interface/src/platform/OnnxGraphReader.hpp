@@ -35,7 +35,9 @@ struct OnnxGraphInfo {
 // Reads just the graph's input and output declarations from a serialised ONNX
 // ModelProto with a small protocol-buffer wire-format reader, so that no ONNX
 // headers are needed. Throws std::runtime_error naming what is malformed when
-// the bytes are not a well-formed model with a graph.
+// the bytes are not a well-formed model with a graph, when a weight holds
+// another number of values than its dimensions say, or when a node reads a
+// value or the graph names an output that nothing produces.
 OnnxGraphInfo readOnnxGraph(std::string_view bytes);
 
 // The model description this layer offers for a graph.

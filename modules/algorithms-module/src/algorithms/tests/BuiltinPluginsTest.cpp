@@ -1,5 +1,8 @@
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,6 +128,41 @@ TEST_F(BuiltinPluginsTest, CallbacksSeeTheWholeParameterMapAndCanFailTheOperatio
 
   TaggerUnitTest::setCallbackAnnotate(nullptr);
   EXPECT_THROW(tagger.annotate(image), std::bad_function_call);
+}
+
+// Regression: the process-wide callbacks were read and replaced without a
+// lock, so a setter running beside request threads raced with the calls (a
+// callback could be destroyed while it was being copied or called).
+TEST_F(BuiltinPluginsTest, CallbacksMayBeReplacedWhileOperationsRun) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> called{0};
+  std::thread setter([&] {
+    for (int round = 0; round < 20000; ++round) {
+      // Each callback owns heap state, so a torn copy or a use after free
+      // shows under a memory checker and usually crashes without one.
+      auto state = std::make_shared<std::vector<int>>(16, round);
+      FeatureExtractorUnitTest::setCallbackCompute([state, &called] { called += (*state)[0] >= 0; });
+      TaggerUnitTest::setCallbackAnnotate([state, &called] { called += (*state)[15] >= 0; });
+    }
+    stop = true;
+  });
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w) {
+    workers.emplace_back([&] {
+      FeatureExtractorUnitTest extractor;
+      TaggerUnitTest tagger;
+      algorithms::misc::ImageWrapper local{pixels};
+      while (!stop) {
+        EXPECT_EQ(extractor.compute(local).size(), 1U);
+        EXPECT_EQ(tagger.annotate(local).size(), 1U);
+      }
+    });
+  }
+  setter.join();
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  EXPECT_GE(called.load(), 0);
 }
 
 }  // namespace

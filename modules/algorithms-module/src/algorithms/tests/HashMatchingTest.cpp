@@ -137,6 +137,10 @@ TEST(ComputeDistance, SquaredDistanceWithEarlyStop) {
         {"stops after the first element above the limit", {1, 5, 9}, {0, 0, 0}, 0.0f, 1.0f},
         {"stops once the running sum passes", {1, 2, 3}, {0, 0, 0}, 4.0f, 5.0f},
         {"second vector read over the first's length", {2}, {0, 100}, 10.0f, 4.0f},
+        // Regression: a shorter second vector (an empty or damaged stored
+        // descriptor) was read past its end.
+        {"shorter second vector is read over its own length", {1, 2, 3}, {1}, 100.0f, 0.0f},
+        {"empty second vector", {1, 2, 3}, {}, 100.0f, 0.0f},
     };
     for (auto const& t : cases) {
         SCOPED_TRACE(t.name);

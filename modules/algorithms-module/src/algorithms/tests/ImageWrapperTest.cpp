@@ -80,6 +80,10 @@ TEST(ImageWrapper, SharesTheCallersPixelsAndKnowsItsColourSpace) {
     EXPECT_EQ(bgr.type(), CV_8UC3);
     EXPECT_EQ(bgr.size(), gray.size());
     EXPECT_EQ(algorithmsErrorOf([&] { (void)wrapper.getOriginal(31); }), "100: ImageWrapper: Image is too small.");
+    // Regression: a minimum side above INT_MAX was compared as a negative int
+    // and let the image through.
+    EXPECT_EQ(algorithmsErrorOf([&] { (void)wrapper.getOriginal(3000000000U); }),
+              "100: ImageWrapper: Image is too small.");
 }
 
 TEST(ImageWrapper, GlobalIndicesStartAt10001) {

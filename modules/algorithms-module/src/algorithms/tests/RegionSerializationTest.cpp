@@ -1,3 +1,5 @@
+#include <limits>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -69,6 +71,35 @@ public:
 
 TEST(SerializeImageRegion, UnknownSubclassWritesTheBasePart) {
     EXPECT_EQ(serializeImageRegion(std::make_shared<MarkerRegion>()), "22 serialization::archive 12 0 0 6 Marker 7 1\n");
+}
+
+// Regression: a NaN or infinite value was written as "nan" or "inf", which
+// the reader refuses, so the stored region broke every later read.
+TEST(SerializeImageRegion, NonFiniteGeometryIsRefusedBeforeItIsStored) {
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    auto faceWithEye = [](float value) {
+        auto face = std::make_shared<FaceImageRegion>("F", 0, 0, RegionPoint{0.5f, 0.5f}, 0.2f, 0.2f, FACE_REGION_0);
+        face->setRightEye({0.6f, 0.4f}, 0.01f, value, 0.0f);
+        return face;
+    };
+    std::vector<std::shared_ptr<const ImageRegion>> const refused = {
+        std::make_shared<RectangularImageRegion>("R", 0, 0, RegionPoint{nan, 0.5f}, 1.0f, 1.0f, 0.0f),
+        std::make_shared<RectangularImageRegion>("R", 0, 0, RegionPoint{0.5f, 0.5f}, 1.0f, inf, 0.0f),
+        std::make_shared<CircularImageRegion>("C", 0, 0, RegionPoint{0.5f, 0.5f}, -inf),
+        std::make_shared<PolygonalImageRegion>("P", 0, 0, std::vector<RegionPoint>{{0, 0}, {1, nan}}),
+        faceWithEye(nan),
+    };
+    for (auto const& region : refused) {
+        EXPECT_THAT([&] { serializeImageRegion(region); },
+                    testing::ThrowsMessage<std::runtime_error>(
+                        "could not serialize image region: geometry is not finite!"));
+    }
+    // Large, tiny and out-of-image values stay legal.
+    auto const legal = faceWithEye(std::numeric_limits<float>::denorm_min());
+    EXPECT_NO_THROW(deserializeImageRegion(FACE_REGION_0, serializeImageRegion(legal), "", 0, 0));
+    EXPECT_NO_THROW(serializeImageRegion(std::make_shared<CircularImageRegion>(
+        "C", 0, 0, RegionPoint{-3.0f, std::numeric_limits<float>::max()}, 1e30f)));
 }
 
 TEST(SerializeImageRegion, EmptyPointerIsRefused) {
@@ -176,6 +207,40 @@ TEST(DeserializeImageRegion, Failures) {
         EXPECT_THAT([&] { deserializeImageRegion(static_cast<RegionType>(type), WHOLE_IMAGE_TEXT, "", 0, 0); },
                     testing::ThrowsMessage<std::runtime_error>("invalid region type."));
     }
+}
+
+// Regression: the stored text followed the process's global locale, so a host
+// that set one with a comma decimal point and digit grouping stored
+// "5,000000000e-01" and "12.345" instead of the classic form.
+TEST(SerializeImageRegion, StoredTextIgnoresTheGlobalLocale) {
+    struct CommaPunct : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    struct GlobalLocale {
+        std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+        ~GlobalLocale() { std::locale::global(previous); }
+    } const commaLocale;
+
+    auto const whole = std::make_shared<RectangularImageRegion>("WholeImageSegmenter", 12345, 1,
+                                                                RegionPoint{0.5f, 0.5f}, 1.0f, 1.0f, 0.0f);
+    std::string expected = WHOLE_IMAGE_TEXT;
+    expected.replace(expected.find("WholeImageSegmenter 0") + 20, 1, "12345");
+    std::string const text = serializeImageRegion(whole);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(deserializeImageRegion(RECTANGULAR_REGION, WHOLE_IMAGE_TEXT, "", 0, 0)->getLocalIndex(), 0);
+    auto const read =
+        std::dynamic_pointer_cast<RectangularImageRegion>(deserializeImageRegion(RECTANGULAR_REGION, text, "", 0, 0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getLocalIndex(), 12345);
+    EXPECT_EQ(read->getCenter(), (RegionPoint{0.5f, 0.5f}));
+
+    // The caller's own stream keeps its locale.
+    std::ostringstream out;
+    out << *whole;
+    EXPECT_EQ(std::use_facet<std::numpunct<char>>(out.getloc()).decimal_point(), ',');
+    EXPECT_NE(out.str().find("5.000000000e-01"), std::string::npos);
 }
 
 TEST(RegionStreamOperators, WriteTheLibraryVersionAndReadIntoAnExistingRegion) {

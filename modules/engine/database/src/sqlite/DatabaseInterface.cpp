@@ -22,6 +22,9 @@ DatabaseInterface::DatabaseInterface(std::string databaseName, BusyLimits limits
 DatabaseInterface::~DatabaseInterface() = default;
 
 RawQueryResult DatabaseInterface::executeQuery(TransactionQueries const& queries) {
+  // The shared lock alone lets new readers in while reset() waits for the
+  // running ones; passing the gate first makes them wait behind reset().
+  { std::lock_guard gate(resetGate_); }
   std::shared_lock resetGuard(resetLock_);
   if (isReset_) {
     throw TessivException(StatusCodes::DATABASE_INTERFACE_RESET, std::string(texts::kPoolReset));
@@ -80,7 +83,25 @@ void DatabaseInterface::_returnConnection(Entry const& entry) {
   }
 }
 
+namespace {
+
+// Marks a reset or reinitialise as pending for as long as it holds the gate.
+class PendingFlag {
+ public:
+  explicit PendingFlag(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+  ~PendingFlag() { flag_ = false; }
+  PendingFlag(PendingFlag const&) = delete;
+  PendingFlag& operator=(PendingFlag const&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+}  // namespace
+
 void DatabaseInterface::reset() {
+  std::lock_guard gate(resetGate_);
+  PendingFlag pending(resetPending_);
   std::unique_lock resetGuard(resetLock_);
   std::lock_guard lock(poolMutex_);
   if (isReset_) {
@@ -93,6 +114,8 @@ void DatabaseInterface::reset() {
 }
 
 void DatabaseInterface::reinitialize(std::string const& databaseName) {
+  std::lock_guard gate(resetGate_);
+  PendingFlag pending(resetPending_);
   std::unique_lock resetGuard(resetLock_);
   std::lock_guard lock(poolMutex_);
   if (!isReset_) {

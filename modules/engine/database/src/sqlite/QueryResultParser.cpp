@@ -1,5 +1,7 @@
 #include "qor/tessiv/engine/database/sqlite/QueryResultParser.hpp"
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -106,6 +108,16 @@ RetrievalColumns _retrievalColumns(RawQueryResult const& raw) {
   }
   if (raw.columnCount == 7) columns.descriptor = 6;
   return columns;
+}
+
+// The positions a row must hold: the fixed ones and every optional column
+// found, so that no optional cell is read past the end of the cells.
+std::size_t _widthWith(std::size_t fixed, std::initializer_list<Column> optional) {
+  std::size_t width = fixed;
+  for (Column const column : optional) {
+    if (column != kNoColumn) width = std::max(width, static_cast<std::size_t>(column) + 1);
+  }
+  return width;
 }
 
 // The optional columns of an image-data statement after image id and file URI.
@@ -494,7 +506,9 @@ void QueryResultParser::parse(RegionRetrievalResult& result, RawQueryResult cons
 void QueryResultParser::parse(RetrievalResult& result, RawQueryResult const& raw) {
   if (!takeStatus(result, raw)) return;
   RetrievalColumns const columns = _retrievalColumns(raw);
-  forEachRow(result, raw, {kByColumns, 4}, [&](Row const& row) {
+  std::size_t const width =
+      _widthWith(4, {columns.regionId, columns.thumbnail, columns.descriptor});
+  forEachRow(result, raw, {kByColumns, width}, [&](Row const& row) {
     std::string const& fileUri = row.text(2);
     Thumbnail thumbnail;
     if (columns.thumbnail != kNoColumn)
@@ -509,7 +523,8 @@ void QueryResultParser::parse(RetrievalResult& result, RawQueryResult const& raw
 void QueryResultParser::parse(ImageDataResult& result, RawQueryResult const& raw) {
   if (!takeStatus(result, raw)) return;
   ImageDataColumns const columns = _imageDataColumns(raw);
-  forEachRow(result, raw, {kByColumns, 2}, [&](Row const& row) {
+  std::size_t const width = _widthWith(2, {columns.customId, columns.thumbnail});
+  forEachRow(result, raw, {kByColumns, width}, [&](Row const& row) {
     result.emplace_back(row.integer(0), row.text(1),
                         columns.customId != kNoColumn ? row.integer(columns.customId) : 0ULL,
                         columns.thumbnail != kNoColumn ? row.unsignedBytes(columns.thumbnail)

@@ -176,14 +176,18 @@ std::string Sqlite3Database::pragmaFailedText(int code, std::string_view stateme
          sqlite3_errmsg(db_.get()) + "': " + _str(statement);
 }
 
-void Sqlite3Database::rollback() {
+void Sqlite3Database::rollback(bool afterCommit) {
   // A failed statement may already have ended the transaction (SQLite rolls
   // back by itself on some errors); a second ROLLBACK would only log noise.
   if (sqlite3_get_autocommit(db_.get()) != 0) return;
   int const code = exec(texts::kRollback);
   if (!_succeeded(code)) {
-    logError(_str(texts::kRollbackFailed) + std::to_string(code) + " (" + _codeText(code) + ")" +
-             ": '" + sqlite3_errmsg(db_.get()) + "'");
+    if (afterCommit) {
+      logError(_str(texts::kRollbackFailed) + std::to_string(code) + ": '" + _codeText(code) + "'");
+    } else {
+      logError(_str(texts::kRollbackFailed) + std::to_string(code) + " (" + _codeText(code) +
+               ")" + ": '" + sqlite3_errmsg(db_.get()) + "'");
+    }
   }
 }
 
@@ -262,10 +266,11 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
     auto const subStart = Clock::now();
     int const code = executeSubQuery(list[i], current);
     if (!_succeeded(code)) {
+      int const extended = sqlite3_extended_errcode(db_.get());
+      std::string const message = sqlite3_errmsg(db_.get());
       std::string const text = _str(texts::kSubqueryFailed) + std::to_string(i) +
                                _str(texts::kZeroBasedFailed) + std::to_string(code) + " (" +
-                               _codeText(code) + ")" + ": '" + sqlite3_errmsg(db_.get()) +
-                               "': " + sql;
+                               _codeText(code) + ")" + ": '" + message + "': " + sql;
       if (n >= 2) {
         logError(text + _str(texts::kRollbackSuffix));
         rollback();
@@ -273,7 +278,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
       } else {
         logError(text);
       }
-      handleError(code, current.errorDescription,
+      handleError(code, extended, message, current.errorDescription,
                   _str(texts::kContextSubquery) + std::to_string(i));
       return current;
     }
@@ -293,12 +298,14 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
   if (n >= 2) {
     int const code = exec(texts::kCommit);
     if (!_succeeded(code)) {
-      logError(_str(texts::kCommitFailed) + std::to_string(code) + " (" +
-               sqlite3_errmsg(db_.get()) + ")" + ": '" + _codeText(code) + "'" +
-               _str(texts::kRollbackSuffix));
-      rollback();
+      int const extended = sqlite3_extended_errcode(db_.get());
+      std::string const message = sqlite3_errmsg(db_.get());
+      logError(_str(texts::kCommitFailed) + std::to_string(code) + " (" + message + ")" + ": '" +
+               _codeText(code) + "'" + _str(texts::kRollbackSuffix));
+      rollback(true);
       guard.transactionOpen = false;
-      handleError(code, finalRecord.errorDescription, _str(texts::kContextCommit));
+      handleError(code, extended, message, finalRecord.errorDescription,
+                  _str(texts::kContextCommit));
       return finalRecord;
     }
     guard.transactionOpen = false;
@@ -408,14 +415,18 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
 }
 
 void Sqlite3Database::handleError(int code, std::string& errorText, std::string const& context) {
-  sqlite3* const db = db_.get();
-  int const extended = sqlite3_extended_errcode(db);
+  handleError(code, sqlite3_extended_errcode(db_.get()), sqlite3_errmsg(db_.get()), errorText,
+              context);
+}
+
+void Sqlite3Database::handleError(int code, int extended, std::string const& message,
+                                  std::string& errorText, std::string const& context) {
   std::string const suffix = extended == code
                                  ? std::string()
                                  : _str(texts::kExtendedCode) + std::to_string(extended) + ")";
   std::string const text = _str(texts::kErrorDuring) + context + _str(texts::kSqliteErrorCode) +
                            std::to_string(code) + suffix + " (" + _codeText(code) + ")" + ": '" +
-                           sqlite3_errmsg(db) + "'";
+                           message + "'";
   switch (code & 0xFF) {
     case SQLITE_BUSY:
       throw TessivException(StatusCodes::DATABASE_BUSY, _str(texts::kDatabasePrefix) + text);

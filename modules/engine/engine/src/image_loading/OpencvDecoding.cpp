@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -30,6 +31,12 @@ Bytes _loadIntraResource(std::string const& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotOpenFile(path));
+  }
+  // A folder opens like a file, but the length it reports is no size of
+  // anything (2^63 - 1 on ext4) and must not become a buffer.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
   }
   file.seekg(0, std::ios::end);
   std::streamoff const length = file.tellg();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -181,6 +182,21 @@ TEST(ImageLoading, FileHashIsTheMd5OfTheFileContents) {
                     "ImageHandler: RegisteredImage must contain a file URI");
   expectTessivError([&] { handler::computeFileHash(RegisteredImage(fileUri(folder, "none.jpg"))); }, 103,
                     "ImageHandler: Could not open image file: " + folder.file("none.jpg"));
+}
+
+// A file URI naming a folder opened fine, and the folder's reported length
+// (2^63 - 1 on ext4) became the size of the buffer: the load failed with an
+// allocation error (110, or std::bad_alloc out of the digest) instead of
+// saying the image cannot be read.
+TEST(ImageLoading, FolderInPlaceOfAFileCannotBeRead) {
+  TempFolder folder;
+  std::string const path = folder.file("folder.jpg");
+  std::filesystem::create_directory(path);
+  std::string const uri = independent::pathToFileUri(path);
+  std::string const text = "ImageHandler: Could not read image: " + path;
+  expectTessivError([&] { handler::loadResource(RegisteredImage(uri), 0, 0, 0); }, 103, text);
+  expectTessivError([&] { handler::loadResource(unregistered(uri), 0, 0, 0); }, 103, text);
+  expectTessivError([&] { handler::computeFileHash(RegisteredImage(uri)); }, 103, text);
 }
 
 }  // namespace

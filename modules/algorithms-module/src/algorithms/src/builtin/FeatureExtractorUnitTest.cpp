@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "CallbackGuard.hpp"
+
 namespace qor::tessiv::utility {
 
 using algorithms::fe::Descriptor;
@@ -20,19 +22,19 @@ FeatureExtractorUnitTest::~FeatureExtractorUnitTest() = default;
 
 void FeatureExtractorUnitTest::setPluginParameters(
     const algorithms::PluginParameters& pluginParameters) {
-  callbackSetPluginParameters(pluginParameters);
+  detail::loadCallback(callbackSetPluginParameters)(pluginParameters);
 }
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorUnitTest::compute(
     algorithms::misc::ImageWrapper& /*imageWrapper*/) const {
-  callbackCompute();
+  detail::loadCallback(callbackCompute)();
   return {LocalizedDescriptorResult<float>(1, Descriptor<float>({1.0F, 2.0F, 3.0F}))};
 }
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorUnitTest::continueIntermediate(
     const std::vector<algorithms::tagging::LocalizedIntermediateResult>& intermediateResults)
     const {
-  callbackContinueIntermediate();
+  detail::loadCallback(callbackContinueIntermediate)();
   std::vector<LocalizedDescriptorResult<float>> results;
   for (const auto& intermediate : intermediateResults) {
     if (!intermediate.values.empty()) {
@@ -44,15 +46,15 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorUnitTest::continue
 
 void FeatureExtractorUnitTest::setCallbackSetPluginParameters(
     std::function<void(const algorithms::PluginParameters&)> callback) {
-  callbackSetPluginParameters = std::move(callback);
+  detail::storeCallback(callbackSetPluginParameters, std::move(callback));
 }
 
 void FeatureExtractorUnitTest::setCallbackCompute(std::function<void()> callback) {
-  callbackCompute = std::move(callback);
+  detail::storeCallback(callbackCompute, std::move(callback));
 }
 
 void FeatureExtractorUnitTest::setCallbackContinueIntermediate(std::function<void()> callback) {
-  callbackContinueIntermediate = std::move(callback);
+  detail::storeCallback(callbackContinueIntermediate, std::move(callback));
 }
 
 }  // namespace qor::tessiv::utility

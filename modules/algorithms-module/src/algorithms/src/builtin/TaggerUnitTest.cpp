@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "CallbackGuard.hpp"
+
 namespace qor::tessiv::utility {
 
 using algorithms::tagging::AnnotationResult;
@@ -31,19 +33,19 @@ TaggerUnitTest::TaggerUnitTest() : Tagger(NAME, 1, 0) {}
 TaggerUnitTest::~TaggerUnitTest() = default;
 
 void TaggerUnitTest::setPluginParameters(const algorithms::PluginParameters& pluginParameters) {
-  callbackSetPluginParameters(pluginParameters);
+  detail::loadCallback(callbackSetPluginParameters)(pluginParameters);
 }
 
 std::vector<LocalizedAnnotationResult> TaggerUnitTest::annotate(
     algorithms::misc::ImageWrapper& /*imageWrapper*/) const {
-  callbackAnnotate();
+  detail::loadCallback(callbackAnnotate)();
   return {LocalizedAnnotationResult(1, _fixedAnnotations())};
 }
 
 std::vector<LocalizedAnnotationResult> TaggerUnitTest::annotate(
     const std::vector<algorithms::fe::LocalizedDescriptorResult<float>>& descriptors,
     algorithms::misc::ImageWrapper& /*imageWrapper*/) const {
-  callbackAnnotateFromFeatures();
+  detail::loadCallback(callbackAnnotateFromFeatures)();
   std::vector<LocalizedAnnotationResult> results;
   results.reserve(descriptors.size());
   for (const auto& descriptor : descriptors) {
@@ -57,7 +59,7 @@ std::vector<LocalizedAnnotationResult> TaggerUnitTest::annotate(
 
 std::vector<LocalizedIntermediateAnnotationResult> TaggerUnitTest::annotateIntermediate(
     algorithms::misc::ImageWrapper& /*imageWrapper*/) const {
-  callbackAnnotateIntermediate();
+  detail::loadCallback(callbackAnnotateIntermediate)();
   std::vector<LocalizedIntermediateAnnotationResult> results;
   results.emplace_back(LocalizedAnnotationResult(1, _fixedAnnotations()),
                        LocalizedIntermediateResult(1, {1.0F, 2.0F, 3.0F}));
@@ -68,19 +70,19 @@ std::set<std::string> TaggerUnitTest::getAnnotations() const { return {ANNOTATIO
 
 void TaggerUnitTest::setCallbackSetPluginParameters(
     std::function<void(const algorithms::PluginParameters&)> callback) {
-  callbackSetPluginParameters = std::move(callback);
+  detail::storeCallback(callbackSetPluginParameters, std::move(callback));
 }
 
 void TaggerUnitTest::setCallbackAnnotate(std::function<void()> callback) {
-  callbackAnnotate = std::move(callback);
+  detail::storeCallback(callbackAnnotate, std::move(callback));
 }
 
 void TaggerUnitTest::setCallbackAnnotateFromFeatures(std::function<void()> callback) {
-  callbackAnnotateFromFeatures = std::move(callback);
+  detail::storeCallback(callbackAnnotateFromFeatures, std::move(callback));
 }
 
 void TaggerUnitTest::setCallbackAnnotateIntermediate(std::function<void()> callback) {
-  callbackAnnotateIntermediate = std::move(callback);
+  detail::storeCallback(callbackAnnotateIntermediate, std::move(callback));
 }
 
 }  // namespace qor::tessiv::utility

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -44,12 +45,16 @@ bool const HAS_FMA = _detectFma();
 }  // namespace
 
 float computeDistance(std::vector<float> const& a, std::vector<float> const& b, float const& limit) {
+    // Descriptors of one feature have one length, but a damaged or empty
+    // stored descriptor must not make this read past the end of `b`: the sum
+    // runs over the shorter of the two.
+    std::size_t const size = std::min(a.size(), b.size());
 #if defined(__x86_64__) && defined(__GNUC__)
     if (HAS_FMA) {
-        return _squaredDistanceFma(a.data(), b.data(), a.size(), limit);
+        return _squaredDistanceFma(a.data(), b.data(), size, limit);
     }
 #endif
-    return _squaredDistance<false>(a.data(), b.data(), a.size(), limit);
+    return _squaredDistance<false>(a.data(), b.data(), size, limit);
 }
 
 // ---- graph walk and culling key ---------------------------------------------

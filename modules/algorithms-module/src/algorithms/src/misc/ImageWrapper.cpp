@@ -115,7 +115,7 @@ bool ImageWrapper::isResizeMethodCompatible(ResizeMethod const& stored, ResizeMe
 }
 
 cv::Mat ImageWrapper::getOriginal(unsigned minSide) const {
-    if (_image.cols < static_cast<int>(minSide) || _image.rows < static_cast<int>(minSide)) {
+    if (static_cast<unsigned>(_image.cols) < minSide || static_cast<unsigned>(_image.rows) < minSide) {
         throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
     }
     return _image;

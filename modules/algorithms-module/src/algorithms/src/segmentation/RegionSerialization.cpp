@@ -1,5 +1,7 @@
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -7,6 +9,7 @@
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
+#include <boost/io/ios_state.hpp>
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/utility.hpp>
@@ -35,14 +38,49 @@ void _checkClassVersion(unsigned int version) {
     }
 }
 
+// The archive formats numbers with the stream's locale; the stored form is
+// always that of the classic locale, whatever the process's global locale
+// is. The caller's locale is put back afterwards.
 template <class Region>
 void _write(std::ostream& stream, Region const& region) {
+    boost::io::ios_locale_saver const saver(stream, std::locale::classic());
     boost::archive::text_oarchive archive(stream);
     archive << region;
 }
 
+bool _finite(RegionPoint const& point) {
+    return std::isfinite(point.first) && std::isfinite(point.second);
+}
+
+// The archive writes a non-finite float as "nan" or "inf", which no reader
+// accepts: such a region would be stored and then break every later read of
+// its photo's regions, so it is refused before it is written.
+bool _hasFiniteGeometry(ImageRegion const& region) {
+    if (auto const* rectangle = dynamic_cast<RectangularImageRegion const*>(&region)) {
+        return _finite(rectangle->getCenter()) && std::isfinite(rectangle->getWidth()) &&
+               std::isfinite(rectangle->getHeight()) && std::isfinite(rectangle->getAngle());
+    }
+    if (auto const* circle = dynamic_cast<CircularImageRegion const*>(&region)) {
+        return _finite(circle->getCenter()) && std::isfinite(circle->getRadius());
+    }
+    if (auto const* polygon = dynamic_cast<PolygonalImageRegion const*>(&region)) {
+        std::vector<RegionPoint> const points = polygon->getPolygon();
+        return std::all_of(points.begin(), points.end(), [](RegionPoint const& point) { return _finite(point); });
+    }
+    if (auto const* face = dynamic_cast<FaceImageRegion const*>(&region)) {
+        return _finite(face->getCenter()) && std::isfinite(face->getWidth()) && std::isfinite(face->getHeight()) &&
+               std::isfinite(face->getAngle()) && _finite(face->getLeftEyeCenter()) &&
+               std::isfinite(face->getLeftEyeWidth()) && std::isfinite(face->getLeftEyeHeight()) &&
+               std::isfinite(face->getLeftEyeAngle()) && _finite(face->getRightEyeCenter()) &&
+               std::isfinite(face->getRightEyeWidth()) && std::isfinite(face->getRightEyeHeight()) &&
+               std::isfinite(face->getRightEyeAngle());
+    }
+    return true;
+}
+
 template <class Region>
 void _read(std::istream& stream, Region& region) {
+    boost::io::ios_locale_saver const saver(stream, std::locale::classic());
     boost::archive::text_iarchive archive(stream);
     archive >> region;
 }
@@ -164,6 +202,9 @@ struct RegionArchiveAccess {
 std::string serializeImageRegion(std::shared_ptr<const ImageRegion> const& region) {
     std::stringstream stream;
     if (region) {
+        if (!_hasFiniteGeometry(*region)) {
+            throw std::runtime_error("could not serialize image region: geometry is not finite!");
+        }
         if (auto const* rectangle = dynamic_cast<RectangularImageRegion const*>(region.get())) {
             stream << *rectangle;
         } else if (auto const* circle = dynamic_cast<CircularImageRegion const*>(region.get())) {

@@ -159,6 +159,9 @@ TransactionQueries QueryComposer::composeQuery(
 
 // A custom annotation's hierarchical children ("old|…") follow it; only the
 // leading "old" of a child is replaced, never other occurrences inside it.
+// The annotation renamed by the first statement is no child of itself, also
+// when the new name lies below the old one ("a" to "a|b"); no other row can
+// hold the new name, which is unique.
 TransactionQueries QueryComposer::composeQuery(RenameAnnotationOperation const& operation) const {
   QueryParameters const parameters{{1, _createQueryParameter(operation.newName())},
                                    {2, _createQueryParameter(operation.annotation())}};
@@ -167,7 +170,7 @@ TransactionQueries QueryComposer::composeQuery(RenameAnnotationOperation const& 
   if (operation.isCustom()) {
     queries.queries.emplace_back(
         "UPDATE annotations SET annotation = ?1 || substr(annotation, length(?2) + 1) WHERE "
-        "substr(annotation, 1, length(?2) + 1) = ?2 || '|';",
+        "substr(annotation, 1, length(?2) + 1) = ?2 || '|' AND annotation <> ?1;",
         parameters);
   }
   return queries;

@@ -28,8 +28,8 @@ unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned c
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q,
                      unsigned const& limit);
 
-/// Squared Euclidean distance of `a` and `b` over a's length (b must be at
-/// least as long), summed in single precision; returns the running sum as soon
+/// Squared Euclidean distance of `a` and `b` over a's length (over b's when b
+/// is shorter), summed in single precision; returns the running sum as soon
 /// as it is greater than `limit`. An empty `a` gives 0. Never throws.
 float computeDistance(std::vector<float> const& a, std::vector<float> const& b, float const& limit);
 

@@ -15,7 +15,9 @@ namespace qor::algorithms::segmentation {
 /// Throws std::runtime_error "could not determine boost serialization::archive
 /// class version!" for an empty pointer, "invalid boost
 /// serialization::archive class version!" when the serialisation library is
-/// newer than any reader of the stored text can accept, and the library's
+/// newer than any reader of the stored text can accept, "could not serialize
+/// image region: geometry is not finite!" when a coordinate, size or angle is
+/// NaN or infinite (the text could not be read back), and the library's
 /// archive exception when writing fails.
 std::string serializeImageRegion(std::shared_ptr<const ImageRegion> const& region);
 

@@ -17,10 +17,11 @@ namespace qor::tessiv::utility {
 /// callback (an exception from it leaves the operation without a result),
 /// then returns its fixed result.
 ///
-/// The callbacks are process-wide and unguarded: set them while no plug-in
-/// operation runs. The operations may run on several threads at once and
-/// then call the same callback concurrently. A callback set to an empty
-/// std::function makes its operation throw std::bad_function_call.
+/// The callbacks are process-wide and guarded by one lock, so a setter may
+/// run while operations run; an operation calls the callback it found when it
+/// started. The operations may run on several threads at once and then call
+/// the same callback concurrently (outside the lock). A callback set to an
+/// empty std::function makes its operation throw std::bad_function_call.
 class FeatureExtractorUnitTest : public algorithms::fe::FeatureExtractor {
  public:
   static const std::string NAME;

@@ -19,7 +19,7 @@ namespace qor::tessiv::utility {
 /// without a result), then returns its fixed result: the annotation
 /// "unittest" with confidence 1.0.
 ///
-/// The callbacks are process-wide and unguarded, as for
+/// The callbacks are process-wide and guarded, as for
 /// FeatureExtractorUnitTest.
 class TaggerUnitTest : public algorithms::tagging::Tagger {
  public:

@@ -15,7 +15,9 @@ inline constexpr std::string_view kImageIdsMixedIdentities      = "GetImageIdsOp
 inline constexpr std::string_view kImageIdsListWithoutIdentity  = "GetImageIdsOperation: given RegisteredImages must contain either a fileUri or a customId";
 inline constexpr std::string_view kDescriptorsMixedIdentities   = "GetDescriptorsOperation: mix between fileUri and customId in RegisteredImages not allowed";
 inline constexpr std::string_view kRemoveDirectoryEmptyList     = "RemoveImageDirectoryOperation: no directory given";
-inline constexpr std::string_view kRemoveDirectoryEmptyUri      = "RemoveImageDirectoryOperation: empty file uri invalid";
+// The composer's own text for this refusal: the check moved into the
+// constructor, and callers keep receiving the text they always did.
+inline constexpr std::string_view kRemoveDirectoryEmptyUri      = "QueryComposer for RemoveImageDirectoryOperation: empty file uri invalid";
 inline constexpr std::string_view kImagesInDirectoryEmptyUri    = "GetImagesInDirectoryOperation: empty file uri invalid";
 inline constexpr std::string_view kUpdateFileUrisEmptySource    = "UpdateFileUrisOperation: empty source directory invalid";
 inline constexpr std::string_view kUpdateFileUrisEmptyTarget    = "UpdateFileUrisOperation: empty target directory invalid";

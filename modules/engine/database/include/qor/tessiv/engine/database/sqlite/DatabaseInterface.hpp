@@ -4,6 +4,7 @@
 // grows on demand and hands each running query a connection of its own.
 
 #include <cstdint>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -22,10 +23,13 @@ namespace qor::tessiv::engine::database::sqlite {
 // until reinitialize() names the database again.
 //
 // Locks: resetLock is taken shared by every query and exclusively by reset()
-// and reinitialize(); poolMutex guards the connection list only and is never
-// held while a transaction runs (a new connection is opened under it, so
-// connections are opened one at a time). Order: resetLock, then poolMutex;
-// callers that hold the request handler's lock take it before both.
+// and reinitialize(), which hold resetGate while they wait for it; a query
+// passes resetGate (lock and release) before taking resetLock, so queries that
+// arrive while a reset waits wait behind it. poolMutex guards the connection
+// list only and is never held while a transaction runs (a new connection is
+// opened under it, so connections are opened one at a time). Order:
+// resetGate, resetLock, then poolMutex; callers that hold the request
+// handler's lock take it before all three.
 // Every member may be called from any number of threads at once.
 class DatabaseInterface {
  public:
@@ -54,6 +58,9 @@ class DatabaseInterface {
   // Open connections, and those running a query now.
   std::size_t connectionCount();
   std::uint32_t connectionsInUse();
+  // True while reset() or reinitialize() holds new queries back, waiting for
+  // the running ones or doing its work.
+  bool resetPending() const { return resetPending_; }
 
  private:
   using Entry = std::shared_ptr<std::pair<std::unique_ptr<Sqlite3Database>, bool>>;
@@ -68,6 +75,8 @@ class DatabaseInterface {
   std::string databaseName_;
   std::mutex poolMutex_;
   std::shared_mutex resetLock_;
+  std::mutex resetGate_;
+  std::atomic<bool> resetPending_{false};
   bool isReset_ = false;
   BusyLimits limits_;
 };

@@ -88,9 +88,15 @@ class Sqlite3Database {
     void operator()(sqlite3* db) const;
   };
 
+  // handleError with the failure's extended code and message read before a
+  // ROLLBACK replaced them with its own (success) state.
+  void handleError(int code, int extended, std::string const& message, std::string& errorText,
+                   std::string const& context);
+
   int exec(std::string_view sql, ExecRowHandler* handler = nullptr);
   std::string pragmaFailedText(int code, std::string_view statement);
-  void rollback();
+  // afterCommit selects the shorter failure line of a ROLLBACK after COMMIT.
+  void rollback(bool afterCommit = false);
   void restoreForeignKeys(std::string* errorDescription);
 
   bool connected_ = false;
