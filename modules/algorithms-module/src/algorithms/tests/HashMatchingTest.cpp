@@ -115,6 +115,48 @@ TEST(MatchHashes, AgreesWithPlainWalkOnRandomCodes) {
     }
 }
 
+// The 4-bit codes of the duplicate search resolve the first levels, later
+// blocks and the remaining levels each their own way; every limit from 0 past
+// the largest a group of levels can reach, and every code length, must stop
+// exactly where the plain walk stops.
+TEST(MatchHashes, FourBitLevelsStopWhereThePlainWalkStopsForEveryLimit) {
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> nibble(0, 15);
+    std::uniform_int_distribution<int> coin(0, 1);
+    // How code b differs from code a, level by level: anywhere, by at most
+    // one, as far as possible, or only after some equal levels.
+    enum class Difference { Random, Small, Extreme, LateStart };
+    for (unsigned c = 8; c <= 256; ++c) {
+        std::size_t const bytes = (c + 7) / 8;
+        for (Difference difference : {Difference::Random, Difference::Small, Difference::Extreme,
+                                      Difference::LateStart}) {
+            std::size_t const equalLevels = std::uniform_int_distribution<std::size_t>(0, 2 * bytes)(random);
+            std::vector<unsigned char> a(bytes + 3), b(bytes + 3);
+            for (std::size_t level = 0; level < 2 * a.size(); ++level) {
+                int const x = nibble(random);
+                int y = x;
+                switch (difference) {
+                    case Difference::Random: y = nibble(random); break;
+                    case Difference::Small: y = std::clamp(x + coin(random) - coin(random), 0, 15); break;
+                    case Difference::Extreme: y = x < 8 ? 15 : 0; break;
+                    case Difference::LateStart: y = level < equalLevels ? x : nibble(random); break;
+                }
+                a[level / 2] |= static_cast<unsigned char>(x << (4 * (level % 2)));
+                b[level / 2] |= static_cast<unsigned char>(y << (4 * (level % 2)));
+            }
+            // Exact-size heap copies at an unaligned start.
+            std::size_t const shift = c % 3;
+            std::vector<char> const codeA(a.begin() + shift, a.begin() + shift + bytes);
+            std::vector<char> const codeB(b.begin() + shift, b.begin() + shift + bytes);
+            for (unsigned limit = 0; limit <= 300; ++limit) {
+                ASSERT_EQ(matchHashes(codeA.data(), codeB.data(), c, 4, limit),
+                          referenceMatch(codeA.data(), codeB.data(), c, 4, true, limit))
+                    << "c=" << c << " difference=" << static_cast<int>(difference) << " limit=" << limit;
+            }
+        }
+    }
+}
+
 // A level width of 0 would divide by zero; levels of no bits are all equal.
 TEST(MatchHashes, ZeroLevelWidthGivesZeroInsteadOfCrashing) {
     char const a[4] = {1, 2, 3, 4};

@@ -209,6 +209,60 @@ TEST(DeserializeImageRegion, Failures) {
     }
 }
 
+// Regression: the reader sized a string or the point vector from the count in
+// the text before reading anything, so a damaged count in a few bytes of text
+// allocated gigabytes (or escaped as std::length_error) instead of failing.
+TEST(DeserializeImageRegion, ImpossibleCountsFailWithoutAllocating) {
+    auto withCount = [](std::string text, std::string const& at, std::string const& count) {
+        return text.replace(text.find(at), at.size(), count);
+    };
+    // The polygon's point count follows "0 0 " (vector class information).
+    std::string const pointCount = " 0 0 2 0 0 0 1.";
+    struct Case {
+        std::string name;
+        int type;
+        std::string text;
+    };
+    std::vector<Case> const cases = {
+        {"huge point count", 3, withCount(POLYGON_TEXT, pointCount, " 0 0 1000000000 0 0 0 1.")},
+        {"largest point count", 3, withCount(POLYGON_TEXT, pointCount, " 0 0 18446744073709551615 0 0 0 1.")},
+        {"negative point count", 3, withCount(POLYGON_TEXT, pointCount, " 0 0 -1 0 0 0 1.")},
+        {"overflowing point count", 3, withCount(POLYGON_TEXT, pointCount, " 0 0 99999999999999999999999 0 0 0 1.")},
+        {"point count as long as the whole text", 3,
+         withCount(POLYGON_TEXT, pointCount, " 0 0 " + std::to_string(POLYGON_TEXT.size()) + " 0 0 0 1.")},
+        {"huge name length", 1, withCount(WHOLE_IMAGE_TEXT, "19 Whole", "1000000000 Whole")},
+        {"negative name length", 1, withCount(WHOLE_IMAGE_TEXT, "19 Whole", "-19 Whole")},
+        {"overflowing name length", 1, withCount(WHOLE_IMAGE_TEXT, "19 Whole", "18446744073709551616 Whole")},
+        {"name longer than the rest of the text", 1, withCount(WHOLE_IMAGE_TEXT, "19 Whole", "200 Whole")},
+        {"huge signature length", 1, withCount(WHOLE_IMAGE_TEXT, "22 ser", "1000000000 ser")},
+    };
+    for (auto const& t : cases) {
+        SCOPED_TRACE(t.name + ": " + t.text);
+        try {
+            deserializeImageRegion(static_cast<RegionType>(t.type), t.text, "", 0, 0);
+            ADD_FAILURE() << "accepted";
+        } catch (archive_exception const& e) {
+            EXPECT_EQ(e.code, archive_exception::input_stream_error) << e.what();
+        } catch (std::exception const& e) {
+            ADD_FAILURE() << "wrong exception: " << e.what();
+        }
+    }
+
+    // Long valid records still read.
+    auto const polygon = std::make_shared<PolygonalImageRegion>(
+        "P", 0, 0, std::vector<RegionPoint>(300, RegionPoint{0.0f, 1.0f}));
+    EXPECT_EQ(serializeImageRegion(deserializeImageRegion(POLYGONAL_REGION, serializeImageRegion(polygon), "", 0, 0)),
+              serializeImageRegion(polygon));
+    // A region read from the middle of a longer stream is bounded by the
+    // stream's end, not by the text before it.
+    std::istringstream in("padding " + serializeImageRegion(polygon));
+    std::string padding;
+    in >> padding;
+    PolygonalImageRegion target("old", 1, 0, std::vector<RegionPoint>{});
+    in >> target;
+    EXPECT_EQ(target.getPolygon().size(), 300u);
+}
+
 // Regression: the stored text followed the process's global locale, so a host
 // that set one with a comma decimal point and digit grouping stored
 // "5,000000000e-01" and "12.345" instead of the classic form.

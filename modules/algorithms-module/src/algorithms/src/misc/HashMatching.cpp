@@ -222,9 +222,12 @@ QOR_ALWAYS_INLINE unsigned _lane1(__m128i sums) {
 /// (each at most 240, so they fit a byte).
 QOR_ALWAYS_INLINE __m128i _runningSums4(Byte const* a, Byte const* b) {
     __m128i const mask = _mm_set1_epi8(0x0F);
+    // Interleaving the bytes with themselves shifted right by 4 puts each high
+    // nibble after its byte's low one; a single mask then clears the bits of
+    // the neighbouring nibbles.
     auto const levels = [&mask](Byte const* code) {
         __m128i const v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(code));
-        return _mm_unpacklo_epi8(_mm_and_si128(v, mask), _mm_and_si128(_mm_srli_epi16(v, 4), mask));
+        return _mm_and_si128(_mm_unpacklo_epi8(v, _mm_srli_epi16(v, 4)), mask);
     };
     __m128i const la = levels(a);
     __m128i const lb = levels(b);
@@ -235,20 +238,30 @@ QOR_ALWAYS_INLINE __m128i _runningSums4(Byte const* a, Byte const* b) {
     return _mm_add_epi8(p, _mm_slli_si128(p, 8));
 }
 
+/// Bit k is set when running sum k is above `room` (at most 239).
+QOR_ALWAYS_INLINE unsigned _aboveMask4(__m128i p, unsigned room) {
+    __m128i const threshold = _mm_set1_epi32(static_cast<int>((room + 1) * 0x01010101u));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, threshold), p)));
+}
+
+/// Running sum `index` of `p`.
+QOR_ALWAYS_INLINE unsigned _runningSum4(__m128i p, unsigned index) {
+    alignas(16) Byte running[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(running), p);
+    return running[index];
+}
+
 /// The result of a walk that passes the limit inside 8 bytes of 4-bit levels
 /// with running sums `p` from `sum` (at most `limit`): all running sums are
 /// compared with the limit at once and the first one above it is taken. In
 /// the first group level 0 is no stop.
 QOR_ALWAYS_INLINE unsigned _stopInGroup4(__m128i p, unsigned sum, unsigned limit, bool firstGroup) {
     unsigned const room = limit - sum;  // below 240, as the group passes the limit
-    __m128i const threshold = _mm_set1_epi32(static_cast<int>((room + 1) * 0x01010101u));
-    unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, threshold), p)));
+    unsigned above = _aboveMask4(p, room);
     if (firstGroup) {
         above &= ~1u;
     }
-    alignas(16) Byte running[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(running), p);
-    return sum + running[__builtin_ctz(above)];
+    return sum + _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
 }
 
 /// Adds 8 bytes of 4-bit levels at byte `i` to `sum`, or returns true with the
@@ -264,24 +277,17 @@ QOR_ALWAYS_INLINE bool _group4(Byte const* a, Byte const* b, std::size_t i, unsi
     return true;
 }
 
-/// Limited walk over 4-bit levels. Most pairs lie far apart and stop within
-/// the first 16 levels, so those are resolved directly from their running
-/// sums; later bytes go 16 at a time while they keep the sum within the limit.
-QOR_ALWAYS_INLINE unsigned _limited4(Byte const* a, Byte const* b, unsigned levels, unsigned limit) {
+/// Limited walk over 4-bit levels from byte `i` (even) with the running `sum`
+/// (at most `limit`): bytes go 16 at a time while they keep the sum within the
+/// limit, then 8, then level by level.
+__attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, std::size_t i, unsigned levels,
+                                                 unsigned limit, unsigned sum) {
     std::size_t const wholeBytes = levels / 2;
-    unsigned sum = 0;
-    std::size_t i = 0;
-    if (wholeBytes >= 8) {
-        if (_group4(a, b, 0, limit, sum)) {
-            return sum;
-        }
-        i = 8;
-    }
     for (; i + 16 <= wholeBytes; i += 16) {
         __m128i const sums = _blockSums<4>(a + i, b + i);
         unsigned const low = _lane0(sums);
         if (sum + low > limit) {
-            return _stopInGroup4(_runningSums4(a + i, b + i), sum, limit, false);
+            return _stopInGroup4(_runningSums4(a + i, b + i), sum, limit, i == 0);
         }
         unsigned const high = _lane1(sums);
         if (sum + low + high > limit) {
@@ -299,6 +305,25 @@ QOR_ALWAYS_INLINE unsigned _limited4(Byte const* a, Byte const* b, unsigned leve
         return sum;
     }
     return _walkFrom<4>(a, b, i, levels, sum, true, limit);
+}
+
+/// Limited walk over 4-bit levels. Most pairs lie far apart and stop within
+/// the first 16 levels, so those are resolved directly from their running
+/// sums (below 256, so exact in bytes, and compared with a limit below 240,
+/// which a larger limit never reaches there); this path is kept free of
+/// everything else, so that it needs no stack frame.
+QOR_ALWAYS_INLINE unsigned _limited4(Byte const* a, Byte const* b, unsigned levels, unsigned limit) {
+    if (levels < 16 || limit >= 240) {
+        return _limited4From(a, b, 0, levels, limit, 0);
+    }
+    __m128i const p = _runningSums4(a, b);
+    // Running sums never fall, so none above the limit means the 16 levels
+    // keep the sum within it; level 0 is no stop.
+    unsigned const above = _aboveMask4(p, limit) & ~1u;
+    if (above != 0) {
+        return _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
+    }
+    return _limited4From(a, b, 8, levels, limit, _runningSum4(p, 15));
 }
 
 /// Full sum over whole blocks of 16 bytes from byte 0; `i` is left at the
@@ -418,6 +443,13 @@ unsigned _match(char const* a, char const* b, unsigned c, unsigned q, unsigned l
     return _matchPortable<Limited>(a, b, c, q, limit);
 }
 
+/// The limited form for all but the duplicate search's codes, kept out of line
+/// so that the path of those needs no stack frame.
+__attribute__((noinline)) unsigned _matchLimitedOther(char const* a, char const* b, unsigned c, unsigned q,
+                                                      unsigned limit) {
+    return _match<true>(a, b, c, q, limit);
+}
+
 }  // namespace
 
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q) {
@@ -425,7 +457,14 @@ unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned c
 }
 
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q, unsigned const& limit) {
-    return _match<true>(a, b, c, q, limit);
+#if defined(__SSE2__)
+    // The duplicate search's codes, ahead of the count dispatch they do not
+    // need: most calls end within a few instructions.
+    if (q == 4 && c >= 8) {
+        return _limited4(reinterpret_cast<Byte const*>(a), reinterpret_cast<Byte const*>(b), c >> 2, limit);
+    }
+#endif
+    return _matchLimitedOther(a, b, c, q, limit);
 }
 
 }  // namespace qor::algorithms::misc

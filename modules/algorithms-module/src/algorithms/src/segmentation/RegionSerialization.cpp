@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <locale>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
@@ -78,9 +80,79 @@ bool _hasFiniteGeometry(ImageRegion const& region) {
     return true;
 }
 
+// The archive reads a string's byte count and a polygon's point count as
+// std::size_t and sizes the string or vector from it before reading a single
+// element, so a damaged count in a few bytes of text would allocate
+// gigabytes. Every counted byte or point takes at least one character of the
+// text, so a count larger than the characters still unread cannot belong to a
+// valid archive: its extraction fails, which the archive reports as an input
+// stream error like any other unreadable number. A negative count, which the
+// stream would wrap round to a huge unsigned value, fails the same way. No
+// other field of the region archives is read as std::size_t.
+class BoundedCountGet final : public std::num_get<char> {
+public:
+    BoundedCountGet(std::streambuf& buffer, std::streamoff end) : _buffer(buffer), _end(end) {}
+
+protected:
+    using std::num_get<char>::do_get;
+
+    iter_type do_get(iter_type in, iter_type last, std::ios_base& io, std::ios_base::iostate& err,
+                     unsigned long& value) const override {
+        in = std::num_get<char>::do_get(in, last, io, err, value);
+        _limit(value, err);
+        return in;
+    }
+
+    iter_type do_get(iter_type in, iter_type last, std::ios_base& io, std::ios_base::iostate& err,
+                     unsigned long long& value) const override {
+        in = std::num_get<char>::do_get(in, last, io, err, value);
+        _limit(value, err);
+        return in;
+    }
+
+private:
+    void _limit(unsigned long long value, std::ios_base::iostate& err) const {
+        if ((err & std::ios_base::failbit) != 0) {
+            return;
+        }
+        // The number's last digit has been consumed, the character after it
+        // not yet: the position is where the counted data begins.
+        std::streamoff const position = _buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+        if (position < 0 || position > _end) {
+            return;
+        }
+        if (value > static_cast<unsigned long long>(_end - position)) {
+            err |= std::ios_base::failbit;
+        }
+    }
+
+    std::streambuf& _buffer;
+    std::streamoff _end;
+};
+
+// The classic locale, with counts bounded by the end of the stream when the
+// stream can tell where it ends (string streams and files can; a pipe cannot,
+// and is read unbounded).
+std::locale _readingLocale(std::istream& stream) {
+    std::streambuf* const buffer = stream.rdbuf();
+    if (buffer == nullptr) {
+        return std::locale::classic();
+    }
+    std::streampos const here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (here == std::streampos(-1)) {
+        return std::locale::classic();
+    }
+    std::streampos const end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+    buffer->pubseekpos(here, std::ios_base::in);
+    if (end == std::streampos(-1)) {
+        return std::locale::classic();
+    }
+    return std::locale(std::locale::classic(), new BoundedCountGet(*buffer, end));
+}
+
 template <class Region>
 void _read(std::istream& stream, Region& region) {
-    boost::io::ios_locale_saver const saver(stream, std::locale::classic());
+    boost::io::ios_locale_saver const saver(stream, _readingLocale(stream));
     boost::archive::text_iarchive archive(stream);
     archive >> region;
 }
