@@ -25,14 +25,18 @@ std::string bindParameter(QueryParameter parameter, QueryParameters& parameters,
   return "?" + std::to_string(index);
 }
 
-std::string const& checkedIdentifier(std::string const& name) {
+std::string const& checkedIdentifier(std::string const& name, std::string_view refusalPrefix) {
   bool allowed = !name.empty();
   for (char c : name) {
     allowed =
         allowed && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
   }
-  if (!allowed) throwInvalidArgument(std::string(texts::kIdentifierNotAllowed) + name);
+  if (!allowed) throwInvalidArgument(std::string(refusalPrefix) + name);
   return name;
+}
+
+std::string const& checkedIdentifier(std::string const& name) {
+  return checkedIdentifier(name, texts::kIdentifierNotAllowed);
 }
 
 std::string _createSelectPluginIdQuery(operations::PluginVersion const& plugin) {

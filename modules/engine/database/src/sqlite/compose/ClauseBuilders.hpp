@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,9 @@ std::string bindParameter(QueryParameter parameter, QueryParameters& parameters,
 
 // Returns name when it is a non-empty run of ASCII letters and digits, the
 // only names that may be written into SQL as a table, function or plug-in
-// name; anything else throws TessivException 100.
+// name; anything else throws TessivException 100 with refusalPrefix + name.
+std::string const& checkedIdentifier(std::string const& name, std::string_view refusalPrefix);
+// The same with the composer's general refusal text.
 std::string const& checkedIdentifier(std::string const& name);
 
 // "SELECT id FROM plugins WHERE plugin_name = '<name>' AND major_version =

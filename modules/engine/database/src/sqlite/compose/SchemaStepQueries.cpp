@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ClauseBuilders.hpp"
 #include "ComposerTexts.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnAnalysisStatusToTableImages.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnImagesCountToTableAnnotations.hpp"
@@ -33,7 +34,6 @@
 #include "qor/tessiv/engine/database/operations/UpdateOperationRemoveInferenceEngineFromTableTessivInfo.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationRepairImagesCountInAnnotations.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
-#include "qor/tessiv/error_handling/TessivException.hpp"
 #include "qor/tessiv/utility/AnalysisStatus.hpp"
 #include "qor/tessiv/utility/SchemaStatements.hpp"
 #include "qor/tessiv/utility/SchemaUpdateStatements.hpp"
@@ -73,16 +73,7 @@ TransactionQueries _rebuildStep(void (*builder)(Statements&, bool&)) {
 // Names reach the SQL text between single quotes, unescaped: only names of
 // ASCII letters and digits may pass.
 std::string const& _checked(std::string const& name) {
-  bool allowed = !name.empty();
-  for (char c : name) {
-    allowed =
-        allowed && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
-  }
-  if (!allowed) {
-    throw error_handling::TessivException(error_handling::StatusCodes::INVALID_ARGUMENT,
-                                          std::string(texts::kNameNotAllowed) + name);
-  }
-  return name;
+  return checkedIdentifier(name, texts::kNameNotAllowed);
 }
 
 // (plugin_name = '<name>' AND major_version = <major> AND minor_version = <minor>)
