@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "Ascii.hpp"
+#include "qor/independent/Ascii.hpp"
 #include "qor/independent/FileNames.hpp"
 
 namespace qor::independent {
@@ -25,7 +25,7 @@ const ExtensionSet kVideoExtensions = {".3g2", ".3gp",  ".avi", ".m2v", ".m4v", 
 std::string getExtension(const std::string& path) {
   const auto dot = path.rfind('.');
   if (dot == std::string::npos) return {};
-  return detail::toLowerAscii(std::string_view(path).substr(dot));
+  return toLowerAscii(std::string_view(path).substr(dot));
 }
 
 bool hasExtension(const std::string& path, const std::unordered_set<std::string>& extensions) {

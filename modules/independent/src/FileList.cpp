@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "Ascii.hpp"
+#include "qor/independent/Ascii.hpp"
 #include "Texts.hpp"
 #include "qor/independent/FileNames.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 std::string _fileNameExtension(const std::string& fileName) {
   const auto dot = fileName.rfind('.');
   if (dot == std::string::npos) return {};
-  return detail::toLowerAscii(std::string_view(fileName).substr(dot));
+  return toLowerAscii(std::string_view(fileName).substr(dot));
 }
 
 bool _isExcluded(const std::string& fullPath, const std::vector<std::string>& exclusions) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Ascii.hpp"
+#include "qor/independent/Ascii.hpp"
 #include "Texts.hpp"
 
 namespace qor::independent {
@@ -130,7 +130,7 @@ std::string pathToFileUri(const std::string& path) {
 
 std::string fileUriToPath(const std::string& uri) {
   const auto [scheme, rest] = _trySplitUri(uri);
-  if (!detail::equalsIgnoringAsciiCase(scheme, texts::kFileScheme)) {
+  if (!equalsIgnoringAsciiCase(scheme, texts::kFileScheme)) {
     throw std::invalid_argument(_concat(texts::kNotFileUri, uri));
   }
   std::string path;
@@ -158,7 +158,7 @@ bool isValidUri(const std::string& uri, bool checkRest) {
 }
 
 bool isFileUri(const std::string& uri) {
-  return detail::equalsIgnoringAsciiCase(_trySplitUri(uri).first, texts::kFileScheme);
+  return equalsIgnoringAsciiCase(_trySplitUri(uri).first, texts::kFileScheme);
 }
 
 }  // namespace qor::independent

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iomanip>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "qor/tessiv/engine/database/sqlite/PreparedStatement.hpp"
 #include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
+#include "qor/independent/Ascii.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 
@@ -50,10 +50,7 @@ std::string _firstWord(std::string const& sql) {
   auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   auto begin = std::find_if_not(sql.begin(), sql.end(), blank);
   auto end = std::find_if(begin, sql.end(), blank);
-  std::string word(begin, end);
-  std::transform(word.begin(), word.end(), word.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return word;
+  return independent::toLowerAscii(std::string(begin, end));
 }
 
 std::string_view _pastForm(std::string const& verb) {

@@ -1,7 +1,6 @@
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/image_loading/ResourceFetch.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
+#include "qor/independent/Ascii.hpp"
 
 namespace qor::tessiv::engine::image_handler {
 
@@ -67,10 +67,7 @@ std::string _extensionOfUri(std::string uri) {
   }
   std::string const name = uri.substr(uri.find_last_of('/') + 1);
   std::size_t const dot = name.find_last_of('.');
-  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
+  return dot == std::string::npos ? std::string() : independent::toLowerAscii(name.substr(dot));
 }
 
 // Runs one decoder and turns every failure into the engine exception: engine

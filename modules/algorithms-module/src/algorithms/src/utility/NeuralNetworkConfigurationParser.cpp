@@ -1,7 +1,7 @@
 #include "qor/algorithms/utility/NeuralNetworkConfigurationParser.hpp"
+#include "qor/independent/Ascii.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <thread>
 
@@ -50,11 +50,7 @@ const xmlNode* _firstNonComment(const xmlNode* node) {
   return node;
 }
 
-std::string _lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
+std::string _lowerCase(std::string const& text) { return independent::toLowerAscii(text); }
 
 // A file counts as present unless the file system says "not found"; other
 // file-system errors pass unchanged.
