@@ -14,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/FastestRuns.hpp"
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include "support/FastestRuns.hpp"
 
 #include "qor/independent/FileUri.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"

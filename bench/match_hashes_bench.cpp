@@ -27,62 +27,63 @@ constexpr std::int64_t PAIRS = static_cast<std::int64_t>(CODE_COUNT) * (CODE_COU
 constexpr unsigned DUPLICATE_LIMIT = 25;
 
 std::vector<char> const& codes() {
-    static std::vector<char> const data = [] {
-        std::vector<char> bytes(CODE_COUNT * CODE_BYTES);
-        std::mt19937_64 random(20240601);
-        for (auto& b : bytes) {
-            b = static_cast<char>(random() & 0xFF);
-        }
-        return bytes;
-    }();
-    return data;
+  static std::vector<char> const data = [] {
+    std::vector<char> bytes(CODE_COUNT * CODE_BYTES);
+    std::mt19937_64 random(20240601);
+    for (auto& b : bytes) {
+      b = static_cast<char>(random() & 0xFF);
+    }
+    return bytes;
+  }();
+  return data;
 }
 
 __attribute__((target("popcnt"))) std::uint64_t popcountAllPairs(char const* data) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < CODE_COUNT; ++i) {
-        std::uint64_t a[4];
-        std::memcpy(a, data + i * CODE_BYTES, CODE_BYTES);
-        for (std::size_t j = i + 1; j < CODE_COUNT; ++j) {
-            std::uint64_t b[4];
-            std::memcpy(b, data + j * CODE_BYTES, CODE_BYTES);
-            total += static_cast<std::uint64_t>(__builtin_popcountll(a[0] ^ b[0]) + __builtin_popcountll(a[1] ^ b[1]) +
-                                                __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]));
-        }
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < CODE_COUNT; ++i) {
+    std::uint64_t a[4];
+    std::memcpy(a, data + i * CODE_BYTES, CODE_BYTES);
+    for (std::size_t j = i + 1; j < CODE_COUNT; ++j) {
+      std::uint64_t b[4];
+      std::memcpy(b, data + j * CODE_BYTES, CODE_BYTES);
+      total += static_cast<std::uint64_t>(
+          __builtin_popcountll(a[0] ^ b[0]) + __builtin_popcountll(a[1] ^ b[1]) +
+          __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]));
     }
-    return total;
+  }
+  return total;
 }
 
 void BM_PopcountBaseline(benchmark::State& state) {
-    char const* data = codes().data();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(popcountAllPairs(data));
-    }
-    state.SetItemsProcessed(state.iterations() * PAIRS);
+  char const* data = codes().data();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(popcountAllPairs(data));
+  }
+  state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
 template <bool Limited>
 void BM_MatchHashes(benchmark::State& state) {
-    char const* data = codes().data();
-    unsigned const c = CODE_BITS;
-    unsigned const q = static_cast<unsigned>(state.range(0));
-    unsigned const limit = DUPLICATE_LIMIT;
-    for (auto _ : state) {
-        std::uint64_t total = 0;
-        for (std::size_t i = 0; i < CODE_COUNT; ++i) {
-            char const* a = data + i * CODE_BYTES;
-            for (std::size_t j = i + 1; j < CODE_COUNT; ++j) {
-                char const* b = data + j * CODE_BYTES;
-                if constexpr (Limited) {
-                    total += qor::algorithms::misc::matchHashes(a, b, c, q, limit);
-                } else {
-                    total += qor::algorithms::misc::matchHashes(a, b, c, q);
-                }
-            }
+  char const* data = codes().data();
+  unsigned const c = CODE_BITS;
+  unsigned const q = static_cast<unsigned>(state.range(0));
+  unsigned const limit = DUPLICATE_LIMIT;
+  for (auto _ : state) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < CODE_COUNT; ++i) {
+      char const* a = data + i * CODE_BYTES;
+      for (std::size_t j = i + 1; j < CODE_COUNT; ++j) {
+        char const* b = data + j * CODE_BYTES;
+        if constexpr (Limited) {
+          total += qor::algorithms::misc::matchHashes(a, b, c, q, limit);
+        } else {
+          total += qor::algorithms::misc::matchHashes(a, b, c, q);
         }
-        benchmark::DoNotOptimize(total);
+      }
     }
-    state.SetItemsProcessed(state.iterations() * PAIRS);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
 void configure(benchmark::internal::Benchmark* b) { qor::bench::repeatForMinimum(b, 7); }
@@ -96,20 +97,20 @@ std::string const BASELINE = "BM_PopcountBaseline/iterations:1/repeats:7";
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleaved repetitions spread a busy neighbour's load over all
-    // benchmarks alike; a flag given on the command line still wins. For
-    // steadier numbers pin the process to one core (taskset -c N).
-    auto const times = qor::bench::runFastest(argc, argv);
+  // Interleaved repetitions spread a busy neighbour's load over all
+  // benchmarks alike; a flag given on the command line still wins. For
+  // steadier numbers pin the process to one core (taskset -c N).
+  auto const times = qor::bench::runFastest(argc, argv);
 
-    auto const baseline = times.find(BASELINE);
-    if (baseline == times.end() || baseline->second <= 0.0) {
-        return 0;
-    }
-    std::printf("\nFastest run over all %lld pairs, and relative to the bare popcount loop:\n",
-                static_cast<long long>(PAIRS));
-    for (auto const& [name, time] : times) {
-        std::printf("  %-50s %9.1f ms %6.2f ns/pair %6.2f\n", name.c_str(), time,
-                    time * 1e6 / static_cast<double>(PAIRS), time / baseline->second);
-    }
+  auto const baseline = times.find(BASELINE);
+  if (baseline == times.end() || baseline->second <= 0.0) {
     return 0;
+  }
+  std::printf("\nFastest run over all %lld pairs, and relative to the bare popcount loop:\n",
+              static_cast<long long>(PAIRS));
+  for (auto const& [name, time] : times) {
+    std::printf("  %-50s %9.1f ms %6.2f ns/pair %6.2f\n", name.c_str(), time,
+                time * 1e6 / static_cast<double>(PAIRS), time / baseline->second);
+  }
+  return 0;
 }

@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "qor/independent/Ascii.hpp"
 #include "Texts.hpp"
+#include "qor/independent/Ascii.hpp"
 #include "qor/independent/FileNames.hpp"
 
 namespace qor::independent {

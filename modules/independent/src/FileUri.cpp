@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "qor/independent/Ascii.hpp"
 #include "Texts.hpp"
+#include "qor/independent/Ascii.hpp"
 
 namespace qor::independent {
 

@@ -18,4 +18,4 @@ std::string formatLogLine(std::string_view text, std::uint32_t indent, LogMsgTyp
 // baseName + "_" + index + ".log"; the base name is a literal path prefix.
 std::string createLogFileName(const std::string& baseName, std::uint32_t index);
 
-} // namespace qor::logging
+}  // namespace qor::logging

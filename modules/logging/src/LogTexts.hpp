@@ -7,6 +7,8 @@
 
 namespace qor::logging::texts {
 
+// clang-format off
+
 inline constexpr std::string_view kTagError  = "[ ### ERROR ### ]";
 inline constexpr std::string_view kTagStatus = "[STATUS]";
 inline constexpr std::string_view kTagInfo   = "[INFO]";
@@ -26,4 +28,6 @@ inline constexpr char kLocalTimeFailed[] = "Logging: Unable to convert the time"
 inline constexpr std::string_view kVersionMajor = "1";
 inline constexpr std::string_view kVersionBuild = "8685";
 
-} // namespace qor::logging::texts
+// clang-format on
+
+}  // namespace qor::logging::texts

@@ -217,7 +217,9 @@ TEST_F(CoreMLNeuralNetTest, RunsAModelWithAOneDimensionalInput) {
   EXPECT_EQ(dimsOf(same), (std::vector<int>{4}));
   EXPECT_EQ(same.flattenAsFloat(), (std::vector<float>{1, 2, 3, 4}));
   expectThrowWithMessage<std::runtime_error>(
-      [&] { net->forward(floatTensor(Shape{5}, {1, 2, 3, 4, 5}), {}); },
+      [&] {
+        net->forward(floatTensor(Shape{5}, {1, 2, 3, 4, 5}), {});
+      },
       "Unable to process inference: the input values has the shape (5) but the model takes (4)");
 }
 

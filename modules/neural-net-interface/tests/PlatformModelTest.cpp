@@ -100,11 +100,10 @@ std::string modelWithWeight(std::uint64_t dim, std::size_t rawBytes,
                             const std::string& nodeInput = "x") {
   const std::string weight = varintField(1, dim) + varintField(2, 1) + bytesField(8, "w") +
                              bytesField(9, std::string(rawBytes, '\0'));
-  const std::string node = bytesField(1, nodeInput) + bytesField(1, "w") + bytesField(2, "y") +
-                           bytesField(4, "Add");
-  const std::string graph =
-      bytesField(1, node) + bytesField(5, weight) + bytesField(11, bytesField(1, "x")) +
-      bytesField(12, bytesField(1, "y"));
+  const std::string node =
+      bytesField(1, nodeInput) + bytesField(1, "w") + bytesField(2, "y") + bytesField(4, "Add");
+  const std::string graph = bytesField(1, node) + bytesField(5, weight) +
+                            bytesField(11, bytesField(1, "x")) + bytesField(12, bytesField(1, "y"));
   return varintField(1, 6) + bytesField(7, graph);
 }
 

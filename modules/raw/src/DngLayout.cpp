@@ -35,7 +35,8 @@ ByteSource _source(std::shared_ptr<std::ifstream> file) {
 // Rounds half up into 32 bits, as the final size is defined.
 std::uint32_t _roundToUint32(double value) {
   const double rounded = std::floor(value + 0.5);
-  if (!(rounded >= 0.0) || rounded >= 4294967296.0) throw DngError(DngError::unknown, "Overflow in Floor_uint32");
+  if (!(rounded >= 0.0) || rounded >= 4294967296.0)
+    throw DngError(DngError::unknown, "Overflow in Floor_uint32");
   return static_cast<std::uint32_t>(rounded);
 }
 
@@ -53,7 +54,8 @@ DngLayout readDngLayout(const std::string& path) {
   try {
     const TiffIfd& first = tiff->ifds().front();
     layout.isDng = first.has(tags::dngVersion);
-    if (const auto value = tiff->integer(first, tags::orientation); value && *value >= 1 && *value <= 8)
+    if (const auto value = tiff->integer(first, tags::orientation);
+        value && *value >= 1 && *value <= 8)
       layout.orientation = static_cast<ImageOrientation>(*value);
 
     // The raw image is the full-resolution directory (NewSubFileType 0).
@@ -67,10 +69,12 @@ DngLayout readDngLayout(const std::string& path) {
         if (layout.preview && layout.preview->width >= *width) continue;
         DngPreview preview;
         preview.width = static_cast<std::uint32_t>(*width);
-        preview.height = static_cast<std::uint32_t>(tiff->integer(ifd, tags::imageLength).value_or(0));
+        preview.height =
+            static_cast<std::uint32_t>(tiff->integer(ifd, tags::imageLength).value_or(0));
         const bool tiled = ifd.has(tags::tileOffsets);
         preview.offset = tiff->integer(ifd, tiled ? tags::tileOffsets : tags::stripOffsets);
-        preview.byteCount = tiff->integer(ifd, tiled ? tags::tileByteCounts : tags::stripByteCounts);
+        preview.byteCount =
+            tiff->integer(ifd, tiled ? tags::tileByteCounts : tags::stripByteCounts);
         layout.preview = preview;
       } else if (type == 0 && raw == nullptr && ifd.has(tags::imageWidth)) {
         raw = &ifd;
@@ -101,7 +105,8 @@ DngLayout readDngLayout(const std::string& path) {
 
 Bytes readDngPreviewBytes(const std::string& path, const DngPreview& preview) {
   if (!preview.offset || !preview.byteCount || *preview.byteCount == 0) return {};
-  if (*preview.byteCount > kMaxPreviewBytes) throw DngError(DngError::badFormat, "preview too large");
+  if (*preview.byteCount > kMaxPreviewBytes)
+    throw DngError(DngError::badFormat, "preview too large");
   const std::shared_ptr<std::ifstream> file = _open(path);
   // A count that runs past the end of the file is refused before the buffer
   // is made: a few bytes of file must not cost hundreds of megabytes.

@@ -41,9 +41,9 @@ R guarded(const char* prefix, unsigned handlers, Body&& body) noexcept {
       return _failure<R>(StatusResult(e.statusCode(), e.description()));
     } catch (const DngError& e) {
       if (!(handlers & dng)) throw;
-      return _failure<R>(StatusResult(RawModuleStatusCodes::internalError,
-                                      std::string(prefix) + "Dng Exception: " +
-                                          std::to_string(e.code())));
+      return _failure<R>(
+          StatusResult(RawModuleStatusCodes::internalError,
+                       std::string(prefix) + "Dng Exception: " + std::to_string(e.code())));
     }
   } catch (const std::exception& e) {
     try {
@@ -54,8 +54,8 @@ R guarded(const char* prefix, unsigned handlers, Body&& body) noexcept {
   } catch (...) {
   }
   try {
-    return _failure<R>(
-        StatusResult(RawModuleStatusCodes::unspecifiedError, std::string(prefix) + "Unspecified error"));
+    return _failure<R>(StatusResult(RawModuleStatusCodes::unspecifiedError,
+                                    std::string(prefix) + "Unspecified error"));
   } catch (...) {
     // Out of memory while building the message itself.
     return _failure<R>(StatusResult(RawModuleStatusCodes::unspecifiedError, std::string()));

@@ -66,8 +66,9 @@ void _readExif(const ByteSource& source, ImageProbe& probe, bool wholeFileIsTiff
     }
     probe.isDng = first.has(tags::dngVersion);
     try {
-      probe.size = {static_cast<std::uint32_t>(tiff->integer(first, tags::imageWidth).value_or(0)),
-                    static_cast<std::uint32_t>(tiff->integer(first, tags::imageLength).value_or(0))};
+      probe.size = {
+          static_cast<std::uint32_t>(tiff->integer(first, tags::imageWidth).value_or(0)),
+          static_cast<std::uint32_t>(tiff->integer(first, tags::imageLength).value_or(0))};
     } catch (const TiffFormatError&) {
     }
   }
@@ -99,13 +100,14 @@ void _probeJpeg(std::ifstream& file, ImageProbe& probe) {
     const std::uint32_t length = _big16(marker + 2);
     if (length < 2) return;
     Bytes segment(length - 2);
-    if (!file.read(reinterpret_cast<char*>(segment.data()), static_cast<std::streamsize>(segment.size())))
+    if (!file.read(reinterpret_cast<char*>(segment.data()),
+                   static_cast<std::streamsize>(segment.size())))
       return;
     const bool frame = type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 && type != 0xCC;
     if (frame && segment.size() >= 5) {
       probe.size = {_big16(segment.data() + 3), _big16(segment.data() + 1)};
-    } else if (type == 0xE1 && segment.size() > 6 && std::equal(segment.begin(), segment.begin() + 6,
-                                                                "Exif\0\0")) {
+    } else if (type == 0xE1 && segment.size() > 6 &&
+               std::equal(segment.begin(), segment.begin() + 6, "Exif\0\0")) {
       // Offsets inside the EXIF block count from its TIFF header.
       _readExif(memorySource(segment.data() + 6, segment.size() - 6), probe, false);
     }

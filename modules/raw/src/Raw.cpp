@@ -39,9 +39,15 @@ std::pair<StatusResult, std::unique_ptr<RawReader>> makeRawReader(const std::str
           return {StatusResult(RawModuleStatusCodes::readError, kCr2Excluded), nullptr};
         reader = std::make_unique<RawReaderMac>(path);
         break;
-      case ProviderMode::libRaw: reader = std::make_unique<RawReaderLibRaw>(path); break;
-      case ProviderMode::dng: reader = std::make_unique<RawReaderDngSdk>(path); break;
-      case ProviderMode::imageMagick: reader = std::make_unique<RawReaderImageMagick>(path); break;
+      case ProviderMode::libRaw:
+        reader = std::make_unique<RawReaderLibRaw>(path);
+        break;
+      case ProviderMode::dng:
+        reader = std::make_unique<RawReaderDngSdk>(path);
+        break;
+      case ProviderMode::imageMagick:
+        reader = std::make_unique<RawReaderImageMagick>(path);
+        break;
       default:
         return {StatusResult(RawModuleStatusCodes::unknownProviderMode, kUnknownMode), nullptr};
     }

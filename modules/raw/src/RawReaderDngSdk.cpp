@@ -21,27 +21,32 @@ using error_handling::RawModuleException;
 using Code = RawModuleStatusCodes;
 
 namespace texts {
-constexpr const char* readPreview         = "RawReaderDngSdk::readPreview(): ";
-constexpr const char* createPreview       = "RawReaderDngSdk::createPreview(): ";
-constexpr const char* extractPreview      = "RawReaderDngSdk::extractPreview(): ";
-constexpr const char* developRaw          = "RawReaderDngSdk::developRaw(): ";
-constexpr const char* developRawTarget    = "RawReaderDngSdk::developRaw(targetPath): ";
-constexpr const char* getSize             = "RawReaderDngSdk::getSize(): ";
-constexpr const char* getPreviewSize      = "RawReaderDngSdk::getPreviewSize(): ";
-constexpr const char* getOrientation      = "RawReaderDngSdk::getOrientation(): ";
-constexpr const char* isPreviewFullSize   = "RawReaderDngSdk::isPreviewFullSize(): ";
-constexpr const char* developRawToCvMat   = "RawReaderDngSdk::developRawToCvMat(): ";
-constexpr const char* couldNotRead        = "RawReaderDngSdk: Could not read image. error code ";
-constexpr const char* invalidDng          = "RawReaderDngSdk: Invalid DNG file";
-constexpr const char* failedToRead        = "RawReaderDngSdk::developRawToCvMat(): Failed to read image";
-constexpr const char* failedToRender      = "RawReaderDngSdk::developRawToCvMat(): Failed to render image";
-constexpr const char* renderedChannels    = "RawReaderDngSdk::developRawToCvMat(): Rendered image has ";
-constexpr const char* noPreviewFound      = "No preview found";
-constexpr const char* previewTooSmall     = "RawReaderDngSdk::readPreview(): Preview too small";
-constexpr const char* previewDamaged      = "Preview info in file is damaged";
-constexpr const char* previewNotDecoded   = "RawReaderDngSdk::readPreview(): Preview can not be decoded";
-constexpr const char* extractWrite        = "RawReaderDngSdk::extractPreview(): Unable to write to image file";
-constexpr const char* developWrite        = "RawReaderDngSdk::developRaw(targetPath): Unable to write to image file";
+constexpr const char* readPreview = "RawReaderDngSdk::readPreview(): ";
+constexpr const char* createPreview = "RawReaderDngSdk::createPreview(): ";
+constexpr const char* extractPreview = "RawReaderDngSdk::extractPreview(): ";
+constexpr const char* developRaw = "RawReaderDngSdk::developRaw(): ";
+constexpr const char* developRawTarget = "RawReaderDngSdk::developRaw(targetPath): ";
+constexpr const char* getSize = "RawReaderDngSdk::getSize(): ";
+constexpr const char* getPreviewSize = "RawReaderDngSdk::getPreviewSize(): ";
+constexpr const char* getOrientation = "RawReaderDngSdk::getOrientation(): ";
+constexpr const char* isPreviewFullSize = "RawReaderDngSdk::isPreviewFullSize(): ";
+constexpr const char* developRawToCvMat = "RawReaderDngSdk::developRawToCvMat(): ";
+constexpr const char* couldNotRead = "RawReaderDngSdk: Could not read image. error code ";
+constexpr const char* invalidDng = "RawReaderDngSdk: Invalid DNG file";
+constexpr const char* failedToRead = "RawReaderDngSdk::developRawToCvMat(): Failed to read image";
+constexpr const char* failedToRender =
+    "RawReaderDngSdk::developRawToCvMat(): Failed to render image";
+constexpr const char* renderedChannels =
+    "RawReaderDngSdk::developRawToCvMat(): Rendered image has ";
+constexpr const char* noPreviewFound = "No preview found";
+constexpr const char* previewTooSmall = "RawReaderDngSdk::readPreview(): Preview too small";
+constexpr const char* previewDamaged = "Preview info in file is damaged";
+constexpr const char* previewNotDecoded =
+    "RawReaderDngSdk::readPreview(): Preview can not be decoded";
+constexpr const char* extractWrite =
+    "RawReaderDngSdk::extractPreview(): Unable to write to image file";
+constexpr const char* developWrite =
+    "RawReaderDngSdk::developRaw(targetPath): Unable to write to image file";
 }  // namespace texts
 
 StatusResult _status(Code code, const char* prefix, const char* text) {
@@ -54,14 +59,16 @@ void RawReaderDngSdk::initialize() {}
 
 RawReaderDngSdk::RawReaderDngSdk(std::string path) : path_(std::move(path)) {
   if (!std::ifstream(path_, std::ios::binary))
-    throw RawModuleException(Code::readError, texts::couldNotRead + std::to_string(DngError::openFile));
+    throw RawModuleException(Code::readError,
+                             texts::couldNotRead + std::to_string(DngError::openFile));
   layout_ = std::make_unique<detail::DngLayout>(detail::readDngLayout(path_));
   if (!layout_->isDng) throw RawModuleException(Code::readError, texts::invalidDng);
 }
 
 RawReaderDngSdk::~RawReaderDngSdk() = default;
 
-std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_t width, std::uint32_t height,
+std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_t width,
+                                                                    std::uint32_t height,
                                                                     bool applyOrientation) {
   using Result = std::pair<StatusResult, cv::Mat>;
   return guarded<Result>(texts::developRawToCvMat, detail::moduleAndDng, [&]() -> Result {
@@ -69,7 +76,8 @@ std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_
     if (layout.defaultFinalSize.first == 0 || layout.defaultFinalSize.second == 0)
       return {StatusResult(Code::readError, texts::failedToRead), {}};
     auto processor = std::make_unique<LibRaw>(0);
-    if (processor->open_file(path_.c_str()) != LIBRAW_SUCCESS || processor->unpack() != LIBRAW_SUCCESS)
+    if (processor->open_file(path_.c_str()) != LIBRAW_SUCCESS ||
+        processor->unpack() != LIBRAW_SUCCESS)
       return {StatusResult(Code::readError, texts::failedToRead), {}};
     libraw_output_params_t& params = processor->imgdata.params;
     params.use_camera_wb = 1;
@@ -78,9 +86,10 @@ std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_
     params.user_flip = 0;  // stored orientation; turned below when asked
     params.half_size = 0;
     int error = processor->dcraw_process();
-    detail::DevelopedImage image =
-        detail::ownDeveloped(error == LIBRAW_SUCCESS ? processor->dcraw_make_mem_image(&error) : nullptr);
-    if (!image || error != LIBRAW_SUCCESS || image->width == 0 || image->height == 0 || image->bits != 8)
+    detail::DevelopedImage image = detail::ownDeveloped(
+        error == LIBRAW_SUCCESS ? processor->dcraw_make_mem_image(&error) : nullptr);
+    if (!image || error != LIBRAW_SUCCESS || image->width == 0 || image->height == 0 ||
+        image->bits != 8)
       return {StatusResult(Code::readError, texts::failedToRender), {}};
     if (image->colors != 3 && image->colors != 1) {
       return {StatusResult(Code::readError,
@@ -98,7 +107,8 @@ std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_
   });
 }
 
-std::pair<StatusResult, Bytes> RawReaderDngSdk::readPreview(std::uint32_t minSize, std::uint32_t maxPixelSize) {
+std::pair<StatusResult, Bytes> RawReaderDngSdk::readPreview(std::uint32_t minSize,
+                                                            std::uint32_t maxPixelSize) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::readPreview, detail::moduleAndDng, [&]() -> Result {
     const detail::DngLayout layout = detail::readDngLayout(path_);
@@ -108,7 +118,8 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::readPreview(std::uint32_t minSiz
     if (preview.width < minSize && preview.height < minSize)
       return {StatusResult(Code::previewUnavailable, texts::previewTooSmall), {}};
     const Bytes stored = detail::readDngPreviewBytes(path_, preview);
-    if (stored.empty()) return {_status(Code::readError, texts::readPreview, texts::previewDamaged), {}};
+    if (stored.empty())
+      return {_status(Code::readError, texts::readPreview, texts::previewDamaged), {}};
     cv::Mat image = detail::decodeColor(stored);
     if (image.empty()) return {StatusResult(Code::readError, texts::previewNotDecoded), {}};
     detail::scaleLongerSideDown(image, maxPixelSize);
@@ -118,8 +129,8 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::readPreview(std::uint32_t minSiz
   });
 }
 
-std::pair<StatusResult, Bytes> RawReaderDngSdk::createPreview(std::uint32_t width, std::uint32_t height,
-                                                              float quality) {
+std::pair<StatusResult, Bytes> RawReaderDngSdk::createPreview(std::uint32_t width,
+                                                              std::uint32_t height, float quality) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::createPreview, detail::standardOnly, [&]() -> Result {
     auto [status, image] = developRawToCvMat(width, height, true);
@@ -131,10 +142,13 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::createPreview(std::uint32_t widt
 StatusResult RawReaderDngSdk::extractPreview(const std::string& targetPath) {
   return guarded<StatusResult>(texts::extractPreview, detail::standardOnly, [&] {
     const detail::DngLayout layout = detail::readDngLayout(path_);
-    if (!layout.preview) return _status(Code::previewUnavailable, texts::extractPreview, texts::noPreviewFound);
+    if (!layout.preview)
+      return _status(Code::previewUnavailable, texts::extractPreview, texts::noPreviewFound);
     const Bytes stored = detail::readDngPreviewBytes(path_, *layout.preview);
-    if (stored.empty()) return _status(Code::readError, texts::extractPreview, texts::previewDamaged);
-    if (!detail::writeBytes(targetPath, stored)) return StatusResult(Code::writeError, texts::extractWrite);
+    if (stored.empty())
+      return _status(Code::readError, texts::extractPreview, texts::previewDamaged);
+    if (!detail::writeBytes(targetPath, stored))
+      return StatusResult(Code::writeError, texts::extractWrite);
     return ok();
   });
 }
@@ -164,7 +178,8 @@ std::pair<StatusResult, ImageSize> RawReaderDngSdk::getPreviewSize() {
   return guarded<Result>(texts::getPreviewSize, detail::moduleAndDng, [&]() -> Result {
     const detail::DngLayout layout = detail::readDngLayout(path_);
     if (!layout.preview)
-      return {_status(Code::previewUnavailable, texts::getPreviewSize, texts::noPreviewFound), {0, 0}};
+      return {_status(Code::previewUnavailable, texts::getPreviewSize, texts::noPreviewFound),
+              {0, 0}};
     return {ok(), {layout.preview->width, layout.preview->height}};
   });
 }

@@ -24,21 +24,27 @@ constexpr const char* ALPHA_CHANNEL_BACKGROUND_COLOR = "#000000";
 constexpr const char* kProfileFileName = "sRGB2014.icc";
 
 namespace texts {
-constexpr const char* createPreview      = "RawReaderImageMagick::createPreview(): ";
-constexpr const char* developRaw         = "RawReaderImageMagick::developRaw(): ";
-constexpr const char* developRawTarget   = "RawReaderImageMagick::developRaw(targetPath): ";
-constexpr const char* developRawToCvMat  = "RawReaderImageMagick::developRawToCvMat(): ";
-constexpr const char* profileNotFound    = "initialize(): Color profile not found: \"";
-constexpr const char* couldNotOpen       = "RawReaderImageMagick: Could not open file: ";
-constexpr const char* couldNotReadFile   = "RawReaderImageMagick: Could not read file: ";
-constexpr const char* onlyPsd            = "RawReaderImageMagick::RawReaderImageMagick(): Only PSD files are supported.";
-constexpr const char* couldNotReadImage  = "RawReaderImageMagick::RawReaderImageMagick(): Could not read image: ";
-constexpr const char* noProfile          = "RawReaderImageMagick: Not color profile loaded. Please call initialize() first";
-constexpr const char* developWrite       = "RawReaderImageMagick::developRaw(): Unable to write to image file";
+constexpr const char* createPreview = "RawReaderImageMagick::createPreview(): ";
+constexpr const char* developRaw = "RawReaderImageMagick::developRaw(): ";
+constexpr const char* developRawTarget = "RawReaderImageMagick::developRaw(targetPath): ";
+constexpr const char* developRawToCvMat = "RawReaderImageMagick::developRawToCvMat(): ";
+constexpr const char* profileNotFound = "initialize(): Color profile not found: \"";
+constexpr const char* couldNotOpen = "RawReaderImageMagick: Could not open file: ";
+constexpr const char* couldNotReadFile = "RawReaderImageMagick: Could not read file: ";
+constexpr const char* onlyPsd =
+    "RawReaderImageMagick::RawReaderImageMagick(): Only PSD files are supported.";
+constexpr const char* couldNotReadImage =
+    "RawReaderImageMagick::RawReaderImageMagick(): Could not read image: ";
+constexpr const char* noProfile =
+    "RawReaderImageMagick: Not color profile loaded. Please call initialize() first";
+constexpr const char* developWrite =
+    "RawReaderImageMagick::developRaw(): Unable to write to image file";
 constexpr const char* readPreviewMissing = "RawReaderImageMagick::readPreview(): Not implemented";
-constexpr const char* extractMissing     = "RawReaderImageMagick::extractPreview(): Extract preview not implemented for this format";
-constexpr const char* previewSizeMissing = "RawReaderImageMagick::getPreviewSize(): Reading preview not implemented for this format";
-constexpr const char* keyNotFound        = "map::at:  key not found";
+constexpr const char* extractMissing =
+    "RawReaderImageMagick::extractPreview(): Extract preview not implemented for this format";
+constexpr const char* previewSizeMissing =
+    "RawReaderImageMagick::getPreviewSize(): Reading preview not implemented for this format";
+constexpr const char* keyNotFound = "map::at:  key not found";
 }  // namespace texts
 
 std::mutex& _instanceCounterMutex() {
@@ -67,10 +73,14 @@ void updateInstanceCounterMagick(bool increment) {
 
 ImageOrientation _orientation(Magick::OrientationType type) {
   static const std::map<int, ImageOrientation> table = {
-      {0, ImageOrientation::normal},           {1, ImageOrientation::normal},
-      {2, ImageOrientation::mirrorHorizontal}, {3, ImageOrientation::rotate180},
-      {4, ImageOrientation::mirrorVertical},   {5, ImageOrientation::transpose},
-      {6, ImageOrientation::rotate90Clockwise}, {7, ImageOrientation::transverse},
+      {0, ImageOrientation::normal},
+      {1, ImageOrientation::normal},
+      {2, ImageOrientation::mirrorHorizontal},
+      {3, ImageOrientation::rotate180},
+      {4, ImageOrientation::mirrorVertical},
+      {5, ImageOrientation::transpose},
+      {6, ImageOrientation::rotate90Clockwise},
+      {7, ImageOrientation::transverse},
       {8, ImageOrientation::rotate90CounterClockwise}};
   const auto found = table.find(static_cast<int>(type));
   if (found == table.end()) throw std::out_of_range(texts::keyNotFound);
@@ -102,7 +112,8 @@ void RawReaderImageMagick::initialize(const std::string& resourceDir) {
 }
 
 RawReaderImageMagick::RawReaderImageMagick(std::string path) : path_(std::move(path)) {
-  if (!independent::hasExtension(path_, ".psd")) throw RawModuleException(Code::readError, texts::onlyPsd);
+  if (!independent::hasExtension(path_, ".psd"))
+    throw RawModuleException(Code::readError, texts::onlyPsd);
   updateInstanceCounterMagick(true);
   counted_ = true;
   try {
@@ -176,7 +187,8 @@ std::pair<StatusResult, cv::Mat> RawReaderImageMagick::developRawToCvMat(std::ui
   });
 }
 
-std::pair<StatusResult, Bytes> RawReaderImageMagick::createPreview(std::uint32_t width, std::uint32_t height,
+std::pair<StatusResult, Bytes> RawReaderImageMagick::createPreview(std::uint32_t width,
+                                                                   std::uint32_t height,
                                                                    float quality) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::createPreview, detail::module, [&]() -> Result {
@@ -203,7 +215,9 @@ StatusResult RawReaderImageMagick::developRaw(const std::string& targetPath) {
   });
 }
 
-std::pair<StatusResult, ImageSize> RawReaderImageMagick::getSize() { return {ok(), {width_, height_}}; }
+std::pair<StatusResult, ImageSize> RawReaderImageMagick::getSize() {
+  return {ok(), {width_, height_}};
+}
 
 std::pair<StatusResult, ImageOrientation> RawReaderImageMagick::getOrientation() {
   return {ok(), orientation_};

@@ -36,7 +36,8 @@ class RawReaderImageMagick final : public RawReader {
   ~RawReaderImageMagick() override;
 
   using RawReader::developRaw;
-  std::pair<StatusResult, Bytes> readPreview(std::uint32_t minSize, std::uint32_t maxPixelSize) override;
+  std::pair<StatusResult, Bytes> readPreview(std::uint32_t minSize,
+                                             std::uint32_t maxPixelSize) override;
   std::pair<StatusResult, Bytes> createPreview(std::uint32_t width, std::uint32_t height,
                                                float quality) override;
   StatusResult extractPreview(const std::string& targetPath) override;

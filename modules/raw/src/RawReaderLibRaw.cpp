@@ -20,37 +20,47 @@ using error_handling::RawModuleException;
 using Code = RawModuleStatusCodes;
 
 namespace texts {
-constexpr const char* readPreview          = "RawReaderLibRaw::readPreview(): ";
-constexpr const char* createPreview        = "RawReaderLibRaw::createPreview(): ";
-constexpr const char* extractPreview       = "RawReaderLibRaw::extractPreview(): ";
-constexpr const char* developRaw           = "RawReaderLibRaw::developRaw(): ";
-constexpr const char* developRawTarget     = "RawReaderLibRaw::developRaw(targetPath): ";
-constexpr const char* getSize              = "RawReaderLibRaw::getSize(): ";
-constexpr const char* getPreviewSize       = "RawReaderLibRaw::getPreviewSize(): ";
-constexpr const char* getOrientation       = "RawReaderLibRaw::getOrientation(): ";
-constexpr const char* isPreviewFullSize    = "RawReaderLibRaw::isPreviewFullSize(): ";
-constexpr const char* developRawToCvMat    = "RawReaderLibRaw::developRawToCvMat(): ";
-constexpr const char* dngExcluded          = "RawReaderLibRaw::RawReaderLibRaw(): Dng files are excluded.";
-constexpr const char* couldNotOpen         = "RawReaderLibRaw::RawReaderLibRaw(): Could not open raw file: ";
-constexpr const char* couldNotAdjust       = "RawReaderLibRaw::RawReaderLibRaw(): Could not adjust size info: ";
-constexpr const char* couldNotUnpack       = "Could not unpack raw file: ";
-constexpr const char* couldNotProcess      = "Could not process raw data: ";
-constexpr const char* couldNotMakeImage    = "Could not make mem image: ";
-constexpr const char* unexpectedResult     = "RawReaderLibRaw::developRawToCvMat(): LibRaw returned unexpected result with ";
-constexpr const char* noMatrix             = "RawReaderLibRaw::developRawToCvMat(): Unable to create cv::Mat from image_ptr";
-constexpr const char* unableToDecode       = "RawReaderLibRaw::developRawToCvMat(): Unable to decode image";
-constexpr const char* noThumbnailInFile    = "RawReaderLibRaw::readPreview(): No thumbnail in file";
-constexpr const char* couldNotUnpackThumb  = "Could not unpack thumb: ";
-constexpr const char* readPreviewTooSmall  = "RawReaderLibRaw::readPreview(): Read preview too small";
-constexpr const char* bitmapFailed         = "Could not read thumbnail: Bitmap format failed to create matrix";
-constexpr const char* previewDamaged       = "Embedded preview is damaged";
-constexpr const char* decodeFailed         = "Failed to decode embedded preview";
-constexpr const char* unsupportedFormat    = "Could not read thumbnail: Unsupported embedded preview format";
-constexpr const char* extractNone          = "RawReaderLibRaw::extractPreview(): No preview available";
-constexpr const char* extractWrite         = "RawReaderLibRaw::extractPreview(): Unable to write to image file";
-constexpr const char* developWrite         = "RawReaderLibRaw::developRaw(): Unable to write to image file";
-constexpr const char* cropUnknown          = "RawReaderLibRaw::getCameraCropping(): Cropped image size can not be determined";
-constexpr const char* previewSizeNone      = "RawReaderLibRaw::getPreviewSize(): No preview available";
+constexpr const char* readPreview = "RawReaderLibRaw::readPreview(): ";
+constexpr const char* createPreview = "RawReaderLibRaw::createPreview(): ";
+constexpr const char* extractPreview = "RawReaderLibRaw::extractPreview(): ";
+constexpr const char* developRaw = "RawReaderLibRaw::developRaw(): ";
+constexpr const char* developRawTarget = "RawReaderLibRaw::developRaw(targetPath): ";
+constexpr const char* getSize = "RawReaderLibRaw::getSize(): ";
+constexpr const char* getPreviewSize = "RawReaderLibRaw::getPreviewSize(): ";
+constexpr const char* getOrientation = "RawReaderLibRaw::getOrientation(): ";
+constexpr const char* isPreviewFullSize = "RawReaderLibRaw::isPreviewFullSize(): ";
+constexpr const char* developRawToCvMat = "RawReaderLibRaw::developRawToCvMat(): ";
+constexpr const char* dngExcluded = "RawReaderLibRaw::RawReaderLibRaw(): Dng files are excluded.";
+constexpr const char* couldNotOpen =
+    "RawReaderLibRaw::RawReaderLibRaw(): Could not open raw file: ";
+constexpr const char* couldNotAdjust =
+    "RawReaderLibRaw::RawReaderLibRaw(): Could not adjust size info: ";
+constexpr const char* couldNotUnpack = "Could not unpack raw file: ";
+constexpr const char* couldNotProcess = "Could not process raw data: ";
+constexpr const char* couldNotMakeImage = "Could not make mem image: ";
+constexpr const char* unexpectedResult =
+    "RawReaderLibRaw::developRawToCvMat(): LibRaw returned unexpected result with ";
+constexpr const char* noMatrix =
+    "RawReaderLibRaw::developRawToCvMat(): Unable to create cv::Mat from image_ptr";
+constexpr const char* unableToDecode =
+    "RawReaderLibRaw::developRawToCvMat(): Unable to decode image";
+constexpr const char* noThumbnailInFile = "RawReaderLibRaw::readPreview(): No thumbnail in file";
+constexpr const char* couldNotUnpackThumb = "Could not unpack thumb: ";
+constexpr const char* readPreviewTooSmall =
+    "RawReaderLibRaw::readPreview(): Read preview too small";
+constexpr const char* bitmapFailed =
+    "Could not read thumbnail: Bitmap format failed to create matrix";
+constexpr const char* previewDamaged = "Embedded preview is damaged";
+constexpr const char* decodeFailed = "Failed to decode embedded preview";
+constexpr const char* unsupportedFormat =
+    "Could not read thumbnail: Unsupported embedded preview format";
+constexpr const char* extractNone = "RawReaderLibRaw::extractPreview(): No preview available";
+constexpr const char* extractWrite =
+    "RawReaderLibRaw::extractPreview(): Unable to write to image file";
+constexpr const char* developWrite = "RawReaderLibRaw::developRaw(): Unable to write to image file";
+constexpr const char* cropUnknown =
+    "RawReaderLibRaw::getCameraCropping(): Cropped image size can not be determined";
+constexpr const char* previewSizeNone = "RawReaderLibRaw::getPreviewSize(): No preview available";
 }  // namespace texts
 
 std::string _libRawError(int code) {
@@ -80,7 +90,8 @@ void _fixThumbnailOrientation(cv::Mat& image, ImageOrientation orientation,
 }  // namespace
 
 RawReaderLibRaw::RawReaderLibRaw(std::string path) : path_(std::move(path)) {
-  if (independent::hasExtension(path_, ".dng")) throw RawModuleException(Code::readError, texts::dngExcluded);
+  if (independent::hasExtension(path_, ".dng"))
+    throw RawModuleException(Code::readError, texts::dngExcluded);
   processor_ = std::make_unique<LibRaw>(0);
   int error = processor_->open_file(path_.c_str());
   if (error != LIBRAW_SUCCESS)
@@ -129,7 +140,8 @@ std::pair<StatusResult, cv::Mat> RawReaderLibRaw::developRawToCvMat(std::uint32_
     params.auto_bright_thr = 0.01f;
     params.fbdd_noiserd = 0;
     params.half_size = 0;
-    if (cropWidth != 0 && cropHeight != 0 && cropWidth <= storedWidth_ && cropHeight <= storedHeight_) {
+    if (cropWidth != 0 && cropHeight != 0 && cropWidth <= storedWidth_ &&
+        cropHeight <= storedHeight_) {
       params.cropbox[0] = (storedWidth_ - cropWidth) / 2;
       params.cropbox[1] = (storedHeight_ - cropHeight) / 2;
       params.cropbox[2] = cropWidth;
@@ -144,15 +156,16 @@ std::pair<StatusResult, cv::Mat> RawReaderLibRaw::developRawToCvMat(std::uint32_
     }
     detail::DevelopedImage image = detail::ownDeveloped(processed);
     if (image->bits != 8 || (image->colors != 1 && image->colors != 3)) {
-      throw RawModuleException(Code::internalError, texts::unexpectedResult + std::to_string(image->colors) +
-                                                        " channels and " + std::to_string(image->bits) +
-                                                        " bits");
+      throw RawModuleException(Code::internalError,
+                               texts::unexpectedResult + std::to_string(image->colors) +
+                                   " channels and " + std::to_string(image->bits) + " bits");
     }
     if (image->width == 0 || image->height == 0)
       throw RawModuleException(Code::internalError, texts::noMatrix);
     cv::Mat result = detail::copyDeveloped(*image);
     image.reset();
-    if (result.empty() || (result.channels() != 1 && result.channels() != 3 && result.channels() != 4))
+    if (result.empty() ||
+        (result.channels() != 1 && result.channels() != 3 && result.channels() != 4))
       throw RawModuleException(Code::internalError, texts::unableToDecode);
     detail::resizeExactly(result, outWidth, outHeight);
     recycle();
@@ -195,9 +208,10 @@ std::pair<StatusResult, Bytes> RawReaderLibRaw::readPreview(std::uint32_t minSiz
     }
     if (error != LIBRAW_SUCCESS) {
       recycle();
-      return {StatusResult(Code::internalError,
-                           std::string(texts::readPreview) + texts::couldNotUnpackThumb + _libRawError(error)),
-              {}};
+      return {
+          StatusResult(Code::internalError, std::string(texts::readPreview) +
+                                                texts::couldNotUnpackThumb + _libRawError(error)),
+          {}};
     }
     const libraw_thumbnail_t& thumbnail = processor_->imgdata.thumbnail;
     if (thumbnail.twidth < minSize && thumbnail.theight < minSize) {
@@ -224,8 +238,8 @@ std::pair<StatusResult, Bytes> RawReaderLibRaw::readPreview(std::uint32_t minSiz
   });
 }
 
-std::pair<StatusResult, Bytes> RawReaderLibRaw::createPreview(std::uint32_t width, std::uint32_t height,
-                                                              float quality) {
+std::pair<StatusResult, Bytes> RawReaderLibRaw::createPreview(std::uint32_t width,
+                                                              std::uint32_t height, float quality) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::createPreview, detail::standardOnly, [&]() -> Result {
     const ImageSize crop = calculateCropping();
@@ -246,8 +260,9 @@ StatusResult RawReaderLibRaw::extractPreview(const std::string& targetPath) {
     }
     if (error != LIBRAW_SUCCESS) {
       recycle();
-      return StatusResult(Code::internalError, std::string(texts::extractPreview) +
-                                                   texts::couldNotUnpackThumb + _libRawError(error));
+      return StatusResult(
+          Code::internalError,
+          std::string(texts::extractPreview) + texts::couldNotUnpackThumb + _libRawError(error));
     }
     cv::Mat image;
     try {
@@ -303,8 +318,9 @@ ImageSize RawReaderLibRaw::calculateCropping() {
 
 std::pair<StatusResult, ImageSize> RawReaderLibRaw::getSize() {
   using Result = std::pair<StatusResult, ImageSize>;
-  return guarded<Result>(texts::getSize, detail::module,
-                         [&]() -> Result { return {ok(), calculateCropping()}; });
+  return guarded<Result>(texts::getSize, detail::module, [&]() -> Result {
+    return {ok(), calculateCropping()};
+  });
 }
 
 std::pair<StatusResult, ImageSize> RawReaderLibRaw::getPreviewSize() {

@@ -28,7 +28,8 @@ class RawReaderLibRaw final : public RawReader {
   ~RawReaderLibRaw() override;
 
   using RawReader::developRaw;
-  std::pair<StatusResult, Bytes> readPreview(std::uint32_t minSize, std::uint32_t maxPixelSize) override;
+  std::pair<StatusResult, Bytes> readPreview(std::uint32_t minSize,
+                                             std::uint32_t maxPixelSize) override;
   std::pair<StatusResult, Bytes> createPreview(std::uint32_t width, std::uint32_t height,
                                                float quality) override;
   StatusResult extractPreview(const std::string& targetPath) override;
@@ -44,8 +45,10 @@ class RawReaderLibRaw final : public RawReader {
   // The developed image in display orientation, centred crop of
   // cropWidth x cropHeight (stored orientation) when both are given and fit,
   // resized to outWidth x outHeight when both are given.
-  std::pair<StatusResult, cv::Mat> developRawToCvMat(std::uint32_t outWidth, std::uint32_t outHeight,
-                                                     std::uint32_t cropWidth, std::uint32_t cropHeight);
+  std::pair<StatusResult, cv::Mat> developRawToCvMat(std::uint32_t outWidth,
+                                                     std::uint32_t outHeight,
+                                                     std::uint32_t cropWidth,
+                                                     std::uint32_t cropHeight);
   std::pair<StatusResult, ImageSize> getCameraCropping();
   ImageSize calculateCropping();
 

@@ -24,37 +24,46 @@ using Code = RawModuleStatusCodes;
 constexpr int kDevelopJpegQuality = 100;
 
 namespace texts {
-constexpr const char* readPreview              = "RawReaderMac::readPreview(): ";
-constexpr const char* createPreview            = "RawReaderMac::createPreview(): ";
-constexpr const char* extractPreview           = "RawReaderMac::extractPreview(): ";
-constexpr const char* developRaw               = "RawReaderMac::developRaw(): ";
-constexpr const char* getSize                  = "RawReaderMac::getSize(): ";
-constexpr const char* getPreviewSize           = "RawReaderMac::getPreviewSize(): ";
-constexpr const char* getOrientation           = "RawReaderMac::getOrientation(): ";
-constexpr const char* isPreviewFullSize        = "RawReaderMac::isPreviewFullSize(): ";
-constexpr const char* developCropped           = "RawReaderMac::developCroppedRawImage(): ";
-constexpr const char* calculateCropping        = "RawReaderMac::calculateCropping(): ";
-constexpr const char* excluded                 = "RawReaderMac::RawReaderMac(): Camera raw and DNG files are excluded.";
-constexpr const char* readPreviewNoSource      = "readPreview(): Could not create image source";
-constexpr const char* readPreviewNone          = "readPreview(): No preview available";
-constexpr const char* readPreviewTooSmall      = "readPreview(): Read preview too small";
-constexpr const char* readPreviewFailed        = "RawReaderMac::readPreview(): Failed to read embedded preview";
-constexpr const char* createPreviewResize      = "createPreview(): Failed to resize image";
-constexpr const char* extractNoSource          = "RawReaderMac::extractPreview(): Could not create image source";
-constexpr const char* extractNone              = "extractPreview(): No preview available";
-constexpr const char* extractWrite             = "RawReaderMac::extractPreview(): Unable to write to image file";
-constexpr const char* developWrite             = "RawReaderMac::developRaw(): Unable to write to image file";
-constexpr const char* developEncode            = "RawReaderMac::developRaw(): Unable to encode image";
-constexpr const char* croppedNoSource          = "RawReaderMac::developCroppedRawImage(): Could not create image source";
-constexpr const char* croppedNoImage           = "RawReaderMac::developCroppedRawImage(): Could not create image in image source";
-constexpr const char* croppingNoSource         = "RawReaderMac::calculateCropping(): Could not create image source";
-constexpr const char* sizeZero                 = "RawReaderMac::getSize(): Width or Height == 0";
-constexpr const char* previewSizeNoSource      = "RawReaderMac::getPreviewSize(): Could not create image source";
-constexpr const char* previewSizeNone          = "RawReaderMac::getPreviewSize(): No preview available";
-constexpr const char* previewSizeNotFound      = "RawReaderMac::getPreviewSize(): No preview found";
-constexpr const char* orientationNoSource      = "getOrientation(): Could not create image source";
-constexpr const char* fullSizeNoSource         = "RawReaderMac::isPreviewFullSize(): Could not create image source";
-constexpr const char* fullSizeNone             = "isPreviewFullSize(): No preview available";
+constexpr const char* readPreview = "RawReaderMac::readPreview(): ";
+constexpr const char* createPreview = "RawReaderMac::createPreview(): ";
+constexpr const char* extractPreview = "RawReaderMac::extractPreview(): ";
+constexpr const char* developRaw = "RawReaderMac::developRaw(): ";
+constexpr const char* getSize = "RawReaderMac::getSize(): ";
+constexpr const char* getPreviewSize = "RawReaderMac::getPreviewSize(): ";
+constexpr const char* getOrientation = "RawReaderMac::getOrientation(): ";
+constexpr const char* isPreviewFullSize = "RawReaderMac::isPreviewFullSize(): ";
+constexpr const char* developCropped = "RawReaderMac::developCroppedRawImage(): ";
+constexpr const char* calculateCropping = "RawReaderMac::calculateCropping(): ";
+constexpr const char* excluded =
+    "RawReaderMac::RawReaderMac(): Camera raw and DNG files are excluded.";
+constexpr const char* readPreviewNoSource = "readPreview(): Could not create image source";
+constexpr const char* readPreviewNone = "readPreview(): No preview available";
+constexpr const char* readPreviewTooSmall = "readPreview(): Read preview too small";
+constexpr const char* readPreviewFailed =
+    "RawReaderMac::readPreview(): Failed to read embedded preview";
+constexpr const char* createPreviewResize = "createPreview(): Failed to resize image";
+constexpr const char* extractNoSource =
+    "RawReaderMac::extractPreview(): Could not create image source";
+constexpr const char* extractNone = "extractPreview(): No preview available";
+constexpr const char* extractWrite =
+    "RawReaderMac::extractPreview(): Unable to write to image file";
+constexpr const char* developWrite = "RawReaderMac::developRaw(): Unable to write to image file";
+constexpr const char* developEncode = "RawReaderMac::developRaw(): Unable to encode image";
+constexpr const char* croppedNoSource =
+    "RawReaderMac::developCroppedRawImage(): Could not create image source";
+constexpr const char* croppedNoImage =
+    "RawReaderMac::developCroppedRawImage(): Could not create image in image source";
+constexpr const char* croppingNoSource =
+    "RawReaderMac::calculateCropping(): Could not create image source";
+constexpr const char* sizeZero = "RawReaderMac::getSize(): Width or Height == 0";
+constexpr const char* previewSizeNoSource =
+    "RawReaderMac::getPreviewSize(): Could not create image source";
+constexpr const char* previewSizeNone = "RawReaderMac::getPreviewSize(): No preview available";
+constexpr const char* previewSizeNotFound = "RawReaderMac::getPreviewSize(): No preview found";
+constexpr const char* orientationNoSource = "getOrientation(): Could not create image source";
+constexpr const char* fullSizeNoSource =
+    "RawReaderMac::isPreviewFullSize(): Could not create image source";
+constexpr const char* fullSizeNone = "isPreviewFullSize(): No preview available";
 }  // namespace texts
 
 // Camera raw files go to LibRaw. ".ppm" shares the raw extension list but is
@@ -78,7 +87,8 @@ std::pair<StatusResult, Bytes> RawReaderMac::readPreview(std::uint32_t minSize,
     const detail::ImageProbe probe = detail::probeImage(path_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::readPreviewNoSource), {}};
     cv::Mat thumbnail = detail::decodeColor(probe.thumbnail);
-    if (thumbnail.empty()) return {StatusResult(Code::previewUnavailable, texts::readPreviewNone), {}};
+    if (thumbnail.empty())
+      return {StatusResult(Code::previewUnavailable, texts::readPreviewNone), {}};
     utils::applyImageOrientation(thumbnail, probe.orientation);
     detail::scaleLongerSideDown(thumbnail, maxPixelSize);
     if (static_cast<std::uint32_t>(thumbnail.cols) < minSize &&
@@ -91,8 +101,8 @@ std::pair<StatusResult, Bytes> RawReaderMac::readPreview(std::uint32_t minSize,
   return result;
 }
 
-std::pair<StatusResult, Bytes> RawReaderMac::createPreview(std::uint32_t width, std::uint32_t height,
-                                                           float quality) {
+std::pair<StatusResult, Bytes> RawReaderMac::createPreview(std::uint32_t width,
+                                                           std::uint32_t height, float quality) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::createPreview, detail::module, [&]() -> Result {
     auto [status, image] = developCroppedRawImage(true);
@@ -149,14 +159,15 @@ std::pair<StatusResult, cv::Mat> RawReaderMac::developCroppedRawImage(bool rotat
     const auto width = static_cast<std::uint32_t>(image.cols);
     const auto height = static_cast<std::uint32_t>(image.rows);
     const auto [cropWidth, cropHeight] = crop;
-    if (width >= cropWidth && height >= cropHeight && (width != cropWidth || height != cropHeight) &&
-        cropWidth != 0 && cropHeight != 0) {
+    if (width >= cropWidth && height >= cropHeight &&
+        (width != cropWidth || height != cropHeight) && cropWidth != 0 && cropHeight != 0) {
       // Centred; the offset from the bottom edge is rounded, as in a drawing
       // space whose origin is the lower left corner.
       const auto x = static_cast<int>(std::round((width - cropWidth) * 0.5));
       const auto fromBottom = static_cast<int>(std::round((height - cropHeight) * 0.5));
       const int y = static_cast<int>(height - cropHeight) - fromBottom;
-      image = image(cv::Rect(x, y, static_cast<int>(cropWidth), static_cast<int>(cropHeight))).clone();
+      image =
+          image(cv::Rect(x, y, static_cast<int>(cropWidth), static_cast<int>(cropHeight))).clone();
     }
     if (rotate && probe.orientation != ImageOrientation::normal)
       utils::applyImageOrientation(image, probe.orientation);
@@ -175,7 +186,8 @@ std::pair<StatusResult, ImageSize> RawReaderMac::calculateCropping() {
 
 std::pair<StatusResult, ImageSize> RawReaderMac::getSize() {
   using Result = std::pair<StatusResult, ImageSize>;
-  Result result = guarded<Result>(texts::getSize, detail::module, [&] { return calculateCropping(); });
+  Result result =
+      guarded<Result>(texts::getSize, detail::module, [&] { return calculateCropping(); });
   if (!result.first.ok() || result.second.first == 0 || result.second.second == 0)
     return {StatusResult(Code::readError, texts::sizeZero), {0, 0}};
   return result;
@@ -186,7 +198,8 @@ std::pair<StatusResult, ImageSize> RawReaderMac::getPreviewSize() {
   Result result = guarded<Result>(texts::getPreviewSize, detail::module, [&]() -> Result {
     const detail::ImageProbe probe = detail::probeImage(path_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::previewSizeNoSource), {}};
-    if (probe.thumbnail.empty()) return {StatusResult(Code::previewUnavailable, texts::previewSizeNone), {}};
+    if (probe.thumbnail.empty())
+      return {StatusResult(Code::previewUnavailable, texts::previewSizeNone), {}};
     return {ok(), probe.thumbnailSize};
   });
   if (result.second.first == 0 || result.second.second == 0)
@@ -210,7 +223,8 @@ std::pair<StatusResult, bool> RawReaderMac::isPreviewFullSize() {
   return guarded<Result>(texts::isPreviewFullSize, detail::module, [&]() -> Result {
     const detail::ImageProbe probe = detail::probeImage(path_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::fullSizeNoSource), false};
-    if (probe.thumbnail.empty()) return {StatusResult(Code::previewUnavailable, texts::fullSizeNone), false};
+    if (probe.thumbnail.empty())
+      return {StatusResult(Code::previewUnavailable, texts::fullSizeNone), false};
     return {ok(), utils::isPreviewFullSize(probe.thumbnailSize, probe.size, probe.size)};
   });
 }
@@ -228,8 +242,7 @@ cv::Mat RawReaderMac::scaleImage(const cv::Mat& image, std::uint32_t maxSide) {
   }
   if (size.width <= 0 || size.height <= 0) return {};
   cv::Mat scaled;
-  cv::resize(image, scaled, size, 0, 0,
-             size.width < image.cols ? cv::INTER_AREA : cv::INTER_CUBIC);
+  cv::resize(image, scaled, size, 0, 0, size.width < image.cols ? cv::INTER_AREA : cv::INTER_CUBIC);
   return scaled;
 }
 

@@ -21,7 +21,8 @@ class RawReaderMac final : public RawReader {
   explicit RawReaderMac(std::string path);
 
   using RawReader::developRaw;
-  std::pair<StatusResult, Bytes> readPreview(std::uint32_t minSize, std::uint32_t maxPixelSize) override;
+  std::pair<StatusResult, Bytes> readPreview(std::uint32_t minSize,
+                                             std::uint32_t maxPixelSize) override;
   std::pair<StatusResult, Bytes> createPreview(std::uint32_t width, std::uint32_t height,
                                                float quality) override;
   StatusResult extractPreview(const std::string& targetPath) override;

@@ -22,17 +22,34 @@ constexpr int kMaxSubIfdDepth = 4;
 
 unsigned _typeSize(std::uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;  // BYTE ASCII SBYTE UNDEFINED
-    case 3: case 8: return 2;                  // SHORT SSHORT
-    case 4: case 9: case 11: case 13: return 4;  // LONG SLONG FLOAT IFD
-    case 5: case 10: case 12: case 16: case 17: case 18: return 8;  // RATIONAL SRATIONAL DOUBLE LONG8 SLONG8 IFD8
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;  // BYTE ASCII SBYTE UNDEFINED
+    case 3:
+    case 8:
+      return 2;  // SHORT SSHORT
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+      return 4;  // LONG SLONG FLOAT IFD
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+      return 8;  // RATIONAL SRATIONAL DOUBLE LONG8 SLONG8 IFD8
+    default:
+      return 0;
   }
 }
 
 bool _isInteger(std::uint16_t type) {
-  return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 ||
-         type == 13 || type == 16 || type == 17 || type == 18;
+  return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 13 ||
+         type == 16 || type == 17 || type == 18;
 }
 
 }  // namespace
@@ -149,9 +166,10 @@ std::vector<double> TiffStructure::reals(const TiffIfd& ifd, std::uint16_t tag) 
     auto numerator = static_cast<std::uint32_t>(read(at, 4));
     auto denominator = static_cast<std::uint32_t>(read(at + 4, 4));
     if (entry.type == 10) {
-      values.push_back(denominator == 0 ? 0.0
-                                        : static_cast<double>(static_cast<std::int32_t>(numerator)) /
-                                              static_cast<std::int32_t>(denominator));
+      values.push_back(denominator == 0
+                           ? 0.0
+                           : static_cast<double>(static_cast<std::int32_t>(numerator)) /
+                                 static_cast<std::int32_t>(denominator));
     } else {
       values.push_back(denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator);
     }

@@ -41,7 +41,8 @@ class TiffFormatError : public std::runtime_error {
 };
 
 // Reads `count` bytes at `position` into `out`; false when they are not all there.
-using ByteSource = std::function<bool(std::uint64_t position, std::size_t count, unsigned char* out)>;
+using ByteSource =
+    std::function<bool(std::uint64_t position, std::size_t count, unsigned char* out)>;
 
 ByteSource memorySource(const unsigned char* data, std::size_t size);
 
@@ -83,7 +84,8 @@ class TiffStructure {
   std::vector<double> reals(const TiffIfd& ifd, std::uint16_t tag) const;
 
  private:
-  TiffStructure(ByteSource source, bool littleEndian) : source_(std::move(source)), little_(littleEndian) {}
+  TiffStructure(ByteSource source, bool littleEndian)
+      : source_(std::move(source)), little_(littleEndian) {}
 
   std::uint64_t read(std::uint64_t position, unsigned size) const;
   void readIfd(std::uint64_t position, int chainIndex, int depth);

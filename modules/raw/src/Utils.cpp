@@ -19,8 +19,7 @@ namespace {
 // converters trim a few border pixels of the sensor area from their previews.
 bool _isNear(std::uint32_t preview, std::uint32_t full) {
   const auto difference = static_cast<std::int32_t>(full - preview);
-  return difference <= 349 &&
-         static_cast<float>(difference) / static_cast<float>(full) < 0.05f;
+  return difference <= 349 && static_cast<float>(difference) / static_cast<float>(full) < 0.05f;
 }
 
 bool _usable(const std::optional<ImageSize>& size) {
@@ -88,14 +87,22 @@ void applyImageOrientation(cv::Mat& image, ImageOrientation orientation,
                            const std::function<bool()>& mayTranspose) {
   const auto value = static_cast<std::uint32_t>(orientation);
   switch (value) {
-    case 2: cv::flip(image, image, 1); return;
-    case 3: cv::flip(image, image, -1); return;
-    case 4: cv::flip(image, image, 0); return;
+    case 2:
+      cv::flip(image, image, 1);
+      return;
+    case 3:
+      cv::flip(image, image, -1);
+      return;
+    case 4:
+      cv::flip(image, image, 0);
+      return;
     case 5:
     case 6:
     case 7:
-    case 8: break;
-    default: return;
+    case 8:
+      break;
+    default:
+      return;
   }
   if (!mayTranspose()) return;
   cv::Mat turned;
@@ -112,10 +119,14 @@ ImageOrientation revertImageOrientation(ImageOrientation orientation) {
     case 3:
     case 4:
     case 5:
-    case 7: return orientation;
-    case 6: return ImageOrientation::rotate90CounterClockwise;
-    case 8: return ImageOrientation::rotate90Clockwise;
-    default: return ImageOrientation::normal;
+    case 7:
+      return orientation;
+    case 6:
+      return ImageOrientation::rotate90CounterClockwise;
+    case 8:
+      return ImageOrientation::rotate90Clockwise;
+    default:
+      return ImageOrientation::normal;
   }
 }
 

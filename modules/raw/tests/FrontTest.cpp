@@ -21,10 +21,10 @@ TEST(RawModuleException, ComposesItsTextOnce) {
 }
 
 struct RefusalCase {
-  const char* name;       // file name inside the test folder
+  const char* name;  // file name inside the test folder
   ProviderMode mode;
   Code code;
-  std::string message;    // exact, or a prefix when `prefixOnly`
+  std::string message;  // exact, or a prefix when `prefixOnly`
   bool prefixOnly = false;
 };
 
@@ -39,11 +39,12 @@ class RawFactory : public ::testing::Test {
     testing::writeFile(folder_.file("plain.dng"),
                        testing::tiffWithThumbnail(testing::testImage(40, 30), 1, {}));
     testing::writeFile(folder_.file("garbage.dng"), testing::Bytes(300, 0x17));
-    testing::writeFile(folder_.file("broken.dng"), testing::Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0});
+    testing::writeFile(folder_.file("broken.dng"),
+                       testing::Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0});
     testing::writeFile(folder_.file("layers.psb"), testing::Bytes(10, 0));
     // A directory whose next directory is itself.
-    const testing::Bytes loop = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                 6, 0, 0, 0, 8, 0, 0, 0};
+    const testing::Bytes loop = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                 0,   1,   0,  0, 0, 6, 0, 0, 0, 8, 0,    0,    0};
     testing::writeFile(folder_.file("loop.dng"), loop);
     testing::writeFile(folder_.file("loop.tif"), loop);
     // Listed with the raw extensions, but a plain bitmap OpenCV decodes.
@@ -69,9 +70,12 @@ TEST_F(RawFactory, RefusesFilesWithTheReadersTexts) {
       {"missing.dng", ProviderMode::dng, Code::readError,
        "RawReaderDngSdk: Could not read image. error code ", true},
       {"plain.dng", ProviderMode::dng, Code::readError, "RawReaderDngSdk: Invalid DNG file"},
-      {"garbage.dng", ProviderMode::dng, Code::unspecifiedError, "Raw::makeRawReader(): Unspecified error"},
-      {"broken.dng", ProviderMode::dng, Code::unspecifiedError, "Raw::makeRawReader(): Unspecified error"},
-      {"loop.dng", ProviderMode::dng, Code::unspecifiedError, "Raw::makeRawReader(): Unspecified error"},
+      {"garbage.dng", ProviderMode::dng, Code::unspecifiedError,
+       "Raw::makeRawReader(): Unspecified error"},
+      {"broken.dng", ProviderMode::dng, Code::unspecifiedError,
+       "Raw::makeRawReader(): Unspecified error"},
+      {"loop.dng", ProviderMode::dng, Code::unspecifiedError,
+       "Raw::makeRawReader(): Unspecified error"},
       {"layers.psb", ProviderMode::imageMagick, Code::readError,
        "RawReaderImageMagick::RawReaderImageMagick(): Only PSD files are supported."},
       {"missing.psd", ProviderMode::imageMagick, Code::readError,
@@ -96,10 +100,9 @@ TEST_F(RawFactory, RefusesFilesWithTheReadersTexts) {
 
 TEST_F(RawFactory, AcceptsWhatEachBackEndReads) {
   // An upper-case .CR2 refused by the system reader is LibRaw's to develop.
-  for (auto [name, mode] : {std::pair{"photo.CR2", ProviderMode::libRaw},
-                            std::pair{"photo.nef", ProviderMode::libRaw},
-                            std::pair{"photo.DNG", ProviderMode::dng},
-                            std::pair{"bitmap.ppm", ProviderMode::system}}) {
+  for (auto [name, mode] :
+       {std::pair{"photo.CR2", ProviderMode::libRaw}, std::pair{"photo.nef", ProviderMode::libRaw},
+        std::pair{"photo.DNG", ProviderMode::dng}, std::pair{"bitmap.ppm", ProviderMode::system}}) {
     auto [status, reader] = makeRawReader(folder_.file(name), mode);
     EXPECT_EQ(status.code, Code::success) << name << ": " << status.message;
     EXPECT_TRUE(status.message.empty());
@@ -132,7 +135,8 @@ TEST(RawInitialize, RefusesAnEmptyProfile) {
   testing::writeFile(folder.file("sRGB2014.icc"), {});
   const StatusResult status = initialize(folder.path().string());
   EXPECT_EQ(status.code, Code::internalError);
-  EXPECT_EQ(status.message, "RawReaderImageMagick: Could not read file: " + folder.file("sRGB2014.icc"));
+  EXPECT_EQ(status.message,
+            "RawReaderImageMagick: Could not read file: " + folder.file("sRGB2014.icc"));
 }
 
 }  // namespace

@@ -12,9 +12,7 @@ using testing::redQuarter;
 // content, so it develops it as a camera raw file.
 class LibRawReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::writeTurnedDng(turned_);
-  }
+  void SetUp() override { testing::writeTurnedDng(turned_); }
 
   testing::TempFolder folder_;
   std::string turned_ = folder_.file("turned.nef");
@@ -28,7 +26,8 @@ TEST_F(LibRawReader, ExtractedThumbnailKeepsTheStoredOrientation) {
   const std::string target = folder_.file("preview.jpg");
   const StatusResult extracted = reader->extractPreview(target);
   ASSERT_EQ(extracted.code, Code::success) << extracted.message;
-  const cv::Mat storedPreview = cv::imread(target, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+  const cv::Mat storedPreview =
+      cv::imread(target, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
   EXPECT_GT(storedPreview.cols, storedPreview.rows);
   EXPECT_EQ(redQuarter(storedPreview), 0);
 }

@@ -56,7 +56,8 @@ TEST(MalformedFiles, ValueCountsInTheFileDoNotDecideHowMuchIsRead) {
     bool readCropSize;  // also ask for the values of the one entry
   };
   const std::vector<Case> cases = {
-      {"sub-IFD lists of zeros in a chain of directories", _zeroListsTiff(16, 0x014A, kMillion), false},
+      {"sub-IFD lists of zeros in a chain of directories", _zeroListsTiff(16, 0x014A, kMillion),
+       false},
       {"a default crop size with a million values", _zeroListsTiff(1, 0xC620, kMillion), true},
   };
   for (const Case& c : cases) {
@@ -88,13 +89,13 @@ TEST(MalformedFiles, PreviewLongerThanTheFileIsRefusedWithoutItsBuffer) {
   testing::Bytes dng = {'I', 'I', 42, 0};
   _put32(dng, 8);
   _put16(dng, 7);
-  _entry(dng, 0x00FE, 4, 1, 1);            // NewSubFileType: reduced resolution
-  _entry(dng, 0x0100, 4, 1, 64);           // ImageWidth
-  _entry(dng, 0x0101, 4, 1, 48);           // ImageLength
-  _entry(dng, 0x0103, 3, 1, 7);            // Compression: JPEG
-  _entry(dng, 0x0111, 4, 1, 8);            // StripOffsets
-  _entry(dng, 0x0117, 4, 1, 400u << 20);   // StripByteCounts
-  _entry(dng, 0xC612, 1, 4, 0x00000401);   // DNGVersion 1.4.0.0
+  _entry(dng, 0x00FE, 4, 1, 1);           // NewSubFileType: reduced resolution
+  _entry(dng, 0x0100, 4, 1, 64);          // ImageWidth
+  _entry(dng, 0x0101, 4, 1, 48);          // ImageLength
+  _entry(dng, 0x0103, 3, 1, 7);           // Compression: JPEG
+  _entry(dng, 0x0111, 4, 1, 8);           // StripOffsets
+  _entry(dng, 0x0117, 4, 1, 400u << 20);  // StripByteCounts
+  _entry(dng, 0xC612, 1, 4, 0x00000401);  // DNGVersion 1.4.0.0
   _put32(dng, 0);
   testing::TempFolder folder;
   const std::string path = folder.file("claims-400mb.dng");

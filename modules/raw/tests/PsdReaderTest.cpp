@@ -23,7 +23,8 @@ class PsdReader : public ::testing::Test {
 };
 
 TEST_F(PsdReader, TransparencyBecomesBlack) {
-  auto reader = testing::makeReader(write("clear.psd", testing::PsdKind::transparent), ProviderMode::imageMagick);
+  auto reader = testing::makeReader(write("clear.psd", testing::PsdKind::transparent),
+                                    ProviderMode::imageMagick);
   ASSERT_NE(reader, nullptr);
   const cv::Mat developed = decode(reader->developRaw().second);
   ASSERT_EQ(sizeOf(developed), (ImageSize{64, 48}));
@@ -33,17 +34,20 @@ TEST_F(PsdReader, TransparencyBecomesBlack) {
 }
 
 TEST_F(PsdReader, PreviewsAreNotImplemented) {
-  auto reader = testing::makeReader(write("rgb.psd", testing::PsdKind::rgb), ProviderMode::imageMagick);
+  auto reader =
+      testing::makeReader(write("rgb.psd", testing::PsdKind::rgb), ProviderMode::imageMagick);
   ASSERT_NE(reader, nullptr);
   auto [readStatus, bytes] = reader->readPreview(0, 0);
-  EXPECT_TRUE(
-      testing::failedWith(readStatus, Code::notImplemented, "RawReaderImageMagick::readPreview(): Not implemented"));
+  EXPECT_TRUE(testing::failedWith(readStatus, Code::notImplemented,
+                                  "RawReaderImageMagick::readPreview(): Not implemented"));
   EXPECT_TRUE(bytes.empty());
-  EXPECT_EQ(reader->extractPreview(folder_.file("p.jpg")).message,
-            "RawReaderImageMagick::extractPreview(): Extract preview not implemented for this format");
+  EXPECT_EQ(
+      reader->extractPreview(folder_.file("p.jpg")).message,
+      "RawReaderImageMagick::extractPreview(): Extract preview not implemented for this format");
   auto [sizeStatus, size] = reader->getPreviewSize();
-  EXPECT_EQ(sizeStatus.message,
-            "RawReaderImageMagick::getPreviewSize(): Reading preview not implemented for this format");
+  EXPECT_EQ(
+      sizeStatus.message,
+      "RawReaderImageMagick::getPreviewSize(): Reading preview not implemented for this format");
   EXPECT_EQ(size, (ImageSize{0, 0}));
   EXPECT_FALSE(reader->isPreviewFullSize().second);
   // So a develop-to-file always develops.
@@ -65,7 +69,9 @@ TEST_F(PsdReader, DamagedDocumentFailsOnFirstPixelAccess) {
   }
   auto [developStatus, developed] = reader->developRaw();
   EXPECT_EQ(developStatus.code, Code::readError);
-  EXPECT_EQ(developStatus.message.rfind("RawReaderImageMagick::RawReaderImageMagick(): Could not read image: ", 0), 0u)
+  EXPECT_EQ(developStatus.message.rfind(
+                "RawReaderImageMagick::RawReaderImageMagick(): Could not read image: ", 0),
+            0u)
       << developStatus.message;
   EXPECT_TRUE(developed.empty());
 }

@@ -26,11 +26,13 @@ TEST(PsdReaderWithoutProfile, FailedConversionIsRetriedOnceTheProfileIsThere) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto [status, bytes] = reader->developRaw();
     EXPECT_EQ(status.code, Code::internalError);
-    EXPECT_EQ(status.message, "RawReaderImageMagick: Not color profile loaded. Please call initialize() first");
+    EXPECT_EQ(status.message,
+              "RawReaderImageMagick: Not color profile loaded. Please call initialize() first");
     EXPECT_TRUE(bytes.empty());
   }
   auto [previewStatus, preview] = reader->createPreview(32, 24, 1.0f);
-  EXPECT_EQ(previewStatus.message, "RawReaderImageMagick: Not color profile loaded. Please call initialize() first");
+  EXPECT_EQ(previewStatus.message,
+            "RawReaderImageMagick: Not color profile loaded. Please call initialize() first");
 
   ASSERT_EQ(initialize(QOR_RAW_RESOURCE_DIR).code, Code::success);
   auto [status, bytes] = reader->developRaw();

@@ -71,7 +71,8 @@ TEST_F(SystemReader, FileWithoutThumbnailHasNoPreview) {
   auto [fullStatus, full] = reader->isPreviewFullSize();
   EXPECT_TRUE(testing::failedWith(fullStatus, Code::previewUnavailable,
                                   "isPreviewFullSize(): No preview available"));
-  EXPECT_EQ(reader->extractPreview(folder_.file("out.jpg")).message, "extractPreview(): No preview available");
+  EXPECT_EQ(reader->extractPreview(folder_.file("out.jpg")).message,
+            "extractPreview(): No preview available");
   // Development uses the whole image.
   EXPECT_EQ(sizeOf(decode(reader->developRaw().second)), (ImageSize{90, 60}));
   EXPECT_EQ(reader->getOrientation().second, ImageOrientation::normal);
@@ -90,7 +91,8 @@ TEST_F(SystemReader, MissingFileFailsWithoutThrowing) {
   EXPECT_EQ(orientation, ImageOrientation::normal);
   EXPECT_EQ(reader->developRaw().first.message,
             "RawReaderMac::calculateCropping(): Could not create image source");
-  EXPECT_EQ(reader->readPreview(0, 0).first.message, "readPreview(): Could not create image source");
+  EXPECT_EQ(reader->readPreview(0, 0).first.message,
+            "readPreview(): Could not create image source");
 }
 
 TEST_F(SystemReader, DevelopToFileUsesThePreviewOnlyWhenGoodEnough) {
@@ -103,15 +105,16 @@ TEST_F(SystemReader, DevelopToFileUsesThePreviewOnlyWhenGoodEnough) {
   };
   const Case cases[] = {
       {false, 0, {400, 300}},
-      {true, 0, {400, 300}},           // the thumbnail is not full size
-      {true, 160 * 120, {160, 120}},   // enough pixels: the stored thumbnail
+      {true, 0, {400, 300}},          // the thumbnail is not full size
+      {true, 160 * 120, {160, 120}},  // enough pixels: the stored thumbnail
       {true, 160 * 120 + 1, {400, 300}},
   };
   for (const auto& c : cases) {
     const std::string target = folder_.file("developed.jpg");
     const StatusResult status = reader->developRaw(target, c.allowPreview, c.minPixels);
     ASSERT_EQ(status.code, Code::success) << status.message;
-    EXPECT_EQ(sizeOf(cv::imread(target, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION)), c.expected)
+    EXPECT_EQ(sizeOf(cv::imread(target, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION)),
+              c.expected)
         << c.allowPreview << " " << c.minPixels;
   }
 }

@@ -5,15 +5,16 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <unistd.h>
 
 namespace qor::raw::testing {
 namespace {
 
 // TIFF field types.
-constexpr std::uint16_t kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSRational = 10;
+constexpr std::uint16_t kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5,
+                        kSRational = 10;
 
 struct Field {
   std::uint16_t tag;
@@ -36,10 +37,15 @@ void _append(Bytes& out, std::uint32_t v, int size) {
 
 unsigned _size(std::uint16_t type) {
   switch (type) {
-    case kShort: return 2;
-    case kLong: return 4;
-    case kRational: case kSRational: return 8;
-    default: return 1;
+    case kShort:
+      return 2;
+    case kLong:
+      return 4;
+    case kRational:
+    case kSRational:
+      return 8;
+    default:
+      return 1;
   }
 }
 
@@ -59,7 +65,8 @@ std::uint32_t _writeDirectory(Bytes& out, Directory dir, std::size_t& nextPointe
     if (f.tag == 0x0111 || f.tag == 0x0201) f.values = {dataOffset};
     if (f.tag == 0x0117 || f.tag == 0x0202) f.values = {static_cast<std::int64_t>(dir.data.size())};
   }
-  std::sort(dir.fields.begin(), dir.fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
+  std::sort(dir.fields.begin(), dir.fields.end(),
+            [](const Field& a, const Field& b) { return a.tag < b.tag; });
   const auto offset = static_cast<std::uint32_t>(out.size());
   const std::size_t n = dir.fields.size();
   std::size_t extra = offset + 2 + 12 * n + 4;
@@ -68,9 +75,11 @@ std::uint32_t _writeDirectory(Bytes& out, Directory dir, std::size_t& nextPointe
   _append(entries, static_cast<std::uint32_t>(n), 2);
   for (const Field& f : dir.fields) {
     const bool rational = f.type == kRational || f.type == kSRational;
-    const std::uint32_t count = static_cast<std::uint32_t>(rational ? f.values.size() / 2 : f.values.size());
+    const std::uint32_t count =
+        static_cast<std::uint32_t>(rational ? f.values.size() / 2 : f.values.size());
     Bytes encoded;
-    for (std::int64_t v : f.values) _append(encoded, static_cast<std::uint32_t>(v), rational ? 4 : _size(f.type));
+    for (std::int64_t v : f.values)
+      _append(encoded, static_cast<std::uint32_t>(v), rational ? 4 : _size(f.type));
     _append(entries, f.tag, 2);
     _append(entries, f.type, 2);
     _append(entries, count, 4);
@@ -176,17 +185,11 @@ Bytes dngFile(const DngOptions& options) {
   const auto w = static_cast<std::int64_t>(options.width);
   const auto h = static_cast<std::int64_t>(options.height);
   const auto previewFields = [](const cv::Size& size) {
-    return std::vector<Field>{{0x00FE, kLong, {1}},
-                              {0x0100, kLong, {size.width}},
-                              {0x0101, kLong, {size.height}},
-                              {0x0102, kShort, {8, 8, 8}},
-                              {0x0103, kShort, {7}},
-                              {0x0106, kShort, {6}},
-                              {0x0111, kLong, {0}},
-                              {0x0115, kShort, {3}},
-                              {0x0116, kLong, {size.height}},
-                              {0x0117, kLong, {0}},
-                              {0x011C, kShort, {1}}};
+    return std::vector<Field>{
+        {0x00FE, kLong, {1}},        {0x0100, kLong, {size.width}}, {0x0101, kLong, {size.height}},
+        {0x0102, kShort, {8, 8, 8}}, {0x0103, kShort, {7}},         {0x0106, kShort, {6}},
+        {0x0111, kLong, {0}},        {0x0115, kShort, {3}},         {0x0116, kLong, {size.height}},
+        {0x0117, kLong, {0}},        {0x011C, kShort, {1}}};
   };
   // The stored previews show the raw image unturned, as DNG keeps them.
   const cv::Mat scene = testImage(options.width, options.height);
@@ -197,7 +200,8 @@ Bytes dngFile(const DngOptions& options) {
   };
 
   Directory ifd0;
-  const cv::Size first = options.jpegPreviews.empty() ? cv::Size(32, 24) : options.jpegPreviews.front();
+  const cv::Size first =
+      options.jpegPreviews.empty() ? cv::Size(32, 24) : options.jpegPreviews.front();
   ifd0.fields = previewFields(first);
   if (options.jpegPreviews.empty()) {  // an uncompressed IFD0 image instead
     ifd0.fields[4] = {0x0103, kShort, {1}};
@@ -216,16 +220,19 @@ Bytes dngFile(const DngOptions& options) {
     ifd0.fields.push_back({0xC613, kByte, {1, 1, 0, 0}});
   }
   ifd0.fields.push_back({0xC614, kAscii, {'Q', 'o', 'r', ' ', 'T', 'e', 's', 't', 0}});
-  ifd0.fields.push_back({0xC621, kSRational, {10000, 10000, 0, 1, 0, 1, 0, 1, 10000, 10000, 0, 1, 0, 1, 0, 1, 10000, 10000}});
+  ifd0.fields.push_back(
+      {0xC621,
+       kSRational,
+       {10000, 10000, 0, 1, 0, 1, 0, 1, 10000, 10000, 0, 1, 0, 1, 0, 1, 10000, 10000}});
   ifd0.fields.push_back({0xC628, kRational, {1, 1, 1, 1, 1, 1}});
   ifd0.fields.push_back({0xC65A, kShort, {21}});
 
   Directory raw;
-  raw.fields = {{0x00FE, kLong, {0}},       {0x0100, kLong, {w}},         {0x0101, kLong, {h}},
-                {0x0102, kShort, {16}},     {0x0103, kShort, {1}},        {0x0106, kShort, {32803}},
-                {0x0111, kLong, {0}},       {0x0115, kShort, {1}},        {0x0116, kLong, {h}},
-                {0x0117, kLong, {0}},       {0x011C, kShort, {1}},        {0x828D, kShort, {2, 2}},
-                {0x828E, kByte, {0, 1, 1, 2}}, {0xC617, kShort, {1}},      {0xC61A, kLong, {0}},
+  raw.fields = {{0x00FE, kLong, {0}},          {0x0100, kLong, {w}},  {0x0101, kLong, {h}},
+                {0x0102, kShort, {16}},        {0x0103, kShort, {1}}, {0x0106, kShort, {32803}},
+                {0x0111, kLong, {0}},          {0x0115, kShort, {1}}, {0x0116, kLong, {h}},
+                {0x0117, kLong, {0}},          {0x011C, kShort, {1}}, {0x828D, kShort, {2, 2}},
+                {0x828E, kByte, {0, 1, 1, 2}}, {0xC617, kShort, {1}}, {0xC61A, kLong, {0}},
                 {0xC61D, kLong, {4095}}};
   if (!options.cropSize.empty()) {
     raw.fields.push_back({0xC61F, kLong, {options.cropOrigin.x, options.cropOrigin.y}});
@@ -264,7 +271,8 @@ Bytes dngFile(const DngOptions& options) {
 
 void writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 

@@ -31,7 +31,7 @@ Bytes jpegWithExif(const cv::Mat& image, std::uint16_t orientation, const cv::Ma
 Bytes tiffWithThumbnail(const cv::Mat& image, std::uint16_t orientation, const cv::Mat& thumbnail);
 
 struct DngOptions {
-  int width = 256;   // raw image, stored orientation
+  int width = 256;  // raw image, stored orientation
   int height = 192;
   std::uint16_t orientation = 1;
   std::vector<cv::Size> jpegPreviews = {{64, 48}, {128, 96}};  // in this order

@@ -26,8 +26,8 @@ TEST(RawUtils, PreviewFullSizeFollowsTheNearEqualityRule) {
       {{6100, 4100}, {6000, 4000}, std::nullopt, true},   // larger than the image
       {{0, 4000}, {6000, 4000}, ImageSize{6000, 4000}, false},
       {{1620, 1080}, {6000, 4000}, ImageSize{1620, 9}, true},  // exact width
-      {{7651, 100}, {8000, 4000}, std::nullopt, true},    // 349 px and below 5 %
-      {{7650, 100}, {8000, 4000}, std::nullopt, false},   // 350 px
+      {{7651, 100}, {8000, 4000}, std::nullopt, true},         // 349 px and below 5 %
+      {{7650, 100}, {8000, 4000}, std::nullopt, false},        // 350 px
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isPreviewFullSize(c.preview, c.full, c.exact), c.expected)
@@ -50,7 +50,10 @@ TEST(RawUtils, CroppingAdaptsTheCameraCropToThePreviewShape) {
       {{6000, 4000}, std::nullopt, std::nullopt, {6000, 4000}},
       {{6000, 4000}, ImageSize{6000, 4000}, ImageSize{1620, 1080}, {6000, 4000}},
       {{6000, 4000}, ImageSize{5800, 3900}, std::nullopt, {5800, 3900}},
-      {{6000, 4000}, ImageSize{5800, 3900}, ImageSize{7000, 100}, {5800, 3900}},  // preview does not fit
+      {{6000, 4000},
+       ImageSize{5800, 3900},
+       ImageSize{7000, 100},
+       {5800, 3900}},  // preview does not fit
       {{6000, 4000}, ImageSize{0, 3900}, ImageSize{0, 0}, {6000, 4000}},
   };
   for (const auto& c : cases) {
@@ -62,8 +65,14 @@ TEST(RawUtils, UsePreviewAsksOnlyWhatItNeeds) {
   int sizeAsked = 0;
   int fullAsked = 0;
   ImageSize size{1000, 1000};
-  const auto previewSize = [&] { ++sizeAsked; return size; };
-  const auto isFull = [&] { ++fullAsked; return true; };
+  const auto previewSize = [&] {
+    ++sizeAsked;
+    return size;
+  };
+  const auto isFull = [&] {
+    ++fullAsked;
+    return true;
+  };
   EXPECT_FALSE(utils::usePreview(false, 0, previewSize, isFull));
   EXPECT_EQ(sizeAsked + fullAsked, 0);
   EXPECT_TRUE(utils::usePreview(true, 0, previewSize, isFull));
@@ -113,7 +122,8 @@ TEST(RawUtils, OrientationsTurnPixelsAsExifDefines) {
       for (int col = 0; col < image.cols; ++col) pixels.push_back(image.at<unsigned char>(r, col));
     EXPECT_EQ(pixels, c.pixels) << c.orientation;
     // Reverting brings the stored pixels back.
-    utils::applyImageOrientation(image, utils::revertImageOrientation(static_cast<O>(c.orientation)));
+    utils::applyImageOrientation(image,
+                                 utils::revertImageOrientation(static_cast<O>(c.orientation)));
     EXPECT_EQ(cv::countNonZero(image != _numbered()), 0) << c.orientation;
   }
   cv::Mat kept = _numbered();

@@ -27,30 +27,29 @@ class ImageUpdateCompositionTest : public SqlCompositionTest {
  protected:
   void SetUp() override {
     SqlCompositionTest::SetUp();
-    db().exec(
-        descriptorTableScript("Hist") +
-        "INSERT INTO plugins (id, plugin_name, major_version, minor_version) VALUES "
-        "(1, 'Whole', 1, 0), (2, 'Faces', 1, 0), (3, 'Tagger', 2, 0), (4, 'Custom', 1, 0), "
-        "(5, 'Hist', 1, 0);"
-        "INSERT INTO images (id, file_uri, custom_id, analysis_status) VALUES "
-        "(1, 'file:///a.jpg', 42, 1), (2, 'file:///b.jpg', 43, 1);"
-        "INSERT INTO images_plugins_relations (image_id, plugin_id) VALUES "
-        "(1, 1), (1, 2), (1, 3), (1, 4), (1, 5), (2, 1), (2, 2), (2, 3), (2, 4), (2, 5);"
-        "INSERT INTO regions (id, region_number, region_data, region_type) VALUES "
-        "(1, 0, 'whole', 1), (2, 0, 'face-x', 6), (3, 1, 'face-y', 4);"
-        "INSERT INTO region_relations (image_id, region_id, plugin_id) VALUES "
-        "(1, 1, 1), (1, 2, 2), (1, 3, 2), (2, 1, 1), (2, 2, 2);"
-        "INSERT INTO annotations (id, annotation) VALUES (1, 'sky'), (2, 'Anna');"
-        "INSERT INTO annotations_plugins_relations (annotation_id, plugin_id) VALUES (1, 3), "
-        "(2, 4);"
-        "INSERT INTO annotation_relations (image_id, region_id, annotation_id, plugin_id, "
-        "confidence) VALUES (1, 1, 1, 3, 0.7), (1, 2, 2, 4, 0.9), (2, 1, 1, 3, 0.6), "
-        "(2, 2, 2, 4, 0.8);"
-        "INSERT INTO images_annotations_attachments (image_id, region_id, annotation_id, "
-        "plugin_id) VALUES (1, 2, 2, 4);"
-        "INSERT INTO Hist_descriptors (image_id, region_id, feature_data) VALUES "
-        "(1, 1, x'01'), (1, 2, x'02'), (2, 1, x'03'), (2, 2, x'04');"
-        "INSERT INTO thumbnails (image_id, thumbnail_data) VALUES (1, x'aa'), (2, x'bb');");
+    db().exec(descriptorTableScript("Hist") +
+              "INSERT INTO plugins (id, plugin_name, major_version, minor_version) VALUES "
+              "(1, 'Whole', 1, 0), (2, 'Faces', 1, 0), (3, 'Tagger', 2, 0), (4, 'Custom', 1, 0), "
+              "(5, 'Hist', 1, 0);"
+              "INSERT INTO images (id, file_uri, custom_id, analysis_status) VALUES "
+              "(1, 'file:///a.jpg', 42, 1), (2, 'file:///b.jpg', 43, 1);"
+              "INSERT INTO images_plugins_relations (image_id, plugin_id) VALUES "
+              "(1, 1), (1, 2), (1, 3), (1, 4), (1, 5), (2, 1), (2, 2), (2, 3), (2, 4), (2, 5);"
+              "INSERT INTO regions (id, region_number, region_data, region_type) VALUES "
+              "(1, 0, 'whole', 1), (2, 0, 'face-x', 6), (3, 1, 'face-y', 4);"
+              "INSERT INTO region_relations (image_id, region_id, plugin_id) VALUES "
+              "(1, 1, 1), (1, 2, 2), (1, 3, 2), (2, 1, 1), (2, 2, 2);"
+              "INSERT INTO annotations (id, annotation) VALUES (1, 'sky'), (2, 'Anna');"
+              "INSERT INTO annotations_plugins_relations (annotation_id, plugin_id) VALUES (1, 3), "
+              "(2, 4);"
+              "INSERT INTO annotation_relations (image_id, region_id, annotation_id, plugin_id, "
+              "confidence) VALUES (1, 1, 1, 3, 0.7), (1, 2, 2, 4, 0.9), (2, 1, 1, 3, 0.6), "
+              "(2, 2, 2, 4, 0.8);"
+              "INSERT INTO images_annotations_attachments (image_id, region_id, annotation_id, "
+              "plugin_id) VALUES (1, 2, 2, 4);"
+              "INSERT INTO Hist_descriptors (image_id, region_id, feature_data) VALUES "
+              "(1, 1, x'01'), (1, 2, x'02'), (2, 1, x'03'), (2, 2, x'04');"
+              "INSERT INTO thumbnails (image_id, thumbnail_data) VALUES (1, x'aa'), (2, x'bb');");
     otherPhoto_ = photoRows(2);
   }
 

@@ -31,14 +31,13 @@ class RegionAndRemovalCompositionTest : public SqlCompositionTest {
  protected:
   void SetUp() override {
     SqlCompositionTest::SetUp();
-    db().exec(
-        descriptorTableScript("Hist") +
-        "INSERT INTO plugins (id, plugin_name, major_version, minor_version) VALUES "
-        "(1, 'Whole', 1, 0), (2, 'Tagger', 1, 0), (3, 'Faces', 1, 0);"
-        "INSERT INTO annotations (id, annotation) VALUES (1, 'dog');"
-        "INSERT INTO annotations_plugins_relations (annotation_id, plugin_id) VALUES (1, 2);"
-        "INSERT INTO regions (id, region_number, region_data, region_type) VALUES "
-        "(1, 0, 'whole', 1);");
+    db().exec(descriptorTableScript("Hist") +
+              "INSERT INTO plugins (id, plugin_name, major_version, minor_version) VALUES "
+              "(1, 'Whole', 1, 0), (2, 'Tagger', 1, 0), (3, 'Faces', 1, 0);"
+              "INSERT INTO annotations (id, annotation) VALUES (1, 'dog');"
+              "INSERT INTO annotations_plugins_relations (annotation_id, plugin_id) VALUES (1, 2);"
+              "INSERT INTO regions (id, region_number, region_data, region_type) VALUES "
+              "(1, 0, 'whole', 1);");
     std::vector<std::string> const uris = {"file:///p/a.jpg",
                                            "file:///p/a_b/c.jpg",
                                            "file:///p/axb/d.jpg",

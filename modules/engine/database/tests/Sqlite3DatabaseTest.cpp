@@ -43,7 +43,8 @@ class LogCapture {
 class Sqlite3DatabaseTest : public qor::tessiv::testing::ScriptedFileTest {
  protected:
   Sqlite3DatabaseTest()
-      : ScriptedFileTest("CREATE TABLE t (x INTEGER NOT NULL); CREATE TABLE kv (k TEXT, v BLOB);") {}
+      : ScriptedFileTest("CREATE TABLE t (x INTEGER NOT NULL); CREATE TABLE kv (k TEXT, v BLOB);") {
+  }
 };
 
 TEST_F(Sqlite3DatabaseTest, RawResultEncodesEveryStorageClass) {
@@ -150,9 +151,9 @@ TEST_F(Sqlite3DatabaseTest, FailureTextKeepsTheFailuresOwnMessageAcrossTheRollba
     EXPECT_EQ(r.errorDescription.rfind(c.startsWith, 0), 0u) << r.errorDescription;
     EXPECT_EQ(r.cells, c.cells);
   }
-  EXPECT_EQ(db.executeQuery({sql("SELECT (SELECT count(*) FROM t) + (SELECT count(*) FROM c)")})
-                .cells,
-            std::vector<std::string>{"0"});
+  EXPECT_EQ(
+      db.executeQuery({sql("SELECT (SELECT count(*) FROM t) + (SELECT count(*) FROM c)")}).cells,
+      std::vector<std::string>{"0"});
 }
 
 TEST_F(Sqlite3DatabaseTest, SqlErrorsThatAreDataComeBackAsText) {

@@ -61,8 +61,8 @@ class RegisterAgain : public Register<Family> {};
 
 template <int Family>
 struct FamilyClasses<Query<Family>> {
-  using type = TypeList<Query<Family>, Register<Family>, Remove<Family>, Rename<Family>,
-                        Forgotten<Family>>;
+  using type =
+      TypeList<Query<Family>, Register<Family>, Remove<Family>, Rename<Family>, Forgotten<Family>>;
 };
 
 namespace {

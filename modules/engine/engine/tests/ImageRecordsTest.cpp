@@ -90,8 +90,8 @@ TEST(ImageBaseOrder, IsAStrictWeakOrderingOverMixedValues) {
           EXPECT_TRUE(a < c) << a.getName() << " < " << b.getName() << " < " << c.getName();
         }
         if (equivalent(a, b) && equivalent(b, c)) {
-          EXPECT_TRUE(equivalent(a, c)) << a.getName() << " ~ " << b.getName() << " ~ "
-                                        << c.getName();
+          EXPECT_TRUE(equivalent(a, c))
+              << a.getName() << " ~ " << b.getName() << " ~ " << c.getName();
         }
       }
     }
@@ -180,8 +180,8 @@ TEST(ExampleImageListPresence, ListsExistFromFirstUseOn) {
       {"fresh", [](ExampleImageList&) {}, true, false, false, 0},
       {"registered list read", [](ExampleImageList& l) { l.registeredImages(); }, false, true,
        false, 0},
-      {"unregistered list read", [](ExampleImageList& l) { l.unregisteredImages(); }, false,
-       false, true, 0},
+      {"unregistered list read", [](ExampleImageList& l) { l.unregisteredImages(); }, false, false,
+       true, 0},
       {"one of each added",
        [](ExampleImageList& l) {
          l.addRegisteredImage(RegisteredImage(1ULL));

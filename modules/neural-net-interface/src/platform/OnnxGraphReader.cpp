@@ -289,13 +289,23 @@ std::uint64_t _countValues(_WireReader& reader, _WireType wireType, std::size_t 
 // unknown types.
 std::uint64_t _onnxElementSize(std::int64_t dataType) {
   switch (dataType) {
-    case 2: case 3: case 9:
+    case 2:
+    case 3:
+    case 9:
       return 1;
-    case 4: case 5: case 10: case 16:
+    case 4:
+    case 5:
+    case 10:
+    case 16:
       return 2;
-    case 1: case 6: case 12:
+    case 1:
+    case 6:
+    case 12:
       return 4;
-    case 7: case 11: case 13: case 14:
+    case 7:
+    case 11:
+    case 13:
+    case 14:
       return 8;
     case 15:
       return 16;
@@ -371,11 +381,10 @@ std::string _readCheckedTensor(std::string_view bytes) {
   // Complex numbers take two typed values each.
   const std::uint64_t valuesPerElement = dataType == 14 || dataType == 15 ? 2 : 1;
   std::uint64_t expectedBytes = 0;
-  const bool fits =
-      hasRawData ? !__builtin_mul_overflow(count, elementSize, &expectedBytes) &&
-                       rawBytes == expectedBytes
-                 : !__builtin_mul_overflow(count, valuesPerElement, &expectedBytes) &&
-                       typedValues == expectedBytes;
+  const bool fits = hasRawData ? !__builtin_mul_overflow(count, elementSize, &expectedBytes) &&
+                                     rawBytes == expectedBytes
+                               : !__builtin_mul_overflow(count, valuesPerElement, &expectedBytes) &&
+                                     typedValues == expectedBytes;
   if (!fits) {
     throw std::runtime_error("the weight " + name + " holds another number of values than its " +
                              "dimensions say");

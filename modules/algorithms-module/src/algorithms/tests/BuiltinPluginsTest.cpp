@@ -59,9 +59,9 @@ TEST_F(BuiltinPluginsTest, ExtractorContinuesOnlyIntermediatesWithValues) {
   EXPECT_TRUE(extractor.continueIntermediate({}).empty());
   EXPECT_EQ(calls, 1);
 
-  const auto results = extractor.continueIntermediate({LocalizedIntermediateResult(10001, {4.0F}),
-                                                       LocalizedIntermediateResult(10002, {}),
-                                                       LocalizedIntermediateResult(1, {5.0F, 6.0F})});
+  const auto results = extractor.continueIntermediate(
+      {LocalizedIntermediateResult(10001, {4.0F}), LocalizedIntermediateResult(10002, {}),
+       LocalizedIntermediateResult(1, {5.0F, 6.0F})});
   ASSERT_EQ(results.size(), 2U);
   EXPECT_EQ(results[0].regionIndex, 10001);
   EXPECT_EQ(results[0].descriptor.values, std::vector<float>{4.0F});
@@ -92,10 +92,10 @@ TEST_F(BuiltinPluginsTest, TaggerReturnsFixedAnnotations) {
 
 TEST_F(BuiltinPluginsTest, TaggerAnnotatesEachDescriptorAndRefusesEmptyOnes) {
   TaggerUnitTest tagger;
-  const auto results = tagger.annotate(
-      {LocalizedDescriptorResult<float>(10001, Descriptor<float>({1.0F})),
-       LocalizedDescriptorResult<float>(10002, Descriptor<float>({2.0F}))},
-      image);
+  const auto results =
+      tagger.annotate({LocalizedDescriptorResult<float>(10001, Descriptor<float>({1.0F})),
+                       LocalizedDescriptorResult<float>(10002, Descriptor<float>({2.0F}))},
+                      image);
   ASSERT_EQ(results.size(), 2U);
   EXPECT_EQ(results[0].regionIndex, 10001);
   EXPECT_EQ(results[1].regionIndex, 10002);
@@ -141,7 +141,8 @@ TEST_F(BuiltinPluginsTest, CallbacksMayBeReplacedWhileOperationsRun) {
       // Each callback owns heap state, so a torn copy or a use after free
       // shows under a memory checker and usually crashes without one.
       auto state = std::make_shared<std::vector<int>>(16, round);
-      FeatureExtractorUnitTest::setCallbackCompute([state, &called] { called += (*state)[0] >= 0; });
+      FeatureExtractorUnitTest::setCallbackCompute(
+          [state, &called] { called += (*state)[0] >= 0; });
       TaggerUnitTest::setCallbackAnnotate([state, &called] { called += (*state)[15] >= 0; });
     }
     stop = true;

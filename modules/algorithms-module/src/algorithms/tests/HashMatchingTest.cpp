@@ -15,104 +15,120 @@ using qor::algorithms::misc::matchHashes;
 
 // The level-by-level walk, kept deliberately plain so that the word-wise
 // implementation can be checked against it.
-unsigned referenceMatch(char const* a, char const* b, unsigned c, unsigned q, bool limited, unsigned limit) {
-    auto const* ua = reinterpret_cast<unsigned char const*>(a);
-    auto const* ub = reinterpret_cast<unsigned char const*>(b);
-    unsigned const mask = ((1u << q) - 1u) & 0xFFu;
-    unsigned const levels = c / q;
-    auto diff = [](unsigned x, unsigned y) { return x > y ? x - y : y - x; };
-    unsigned sum = diff(ua[0] & mask, ub[0] & mask);
-    if (levels < 2) {
-        return sum;
-    }
-    unsigned offset = 0;
-    unsigned index = 0;
-    for (unsigned k = 1; k < levels; ++k) {
-        offset += q;
-        if (offset == 8) {
-            offset = 0;
-            ++index;
-        }
-        sum += diff((ua[index] >> offset) & mask, (ub[index] >> offset) & mask);
-        if (limited && sum > limit) {
-            return sum;
-        }
-    }
+unsigned referenceMatch(char const* a, char const* b, unsigned c, unsigned q, bool limited,
+                        unsigned limit) {
+  auto const* ua = reinterpret_cast<unsigned char const*>(a);
+  auto const* ub = reinterpret_cast<unsigned char const*>(b);
+  unsigned const mask = ((1u << q) - 1u) & 0xFFu;
+  unsigned const levels = c / q;
+  auto diff = [](unsigned x, unsigned y) { return x > y ? x - y : y - x; };
+  unsigned sum = diff(ua[0] & mask, ub[0] & mask);
+  if (levels < 2) {
     return sum;
+  }
+  unsigned offset = 0;
+  unsigned index = 0;
+  for (unsigned k = 1; k < levels; ++k) {
+    offset += q;
+    if (offset == 8) {
+      offset = 0;
+      ++index;
+    }
+    sum += diff((ua[index] >> offset) & mask, (ub[index] >> offset) & mask);
+    if (limited && sum > limit) {
+      return sum;
+    }
+  }
+  return sum;
 }
 
 struct WorkedCase {
-    std::string name;
-    std::vector<unsigned char> a;
-    std::vector<unsigned char> b;
-    unsigned c;
-    unsigned q;
-    unsigned full;
-    int limit;  // -1: no limited call
-    unsigned limited;
+  std::string name;
+  std::vector<unsigned char> a;
+  std::vector<unsigned char> b;
+  unsigned c;
+  unsigned q;
+  unsigned full;
+  int limit;  // -1: no limited call
+  unsigned limited;
 };
 
 TEST(MatchHashes, WorkedValues) {
-    std::vector<WorkedCase> const cases = {
-        {"two-bit levels low bits first", {0b11100100}, {0}, 8, 2, 6, 2, 3},
-        {"limit reached exactly does not stop", {0b11100100}, {0}, 8, 2, 6, 3, 6},
-        {"0x1B levels 3 2 1 0", {0x1B}, {0x00}, 8, 2, 6, 0, 5},
-        {"fifth two-bit level is the second byte's low bits", {0x00, 0x03}, {0x00, 0x00}, 16, 2, 3, -1, 0},
-        {"whole bytes compare unsigned", {0xFF, 0xFF}, {0x00, 0x00}, 16, 8, 510, 0, 510},
-        {"code shorter than two levels compares low bits of byte 0", {0xF3}, {0x01}, 4, 4, 2, 0, 2},
-        {"code shorter than one level still compares level 0", {0xF3}, {0x01}, 2, 4, 2, 0, 2},
-        {"zero length still compares level 0", {0x05}, {0x00}, 0, 1, 1, 0, 1},
-        {"first level alone never stops the walk", {0x0F, 0x01}, {0x00, 0x00}, 16, 8, 16, 3, 16},
-        {"one-bit levels count differing bits", {0xF0, 0x0F, 0x01}, {0x0F, 0x0F, 0x00}, 24, 1, 9, -1, 0},
-        {"levels past c are ignored", {0xFF, 0xFF}, {0x00, 0x00}, 12, 4, 45, -1, 0},
-    };
-    for (auto const& t : cases) {
-        SCOPED_TRACE(t.name);
-        auto const* a = reinterpret_cast<char const*>(t.a.data());
-        auto const* b = reinterpret_cast<char const*>(t.b.data());
-        EXPECT_EQ(matchHashes(a, b, t.c, t.q), t.full);
-        EXPECT_EQ(matchHashes(b, a, t.c, t.q), t.full);
-        if (t.limit >= 0) {
-            EXPECT_EQ(matchHashes(a, b, t.c, t.q, static_cast<unsigned>(t.limit)), t.limited);
-        }
+  std::vector<WorkedCase> const cases = {
+      {"two-bit levels low bits first", {0b11100100}, {0}, 8, 2, 6, 2, 3},
+      {"limit reached exactly does not stop", {0b11100100}, {0}, 8, 2, 6, 3, 6},
+      {"0x1B levels 3 2 1 0", {0x1B}, {0x00}, 8, 2, 6, 0, 5},
+      {"fifth two-bit level is the second byte's low bits",
+       {0x00, 0x03},
+       {0x00, 0x00},
+       16,
+       2,
+       3,
+       -1,
+       0},
+      {"whole bytes compare unsigned", {0xFF, 0xFF}, {0x00, 0x00}, 16, 8, 510, 0, 510},
+      {"code shorter than two levels compares low bits of byte 0", {0xF3}, {0x01}, 4, 4, 2, 0, 2},
+      {"code shorter than one level still compares level 0", {0xF3}, {0x01}, 2, 4, 2, 0, 2},
+      {"zero length still compares level 0", {0x05}, {0x00}, 0, 1, 1, 0, 1},
+      {"first level alone never stops the walk", {0x0F, 0x01}, {0x00, 0x00}, 16, 8, 16, 3, 16},
+      {"one-bit levels count differing bits",
+       {0xF0, 0x0F, 0x01},
+       {0x0F, 0x0F, 0x00},
+       24,
+       1,
+       9,
+       -1,
+       0},
+      {"levels past c are ignored", {0xFF, 0xFF}, {0x00, 0x00}, 12, 4, 45, -1, 0},
+  };
+  for (auto const& t : cases) {
+    SCOPED_TRACE(t.name);
+    auto const* a = reinterpret_cast<char const*>(t.a.data());
+    auto const* b = reinterpret_cast<char const*>(t.b.data());
+    EXPECT_EQ(matchHashes(a, b, t.c, t.q), t.full);
+    EXPECT_EQ(matchHashes(b, a, t.c, t.q), t.full);
+    if (t.limit >= 0) {
+      EXPECT_EQ(matchHashes(a, b, t.c, t.q, static_cast<unsigned>(t.limit)), t.limited);
     }
+  }
 }
 
 // Every result, including the partial sum returned above the limit, must be
 // that of the plain walk, for every level width, code length, alignment and
 // limit.
 TEST(MatchHashes, AgreesWithPlainWalkOnRandomCodes) {
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::vector<unsigned char> a(96), b(96);
-    for (unsigned q : {1u, 2u, 4u, 8u}) {
-        for (int round = 0; round < 4000; ++round) {
-            unsigned const c = round < 2000 ? (round % 2 == 0 ? 256u : 128u)
-                                            : std::uniform_int_distribution<unsigned>(0, 640)(random);
-            for (auto& x : a) x = static_cast<unsigned char>(byte(random));
-            // Near codes as well as far ones, so that small limits are met.
-            int const flips = round % 3 == 0 ? 1 + round % 7 : 96;
-            b = a;
-            for (int f = 0; f < flips; ++f) {
-                b[std::uniform_int_distribution<int>(0, 95)(random)] = static_cast<unsigned char>(byte(random));
-            }
-            // Exact-size heap copies at unaligned starts, so that a memory
-            // checker sees any read past ceil(c / 8) bytes.
-            std::size_t const shift = round % 5;
-            std::size_t const bytes = std::max<std::size_t>(1, (c + 7) / 8);
-            std::vector<char> const codeA(a.begin() + shift, a.begin() + shift + bytes);
-            std::vector<char> const codeB(b.begin() + shift, b.begin() + shift + bytes);
-            char const* pa = codeA.data();
-            char const* pb = codeB.data();
-            unsigned const full = referenceMatch(pa, pb, c, q, false, 0);
-            ASSERT_EQ(matchHashes(pa, pb, c, q), full) << "q=" << q << " c=" << c;
-            for (unsigned limit : {0u, 1u, full / 4, full / 2, full == 0 ? 0u : full - 1, full, full + 1,
-                                   std::uniform_int_distribution<unsigned>(0, full + 10)(random)}) {
-                ASSERT_EQ(matchHashes(pa, pb, c, q, limit), referenceMatch(pa, pb, c, q, true, limit))
-                    << "q=" << q << " c=" << c << " limit=" << limit;
-            }
-        }
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<unsigned char> a(96), b(96);
+  for (unsigned q : {1u, 2u, 4u, 8u}) {
+    for (int round = 0; round < 4000; ++round) {
+      unsigned const c = round < 2000 ? (round % 2 == 0 ? 256u : 128u)
+                                      : std::uniform_int_distribution<unsigned>(0, 640)(random);
+      for (auto& x : a) x = static_cast<unsigned char>(byte(random));
+      // Near codes as well as far ones, so that small limits are met.
+      int const flips = round % 3 == 0 ? 1 + round % 7 : 96;
+      b = a;
+      for (int f = 0; f < flips; ++f) {
+        b[std::uniform_int_distribution<int>(0, 95)(random)] =
+            static_cast<unsigned char>(byte(random));
+      }
+      // Exact-size heap copies at unaligned starts, so that a memory
+      // checker sees any read past ceil(c / 8) bytes.
+      std::size_t const shift = round % 5;
+      std::size_t const bytes = std::max<std::size_t>(1, (c + 7) / 8);
+      std::vector<char> const codeA(a.begin() + shift, a.begin() + shift + bytes);
+      std::vector<char> const codeB(b.begin() + shift, b.begin() + shift + bytes);
+      char const* pa = codeA.data();
+      char const* pb = codeB.data();
+      unsigned const full = referenceMatch(pa, pb, c, q, false, 0);
+      ASSERT_EQ(matchHashes(pa, pb, c, q), full) << "q=" << q << " c=" << c;
+      for (unsigned limit : {0u, 1u, full / 4, full / 2, full == 0 ? 0u : full - 1, full, full + 1,
+                             std::uniform_int_distribution<unsigned>(0, full + 10)(random)}) {
+        ASSERT_EQ(matchHashes(pa, pb, c, q, limit), referenceMatch(pa, pb, c, q, true, limit))
+            << "q=" << q << " c=" << c << " limit=" << limit;
+      }
     }
+  }
 }
 
 // The 4-bit codes of the duplicate search resolve the first levels, later
@@ -120,74 +136,83 @@ TEST(MatchHashes, AgreesWithPlainWalkOnRandomCodes) {
 // the largest a group of levels can reach, and every code length, must stop
 // exactly where the plain walk stops.
 TEST(MatchHashes, FourBitLevelsStopWhereThePlainWalkStopsForEveryLimit) {
-    std::mt19937 random(4242);
-    std::uniform_int_distribution<int> nibble(0, 15);
-    std::uniform_int_distribution<int> coin(0, 1);
-    // How code b differs from code a, level by level: anywhere, by at most
-    // one, as far as possible, or only after some equal levels.
-    enum class Difference { Random, Small, Extreme, LateStart };
-    for (unsigned c = 8; c <= 256; ++c) {
-        std::size_t const bytes = (c + 7) / 8;
-        for (Difference difference : {Difference::Random, Difference::Small, Difference::Extreme,
-                                      Difference::LateStart}) {
-            std::size_t const equalLevels = std::uniform_int_distribution<std::size_t>(0, 2 * bytes)(random);
-            std::vector<unsigned char> a(bytes + 3), b(bytes + 3);
-            for (std::size_t level = 0; level < 2 * a.size(); ++level) {
-                int const x = nibble(random);
-                int y = x;
-                switch (difference) {
-                    case Difference::Random: y = nibble(random); break;
-                    case Difference::Small: y = std::clamp(x + coin(random) - coin(random), 0, 15); break;
-                    case Difference::Extreme: y = x < 8 ? 15 : 0; break;
-                    case Difference::LateStart: y = level < equalLevels ? x : nibble(random); break;
-                }
-                a[level / 2] |= static_cast<unsigned char>(x << (4 * (level % 2)));
-                b[level / 2] |= static_cast<unsigned char>(y << (4 * (level % 2)));
-            }
-            // Exact-size heap copies at an unaligned start.
-            std::size_t const shift = c % 3;
-            std::vector<char> const codeA(a.begin() + shift, a.begin() + shift + bytes);
-            std::vector<char> const codeB(b.begin() + shift, b.begin() + shift + bytes);
-            for (unsigned limit = 0; limit <= 300; ++limit) {
-                ASSERT_EQ(matchHashes(codeA.data(), codeB.data(), c, 4, limit),
-                          referenceMatch(codeA.data(), codeB.data(), c, 4, true, limit))
-                    << "c=" << c << " difference=" << static_cast<int>(difference) << " limit=" << limit;
-            }
+  std::mt19937 random(4242);
+  std::uniform_int_distribution<int> nibble(0, 15);
+  std::uniform_int_distribution<int> coin(0, 1);
+  // How code b differs from code a, level by level: anywhere, by at most
+  // one, as far as possible, or only after some equal levels.
+  enum class Difference { Random, Small, Extreme, LateStart };
+  for (unsigned c = 8; c <= 256; ++c) {
+    std::size_t const bytes = (c + 7) / 8;
+    for (Difference difference :
+         {Difference::Random, Difference::Small, Difference::Extreme, Difference::LateStart}) {
+      std::size_t const equalLevels =
+          std::uniform_int_distribution<std::size_t>(0, 2 * bytes)(random);
+      std::vector<unsigned char> a(bytes + 3), b(bytes + 3);
+      for (std::size_t level = 0; level < 2 * a.size(); ++level) {
+        int const x = nibble(random);
+        int y = x;
+        switch (difference) {
+          case Difference::Random:
+            y = nibble(random);
+            break;
+          case Difference::Small:
+            y = std::clamp(x + coin(random) - coin(random), 0, 15);
+            break;
+          case Difference::Extreme:
+            y = x < 8 ? 15 : 0;
+            break;
+          case Difference::LateStart:
+            y = level < equalLevels ? x : nibble(random);
+            break;
         }
+        a[level / 2] |= static_cast<unsigned char>(x << (4 * (level % 2)));
+        b[level / 2] |= static_cast<unsigned char>(y << (4 * (level % 2)));
+      }
+      // Exact-size heap copies at an unaligned start.
+      std::size_t const shift = c % 3;
+      std::vector<char> const codeA(a.begin() + shift, a.begin() + shift + bytes);
+      std::vector<char> const codeB(b.begin() + shift, b.begin() + shift + bytes);
+      for (unsigned limit = 0; limit <= 300; ++limit) {
+        ASSERT_EQ(matchHashes(codeA.data(), codeB.data(), c, 4, limit),
+                  referenceMatch(codeA.data(), codeB.data(), c, 4, true, limit))
+            << "c=" << c << " difference=" << static_cast<int>(difference) << " limit=" << limit;
+      }
     }
+  }
 }
 
 // A level width of 0 would divide by zero; levels of no bits are all equal.
 TEST(MatchHashes, ZeroLevelWidthGivesZeroInsteadOfCrashing) {
-    char const a[4] = {1, 2, 3, 4};
-    char const b[4] = {0, 0, 0, 0};
-    EXPECT_EQ(matchHashes(a, b, 32, 0), 0u);
-    EXPECT_EQ(matchHashes(a, b, 32, 0, 0), 0u);
+  char const a[4] = {1, 2, 3, 4};
+  char const b[4] = {0, 0, 0, 0};
+  EXPECT_EQ(matchHashes(a, b, 32, 0), 0u);
+  EXPECT_EQ(matchHashes(a, b, 32, 0, 0), 0u);
 }
 
 TEST(ComputeDistance, SquaredDistanceWithEarlyStop) {
-    struct Case {
-        std::string name;
-        std::vector<float> a, b;
-        float limit;
-        float expected;
-    };
-    std::vector<Case> const cases = {
-        {"empty vectors", {}, {}, 0.0f, 0.0f},
-        {"full distance within the limit", {1, 2, 3}, {0, 0, 0}, 100.0f, 14.0f},
-        {"limit equal to the distance does not stop", {1, 2, 3}, {0, 0, 0}, 14.0f, 14.0f},
-        {"stops after the first element above the limit", {1, 5, 9}, {0, 0, 0}, 0.0f, 1.0f},
-        {"stops once the running sum passes", {1, 2, 3}, {0, 0, 0}, 4.0f, 5.0f},
-        {"second vector read over the first's length", {2}, {0, 100}, 10.0f, 4.0f},
-        // Regression: a shorter second vector (an empty or damaged stored
-        // descriptor) was read past its end.
-        {"shorter second vector is read over its own length", {1, 2, 3}, {1}, 100.0f, 0.0f},
-        {"empty second vector", {1, 2, 3}, {}, 100.0f, 0.0f},
-    };
-    for (auto const& t : cases) {
-        SCOPED_TRACE(t.name);
-        EXPECT_FLOAT_EQ(computeDistance(t.a, t.b, t.limit), t.expected);
-    }
+  struct Case {
+    std::string name;
+    std::vector<float> a, b;
+    float limit;
+    float expected;
+  };
+  std::vector<Case> const cases = {
+      {"empty vectors", {}, {}, 0.0f, 0.0f},
+      {"full distance within the limit", {1, 2, 3}, {0, 0, 0}, 100.0f, 14.0f},
+      {"limit equal to the distance does not stop", {1, 2, 3}, {0, 0, 0}, 14.0f, 14.0f},
+      {"stops after the first element above the limit", {1, 5, 9}, {0, 0, 0}, 0.0f, 1.0f},
+      {"stops once the running sum passes", {1, 2, 3}, {0, 0, 0}, 4.0f, 5.0f},
+      {"second vector read over the first's length", {2}, {0, 100}, 10.0f, 4.0f},
+      // Regression: a shorter second vector (an empty or damaged stored
+      // descriptor) was read past its end.
+      {"shorter second vector is read over its own length", {1, 2, 3}, {1}, 100.0f, 0.0f},
+      {"empty second vector", {1, 2, 3}, {}, 100.0f, 0.0f},
+  };
+  for (auto const& t : cases) {
+    SCOPED_TRACE(t.name);
+    EXPECT_FLOAT_EQ(computeDistance(t.a, t.b, t.limit), t.expected);
+  }
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ TEST(ModuleTest, SetPluginParametersIgnoresMapsWithoutOwnEntry) {
 
 TEST(ModuleTest, SetPluginParametersRefusesOwnEntryEvenWhenEmpty) {
   Module module("WholeImageSegmenter", 1, 0);
-  EXPECT_EQ(_messageOf([&] { module.setPluginParameters({{"WholeImageSegmenter", {}}}); }),
+  EXPECT_EQ(_messageOf([&] {
+              module.setPluginParameters({{"WholeImageSegmenter", {}}});
+            }),
             "\n\tFunction not implemented for WholeImageSegmenter : \tvirtual void "
             "Module::setPluginParameters(const PluginParameters& pluginParameters)");
 }

@@ -19,10 +19,9 @@ using neural_net_interface::InferenceEngine;
 const std::string MODEL = std::string(QOR_TEST_MODELS) + "/factory_identity_coreml.mlmodel";
 
 NeuralNetworkParameters _parameters(InferenceEngine engine, const std::string& modelFile) {
-  return NeuralNetworkParameters(engine, "", modelFile, ResizeMethod::SQUASH, ColorSpace::RGB, 1,
-                                 1, boost::none, boost::none, boost::none, boost::none,
+  return NeuralNetworkParameters(engine, "", modelFile, ResizeMethod::SQUASH, ColorSpace::RGB, 1, 1,
                                  boost::none, boost::none, boost::none, boost::none, boost::none,
-                                 boost::none);
+                                 boost::none, boost::none, boost::none, boost::none, boost::none);
 }
 
 std::string _errorText(const std::function<void()>& call) {

@@ -3,11 +3,11 @@
 #include <string>
 #include <thread>
 
-#include <boost/algorithm/string/replace.hpp>
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/filesystem.hpp>
 
 #include "qor/algorithms/utility/NeuralNetworkConfigurationParser.hpp"
 
@@ -42,7 +42,8 @@ class ParserTest : public ::testing::Test {
   // `keepBlanks`, the parser started at the first child that is no comment.
   std::map<std::string, NeuralNetworkParameters> parse(std::string body, bool keepBlanks = false) {
     boost::replace_all(body, "DIR", folder.string());
-    const std::string text = "<configuration><neural_nets>" + body + "</neural_nets></configuration>";
+    const std::string text =
+        "<configuration><neural_nets>" + body + "</neural_nets></configuration>";
     document = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                              keepBlanks ? 0 : XML_PARSE_NOBLANKS);
     EXPECT_NE(document, nullptr);
@@ -69,7 +70,9 @@ class ParserTest : public ::testing::Test {
   xmlNode* stoppedAt = nullptr;
 };
 
-std::string _net(const std::string& elements) { return "<neural_net>" + elements + "</neural_net>"; }
+std::string _net(const std::string& elements) {
+  return "<neural_net>" + elements + "</neural_net>";
+}
 
 const std::string REQUIRED =
     "<neural_net_name>scene</neural_net_name><inference_engine>core-ml</inference_engine>"
@@ -91,9 +94,10 @@ TEST_F(ParserTest, NetworkDescriptionParsesIntoParameters) {
            "<used_layer_tagger>logits</used_layer_tagger>"
            "<used_layer_feature_extractor>embedding</used_layer_feature_extractor>") +
       "<!-- between -->" +
-      _net("<neural_net_name>faces</neural_net_name><inference_engine>intel</inference_engine>"
-           "<definition_file>DIR/net.xml</definition_file><model_file>DIR/model.mlmodel</model_file>"
-           "<num_threads>0</num_threads><num_streams>1</num_streams>"));
+      _net(
+          "<neural_net_name>faces</neural_net_name><inference_engine>intel</inference_engine>"
+          "<definition_file>DIR/net.xml</definition_file><model_file>DIR/model.mlmodel</model_file>"
+          "<num_threads>0</num_threads><num_streams>1</num_streams>"));
   EXPECT_EQ(stoppedAt, nullptr);
   ASSERT_EQ(networks.size(), 2U);
 
@@ -127,10 +131,10 @@ TEST_F(ParserTest, NetworkDescriptionParsesIntoParameters) {
 }
 
 TEST_F(ParserTest, NegativeCountMeansOnePerProcessor) {
-  const auto networks = parse(_net(
-      "<neural_net_name>n</neural_net_name><inference_engine>core-ml</inference_engine>"
-      "<model_file>DIR/model.mlmodel</model_file><num_threads>-1</num_threads>"
-      "<num_streams>-3</num_streams>"));
+  const auto networks =
+      parse(_net("<neural_net_name>n</neural_net_name><inference_engine>core-ml</inference_engine>"
+                 "<model_file>DIR/model.mlmodel</model_file><num_threads>-1</num_threads>"
+                 "<num_streams>-3</num_streams>"));
   const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
   EXPECT_EQ(networks.at("n").getNumThreads(), processors);
   EXPECT_EQ(networks.at("n").getNumStreams(), processors);

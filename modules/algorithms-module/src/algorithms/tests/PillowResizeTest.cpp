@@ -20,47 +20,49 @@ using qor::algorithms::ip::pillowResize;
 constexpr double kTolerance = 1.0;  // largest allowed difference per channel value
 
 std::filesystem::path fixtureDir() {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / "pillow";
+  return std::filesystem::path(__FILE__).parent_path() / "fixtures" / "pillow";
 }
 
 // Binary PPM (P6) or PGM (P5) with maxval 255, as Pillow writes them. Pixel
 // order is kept as in the file (RGB for P6): both sides are compared as is.
 cv::Mat readNetpbm(std::string const& name) {
-    std::ifstream in(fixtureDir() / name, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("missing fixture " + name);
-    }
-    std::string magic;
-    int width = 0;
-    int height = 0;
-    int maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();
-    if ((magic != "P5" && magic != "P6") || maxval != 255) {
-        throw std::runtime_error("unexpected fixture format " + name);
-    }
-    cv::Mat image(height, width, magic == "P6" ? CV_8UC3 : CV_8UC1);
-    in.read(reinterpret_cast<char*>(image.data), static_cast<std::streamsize>(image.total() * image.elemSize()));
-    if (!in) {
-        throw std::runtime_error("truncated fixture " + name);
-    }
-    return image;
+  std::ifstream in(fixtureDir() / name, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("missing fixture " + name);
+  }
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  if ((magic != "P5" && magic != "P6") || maxval != 255) {
+    throw std::runtime_error("unexpected fixture format " + name);
+  }
+  cv::Mat image(height, width, magic == "P6" ? CV_8UC3 : CV_8UC1);
+  in.read(reinterpret_cast<char*>(image.data),
+          static_cast<std::streamsize>(image.total() * image.elemSize()));
+  if (!in) {
+    throw std::runtime_error("truncated fixture " + name);
+  }
+  return image;
 }
 
 struct FilterCase {
-    char const* name;
-    PillowFilter filter;
+  char const* name;
+  PillowFilter filter;
 };
 
 constexpr FilterCase kFilters[] = {
-    {"box", PillowFilter::BOX},         {"bilinear", PillowFilter::BILINEAR}, {"hamming", PillowFilter::HAMMING},
-    {"bicubic", PillowFilter::BICUBIC}, {"lanczos", PillowFilter::LANCZOS},
+    {"box", PillowFilter::BOX},         {"bilinear", PillowFilter::BILINEAR},
+    {"hamming", PillowFilter::HAMMING}, {"bicubic", PillowFilter::BICUBIC},
+    {"lanczos", PillowFilter::LANCZOS},
 };
 
 struct SizeCase {
-    char const* name;    // reduce: both axes smaller; enlarge: both larger;
-    char const* source;  // mixed: x smaller, y larger; rows: only x changes
-    char const* suffix;
+  char const* name;    // reduce: both axes smaller; enlarge: both larger;
+  char const* source;  // mixed: x smaller, y larger; rows: only x changes
+  char const* suffix;
 };
 
 constexpr SizeCase kSizes[] = {
@@ -71,49 +73,51 @@ constexpr SizeCase kSizes[] = {
 };
 
 TEST(PillowResize, MatchesPillowReferencesForEveryFilterAndDirection) {
-    for (SizeCase const& size : kSizes) {
-        cv::Mat const source = readNetpbm(size.source);
-        for (FilterCase const& filter : kFilters) {
-            std::string const name = std::string(size.name) + "_" + filter.name + size.suffix;
-            SCOPED_TRACE(name);
-            cv::Mat const expected = readNetpbm(name);
-            cv::Mat const actual = pillowResize(source, expected.size(), filter.filter);
-            ASSERT_EQ(actual.size(), expected.size());
-            ASSERT_EQ(actual.type(), expected.type());
-            EXPECT_LE(cv::norm(actual, expected, cv::NORM_INF), kTolerance);
-        }
+  for (SizeCase const& size : kSizes) {
+    cv::Mat const source = readNetpbm(size.source);
+    for (FilterCase const& filter : kFilters) {
+      std::string const name = std::string(size.name) + "_" + filter.name + size.suffix;
+      SCOPED_TRACE(name);
+      cv::Mat const expected = readNetpbm(name);
+      cv::Mat const actual = pillowResize(source, expected.size(), filter.filter);
+      ASSERT_EQ(actual.size(), expected.size());
+      ASSERT_EQ(actual.type(), expected.type());
+      EXPECT_LE(cv::norm(actual, expected, cv::NORM_INF), kTolerance);
     }
+  }
 }
 
 TEST(PillowResize, SameSizeIsAnIndependentCopy) {
-    cv::Mat const source = readNetpbm("source_gray.pgm");
-    cv::Mat const copy = pillowResize(source, source.size(), PillowFilter::LANCZOS);
-    EXPECT_EQ(cv::norm(copy, source, cv::NORM_INF), 0.0);
-    EXPECT_NE(copy.data, source.data);
+  cv::Mat const source = readNetpbm("source_gray.pgm");
+  cv::Mat const copy = pillowResize(source, source.size(), PillowFilter::LANCZOS);
+  EXPECT_EQ(cv::norm(copy, source, cv::NORM_INF), 0.0);
+  EXPECT_NE(copy.data, source.data);
 }
 
 TEST(PillowResize, ChannelsAreResampledIndependently) {
-    // A 4-channel image equals its channels resampled one by one.
-    cv::Mat const rgb = readNetpbm("source_rgb.ppm");
-    cv::Mat planes[3];
-    cv::split(rgb, planes);
-    cv::Mat rgba;
-    cv::merge(std::vector<cv::Mat>{planes[0], planes[1], planes[2], planes[0]}, rgba);
-    cv::Mat const out = pillowResize(rgba, cv::Size(9, 31), PillowFilter::BICUBIC);
-    std::vector<cv::Mat> outPlanes;
-    cv::split(out, outPlanes);
-    for (int ch = 0; ch < 4; ++ch) {
-        cv::Mat const single = pillowResize(planes[ch % 3], cv::Size(9, 31), PillowFilter::BICUBIC);
-        EXPECT_EQ(cv::norm(outPlanes[ch], single, cv::NORM_INF), 0.0) << "channel " << ch;
-    }
+  // A 4-channel image equals its channels resampled one by one.
+  cv::Mat const rgb = readNetpbm("source_rgb.ppm");
+  cv::Mat planes[3];
+  cv::split(rgb, planes);
+  cv::Mat rgba;
+  cv::merge(std::vector<cv::Mat>{planes[0], planes[1], planes[2], planes[0]}, rgba);
+  cv::Mat const out = pillowResize(rgba, cv::Size(9, 31), PillowFilter::BICUBIC);
+  std::vector<cv::Mat> outPlanes;
+  cv::split(out, outPlanes);
+  for (int ch = 0; ch < 4; ++ch) {
+    cv::Mat const single = pillowResize(planes[ch % 3], cv::Size(9, 31), PillowFilter::BICUBIC);
+    EXPECT_EQ(cv::norm(outPlanes[ch], single, cv::NORM_INF), 0.0) << "channel " << ch;
+  }
 }
 
 TEST(PillowResize, RefusesWhatItCannotResample) {
-    cv::Mat const gray(10, 10, CV_8UC1, cv::Scalar(7));
-    EXPECT_THROW(pillowResize(cv::Mat(), cv::Size(5, 5), PillowFilter::BOX), std::invalid_argument);
-    EXPECT_THROW(pillowResize(cv::Mat(10, 10, CV_32FC1), cv::Size(5, 5), PillowFilter::BOX), std::invalid_argument);
-    EXPECT_THROW(pillowResize(gray, cv::Size(0, 5), PillowFilter::BOX), std::invalid_argument);
-    EXPECT_THROW(pillowResize(gray, cv::Size(5, 5), static_cast<PillowFilter>(0)), std::invalid_argument);
+  cv::Mat const gray(10, 10, CV_8UC1, cv::Scalar(7));
+  EXPECT_THROW(pillowResize(cv::Mat(), cv::Size(5, 5), PillowFilter::BOX), std::invalid_argument);
+  EXPECT_THROW(pillowResize(cv::Mat(10, 10, CV_32FC1), cv::Size(5, 5), PillowFilter::BOX),
+               std::invalid_argument);
+  EXPECT_THROW(pillowResize(gray, cv::Size(0, 5), PillowFilter::BOX), std::invalid_argument);
+  EXPECT_THROW(pillowResize(gray, cv::Size(5, 5), static_cast<PillowFilter>(0)),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
 
 #include "qor/testing/TempFolder.hpp"
 
@@ -139,8 +139,8 @@ TEST(PluginLoadingTest, FileThatIsNoLibraryCannotBeLoaded) {
   fs::create_directories(folder.path() / "encoderPlugins");
   const fs::path file = folder.path() / "encoderPlugins" / "libBroken.so";
   std::ofstream(file.string()) << "not a shared library";
-  const std::string text = _runtimeErrorText(
-      [&] { loadPlugins<text_encoder::TextEncoder>({"Broken"}, folder.path()); });
+  const std::string text =
+      _runtimeErrorText([&] { loadPlugins<text_encoder::TextEncoder>({"Broken"}, folder.path()); });
   EXPECT_EQ(text.rfind("Could not load " + file.string() + ": ", 0), 0U) << text;
 }
 

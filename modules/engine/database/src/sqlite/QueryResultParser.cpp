@@ -384,9 +384,7 @@ void QueryResultParser::parse(AnnotationsByCustomIdsResult& result, RawQueryResu
   if (!takeStatus(result, raw)) return;
   _reserveRows(result, raw);
   forEachRow(result, raw, {2, 2},
-             [&](Row const& row) {
-               result.emplace_back(row.integer(0), _jsonTexts(row.text(1)));
-             });
+             [&](Row const& row) { result.emplace_back(row.integer(0), _jsonTexts(row.text(1))); });
 }
 
 // Tags are grouped by photo region, whatever order the rows come in, and the

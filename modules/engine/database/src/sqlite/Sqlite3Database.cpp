@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "DatabaseLog.hpp"
+#include "qor/independent/Ascii.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/engine/database/sqlite/PreparedStatement.hpp"
 #include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
-#include "qor/independent/Ascii.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 
@@ -182,8 +182,8 @@ void Sqlite3Database::rollback(bool afterCommit) {
     if (afterCommit) {
       logError(_str(texts::kRollbackFailed) + std::to_string(code) + ": '" + _codeText(code) + "'");
     } else {
-      logError(_str(texts::kRollbackFailed) + std::to_string(code) + " (" + _codeText(code) +
-               ")" + ": '" + sqlite3_errmsg(db_.get()) + "'");
+      logError(_str(texts::kRollbackFailed) + std::to_string(code) + " (" + _codeText(code) + ")" +
+               ": '" + sqlite3_errmsg(db_.get()) + "'");
     }
   }
 }

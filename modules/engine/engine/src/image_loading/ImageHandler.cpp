@@ -7,13 +7,13 @@
 
 #include "ImageDecoding.hpp"
 #include "ImageLoadingTexts.hpp"
+#include "qor/independent/Ascii.hpp"
 #include "qor/independent/FileUri.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/image_loading/ResourceFetch.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
-#include "qor/independent/Ascii.hpp"
 
 namespace qor::tessiv::engine::image_handler {
 

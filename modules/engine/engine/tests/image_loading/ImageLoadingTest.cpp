@@ -96,8 +96,10 @@ TEST(ImageLoading, MinimumDimensionIsCheckedOnTheDecodedImage) {
   expectTessivError(
       [&] { handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 32, 0, 0); }, 111,
       "ImageHandler: Image is too small (31 x 500). Minimum size is 32.");
-  EXPECT_EQ(handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 0, 0, 0).cols, 31);
-  EXPECT_EQ(handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 31, 0, 0).rows, 500);
+  EXPECT_EQ(handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 0, 0, 0).cols,
+            31);
+  EXPECT_EQ(handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 31, 0, 0).rows,
+            500);
 }
 
 // The region is cut from the image as decoded, before the caller's turn, and
@@ -119,7 +121,8 @@ TEST(ImageLoading, RegionIsCutBeforeTurningAndChecked) {
 TEST(ImageLoading, GrayscaleGivesOneEightBitChannel) {
   TempFolder folder;
   writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
-  cv::Mat const gray = handler::loadResource(unregistered(fileUri(folder, "q.png"), 0, true), 0, 0, 0);
+  cv::Mat const gray =
+      handler::loadResource(unregistered(fileUri(folder, "q.png"), 0, true), 0, 0, 0);
   EXPECT_EQ(gray.channels(), 1);
   EXPECT_EQ(gray.depth(), CV_8U);
   EXPECT_EQ(gray.at<unsigned char>(29, 39), 255);
@@ -131,10 +134,10 @@ TEST(ImageLoading, UriFormsAndCarriedBytesChooseTheDecoder) {
   TempFolder folder;
   std::vector<unsigned char> const jpeg = encode(quadrants(40, 30), ".jpg");
   writeBytes(folder.file("UPPER.JPG"), jpeg);
-  EXPECT_EQ(
-      handler::loadResource(RegisteredImage(" \n" + fileUri(folder, "UPPER.JPG") + " \r\n"), 0, 0, 0)
-          .cols,
-      40);
+  EXPECT_EQ(handler::loadResource(RegisteredImage(" \n" + fileUri(folder, "UPPER.JPG") + " \r\n"),
+                                  0, 0, 0)
+                .cols,
+            40);
 
   UnregisteredImage carried("file:///nowhere/photo.jpg");
   carried.addImageData(jpeg);
@@ -164,8 +167,9 @@ TEST(ImageLoading, FailuresCarryTheirCodeAndText) {
       "ImageHandler: Could not decode image (opencv): type .jpg");
   expectTessivError([&] { handler::loadResource(RegisteredImage(42ull), 0, 0, 0); }, 100,
                     "ImageHandler: RegisteredImage must contain a file URI");
-  expectTessivError([&] { handler::loadResource(ImageBase(fileUri(folder, "garbage.jpg")), 0, 0, 0); },
-                    116, "ImageHandler: loadResource not implemented for this type!");
+  expectTessivError(
+      [&] { handler::loadResource(ImageBase(fileUri(folder, "garbage.jpg")), 0, 0, 0); }, 116,
+      "ImageHandler: loadResource not implemented for this type!");
   EXPECT_THROW(handler::loadResource(RegisteredImage("/not/a/uri.jpg"), 0, 0, 0),
                std::invalid_argument);
 }
@@ -180,8 +184,8 @@ TEST(ImageLoading, FileHashIsTheMd5OfTheFileContents) {
             "900150983cd24fb0d6963f7d28e17f72");
   expectTessivError([&] { handler::computeFileHash(RegisteredImage(7ull)); }, 100,
                     "ImageHandler: RegisteredImage must contain a file URI");
-  expectTessivError([&] { handler::computeFileHash(RegisteredImage(fileUri(folder, "none.jpg"))); }, 103,
-                    "ImageHandler: Could not open image file: " + folder.file("none.jpg"));
+  expectTessivError([&] { handler::computeFileHash(RegisteredImage(fileUri(folder, "none.jpg"))); },
+                    103, "ImageHandler: Could not open image file: " + folder.file("none.jpg"));
 }
 
 // A file URI naming a folder opened fine, and the folder's reported length

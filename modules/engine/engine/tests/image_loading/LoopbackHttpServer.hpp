@@ -82,7 +82,8 @@ class LoopbackHttpServer {
     out += "Connection: close\r\n\r\n";
     if (!sendAll(fd, out)) return;
     std::size_t const piece = response.pieceSize == 0 ? response.body.size() : response.pieceSize;
-    for (std::size_t offset = 0; offset < response.body.size() && !listener_.stopping(); offset += piece) {
+    for (std::size_t offset = 0; offset < response.body.size() && !listener_.stopping();
+         offset += piece) {
       if (offset > 0) std::this_thread::sleep_for(response.pieceDelay);
       if (!sendAll(fd, response.body.substr(offset, piece))) return;
     }

@@ -9,10 +9,10 @@ namespace qor::logging {
 // Other values may be passed to log(): they reach every output whose mask
 // shares a bit with them and carry an empty tag.
 enum class LogMsgType : std::uint32_t {
-    Error = 1,
-    Status = 2,
-    Info = 4,
-    Debug = 8,
+  Error = 1,
+  Status = 2,
+  Info = 4,
+  Debug = 8,
 };
 
-} // namespace qor::logging
+}  // namespace qor::logging

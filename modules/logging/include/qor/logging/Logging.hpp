@@ -58,4 +58,4 @@ void unregisterAllStreams();
 // The library's version text, "1.8685".
 std::string getVersion();
 
-} // namespace qor::logging
+}  // namespace qor::logging

@@ -21,9 +21,9 @@ class TempFolder {
   explicit TempFolder(std::string const& prefix = "qor") {
     static std::atomic<unsigned> counter{0};
     char const* root = std::getenv("QOR_TEST_TMP");
-    std::filesystem::path const base =
-        root != nullptr && *root != '\0' ? std::filesystem::path(root)
-                                         : std::filesystem::path(::testing::TempDir());
+    std::filesystem::path const base = root != nullptr && *root != '\0'
+                                           ? std::filesystem::path(root)
+                                           : std::filesystem::path(::testing::TempDir());
     std::string name = prefix;
     if (auto const* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
       name += std::string("-") + info->test_suite_name() + "-" + info->name();

@@ -12,7 +12,8 @@ using algorithms::fe::LocalizedDescriptorResult;
 const std::string FeatureExtractorUnitTest::NAME = "UnitTestExtractor";
 
 std::function<void(const algorithms::PluginParameters&)>
-    FeatureExtractorUnitTest::callbackSetPluginParameters = [](const algorithms::PluginParameters&) {};
+    FeatureExtractorUnitTest::callbackSetPluginParameters =
+        [](const algorithms::PluginParameters&) {};
 std::function<void()> FeatureExtractorUnitTest::callbackCompute = [] {};
 std::function<void()> FeatureExtractorUnitTest::callbackContinueIntermediate = [] {};
 

@@ -13,30 +13,32 @@ namespace {
 // so every CPU must round the same way: the FMA instruction where the CPU has
 // it (decided once at load time), the C library's exact fma elsewhere.
 template <bool HardwareFma>
-__attribute__((always_inline)) inline float _squaredDistance(float const* a, float const* b, std::size_t size, float limit) {
-    float sum = 0.0f;
-    for (std::size_t i = 0; i < size; ++i) {
-        float const d = a[i] - b[i];
-        if constexpr (HardwareFma) {
-            sum = __builtin_fmaf(d, d, sum);
-        } else {
-            sum = std::fma(d, d, sum);
-        }
-        if (sum > limit) {
-            return sum;
-        }
+__attribute__((always_inline)) inline float _squaredDistance(float const* a, float const* b,
+                                                             std::size_t size, float limit) {
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < size; ++i) {
+    float const d = a[i] - b[i];
+    if constexpr (HardwareFma) {
+      sum = __builtin_fmaf(d, d, sum);
+    } else {
+      sum = std::fma(d, d, sum);
     }
-    return sum;
+    if (sum > limit) {
+      return sum;
+    }
+  }
+  return sum;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("fma"))) float _squaredDistanceFma(float const* a, float const* b, std::size_t size, float limit) {
-    return _squaredDistance<true>(a, b, size, limit);
+__attribute__((target("fma"))) float _squaredDistanceFma(float const* a, float const* b,
+                                                         std::size_t size, float limit) {
+  return _squaredDistance<true>(a, b, size, limit);
 }
 
 bool _detectFma() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma");
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma");
 }
 
 bool const HAS_FMA = _detectFma();
@@ -44,77 +46,78 @@ bool const HAS_FMA = _detectFma();
 
 }  // namespace
 
-float computeDistance(std::vector<float> const& a, std::vector<float> const& b, float const& limit) {
-    // Descriptors of one feature have one length, but a damaged or empty
-    // stored descriptor must not make this read past the end of `b`: the sum
-    // runs over the shorter of the two.
-    std::size_t const size = std::min(a.size(), b.size());
+float computeDistance(std::vector<float> const& a, std::vector<float> const& b,
+                      float const& limit) {
+  // Descriptors of one feature have one length, but a damaged or empty
+  // stored descriptor must not make this read past the end of `b`: the sum
+  // runs over the shorter of the two.
+  std::size_t const size = std::min(a.size(), b.size());
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HAS_FMA) {
-        return _squaredDistanceFma(a.data(), b.data(), size, limit);
-    }
+  if (HAS_FMA) {
+    return _squaredDistanceFma(a.data(), b.data(), size, limit);
+  }
 #endif
-    return _squaredDistance<false>(a.data(), b.data(), size, limit);
+  return _squaredDistance<false>(a.data(), b.data(), size, limit);
 }
 
 // ---- graph walk and culling key ---------------------------------------------
 
 std::vector<int> depthFirstSearch(std::unordered_map<int, std::unordered_set<int>> const& adjacency,
                                   std::vector<int> const& candidates, int const& start) {
-    std::vector<int> stack{start};
-    std::vector<int> visited;
-    while (!stack.empty()) {
-        int const node = stack.back();
-        stack.pop_back();
-        bool seen = false;
-        for (int v : visited) {
-            if (v == node) {
-                seen = true;
-                break;
-            }
-        }
-        if (seen) {
-            continue;
-        }
-        visited.push_back(node);
-        auto const entry = adjacency.find(node);
-        if (entry == adjacency.end()) {
-            continue;
-        }
-        for (int candidate : candidates) {
-            if (candidate != node && entry->second.count(candidate) != 0) {
-                stack.push_back(candidate);
-            }
-        }
+  std::vector<int> stack{start};
+  std::vector<int> visited;
+  while (!stack.empty()) {
+    int const node = stack.back();
+    stack.pop_back();
+    bool seen = false;
+    for (int v : visited) {
+      if (v == node) {
+        seen = true;
+        break;
+      }
     }
-    return visited;
+    if (seen) {
+      continue;
+    }
+    visited.push_back(node);
+    auto const entry = adjacency.find(node);
+    if (entry == adjacency.end()) {
+      continue;
+    }
+    for (int candidate : candidates) {
+      if (candidate != node && entry->second.count(candidate) != 0) {
+        stack.push_back(candidate);
+      }
+    }
+  }
+  return visited;
 }
 
-Combination::Combination(std::vector<unsigned long> const& values, unsigned long const& maximumLength,
-                         unsigned long const& numberOfElements)
+Combination::Combination(std::vector<unsigned long> const& values,
+                         unsigned long const& maximumLength, unsigned long const& numberOfElements)
     : _values(values), _maximumLength(maximumLength), _numberOfElements(numberOfElements) {
-    if (_maximumLength < _values.size()) {
-        throw std::length_error("Combination must not exceed maximum length!");
+  if (_maximumLength < _values.size()) {
+    throw std::length_error("Combination must not exceed maximum length!");
+  }
+  for (unsigned long value : _values) {
+    if (value > _numberOfElements) {
+      throw std::invalid_argument("Combination values must not exceed number of elements!");
     }
-    for (unsigned long value : _values) {
-        if (value > _numberOfElements) {
-            throw std::invalid_argument("Combination values must not exceed number of elements!");
-        }
-    }
+  }
 }
 
 std::size_t CombinationHash::operator()(Combination const& combination) const noexcept {
-    // FNV-1a style mixing of every field; equal combinations hash equally.
-    std::size_t hash = 1469598103934665603ULL;
-    auto const mix = [&hash](unsigned long value) {
-        hash ^= static_cast<std::size_t>(value) + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
-    };
-    for (unsigned long value : combination.values()) {
-        mix(value);
-    }
-    mix(combination.maximumLength());
-    mix(combination.numberOfElements());
-    return hash;
+  // FNV-1a style mixing of every field; equal combinations hash equally.
+  std::size_t hash = 1469598103934665603ULL;
+  auto const mix = [&hash](unsigned long value) {
+    hash ^= static_cast<std::size_t>(value) + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
+  };
+  for (unsigned long value : combination.values()) {
+    mix(value);
+  }
+  mix(combination.maximumLength());
+  mix(combination.numberOfElements());
+  return hash;
 }
 
 }  // namespace qor::algorithms::misc

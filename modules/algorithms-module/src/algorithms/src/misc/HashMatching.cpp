@@ -32,14 +32,12 @@ namespace {
 
 using Byte = unsigned char;
 
-unsigned _levelDifference(unsigned x, unsigned y) {
-    return x > y ? x - y : y - x;
-}
+unsigned _levelDifference(unsigned x, unsigned y) { return x > y ? x - y : y - x; }
 
 std::uint64_t _load64(Byte const* p) {
-    std::uint64_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
+  std::uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
 }
 
 // ---- the plain walk ------------------------------------------------------------
@@ -47,98 +45,100 @@ std::uint64_t _load64(Byte const* p) {
 /// Sum of the level differences of one byte pair (all 8 / Q levels).
 template <unsigned Q>
 unsigned _byteDistance(Byte x, Byte y) {
-    constexpr unsigned mask = (1u << Q) - 1u;
-    unsigned sum = 0;
-    for (unsigned offset = 0; offset < 8; offset += Q) {
-        sum += _levelDifference((x >> offset) & mask, (y >> offset) & mask);
-    }
-    return sum;
+  constexpr unsigned mask = (1u << Q) - 1u;
+  unsigned sum = 0;
+  for (unsigned offset = 0; offset < 8; offset += Q) {
+    sum += _levelDifference((x >> offset) & mask, (y >> offset) & mask);
+  }
+  return sum;
 }
 
 /// Continues the level walk at byte `from` with the running `sum`, checking
 /// the limit after every level but level 0; whole bytes that keep the sum
 /// within the limit are added at once.
 template <unsigned Q>
-unsigned _walkFrom(Byte const* a, Byte const* b, std::size_t from, unsigned levels, unsigned sum, bool limited,
-                   unsigned limit) {
-    constexpr unsigned perByte = 8 / Q;
-    constexpr unsigned mask = (1u << Q) - 1u;
-    std::size_t level = from * perByte;
-    for (std::size_t i = from; level < levels; ++i) {
-        unsigned const here = levels - level < perByte ? static_cast<unsigned>(levels - level) : perByte;
-        if (here == perByte) {
-            unsigned const whole = _byteDistance<Q>(a[i], b[i]);
-            if (!limited || sum + whole <= limit) {
-                sum += whole;
-                level += perByte;
-                continue;
-            }
-        }
-        for (unsigned j = 0; j < here; ++j, ++level) {
-            sum += _levelDifference((a[i] >> (j * Q)) & mask, (b[i] >> (j * Q)) & mask);
-            if (limited && level >= 1 && sum > limit) {
-                return sum;
-            }
-        }
+unsigned _walkFrom(Byte const* a, Byte const* b, std::size_t from, unsigned levels, unsigned sum,
+                   bool limited, unsigned limit) {
+  constexpr unsigned perByte = 8 / Q;
+  constexpr unsigned mask = (1u << Q) - 1u;
+  std::size_t level = from * perByte;
+  for (std::size_t i = from; level < levels; ++i) {
+    unsigned const here =
+        levels - level < perByte ? static_cast<unsigned>(levels - level) : perByte;
+    if (here == perByte) {
+      unsigned const whole = _byteDistance<Q>(a[i], b[i]);
+      if (!limited || sum + whole <= limit) {
+        sum += whole;
+        level += perByte;
+        continue;
+      }
     }
-    return sum;
+    for (unsigned j = 0; j < here; ++j, ++level) {
+      sum += _levelDifference((a[i] >> (j * Q)) & mask, (b[i] >> (j * Q)) & mask);
+      if (limited && level >= 1 && sum > limit) {
+        return sum;
+      }
+    }
+  }
+  return sum;
 }
 
 /// The walk for level widths that do not divide a byte, kept for callers
 /// that pass such widths: bytes are read unsigned and shifts past the byte
 /// read zero. A width of 0 has only equal levels.
-unsigned _matchAnyWidth(Byte const* a, Byte const* b, unsigned c, unsigned q, bool limited, unsigned limit) {
-    if (q == 0) {
-        return 0;
+unsigned _matchAnyWidth(Byte const* a, Byte const* b, unsigned c, unsigned q, bool limited,
+                        unsigned limit) {
+  if (q == 0) {
+    return 0;
+  }
+  unsigned const mask = q >= 8 ? 0xFFu : (1u << q) - 1u;
+  unsigned const levels = c / q;
+  unsigned sum = _levelDifference(a[0] & mask, b[0] & mask);
+  unsigned offset = 0;
+  std::size_t index = 0;
+  for (unsigned k = 1; k < levels; ++k) {
+    offset += q;
+    if (offset == 8) {
+      offset = 0;
+      ++index;
     }
-    unsigned const mask = q >= 8 ? 0xFFu : (1u << q) - 1u;
-    unsigned const levels = c / q;
-    unsigned sum = _levelDifference(a[0] & mask, b[0] & mask);
-    unsigned offset = 0;
-    std::size_t index = 0;
-    for (unsigned k = 1; k < levels; ++k) {
-        offset += q;
-        if (offset == 8) {
-            offset = 0;
-            ++index;
-        }
-        unsigned const x = offset < 8 ? (a[index] >> offset) & mask : 0u;
-        unsigned const y = offset < 8 ? (b[index] >> offset) & mask : 0u;
-        sum += _levelDifference(x, y);
-        if (limited && sum > limit) {
-            return sum;
-        }
+    unsigned const x = offset < 8 ? (a[index] >> offset) & mask : 0u;
+    unsigned const y = offset < 8 ? (b[index] >> offset) & mask : 0u;
+    sum += _levelDifference(x, y);
+    if (limited && sum > limit) {
+      return sum;
     }
-    return sum;
+  }
+  return sum;
 }
 
 // ---- 1-bit levels ----------------------------------------------------------------
 
 unsigned _popcountPortable(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
 }
 
 template <bool Hardware>
 QOR_ALWAYS_INLINE unsigned _popcount(std::uint64_t x) {
-    if constexpr (Hardware) {
-        return static_cast<unsigned>(__builtin_popcountll(x));
-    } else {
-        return _popcountPortable(x);
-    }
+  if constexpr (Hardware) {
+    return static_cast<unsigned>(__builtin_popcountll(x));
+  } else {
+    return _popcountPortable(x);
+  }
 }
 
 /// Differing bits of `Words` whole 64-bit words.
 template <bool Hardware, std::size_t Words>
 QOR_ALWAYS_INLINE unsigned _differingWords(Byte const* a, Byte const* b) {
-    unsigned sum = 0;
+  unsigned sum = 0;
 #pragma GCC unroll 8
-    for (std::size_t w = 0; w < Words; ++w) {
-        sum += _popcount<Hardware>(_load64(a + 8 * w) ^ _load64(b + 8 * w));
-    }
-    return sum;
+  for (std::size_t w = 0; w < Words; ++w) {
+    sum += _popcount<Hardware>(_load64(a + 8 * w) ^ _load64(b + 8 * w));
+  }
+  return sum;
 }
 
 /// Number of differing bits among the first `levels` bits. Bit k of the code
@@ -146,44 +146,45 @@ QOR_ALWAYS_INLINE unsigned _differingWords(Byte const* a, Byte const* b) {
 /// here.
 template <bool Hardware>
 QOR_ALWAYS_INLINE unsigned _differingBits(Byte const* a, Byte const* b, unsigned levels) {
-    // The code lengths in use get straight-line code.
-    if (levels == 256) {
-        return _differingWords<Hardware, 4>(a, b);
+  // The code lengths in use get straight-line code.
+  if (levels == 256) {
+    return _differingWords<Hardware, 4>(a, b);
+  }
+  if (levels == 128) {
+    return _differingWords<Hardware, 2>(a, b);
+  }
+  std::size_t const words = levels / 64;
+  unsigned sum = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    sum += _popcount<Hardware>(_load64(a + 8 * w) ^ _load64(b + 8 * w));
+  }
+  unsigned const restBits = levels % 64;
+  if (restBits != 0) {
+    // Only the bytes that hold the remaining levels may be read.
+    std::uint64_t x = 0;
+    std::size_t const restBytes = (restBits + 7) / 8;
+    for (std::size_t i = 0; i < restBytes; ++i) {
+      x |= static_cast<std::uint64_t>(a[8 * words + i] ^ b[8 * words + i]) << (8 * i);
     }
-    if (levels == 128) {
-        return _differingWords<Hardware, 2>(a, b);
-    }
-    std::size_t const words = levels / 64;
-    unsigned sum = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-        sum += _popcount<Hardware>(_load64(a + 8 * w) ^ _load64(b + 8 * w));
-    }
-    unsigned const restBits = levels % 64;
-    if (restBits != 0) {
-        // Only the bytes that hold the remaining levels may be read.
-        std::uint64_t x = 0;
-        std::size_t const restBytes = (restBits + 7) / 8;
-        for (std::size_t i = 0; i < restBytes; ++i) {
-            x |= static_cast<std::uint64_t>(a[8 * words + i] ^ b[8 * words + i]) << (8 * i);
-        }
-        sum += _popcount<Hardware>(x & ((std::uint64_t{1} << restBits) - 1));
-    }
-    return sum;
+    sum += _popcount<Hardware>(x & ((std::uint64_t{1} << restBits) - 1));
+  }
+  return sum;
 }
 
 /// Levels change the sum by 0 or 1, so the walk stops exactly at limit + 1,
 /// except when level 0 alone passes a limit of 0: then it stops after level 1.
 template <bool Hardware, bool Limited>
-QOR_ALWAYS_INLINE unsigned _matchOneBit(Byte const* a, Byte const* b, unsigned levels, unsigned limit) {
-    unsigned const total = _differingBits<Hardware>(a, b, levels);
-    if (!Limited || total <= limit) {
-        return total;
-    }
-    unsigned const first = (a[0] ^ b[0]) & 3u;
-    if (limit == 0 && (first & 1u) != 0) {
-        return 1u + (first >> 1);
-    }
-    return limit + 1;
+QOR_ALWAYS_INLINE unsigned _matchOneBit(Byte const* a, Byte const* b, unsigned levels,
+                                        unsigned limit) {
+  unsigned const total = _differingBits<Hardware>(a, b, levels);
+  if (!Limited || total <= limit) {
+    return total;
+  }
+  unsigned const first = (a[0] ^ b[0]) & 3u;
+  if (limit == 0 && (first & 1u) != 0) {
+    return 1u + (first >> 1);
+  }
+  return limit + 1;
 }
 
 // ---- 2-, 4- and 8-bit levels -------------------------------------------------------
@@ -194,61 +195,61 @@ QOR_ALWAYS_INLINE unsigned _matchOneBit(Byte const* a, Byte const* b, unsigned l
 /// lane 1 bytes 8..15.
 template <unsigned Q>
 QOR_ALWAYS_INLINE __m128i _blockSums(Byte const* a, Byte const* b) {
-    __m128i const va = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a));
-    __m128i const vb = _mm_loadu_si128(reinterpret_cast<__m128i const*>(b));
-    if constexpr (Q == 8) {
-        return _mm_sad_epu8(va, vb);
-    } else {
-        __m128i const mask = _mm_set1_epi8(static_cast<char>((1u << Q) - 1u));
-        __m128i sums = _mm_setzero_si128();
-        for (int shift = 0; shift < 8; shift += static_cast<int>(Q)) {
-            __m128i const sa = _mm_and_si128(_mm_srli_epi16(va, shift), mask);
-            __m128i const sb = _mm_and_si128(_mm_srli_epi16(vb, shift), mask);
-            sums = _mm_add_epi64(sums, _mm_sad_epu8(sa, sb));
-        }
-        return sums;
+  __m128i const va = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a));
+  __m128i const vb = _mm_loadu_si128(reinterpret_cast<__m128i const*>(b));
+  if constexpr (Q == 8) {
+    return _mm_sad_epu8(va, vb);
+  } else {
+    __m128i const mask = _mm_set1_epi8(static_cast<char>((1u << Q) - 1u));
+    __m128i sums = _mm_setzero_si128();
+    for (int shift = 0; shift < 8; shift += static_cast<int>(Q)) {
+      __m128i const sa = _mm_and_si128(_mm_srli_epi16(va, shift), mask);
+      __m128i const sb = _mm_and_si128(_mm_srli_epi16(vb, shift), mask);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(sa, sb));
     }
+    return sums;
+  }
 }
 
 QOR_ALWAYS_INLINE unsigned _lane0(__m128i sums) {
-    return static_cast<unsigned>(_mm_cvtsi128_si32(sums));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(sums));
 }
 
 QOR_ALWAYS_INLINE unsigned _lane1(__m128i sums) {
-    return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 }
 
 /// Running sums of the 16 levels of 8 bytes of 4-bit levels, in walk order
 /// (each at most 240, so they fit a byte).
 QOR_ALWAYS_INLINE __m128i _runningSums4(Byte const* a, Byte const* b) {
-    __m128i const mask = _mm_set1_epi8(0x0F);
-    // Interleaving the bytes with themselves shifted right by 4 puts each high
-    // nibble after its byte's low one; a single mask then clears the bits of
-    // the neighbouring nibbles.
-    auto const levels = [&mask](Byte const* code) {
-        __m128i const v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(code));
-        return _mm_and_si128(_mm_unpacklo_epi8(v, _mm_srli_epi16(v, 4)), mask);
-    };
-    __m128i const la = levels(a);
-    __m128i const lb = levels(b);
-    __m128i p = _mm_sub_epi8(_mm_max_epu8(la, lb), _mm_min_epu8(la, lb));
-    p = _mm_add_epi8(p, _mm_slli_si128(p, 1));
-    p = _mm_add_epi8(p, _mm_slli_si128(p, 2));
-    p = _mm_add_epi8(p, _mm_slli_si128(p, 4));
-    return _mm_add_epi8(p, _mm_slli_si128(p, 8));
+  __m128i const mask = _mm_set1_epi8(0x0F);
+  // Interleaving the bytes with themselves shifted right by 4 puts each high
+  // nibble after its byte's low one; a single mask then clears the bits of
+  // the neighbouring nibbles.
+  auto const levels = [&mask](Byte const* code) {
+    __m128i const v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(code));
+    return _mm_and_si128(_mm_unpacklo_epi8(v, _mm_srli_epi16(v, 4)), mask);
+  };
+  __m128i const la = levels(a);
+  __m128i const lb = levels(b);
+  __m128i p = _mm_sub_epi8(_mm_max_epu8(la, lb), _mm_min_epu8(la, lb));
+  p = _mm_add_epi8(p, _mm_slli_si128(p, 1));
+  p = _mm_add_epi8(p, _mm_slli_si128(p, 2));
+  p = _mm_add_epi8(p, _mm_slli_si128(p, 4));
+  return _mm_add_epi8(p, _mm_slli_si128(p, 8));
 }
 
 /// Bit k is set when running sum k is above `room` (at most 239).
 QOR_ALWAYS_INLINE unsigned _aboveMask4(__m128i p, unsigned room) {
-    __m128i const threshold = _mm_set1_epi32(static_cast<int>((room + 1) * 0x01010101u));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, threshold), p)));
+  __m128i const threshold = _mm_set1_epi32(static_cast<int>((room + 1) * 0x01010101u));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, threshold), p)));
 }
 
 /// Running sum `index` of `p`.
 QOR_ALWAYS_INLINE unsigned _runningSum4(__m128i p, unsigned index) {
-    alignas(16) Byte running[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(running), p);
-    return running[index];
+  alignas(16) Byte running[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(running), p);
+  return running[index];
 }
 
 /// The result of a walk that passes the limit inside 8 bytes of 4-bit levels
@@ -256,55 +257,56 @@ QOR_ALWAYS_INLINE unsigned _runningSum4(__m128i p, unsigned index) {
 /// compared with the limit at once and the first one above it is taken. In
 /// the first group level 0 is no stop.
 QOR_ALWAYS_INLINE unsigned _stopInGroup4(__m128i p, unsigned sum, unsigned limit, bool firstGroup) {
-    unsigned const room = limit - sum;  // below 240, as the group passes the limit
-    unsigned above = _aboveMask4(p, room);
-    if (firstGroup) {
-        above &= ~1u;
-    }
-    return sum + _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
+  unsigned const room = limit - sum;  // below 240, as the group passes the limit
+  unsigned above = _aboveMask4(p, room);
+  if (firstGroup) {
+    above &= ~1u;
+  }
+  return sum + _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
 }
 
 /// Adds 8 bytes of 4-bit levels at byte `i` to `sum`, or returns true with the
 /// result in `sum` when the walk stops inside them.
-QOR_ALWAYS_INLINE bool _group4(Byte const* a, Byte const* b, std::size_t i, unsigned limit, unsigned& sum) {
-    __m128i const p = _runningSums4(a + i, b + i);
-    unsigned const total = static_cast<unsigned>(_mm_extract_epi16(p, 7)) >> 8;
-    if (sum + total <= limit) {
-        sum += total;
-        return false;
-    }
-    sum = _stopInGroup4(p, sum, limit, i == 0);
-    return true;
+QOR_ALWAYS_INLINE bool _group4(Byte const* a, Byte const* b, std::size_t i, unsigned limit,
+                               unsigned& sum) {
+  __m128i const p = _runningSums4(a + i, b + i);
+  unsigned const total = static_cast<unsigned>(_mm_extract_epi16(p, 7)) >> 8;
+  if (sum + total <= limit) {
+    sum += total;
+    return false;
+  }
+  sum = _stopInGroup4(p, sum, limit, i == 0);
+  return true;
 }
 
 /// Limited walk over 4-bit levels from byte `i` (even) with the running `sum`
 /// (at most `limit`): bytes go 16 at a time while they keep the sum within the
 /// limit, then 8, then level by level.
-__attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, std::size_t i, unsigned levels,
-                                                 unsigned limit, unsigned sum) {
-    std::size_t const wholeBytes = levels / 2;
-    for (; i + 16 <= wholeBytes; i += 16) {
-        __m128i const sums = _blockSums<4>(a + i, b + i);
-        unsigned const low = _lane0(sums);
-        if (sum + low > limit) {
-            return _stopInGroup4(_runningSums4(a + i, b + i), sum, limit, i == 0);
-        }
-        unsigned const high = _lane1(sums);
-        if (sum + low + high > limit) {
-            return _stopInGroup4(_runningSums4(a + i + 8, b + i + 8), sum + low, limit, false);
-        }
-        sum += low + high;
+__attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, std::size_t i,
+                                                 unsigned levels, unsigned limit, unsigned sum) {
+  std::size_t const wholeBytes = levels / 2;
+  for (; i + 16 <= wholeBytes; i += 16) {
+    __m128i const sums = _blockSums<4>(a + i, b + i);
+    unsigned const low = _lane0(sums);
+    if (sum + low > limit) {
+      return _stopInGroup4(_runningSums4(a + i, b + i), sum, limit, i == 0);
     }
-    if (i + 8 <= wholeBytes) {
-        if (_group4(a, b, i, limit, sum)) {
-            return sum;
-        }
-        i += 8;
+    unsigned const high = _lane1(sums);
+    if (sum + low + high > limit) {
+      return _stopInGroup4(_runningSums4(a + i + 8, b + i + 8), sum + low, limit, false);
     }
-    if (i * 2 >= levels) {
-        return sum;
+    sum += low + high;
+  }
+  if (i + 8 <= wholeBytes) {
+    if (_group4(a, b, i, limit, sum)) {
+      return sum;
     }
-    return _walkFrom<4>(a, b, i, levels, sum, true, limit);
+    i += 8;
+  }
+  if (i * 2 >= levels) {
+    return sum;
+  }
+  return _walkFrom<4>(a, b, i, levels, sum, true, limit);
 }
 
 /// Limited walk over 4-bit levels. Most pairs lie far apart and stop within
@@ -312,120 +314,124 @@ __attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, s
 /// sums (below 256, so exact in bytes, and compared with a limit below 240,
 /// which a larger limit never reaches there); this path is kept free of
 /// everything else, so that it needs no stack frame.
-QOR_ALWAYS_INLINE unsigned _limited4(Byte const* a, Byte const* b, unsigned levels, unsigned limit) {
-    if (levels < 16 || limit >= 240) {
-        return _limited4From(a, b, 0, levels, limit, 0);
-    }
-    __m128i const p = _runningSums4(a, b);
-    // Running sums never fall, so none above the limit means the 16 levels
-    // keep the sum within it; level 0 is no stop.
-    unsigned const above = _aboveMask4(p, limit) & ~1u;
-    if (above != 0) {
-        return _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
-    }
-    return _limited4From(a, b, 8, levels, limit, _runningSum4(p, 15));
+QOR_ALWAYS_INLINE unsigned _limited4(Byte const* a, Byte const* b, unsigned levels,
+                                     unsigned limit) {
+  if (levels < 16 || limit >= 240) {
+    return _limited4From(a, b, 0, levels, limit, 0);
+  }
+  __m128i const p = _runningSums4(a, b);
+  // Running sums never fall, so none above the limit means the 16 levels
+  // keep the sum within it; level 0 is no stop.
+  unsigned const above = _aboveMask4(p, limit) & ~1u;
+  if (above != 0) {
+    return _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
+  }
+  return _limited4From(a, b, 8, levels, limit, _runningSum4(p, 15));
 }
 
 /// Full sum over whole blocks of 16 bytes from byte 0; `i` is left at the
 /// first byte not summed.
 template <unsigned Q>
-QOR_ALWAYS_INLINE unsigned _sumBlocks(Byte const* a, Byte const* b, std::size_t blocks, std::size_t& i) {
-    __m128i total = _mm_setzero_si128();
-    for (std::size_t block = 0; block < blocks; ++block, i += 16) {
-        total = _mm_add_epi64(total, _blockSums<Q>(a + i, b + i));
-    }
-    return _lane0(total) + _lane1(total);
+QOR_ALWAYS_INLINE unsigned _sumBlocks(Byte const* a, Byte const* b, std::size_t blocks,
+                                      std::size_t& i) {
+  __m128i total = _mm_setzero_si128();
+  for (std::size_t block = 0; block < blocks; ++block, i += 16) {
+    total = _mm_add_epi64(total, _blockSums<Q>(a + i, b + i));
+  }
+  return _lane0(total) + _lane1(total);
 }
 
 /// Limited walk over 2- or 8-bit levels: whole blocks while they keep the sum
 /// within the limit, then level by level.
 template <unsigned Q>
 unsigned _limitedByBlocks(Byte const* a, Byte const* b, unsigned levels, unsigned limit) {
-    std::size_t const wholeBytes = levels / (8 / Q);
-    unsigned sum = 0;
-    std::size_t i = 0;
-    for (; i + 16 <= wholeBytes; i += 16) {
-        __m128i const sums = _blockSums<Q>(a + i, b + i);
-        unsigned const block = _lane0(sums) + _lane1(sums);
-        if (sum + block > limit) {
-            break;
-        }
-        sum += block;
+  std::size_t const wholeBytes = levels / (8 / Q);
+  unsigned sum = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= wholeBytes; i += 16) {
+    __m128i const sums = _blockSums<Q>(a + i, b + i);
+    unsigned const block = _lane0(sums) + _lane1(sums);
+    if (sum + block > limit) {
+      break;
     }
-    return _walkFrom<Q>(a, b, i, levels, sum, true, limit);
+    sum += block;
+  }
+  return _walkFrom<Q>(a, b, i, levels, sum, true, limit);
 }
 
 #endif
 
 template <unsigned Q, bool Limited>
-QOR_ALWAYS_INLINE unsigned _matchVector(Byte const* a, Byte const* b, unsigned levels, unsigned limit) {
+QOR_ALWAYS_INLINE unsigned _matchVector(Byte const* a, Byte const* b, unsigned levels,
+                                        unsigned limit) {
 #if defined(__SSE2__)
-    if constexpr (Limited) {
-        if constexpr (Q == 4) {
-            return _limited4(a, b, levels, limit);
-        } else {
-            return _limitedByBlocks<Q>(a, b, levels, limit);
-        }
+  if constexpr (Limited) {
+    if constexpr (Q == 4) {
+      return _limited4(a, b, levels, limit);
     } else {
-        std::size_t i = 0;
-        unsigned const sum = _sumBlocks<Q>(a, b, levels / (8 / Q) / 16, i);
-        if (i * (8 / Q) >= levels) {
-            return sum;
-        }
-        return _walkFrom<Q>(a, b, i, levels, sum, false, limit);
+      return _limitedByBlocks<Q>(a, b, levels, limit);
     }
+  } else {
+    std::size_t i = 0;
+    unsigned const sum = _sumBlocks<Q>(a, b, levels / (8 / Q) / 16, i);
+    if (i * (8 / Q) >= levels) {
+      return sum;
+    }
+    return _walkFrom<Q>(a, b, i, levels, sum, false, limit);
+  }
 #else
-    return _walkFrom<Q>(a, b, 0, levels, 0, Limited, limit);
+  return _walkFrom<Q>(a, b, 0, levels, 0, Limited, limit);
 #endif
 }
 
 /// Level 0 alone: codes shorter than two levels still compare it.
 QOR_ALWAYS_INLINE unsigned _firstLevel(Byte const* a, Byte const* b, unsigned q) {
-    unsigned const mask = (1u << q) - 1u;
-    return _levelDifference(a[0] & mask, b[0] & mask);
+  unsigned const mask = (1u << q) - 1u;
+  return _levelDifference(a[0] & mask, b[0] & mask);
 }
 
 template <bool Hardware, bool Limited>
-QOR_ALWAYS_INLINE unsigned _matchBody(char const* codeA, char const* codeB, unsigned c, unsigned q, unsigned limit) {
-    auto const* a = reinterpret_cast<Byte const*>(codeA);
-    auto const* b = reinterpret_cast<Byte const*>(codeB);
-    // The configured codes first, with straight-line code.
-    if (c == 256 && q == 4) {
-        return _matchVector<4, Limited>(a, b, 64, limit);
-    }
-    if (c == 256 && q == 1) {
-        return _matchOneBit<Hardware, Limited>(a, b, 256, limit);
-    }
-    // Shifts in place of c / q: a division would cost more than the rest.
-    switch (q) {
-        case 4:
-            return c < 8 ? _firstLevel(a, b, 4) : _matchVector<4, Limited>(a, b, c >> 2, limit);
-        case 1:
-            return c < 2 ? _firstLevel(a, b, 1) : _matchOneBit<Hardware, Limited>(a, b, c, limit);
-        case 2:
-            return c < 4 ? _firstLevel(a, b, 2) : _matchVector<2, Limited>(a, b, c >> 1, limit);
-        case 8:
-            return c < 16 ? _firstLevel(a, b, 8) : _matchVector<8, Limited>(a, b, c >> 3, limit);
-        default:
-            return _matchAnyWidth(a, b, c, q, Limited, limit);
-    }
+QOR_ALWAYS_INLINE unsigned _matchBody(char const* codeA, char const* codeB, unsigned c, unsigned q,
+                                      unsigned limit) {
+  auto const* a = reinterpret_cast<Byte const*>(codeA);
+  auto const* b = reinterpret_cast<Byte const*>(codeB);
+  // The configured codes first, with straight-line code.
+  if (c == 256 && q == 4) {
+    return _matchVector<4, Limited>(a, b, 64, limit);
+  }
+  if (c == 256 && q == 1) {
+    return _matchOneBit<Hardware, Limited>(a, b, 256, limit);
+  }
+  // Shifts in place of c / q: a division would cost more than the rest.
+  switch (q) {
+    case 4:
+      return c < 8 ? _firstLevel(a, b, 4) : _matchVector<4, Limited>(a, b, c >> 2, limit);
+    case 1:
+      return c < 2 ? _firstLevel(a, b, 1) : _matchOneBit<Hardware, Limited>(a, b, c, limit);
+    case 2:
+      return c < 4 ? _firstLevel(a, b, 2) : _matchVector<2, Limited>(a, b, c >> 1, limit);
+    case 8:
+      return c < 16 ? _firstLevel(a, b, 8) : _matchVector<8, Limited>(a, b, c >> 3, limit);
+    default:
+      return _matchAnyWidth(a, b, c, q, Limited, limit);
+  }
 }
 
 template <bool Limited>
 unsigned _matchPortable(char const* a, char const* b, unsigned c, unsigned q, unsigned limit) {
-    return _matchBody<false, Limited>(a, b, c, q, limit);
+  return _matchBody<false, Limited>(a, b, c, q, limit);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <bool Limited>
-__attribute__((target("popcnt"))) unsigned _matchPopcount(char const* a, char const* b, unsigned c, unsigned q,
-                                                           unsigned limit) {
-    return _matchBody<true, Limited>(a, b, c, q, limit);
+__attribute__((target("popcnt"))) unsigned _matchPopcount(char const* a, char const* b, unsigned c,
+                                                          unsigned q, unsigned limit) {
+  return _matchBody<true, Limited>(a, b, c, q, limit);
 }
 
 bool _detectPopcount() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt");
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt");
 }
 
 // Decided once at load time; a call made before (from another library's
@@ -436,35 +442,37 @@ bool const HAS_POPCOUNT = _detectPopcount();
 template <bool Limited>
 unsigned _match(char const* a, char const* b, unsigned c, unsigned q, unsigned limit) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HAS_POPCOUNT) {
-        return _matchPopcount<Limited>(a, b, c, q, limit);
-    }
+  if (HAS_POPCOUNT) {
+    return _matchPopcount<Limited>(a, b, c, q, limit);
+  }
 #endif
-    return _matchPortable<Limited>(a, b, c, q, limit);
+  return _matchPortable<Limited>(a, b, c, q, limit);
 }
 
 /// The limited form for all but the duplicate search's codes, kept out of line
 /// so that the path of those needs no stack frame.
-__attribute__((noinline)) unsigned _matchLimitedOther(char const* a, char const* b, unsigned c, unsigned q,
-                                                      unsigned limit) {
-    return _match<true>(a, b, c, q, limit);
+__attribute__((noinline)) unsigned _matchLimitedOther(char const* a, char const* b, unsigned c,
+                                                      unsigned q, unsigned limit) {
+  return _match<true>(a, b, c, q, limit);
 }
 
 }  // namespace
 
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q) {
-    return _match<false>(a, b, c, q, 0);
+  return _match<false>(a, b, c, q, 0);
 }
 
-unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q, unsigned const& limit) {
+unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q,
+                     unsigned const& limit) {
 #if defined(__SSE2__)
-    // The duplicate search's codes, ahead of the count dispatch they do not
-    // need: most calls end within a few instructions.
-    if (q == 4 && c >= 8) {
-        return _limited4(reinterpret_cast<Byte const*>(a), reinterpret_cast<Byte const*>(b), c >> 2, limit);
-    }
+  // The duplicate search's codes, ahead of the count dispatch they do not
+  // need: most calls end within a few instructions.
+  if (q == 4 && c >= 8) {
+    return _limited4(reinterpret_cast<Byte const*>(a), reinterpret_cast<Byte const*>(b), c >> 2,
+                     limit);
+  }
 #endif
-    return _matchLimitedOther(a, b, c, q, limit);
+  return _matchLimitedOther(a, b, c, q, limit);
 }
 
 }  // namespace qor::algorithms::misc

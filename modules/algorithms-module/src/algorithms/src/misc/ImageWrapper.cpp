@@ -20,213 +20,229 @@ using qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN;
 unsigned _aspectClass(unsigned rows, unsigned cols) { return cols == 0 ? 0 : rows / cols; }
 
 bool _hasSize(cv::Mat const& image, unsigned width, unsigned height) {
-    return static_cast<unsigned>(image.cols) == width && static_cast<unsigned>(image.rows) == height;
+  return static_cast<unsigned>(image.cols) == width && static_cast<unsigned>(image.rows) == height;
 }
 
 }  // namespace
 
 ImageWrapper::ImageWrapper(cv::Mat const& image)
     : _image(image), _colorSpace(ColorSpace::BGR), _nextGlobalIndex(10001) {
-    if (image.empty()) {
-        throw std::runtime_error(texts::kInputImageEmpty);
-    }
-    if (image.type() == CV_8UC1) {
-        _colorSpace = ColorSpace::GRAY;
-    } else if (image.type() != CV_8UC3) {
-        throw std::runtime_error(texts::kUnsupportedImageType);
-    }
+  if (image.empty()) {
+    throw std::runtime_error(texts::kInputImageEmpty);
+  }
+  if (image.type() == CV_8UC1) {
+    _colorSpace = ColorSpace::GRAY;
+  } else if (image.type() != CV_8UC3) {
+    throw std::runtime_error(texts::kUnsupportedImageType);
+  }
 }
 
 ImageWrapper::~ImageWrapper() = default;
 
-void ImageWrapper::convertColorSpace(cv::Mat const& src, cv::Mat& dst, ColorSpace from, ColorSpace to) const {
-    if (to == ColorSpace::NONE) {
-        throw std::runtime_error(texts::kDestinationSpaceNone);
-    }
-    if (to == from) {
-        throw std::runtime_error(texts::kSpacesNotDifferent);
-    }
-    if (from == ColorSpace::NONE) {
-        throw std::runtime_error(texts::kSourceSpaceNone);
-    }
-    int code = -1;
-    switch (from) {
-        case ColorSpace::BGR:
-            code = to == ColorSpace::GRAY ? cv::COLOR_BGR2GRAY : to == ColorSpace::RGB ? cv::COLOR_BGR2RGB : -1;
-            break;
-        case ColorSpace::RGB:
-            code = to == ColorSpace::GRAY ? cv::COLOR_RGB2GRAY : to == ColorSpace::BGR ? cv::COLOR_RGB2BGR : -1;
-            break;
-        case ColorSpace::GRAY:
-            code = (to == ColorSpace::BGR || to == ColorSpace::RGB) ? cv::COLOR_GRAY2BGR : -1;
-            break;
-        default:
-            throw std::runtime_error(texts::kUnsupportedSource);
-    }
-    if (code < 0) {
-        throw std::runtime_error(texts::kUnsupportedDest);
-    }
-    cv::cvtColor(src, dst, code);
+void ImageWrapper::convertColorSpace(cv::Mat const& src, cv::Mat& dst, ColorSpace from,
+                                     ColorSpace to) const {
+  if (to == ColorSpace::NONE) {
+    throw std::runtime_error(texts::kDestinationSpaceNone);
+  }
+  if (to == from) {
+    throw std::runtime_error(texts::kSpacesNotDifferent);
+  }
+  if (from == ColorSpace::NONE) {
+    throw std::runtime_error(texts::kSourceSpaceNone);
+  }
+  int code = -1;
+  switch (from) {
+    case ColorSpace::BGR:
+      code = to == ColorSpace::GRAY  ? cv::COLOR_BGR2GRAY
+             : to == ColorSpace::RGB ? cv::COLOR_BGR2RGB
+                                     : -1;
+      break;
+    case ColorSpace::RGB:
+      code = to == ColorSpace::GRAY  ? cv::COLOR_RGB2GRAY
+             : to == ColorSpace::BGR ? cv::COLOR_RGB2BGR
+                                     : -1;
+      break;
+    case ColorSpace::GRAY:
+      code = (to == ColorSpace::BGR || to == ColorSpace::RGB) ? cv::COLOR_GRAY2BGR : -1;
+      break;
+    default:
+      throw std::runtime_error(texts::kUnsupportedSource);
+  }
+  if (code < 0) {
+    throw std::runtime_error(texts::kUnsupportedDest);
+  }
+  cv::cvtColor(src, dst, code);
 }
 
-void ImageWrapper::resizeAndConvert(cv::Mat const& src, unsigned width, unsigned height, ResizeMethod method,
-                                    ResizeSource sourceKind, ColorSpace srcSpace, ColorSpace dstSpace) {
-    cv::Mat out;
-    misc::resize(src, out, cv::Size(static_cast<int>(width), static_cast<int>(height)), method);
-    if (out.empty()) {
-        throw std::runtime_error(texts::kCouldNotResize);
+void ImageWrapper::resizeAndConvert(cv::Mat const& src, unsigned width, unsigned height,
+                                    ResizeMethod method, ResizeSource sourceKind,
+                                    ColorSpace srcSpace, ColorSpace dstSpace) {
+  cv::Mat out;
+  misc::resize(src, out, cv::Size(static_cast<int>(width), static_cast<int>(height)), method);
+  if (out.empty()) {
+    throw std::runtime_error(texts::kCouldNotResize);
+  }
+  bool const upscaled = src.cols < out.cols || src.rows < out.rows;
+  _resizedImages.push_back({out, method, sourceKind, srcSpace, upscaled});
+  if (dstSpace != ColorSpace::NONE && dstSpace != srcSpace) {
+    cv::Mat converted;
+    convertColorSpace(out, converted, srcSpace, dstSpace);
+    if (converted.empty()) {
+      throw std::runtime_error(texts::kCouldNotConvert);
     }
-    bool const upscaled = src.cols < out.cols || src.rows < out.rows;
-    _resizedImages.push_back({out, method, sourceKind, srcSpace, upscaled});
-    if (dstSpace != ColorSpace::NONE && dstSpace != srcSpace) {
-        cv::Mat converted;
-        convertColorSpace(out, converted, srcSpace, dstSpace);
-        if (converted.empty()) {
-            throw std::runtime_error(texts::kCouldNotConvert);
-        }
-        _resizedImages.push_back({converted, method, sourceKind, dstSpace, upscaled});
-    }
+    _resizedImages.push_back({converted, method, sourceKind, dstSpace, upscaled});
+  }
 }
 
-bool ImageWrapper::isResizeMethodCompatible(ResizeMethod const& stored, ResizeMethod const& requested) const {
-    switch (stored) {
-        case ResizeMethod::DEFAULT:
-        case ResizeMethod::PLAIN:
-        case ResizeMethod::HIGH_QUALITY:
-        case ResizeMethod::OVERFLOW_HIGH_QUALITY:
-            return true;
-        case ResizeMethod::SQUASH:
-            return requested == ResizeMethod::SQUASH || requested == ResizeMethod::FILL;
-        case ResizeMethod::STRICT_SQUASH:
-            return requested == ResizeMethod::STRICT_SQUASH || requested == ResizeMethod::DEFAULT;
-        case ResizeMethod::SQUASH_FOR_FILL:
-            return requested == ResizeMethod::SQUASH || requested == ResizeMethod::SQUASH_FOR_FILL ||
-                   requested == ResizeMethod::FILL;
-        case ResizeMethod::FILL:
-            return false;
-        case ResizeMethod::OVERFLOW:
-            return requested != ResizeMethod::HIGH_QUALITY && requested != ResizeMethod::OVERFLOW_HIGH_QUALITY &&
-                   requested != ResizeMethod::OVERFLOW_PILLOW_BICUBIC;
-        case ResizeMethod::OVERFLOW_PILLOW_BICUBIC:
-            return requested != ResizeMethod::HIGH_QUALITY && requested != ResizeMethod::OVERFLOW_HIGH_QUALITY;
-        default:
-            return requested == stored || requested == ResizeMethod::DEFAULT;
-    }
+bool ImageWrapper::isResizeMethodCompatible(ResizeMethod const& stored,
+                                            ResizeMethod const& requested) const {
+  switch (stored) {
+    case ResizeMethod::DEFAULT:
+    case ResizeMethod::PLAIN:
+    case ResizeMethod::HIGH_QUALITY:
+    case ResizeMethod::OVERFLOW_HIGH_QUALITY:
+      return true;
+    case ResizeMethod::SQUASH:
+      return requested == ResizeMethod::SQUASH || requested == ResizeMethod::FILL;
+    case ResizeMethod::STRICT_SQUASH:
+      return requested == ResizeMethod::STRICT_SQUASH || requested == ResizeMethod::DEFAULT;
+    case ResizeMethod::SQUASH_FOR_FILL:
+      return requested == ResizeMethod::SQUASH || requested == ResizeMethod::SQUASH_FOR_FILL ||
+             requested == ResizeMethod::FILL;
+    case ResizeMethod::FILL:
+      return false;
+    case ResizeMethod::OVERFLOW:
+      return requested != ResizeMethod::HIGH_QUALITY &&
+             requested != ResizeMethod::OVERFLOW_HIGH_QUALITY &&
+             requested != ResizeMethod::OVERFLOW_PILLOW_BICUBIC;
+    case ResizeMethod::OVERFLOW_PILLOW_BICUBIC:
+      return requested != ResizeMethod::HIGH_QUALITY &&
+             requested != ResizeMethod::OVERFLOW_HIGH_QUALITY;
+    default:
+      return requested == stored || requested == ResizeMethod::DEFAULT;
+  }
 }
 
 cv::Mat ImageWrapper::getOriginal(unsigned minSide) const {
-    if (static_cast<unsigned>(_image.cols) < minSide || static_cast<unsigned>(_image.rows) < minSide) {
-        throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
-    }
-    return _image;
+  if (static_cast<unsigned>(_image.cols) < minSide ||
+      static_cast<unsigned>(_image.rows) < minSide) {
+    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
+  }
+  return _image;
 }
 
 cv::Mat ImageWrapper::getOriginal(ColorSpace colorSpace, unsigned minSide) {
-    cv::Mat original = getOriginal(minSide);
-    if (colorSpace == ColorSpace::NONE || colorSpace == _colorSpace) {
-        return original;
-    }
-    return getImage(static_cast<unsigned>(_image.cols), static_cast<unsigned>(_image.rows), ResizeMethod::DEFAULT,
-                    ResizeSource::FULL_IMAGE, colorSpace, false);
+  cv::Mat original = getOriginal(minSide);
+  if (colorSpace == ColorSpace::NONE || colorSpace == _colorSpace) {
+    return original;
+  }
+  return getImage(static_cast<unsigned>(_image.cols), static_cast<unsigned>(_image.rows),
+                  ResizeMethod::DEFAULT, ResizeSource::FULL_IMAGE, colorSpace, false);
 }
 
-cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod method, ResizeSource source,
-                               ColorSpace colorSpace, bool allowUpscale) {
-    if (!allowUpscale &&
-        (static_cast<unsigned>(_image.cols) < width || static_cast<unsigned>(_image.rows) < height)) {
-        throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
-    }
+cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod method,
+                               ResizeSource source, ColorSpace colorSpace, bool allowUpscale) {
+  if (!allowUpscale &&
+      (static_cast<unsigned>(_image.cols) < width || static_cast<unsigned>(_image.rows) < height)) {
+    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
+  }
 
-    if (source == ResizeSource::FULL_IMAGE) {
-        // The method is compared too: two networks asking for the same size
-        // and colour space with different methods must not share pixels.
-        for (ResizedImage const& stored : _resizedImages) {
-            if (stored.sourceKind == ResizeSource::FULL_IMAGE && _hasSize(stored.image, width, height) &&
-                stored.colorSpace == colorSpace && stored.resizeMethod == method) {
-                return stored.image;
-            }
-        }
-        resizeAndConvert(_image, width, height, method, ResizeSource::FULL_IMAGE, _colorSpace, colorSpace);
-        if (_resizedImages.empty()) {
-            throw std::runtime_error(texts::kCouldNotResizeConvert);
-        }
-        return _resizedImages.back().image;
-    }
-
-    // The smallest adequate stored copy of the same shape class serves as the
-    // source, so a chain of ever smaller requests never goes back to the full
-    // image.
-    ResizedImage const* chosen = nullptr;
+  if (source == ResizeSource::FULL_IMAGE) {
+    // The method is compared too: two networks asking for the same size
+    // and colour space with different methods must not share pixels.
     for (ResizedImage const& stored : _resizedImages) {
-        if ((stored.upscaled && !allowUpscale) || !isResizeMethodCompatible(stored.resizeMethod, method) ||
-            (colorSpace != ColorSpace::NONE && colorSpace != ColorSpace::GRAY &&
-             stored.colorSpace == ColorSpace::GRAY)) {
-            continue;
-        }
-        if (_hasSize(stored.image, width, height) && stored.colorSpace == colorSpace) {
-            return stored.image;
-        }
-        auto const cols = static_cast<unsigned>(stored.image.cols);
-        auto const rows = static_cast<unsigned>(stored.image.rows);
-        bool const candidate = !stored.upscaled && cols >= width && rows >= height &&
-                               _aspectClass(rows, cols) == _aspectClass(height, width);
-        if (candidate && (chosen == nullptr || stored.image.cols < chosen->image.cols ||
-                          stored.image.rows < chosen->image.rows)) {
-            chosen = &stored;
-        }
+      if (stored.sourceKind == ResizeSource::FULL_IMAGE && _hasSize(stored.image, width, height) &&
+          stored.colorSpace == colorSpace && stored.resizeMethod == method) {
+        return stored.image;
+      }
     }
-
-    if (chosen != nullptr) {
-        // Copy the header and the space: storing new copies may move the vector.
-        cv::Mat const sourceImage = chosen->image;
-        ColorSpace const sourceSpace = chosen->colorSpace;
-        resizeAndConvert(sourceImage, width, height, method, ResizeSource::BEST_STORED_COPY, sourceSpace, colorSpace);
-    } else {
-        resizeAndConvert(_image, width, height, method, ResizeSource::FULL_IMAGE, _colorSpace, colorSpace);
-    }
+    resizeAndConvert(_image, width, height, method, ResizeSource::FULL_IMAGE, _colorSpace,
+                     colorSpace);
     if (_resizedImages.empty()) {
-        throw std::runtime_error(texts::kNoSuitableImage);
+      throw std::runtime_error(texts::kCouldNotResizeConvert);
     }
     return _resizedImages.back().image;
+  }
+
+  // The smallest adequate stored copy of the same shape class serves as the
+  // source, so a chain of ever smaller requests never goes back to the full
+  // image.
+  ResizedImage const* chosen = nullptr;
+  for (ResizedImage const& stored : _resizedImages) {
+    if ((stored.upscaled && !allowUpscale) ||
+        !isResizeMethodCompatible(stored.resizeMethod, method) ||
+        (colorSpace != ColorSpace::NONE && colorSpace != ColorSpace::GRAY &&
+         stored.colorSpace == ColorSpace::GRAY)) {
+      continue;
+    }
+    if (_hasSize(stored.image, width, height) && stored.colorSpace == colorSpace) {
+      return stored.image;
+    }
+    auto const cols = static_cast<unsigned>(stored.image.cols);
+    auto const rows = static_cast<unsigned>(stored.image.rows);
+    bool const candidate = !stored.upscaled && cols >= width && rows >= height &&
+                           _aspectClass(rows, cols) == _aspectClass(height, width);
+    if (candidate && (chosen == nullptr || stored.image.cols < chosen->image.cols ||
+                      stored.image.rows < chosen->image.rows)) {
+      chosen = &stored;
+    }
+  }
+
+  if (chosen != nullptr) {
+    // Copy the header and the space: storing new copies may move the vector.
+    cv::Mat const sourceImage = chosen->image;
+    ColorSpace const sourceSpace = chosen->colorSpace;
+    resizeAndConvert(sourceImage, width, height, method, ResizeSource::BEST_STORED_COPY,
+                     sourceSpace, colorSpace);
+  } else {
+    resizeAndConvert(_image, width, height, method, ResizeSource::FULL_IMAGE, _colorSpace,
+                     colorSpace);
+  }
+  if (_resizedImages.empty()) {
+    throw std::runtime_error(texts::kNoSuitableImage);
+  }
+  return _resizedImages.back().image;
 }
 
-cv::Mat ImageWrapper::getImageByMaxDimension(unsigned maxDimension, ResizeMethod method, ResizeSource source,
-                                             ColorSpace colorSpace, bool allowUpscale) {
-    auto const cols = static_cast<float>(_image.cols);
-    auto const rows = static_cast<float>(_image.rows);
-    auto const n = static_cast<float>(maxDimension);
-    unsigned width = maxDimension;
-    unsigned height = maxDimension;
-    if (cols > rows) {
-        height = static_cast<unsigned>(rows / (cols / n));
-    } else {
-        width = static_cast<unsigned>(cols / (rows / n));
-    }
-    if (width == 0 || height == 0) {
-        throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, std::string(texts::kImageTooSmallPrefix) +
-                                                                  std::to_string(_image.cols) + " x " +
-                                                                  std::to_string(_image.rows) + ").");
-    }
-    return getImage(width, height, method, source, colorSpace, allowUpscale);
+cv::Mat ImageWrapper::getImageByMaxDimension(unsigned maxDimension, ResizeMethod method,
+                                             ResizeSource source, ColorSpace colorSpace,
+                                             bool allowUpscale) {
+  auto const cols = static_cast<float>(_image.cols);
+  auto const rows = static_cast<float>(_image.rows);
+  auto const n = static_cast<float>(maxDimension);
+  unsigned width = maxDimension;
+  unsigned height = maxDimension;
+  if (cols > rows) {
+    height = static_cast<unsigned>(rows / (cols / n));
+  } else {
+    width = static_cast<unsigned>(cols / (rows / n));
+  }
+  if (width == 0 || height == 0) {
+    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, std::string(texts::kImageTooSmallPrefix) +
+                                                              std::to_string(_image.cols) + " x " +
+                                                              std::to_string(_image.rows) + ").");
+  }
+  return getImage(width, height, method, source, colorSpace, allowUpscale);
 }
 
-cv::Mat ImageWrapper::getImageByMinDimension(unsigned minDimension, ResizeMethod method, ResizeSource source,
-                                             ColorSpace colorSpace, bool allowUpscale) {
-    auto const cols = static_cast<float>(_image.cols);
-    auto const rows = static_cast<float>(_image.rows);
-    auto const n = static_cast<float>(minDimension);
-    unsigned width = minDimension;
-    unsigned height = minDimension;
-    if (cols >= rows) {
-        width = static_cast<unsigned>(cols / (rows / n));
-    } else {
-        height = static_cast<unsigned>(rows / (cols / n));
-    }
-    return getImage(width, height, method, source, colorSpace, allowUpscale);
+cv::Mat ImageWrapper::getImageByMinDimension(unsigned minDimension, ResizeMethod method,
+                                             ResizeSource source, ColorSpace colorSpace,
+                                             bool allowUpscale) {
+  auto const cols = static_cast<float>(_image.cols);
+  auto const rows = static_cast<float>(_image.rows);
+  auto const n = static_cast<float>(minDimension);
+  unsigned width = minDimension;
+  unsigned height = minDimension;
+  if (cols >= rows) {
+    width = static_cast<unsigned>(cols / (rows / n));
+  } else {
+    height = static_cast<unsigned>(rows / (cols / n));
+  }
+  return getImage(width, height, method, source, colorSpace, allowUpscale);
 }
 
 double ImageWrapper::getOriginalAspectRatio() const {
-    return static_cast<double>(_image.cols) / static_cast<double>(_image.rows);
+  return static_cast<double>(_image.cols) / static_cast<double>(_image.rows);
 }
 
 bool ImageWrapper::isPanorama() const { return getOriginalAspectRatio() >= 2.5; }
@@ -236,19 +252,20 @@ bool ImageWrapper::isVerticalPanorama() const { return getOriginalAspectRatio() 
 void ImageWrapper::addImageRegion(RegionPointer const& region) { _regions.push_back(region); }
 
 void ImageWrapper::addImageRegions(std::vector<RegionPointer> const& regions) {
-    _regions.insert(_regions.end(), regions.begin(), regions.end());
+  _regions.insert(_regions.end(), regions.begin(), regions.end());
 }
 
 int ImageWrapper::getNextGlobalIndex() { return _nextGlobalIndex++; }
 
-std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions(std::string const& segmenter) const {
-    std::vector<RegionPointer> result;
-    for (RegionPointer const& region : _regions) {
-        if (region && region->getSegmenter() == segmenter) {
-            result.push_back(region);
-        }
+std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions(
+    std::string const& segmenter) const {
+  std::vector<RegionPointer> result;
+  for (RegionPointer const& region : _regions) {
+    if (region && region->getSegmenter() == segmenter) {
+      result.push_back(region);
     }
-    return result;
+  }
+  return result;
 }
 
 std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions() const { return _regions; }

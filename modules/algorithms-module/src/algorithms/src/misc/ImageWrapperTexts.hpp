@@ -4,6 +4,8 @@
 
 namespace qor::algorithms::misc::texts {
 
+// clang-format off
+
 inline constexpr char const* kInputImageEmpty       = "ImageWrapper::ImageWrapper: Input image is empty!";
 inline constexpr char const* kUnsupportedImageType  = "ImageWrapper: Unsupported image type!";
 inline constexpr char const* kImageTooSmall         = "ImageWrapper: Image is too small.";
@@ -21,5 +23,7 @@ inline constexpr char const* kMethodNotImplemented  = "ImageWrapper::resize(): R
 inline constexpr char const* kUnableToResizePrefix  = "ImageWrapper::resize(): Unable to resize image from (";
 inline constexpr char const* kScaleFactorNotPositive = "resizeHQ: Scale factor must be > 0!";
 inline constexpr char const* kTargetSizeNotPositive  = "resizeHQ: Target size must be > 0!";
+
+// clang-format on
 
 }  // namespace qor::algorithms::misc::texts

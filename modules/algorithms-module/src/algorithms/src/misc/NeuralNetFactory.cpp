@@ -58,7 +58,8 @@ void NeuralNetFactory::makeNeuralNet(const std::string& name, const std::string&
       return;
     }
   }
-  std::shared_ptr<neural_net_interface::NeuralNet> neuralNet = makeNeuralNetInternal(name, libsPath);
+  std::shared_ptr<neural_net_interface::NeuralNet> neuralNet =
+      makeNeuralNetInternal(name, libsPath);
   std::lock_guard<std::mutex> lock(_neuralNetsMutex);
   _neuralNets.emplace(name, std::move(neuralNet));  // keeps an entry that appeared meanwhile
 }
@@ -159,8 +160,7 @@ const NeuralNetworkParameters& NeuralNetFactory::getNeuralNetworkParameters(
   return found->second;
 }
 
-std::set<std::string> NeuralNetFactory::getAssignedNeuralNets(
-    const std::string& pluginName) const {
+std::set<std::string> NeuralNetFactory::getAssignedNeuralNets(const std::string& pluginName) const {
   const auto found = _assignmentMap.find(pluginName);
   if (found == _assignmentMap.end()) {
     throw std::runtime_error("NeuralNetFactory - Neural net assignment for " + pluginName +

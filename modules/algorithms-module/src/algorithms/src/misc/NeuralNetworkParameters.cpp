@@ -17,10 +17,9 @@ const T& _required(const boost::optional<T>& value, const char* field) {
 }  // namespace
 
 NeuralNetworkParameters::NeuralNetworkParameters(
-    const neural_net_interface::InferenceEngine& inferenceEngine,
-    const std::string& definitionFile, const std::string& modelFile,
-    const ResizeMethod& resizeMethod, const ColorSpace& colorSpace, const unsigned& numThreads,
-    const unsigned& numStreams, const boost::optional<int>& imageWidth,
+    const neural_net_interface::InferenceEngine& inferenceEngine, const std::string& definitionFile,
+    const std::string& modelFile, const ResizeMethod& resizeMethod, const ColorSpace& colorSpace,
+    const unsigned& numThreads, const unsigned& numStreams, const boost::optional<int>& imageWidth,
     const boost::optional<int>& imageHeight, const boost::optional<unsigned>& batchSize,
     const boost::optional<std::string>& labelFile, const boost::optional<int>& rejectionClassIndex,
     const boost::optional<std::string>& pcaFile,

@@ -18,108 +18,108 @@ int _nearest(double value) { return static_cast<int>(std::lround(value)); }
 // Scale of the cover rule: the smallest scale, of the two that fit one side
 // exactly, under which both sides reach the target.
 double _coverScale(cv::Mat const& src, cv::Size_<int> const& target) {
-    double scale = static_cast<double>(target.width) / src.cols;
-    if (_nearest(scale * src.rows) < target.height) {
-        scale = static_cast<double>(target.height) / src.rows;
-        if (_nearest(scale * src.cols) < target.width) {
-            throw std::runtime_error(std::string(texts::kUnableToResizePrefix) + std::to_string(src.cols) +
-                                     "x" + std::to_string(src.rows) + ") to (" +
-                                     std::to_string(target.width) + "x" + std::to_string(target.height) +
-                                     ")!");
-        }
+  double scale = static_cast<double>(target.width) / src.cols;
+  if (_nearest(scale * src.rows) < target.height) {
+    scale = static_cast<double>(target.height) / src.rows;
+    if (_nearest(scale * src.cols) < target.width) {
+      throw std::runtime_error(std::string(texts::kUnableToResizePrefix) +
+                               std::to_string(src.cols) + "x" + std::to_string(src.rows) +
+                               ") to (" + std::to_string(target.width) + "x" +
+                               std::to_string(target.height) + ")!");
     }
-    return scale;
+  }
+  return scale;
 }
 
 void _letterbox(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> const& target) {
-    // The longer source side decides, whatever the target's shape.
-    double const scale = src.cols > src.rows ? static_cast<double>(target.width) / src.cols
-                                             : static_cast<double>(target.height) / src.rows;
-    cv::Mat scaled;
-    cv::resize(src, scaled, cv::Size(), scale, scale, cv::INTER_LINEAR);
-    int const padX = std::max(0, target.width - scaled.cols);
-    int const padY = std::max(0, target.height - scaled.rows);
-    cv::copyMakeBorder(scaled, dst, padY / 2, padY - padY / 2, padX / 2, padX - padX / 2,
-                       cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  // The longer source side decides, whatever the target's shape.
+  double const scale = src.cols > src.rows ? static_cast<double>(target.width) / src.cols
+                                           : static_cast<double>(target.height) / src.rows;
+  cv::Mat scaled;
+  cv::resize(src, scaled, cv::Size(), scale, scale, cv::INTER_LINEAR);
+  int const padX = std::max(0, target.width - scaled.cols);
+  int const padY = std::max(0, target.height - scaled.rows);
+  cv::copyMakeBorder(scaled, dst, padY / 2, padY - padY / 2, padX / 2, padX - padX / 2,
+                     cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }
 
 }  // namespace
 
 void resize(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, ResizeMethod const& method) {
-    switch (method) {
-        case ResizeMethod::DEFAULT:
-        case ResizeMethod::PLAIN:
-        case ResizeMethod::SQUASH:
-        case ResizeMethod::STRICT_SQUASH:
-        case ResizeMethod::SQUASH_FOR_FILL:
-            cv::resize(src, dst, target, 0, 0, cv::INTER_LINEAR);
-            return;
-        case ResizeMethod::FILL:
-            _letterbox(src, dst, target);
-            return;
-        case ResizeMethod::HIGH_QUALITY:
-            resizeHQ(src, dst, target, 0, 0);
-            return;
-        case ResizeMethod::OVERFLOW: {
-            double const scale = _coverScale(src, target);
-            cv::resize(src, dst, cv::Size(), scale, scale, cv::INTER_LINEAR);
-            return;
-        }
-        case ResizeMethod::OVERFLOW_HIGH_QUALITY: {
-            double const scale = _coverScale(src, target);
-            resizeHQ(src, dst, cv::Size(0, 0), scale, scale);
-            return;
-        }
-        case ResizeMethod::OVERFLOW_PILLOW_BICUBIC: {
-            double const scale = _coverScale(src, target);
-            dst = ip::pillowResize(src, cv::Size(_nearest(scale * src.cols), _nearest(scale * src.rows)),
-                                   ip::PillowFilter::BICUBIC);
-            return;
-        }
-        case ResizeMethod::PILLOW_BILINEAR:
-            dst = ip::pillowResize(src, target, ip::PillowFilter::BILINEAR);
-            return;
-        case ResizeMethod::PILLOW_BICUBIC:
-            dst = ip::pillowResize(src, target, ip::PillowFilter::BICUBIC);
-            return;
+  switch (method) {
+    case ResizeMethod::DEFAULT:
+    case ResizeMethod::PLAIN:
+    case ResizeMethod::SQUASH:
+    case ResizeMethod::STRICT_SQUASH:
+    case ResizeMethod::SQUASH_FOR_FILL:
+      cv::resize(src, dst, target, 0, 0, cv::INTER_LINEAR);
+      return;
+    case ResizeMethod::FILL:
+      _letterbox(src, dst, target);
+      return;
+    case ResizeMethod::HIGH_QUALITY:
+      resizeHQ(src, dst, target, 0, 0);
+      return;
+    case ResizeMethod::OVERFLOW: {
+      double const scale = _coverScale(src, target);
+      cv::resize(src, dst, cv::Size(), scale, scale, cv::INTER_LINEAR);
+      return;
     }
-    throw std::runtime_error(texts::kMethodNotImplemented);
+    case ResizeMethod::OVERFLOW_HIGH_QUALITY: {
+      double const scale = _coverScale(src, target);
+      resizeHQ(src, dst, cv::Size(0, 0), scale, scale);
+      return;
+    }
+    case ResizeMethod::OVERFLOW_PILLOW_BICUBIC: {
+      double const scale = _coverScale(src, target);
+      dst = ip::pillowResize(src, cv::Size(_nearest(scale * src.cols), _nearest(scale * src.rows)),
+                             ip::PillowFilter::BICUBIC);
+      return;
+    }
+    case ResizeMethod::PILLOW_BILINEAR:
+      dst = ip::pillowResize(src, target, ip::PillowFilter::BILINEAR);
+      return;
+    case ResizeMethod::PILLOW_BICUBIC:
+      dst = ip::pillowResize(src, target, ip::PillowFilter::BICUBIC);
+      return;
+  }
+  throw std::runtime_error(texts::kMethodNotImplemented);
 }
 
 void resizeHQ(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, double fx, double fy) {
-    if (target.width == 0 && target.height == 0) {
-        if (!(fx > 0) || !(fy > 0)) {
-            throw std::runtime_error(texts::kScaleFactorNotPositive);
-        }
-        target = cv::Size(_nearest(src.cols * fx), _nearest(src.rows * fy));
-    } else {
-        if (target.width < 1 || target.height < 1) {
-            throw std::runtime_error(texts::kTargetSizeNotPositive);
-        }
-        fx = static_cast<double>(target.width) / src.cols;
-        fy = static_cast<double>(target.height) / src.rows;
+  if (target.width == 0 && target.height == 0) {
+    if (!(fx > 0) || !(fy > 0)) {
+      throw std::runtime_error(texts::kScaleFactorNotPositive);
     }
-    // Halving with bilinear interpolation averages 2 x 2 blocks, so a large
-    // reduction loses no detail to aliasing before the final bicubic step.
-    cv::Mat current = src.clone();
-    double cx = 1.0;
-    double cy = 1.0;
-    if (2 * fx < 1 && 2 * fy < 1) {
-        do {
-            cv::resize(current, current, cv::Size(), 0.5, 0.5, cv::INTER_LINEAR);
-            cx /= 2;
-            cy /= 2;
-        } while (cx > 2 * fx && cy > 2 * fy);
+    target = cv::Size(_nearest(src.cols * fx), _nearest(src.rows * fy));
+  } else {
+    if (target.width < 1 || target.height < 1) {
+      throw std::runtime_error(texts::kTargetSizeNotPositive);
     }
-    while (cx > 2 * fx) {
-        cv::resize(current, current, cv::Size(), 0.5, 1.0, cv::INTER_LINEAR);
-        cx /= 2;
-    }
-    while (cy > 2 * fy) {
-        cv::resize(current, current, cv::Size(), 1.0, 0.5, cv::INTER_LINEAR);
-        cy /= 2;
-    }
-    cv::resize(current, dst, target, 0, 0, cv::INTER_CUBIC);
+    fx = static_cast<double>(target.width) / src.cols;
+    fy = static_cast<double>(target.height) / src.rows;
+  }
+  // Halving with bilinear interpolation averages 2 x 2 blocks, so a large
+  // reduction loses no detail to aliasing before the final bicubic step.
+  cv::Mat current = src.clone();
+  double cx = 1.0;
+  double cy = 1.0;
+  if (2 * fx < 1 && 2 * fy < 1) {
+    do {
+      cv::resize(current, current, cv::Size(), 0.5, 0.5, cv::INTER_LINEAR);
+      cx /= 2;
+      cy /= 2;
+    } while (cx > 2 * fx && cy > 2 * fy);
+  }
+  while (cx > 2 * fx) {
+    cv::resize(current, current, cv::Size(), 0.5, 1.0, cv::INTER_LINEAR);
+    cx /= 2;
+  }
+  while (cy > 2 * fy) {
+    cv::resize(current, current, cv::Size(), 1.0, 0.5, cv::INTER_LINEAR);
+    cy /= 2;
+  }
+  cv::resize(current, dst, target, 0, 0, cv::INTER_CUBIC);
 }
 
 }  // namespace qor::algorithms::misc

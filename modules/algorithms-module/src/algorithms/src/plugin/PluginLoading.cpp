@@ -122,9 +122,8 @@ std::shared_ptr<T> loadModule(const boost::filesystem::path& libraryFile) {
 }
 
 template <typename T>
-  requires(!std::is_same_v<T, mapping::bitcodes::Mapper>)
-typename Plugin<T>::VectorType loadPlugins(const std::vector<std::string>& names,
-                                           const boost::filesystem::path& pluginPath) {
+requires(!std::is_same_v<T, mapping::bitcodes::Mapper>) typename Plugin<T>::VectorType
+    loadPlugins(const std::vector<std::string>& names, const boost::filesystem::path& pluginPath) {
   const Plugin<T> plugin;
   typename Plugin<T>::VectorType result;
   result.reserve(names.size());
@@ -137,7 +136,7 @@ typename Plugin<T>::VectorType loadPlugins(const std::vector<std::string>& names
 }
 
 template <typename T>
-  requires std::is_same_v<T, mapping::bitcodes::Mapper>
+requires std::is_same_v<T, mapping::bitcodes::Mapper>
 typename Plugin<T>::MapType loadPlugins(const std::map<std::string, std::string>& mappers,
                                         const boost::filesystem::path& pluginPath) {
   const Plugin<T> plugin;
@@ -154,13 +153,13 @@ template typename Plugin<segmentation::Segmenter>::VectorType loadPlugins<segmen
     const std::vector<std::string>&, const boost::filesystem::path&);
 template typename Plugin<fe::FeatureExtractor>::VectorType loadPlugins<fe::FeatureExtractor>(
     const std::vector<std::string>&, const boost::filesystem::path&);
-template typename Plugin<text_encoder::TextEncoder>::VectorType loadPlugins<
-    text_encoder::TextEncoder>(const std::vector<std::string>&, const boost::filesystem::path&);
+template typename Plugin<text_encoder::TextEncoder>::VectorType
+loadPlugins<text_encoder::TextEncoder>(const std::vector<std::string>&,
+                                       const boost::filesystem::path&);
 template typename Plugin<tagging::Tagger>::VectorType loadPlugins<tagging::Tagger>(
     const std::vector<std::string>&, const boost::filesystem::path&);
-template typename Plugin<mapping::bitcodes::Mapper>::MapType loadPlugins<
-    mapping::bitcodes::Mapper>(const std::map<std::string, std::string>&,
-                               const boost::filesystem::path&);
+template typename Plugin<mapping::bitcodes::Mapper>::MapType loadPlugins<mapping::bitcodes::Mapper>(
+    const std::map<std::string, std::string>&, const boost::filesystem::path&);
 
 template std::shared_ptr<segmentation::Segmenter> loadModule<segmentation::Segmenter>(
     const boost::filesystem::path&);

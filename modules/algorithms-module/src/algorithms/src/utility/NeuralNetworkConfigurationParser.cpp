@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <libxml/tree.h>
 #include <boost/filesystem/operations.hpp>
 #include <boost/optional.hpp>
-#include <libxml/tree.h>
 
 namespace qor::algorithms::utility {
 
@@ -19,23 +19,23 @@ using neural_net_interface::InferenceEngine;
 
 // Messages, all behind the common prefix.
 constexpr const char* PREFIX = "NeuralNetworkConfigurationParser - ";
-constexpr const char* UNKNOWN_ENGINE       = "Inference Engine unknown: '";
-constexpr const char* NO_DEFINITION_FILE   = "Parameter file does not exist: '";
-constexpr const char* NO_MODEL_FILE        = "Model file does not exist: '";
-constexpr const char* NO_LABEL_FILE        = "Label file does not exist: '";
-constexpr const char* NO_PCA_FILE          = "PCA file does not exist: '";
-constexpr const char* BAD_RESIZE_METHOD    = "Unsupported resize method '";
-constexpr const char* BAD_COLOR_SPACE      = "Unsupported color space '";
-constexpr const char* BAD_BATCH_SIZE       = "Batch size has to be > 0!";
-constexpr const char* BAD_SIZE_BEFORE_PCA  = "Feature size before PCA has to be > 0!";
-constexpr const char* BAD_SIZE_AFTER_PCA   = "Feature size after PCA has to be > 0!";
-constexpr const char* UNKNOWN_ELEMENT      = "Unknown element '";
-constexpr const char* EMPTY_ELEMENT        = "Element has no value: '";
-constexpr const char* REQUIRED_FIELD       = "Required field '";
-constexpr const char* NOT_SET              = "' not set!";
-constexpr const char* NOT_SET_FOR          = "' not set for '";
-constexpr const char* DUPLICATE_NAME       = "Can't specify neural net name '";
-constexpr const char* DUPLICATE_NAME_TAIL  = "' more than once!";
+constexpr const char* UNKNOWN_ENGINE = "Inference Engine unknown: '";
+constexpr const char* NO_DEFINITION_FILE = "Parameter file does not exist: '";
+constexpr const char* NO_MODEL_FILE = "Model file does not exist: '";
+constexpr const char* NO_LABEL_FILE = "Label file does not exist: '";
+constexpr const char* NO_PCA_FILE = "PCA file does not exist: '";
+constexpr const char* BAD_RESIZE_METHOD = "Unsupported resize method '";
+constexpr const char* BAD_COLOR_SPACE = "Unsupported color space '";
+constexpr const char* BAD_BATCH_SIZE = "Batch size has to be > 0!";
+constexpr const char* BAD_SIZE_BEFORE_PCA = "Feature size before PCA has to be > 0!";
+constexpr const char* BAD_SIZE_AFTER_PCA = "Feature size after PCA has to be > 0!";
+constexpr const char* UNKNOWN_ELEMENT = "Unknown element '";
+constexpr const char* EMPTY_ELEMENT = "Element has no value: '";
+constexpr const char* REQUIRED_FIELD = "Required field '";
+constexpr const char* NOT_SET = "' not set!";
+constexpr const char* NOT_SET_FOR = "' not set for '";
+constexpr const char* DUPLICATE_NAME = "Can't specify neural net name '";
+constexpr const char* DUPLICATE_NAME_TAIL = "' more than once!";
 
 [[noreturn]] void _fail(const std::string& text) { throw std::runtime_error(PREFIX + text); }
 

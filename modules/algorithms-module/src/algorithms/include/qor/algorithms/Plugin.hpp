@@ -66,16 +66,15 @@ Plugin<tagging::Tagger>::Plugin();
 /// unchanged; the errors of loadModule pass as they are.
 /// For Segmenter, FeatureExtractor, TextEncoder and Tagger.
 template <typename T>
-  requires(!std::is_same_v<T, mapping::bitcodes::Mapper>)
-typename Plugin<T>::VectorType loadPlugins(const std::vector<std::string>& names,
-                                           const boost::filesystem::path& pluginPath);
+requires(!std::is_same_v<T, mapping::bitcodes::Mapper>) typename Plugin<T>::VectorType
+    loadPlugins(const std::vector<std::string>& names, const boost::filesystem::path& pluginPath);
 
 /// For Mapper: `mappers` maps a key of the caller's (the feature type) to a
 /// mapper plug-in's name; the result maps each key to its own new mapper
 /// object. As above, but a missing file throws AlgorithmsException 115
 /// "Plugin library not found: <file>".
 template <typename T>
-  requires std::is_same_v<T, mapping::bitcodes::Mapper>
+requires std::is_same_v<T, mapping::bitcodes::Mapper>
 typename Plugin<T>::MapType loadPlugins(const std::map<std::string, std::string>& mappers,
                                         const boost::filesystem::path& pluginPath);
 
@@ -96,16 +95,18 @@ std::shared_ptr<T> loadModule(const boost::filesystem::path& libraryFile);
 /// path" when that fails, and the next call tries again).
 boost::filesystem::path getPluginBasePath(const boost::filesystem::path& pluginPath);
 
-extern template typename Plugin<segmentation::Segmenter>::VectorType loadPlugins<
-    segmentation::Segmenter>(const std::vector<std::string>&, const boost::filesystem::path&);
+extern template typename Plugin<segmentation::Segmenter>::VectorType
+loadPlugins<segmentation::Segmenter>(const std::vector<std::string>&,
+                                     const boost::filesystem::path&);
 extern template typename Plugin<fe::FeatureExtractor>::VectorType loadPlugins<fe::FeatureExtractor>(
     const std::vector<std::string>&, const boost::filesystem::path&);
-extern template typename Plugin<text_encoder::TextEncoder>::VectorType loadPlugins<
-    text_encoder::TextEncoder>(const std::vector<std::string>&, const boost::filesystem::path&);
+extern template typename Plugin<text_encoder::TextEncoder>::VectorType
+loadPlugins<text_encoder::TextEncoder>(const std::vector<std::string>&,
+                                       const boost::filesystem::path&);
 extern template typename Plugin<tagging::Tagger>::VectorType loadPlugins<tagging::Tagger>(
     const std::vector<std::string>&, const boost::filesystem::path&);
-extern template typename Plugin<mapping::bitcodes::Mapper>::MapType loadPlugins<
-    mapping::bitcodes::Mapper>(const std::map<std::string, std::string>&,
-                               const boost::filesystem::path&);
+extern template typename Plugin<mapping::bitcodes::Mapper>::MapType
+loadPlugins<mapping::bitcodes::Mapper>(const std::map<std::string, std::string>&,
+                                       const boost::filesystem::path&);
 
 }  // namespace qor::algorithms

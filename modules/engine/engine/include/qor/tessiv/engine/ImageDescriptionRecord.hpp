@@ -28,8 +28,7 @@ class ImageDescriptionRecord {
   using const_iterator = Descriptions::const_iterator;
 
   // Copies the pairs (the references are copied, the descriptors duplicated).
-  explicit ImageDescriptionRecord(Descriptions const& descriptions)
-      : descriptions_(descriptions) {}
+  explicit ImageDescriptionRecord(Descriptions const& descriptions) : descriptions_(descriptions) {}
   // Takes the pairs over, leaving the argument empty.
   explicit ImageDescriptionRecord(Descriptions&& descriptions)
       : descriptions_(std::move(descriptions)) {}

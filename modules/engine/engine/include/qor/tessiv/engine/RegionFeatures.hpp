@@ -1,8 +1,8 @@
 #pragma once
 
 #include <deque>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "qor/tessiv/engine/FeatureResult.hpp"
 #include "qor/tessiv/engine/RegionInfo.hpp"

@@ -20,7 +20,8 @@ class RegisteredAnnotatedImageWithTaggerAndConfidence
                                                   unsigned long long regionId,
                                                   std::string const& annotation,
                                                   std::string const& tagger, float confidence)
-      : LocalizedRegisteredImage(fileUri, regionId, TaggingResult(annotation, confidence, tagger)) {}
+      : LocalizedRegisteredImage(fileUri, regionId, TaggingResult(annotation, confidence, tagger)) {
+  }
   RegisteredAnnotatedImageWithTaggerAndConfidence(std::string const& fileUri,
                                                   LocalizedTaggingResults const& results)
       : LocalizedRegisteredImage(fileUri, results) {}

@@ -42,8 +42,8 @@ template <class T, class List>
 struct ListContains;
 
 template <class T, class... Types>
-struct ListContains<T, TypeList<Types...>>
-    : std::bool_constant<(std::is_same_v<T, Types> || ...)> {};
+struct ListContains<T, TypeList<Types...>> : std::bool_constant<(std::is_same_v<T, Types> || ...)> {
+};
 
 }  // namespace detail
 
@@ -130,7 +130,5 @@ Tag tagOf(T const&) {
 
 // Declares the tag of the enclosing class. Put it in the public section of the
 // root and of every concrete class of a family.
-#define DEFINE_VISITABLE()                                  \
-  ::qor::tessiv::engine::Tag tag() const override {         \
-    return ::qor::tessiv::engine::tagOf(*this);             \
-  }
+#define DEFINE_VISITABLE() \
+  ::qor::tessiv::engine::Tag tag() const override { return ::qor::tessiv::engine::tagOf(*this); }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qor/algorithms/Module.hpp"
-#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/fe/Descriptor.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/tagging/TaggingResults.hpp"
 
 namespace qor::algorithms::fe {

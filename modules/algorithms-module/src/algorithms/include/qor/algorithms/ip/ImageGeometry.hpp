@@ -30,9 +30,9 @@ cv::Mat makeTranslationMatrix3x3(cv::Point_<float> const& t);
 /// double precision; no perspective division.
 template <typename T>
 cv::Point_<T> transformPoint(cv::Mat_<double> M, cv::Point_<T> const& p) {
-    double const x = M(0, 0) * p.x + M(0, 1) * p.y + M(0, 2);
-    double const y = M(1, 0) * p.x + M(1, 1) * p.y + M(1, 2);
-    return cv::Point_<T>(static_cast<T>(x), static_cast<T>(y));
+  double const x = M(0, 0) * p.x + M(0, 1) * p.y + M(0, 2);
+  double const y = M(1, 0) * p.x + M(1, 1) * p.y + M(1, 2);
+  return cv::Point_<T>(static_cast<T>(x), static_cast<T>(y));
 }
 
 /// Smallest upright integer rectangle around the corners of `rr`. An angle of
@@ -55,7 +55,8 @@ cv::Mat regionOfInterest(cv::Mat const& image, cv::Rect_<int> const& bb);
 /// Degenerate rectangles give an empty image and the identity. Throws
 /// std::runtime_error "Parameter 'expansion' must be greater than zero!" when
 /// expansion <= 0, and the errors of the rectangle form.
-std::pair<cv::Mat, cv::Mat> regionOfInterest(cv::Mat const& image, cv::RotatedRect const& rr, float expansion);
+std::pair<cv::Mat, cv::Mat> regionOfInterest(cv::Mat const& image, cv::RotatedRect const& rr,
+                                             float expansion);
 
 /// Area of the intersection over area of the union; 0 when either rectangle
 /// is empty or they do not overlap.

@@ -18,11 +18,11 @@ namespace qor::algorithms::ip {
 
 /// Pillow's filter numbers (PIL.Image.Resampling).
 enum class PillowFilter : std::int32_t {
-    LANCZOS = 1,   // sinc windowed by sinc, support 3
-    BILINEAR = 2,  // triangle, support 1
-    BICUBIC = 3,   // Keys cubic with a = -0.5, support 2
-    BOX = 4,       // box, support 0.5
-    HAMMING = 5,   // sinc windowed by Hamming, support 1
+  LANCZOS = 1,   // sinc windowed by sinc, support 3
+  BILINEAR = 2,  // triangle, support 1
+  BICUBIC = 3,   // Keys cubic with a = -0.5, support 2
+  BOX = 4,       // box, support 0.5
+  HAMMING = 5,   // sinc windowed by Hamming, support 1
 };
 
 /// `src` (8-bit, 1 to 4 channels, channels resampled independently) resampled

@@ -62,31 +62,31 @@ std::vector<int> depthFirstSearch(std::unordered_map<int, std::unordered_set<int
 /// A validated list of collection indices, used as a hash-map key (with
 /// CombinationHash and operator==) by the automatic culling.
 class Combination {
-public:
-    /// Keeps `values` in the given order. Throws std::length_error "Combination
-    /// must not exceed maximum length!" when there are more values than
-    /// `maximumLength`, else std::invalid_argument "Combination values must not
-    /// exceed number of elements!" when a value is greater than
-    /// `numberOfElements` (a value equal to it is accepted).
-    Combination(std::vector<unsigned long> const& values, unsigned long const& maximumLength,
-                unsigned long const& numberOfElements);
+ public:
+  /// Keeps `values` in the given order. Throws std::length_error "Combination
+  /// must not exceed maximum length!" when there are more values than
+  /// `maximumLength`, else std::invalid_argument "Combination values must not
+  /// exceed number of elements!" when a value is greater than
+  /// `numberOfElements` (a value equal to it is accepted).
+  Combination(std::vector<unsigned long> const& values, unsigned long const& maximumLength,
+              unsigned long const& numberOfElements);
 
-    std::vector<unsigned long> const& values() const { return _values; }
-    unsigned long maximumLength() const { return _maximumLength; }
-    unsigned long numberOfElements() const { return _numberOfElements; }
+  std::vector<unsigned long> const& values() const { return _values; }
+  unsigned long maximumLength() const { return _maximumLength; }
+  unsigned long numberOfElements() const { return _numberOfElements; }
 
-    /// Equal when values, maximum length and number of elements are equal.
-    bool operator==(Combination const& other) const = default;
+  /// Equal when values, maximum length and number of elements are equal.
+  bool operator==(Combination const& other) const = default;
 
-private:
-    std::vector<unsigned long> _values;
-    unsigned long _maximumLength;
-    unsigned long _numberOfElements;
+ private:
+  std::vector<unsigned long> _values;
+  unsigned long _maximumLength;
+  unsigned long _numberOfElements;
 };
 
 /// Hash of a Combination consistent with its operator==.
 struct CombinationHash {
-    std::size_t operator()(Combination const& combination) const noexcept;
+  std::size_t operator()(Combination const& combination) const noexcept;
 };
 
 }  // namespace qor::algorithms::misc

@@ -34,24 +34,28 @@ using IdClusters = std::vector<std::vector<unsigned long long>>;
 /// 0), and only the other items vote. Entries whose key has no descriptor are
 /// ignored.
 RegionClusters clusterImagesWithChineseWhispers(
-    std::unordered_map<RegionKey, std::vector<float>, StringIdPairHash> const& descriptors, float threshold,
-    unsigned iterations, std::unordered_map<RegionKey, int, StringIdPairHash> const& userClusters);
+    std::unordered_map<RegionKey, std::vector<float>, StringIdPairHash> const& descriptors,
+    float threshold, unsigned iterations,
+    std::unordered_map<RegionKey, int, StringIdPairHash> const& userClusters);
 
 /// Chinese-whispers clustering of positions (latitude, longitude in radians)
 /// joined when their great-circle distance is below `threshold` metres.
-IdClusters clusterGPSCoordinates(std::unordered_map<unsigned long long, std::pair<double, double>> const& positions,
-                                 float threshold, unsigned iterations);
+IdClusters clusterGPSCoordinates(
+    std::unordered_map<unsigned long long, std::pair<double, double>> const& positions,
+    float threshold, unsigned iterations);
 
 /// Capture times (seconds) in chronological order, split wherever the gap to
 /// the previous photo is greater than `threshold` seconds (a gap equal to it
 /// does not split). Clusters in time order, members in time order.
-IdClusters clusterByTimestamp(std::unordered_map<unsigned long long, long> const& times, float threshold);
+IdClusters clusterByTimestamp(std::unordered_map<unsigned long long, long> const& times,
+                              float threshold);
 
 /// Runs of at least three photos whose spacing is tight relative to `window`
 /// seconds: a run within one window counts when its mean gap plus the gap's
 /// standard deviation is at most 0.683 windows, and is then extended while the
 /// next gap stays within that limit. Photos in no moment are not returned.
-IdClusters findImportantMoments(std::unordered_map<unsigned long long, long> const& times, float window);
+IdClusters findImportantMoments(std::unordered_map<unsigned long long, long> const& times,
+                                float window);
 
 /// Sorts clusters by number of members, largest first (order among equal
 /// sizes unspecified).

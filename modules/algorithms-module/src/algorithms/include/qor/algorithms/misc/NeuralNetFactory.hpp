@@ -74,7 +74,7 @@ class NeuralNetFactory {
   /// libraries path, under the lock) and kept when `createIfMissing`, else
   /// std::runtime_error "NeuralNetFactory - Neural net <name> not found!".
   std::shared_ptr<neural_net_interface::NeuralNet>& getNeuralNet(const std::string& name,
-                                                                bool createIfMissing);
+                                                                 bool createIfMissing);
 
   /// The network assigned to (plug-in, task); std::runtime_error
   /// "NeuralNetFactory - Neural net for element <plugin> and task <task> not

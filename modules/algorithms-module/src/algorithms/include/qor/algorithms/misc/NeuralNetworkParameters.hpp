@@ -15,19 +15,20 @@ namespace qor::algorithms::misc {
 /// is shared with every plug-in library.
 class NeuralNetworkParameters {
  public:
-  NeuralNetworkParameters(
-      const neural_net_interface::InferenceEngine& inferenceEngine,
-      const std::string& definitionFile, const std::string& modelFile,
-      const ResizeMethod& resizeMethod, const ColorSpace& colorSpace, const unsigned& numThreads,
-      const unsigned& numStreams, const boost::optional<int>& imageWidth,
-      const boost::optional<int>& imageHeight, const boost::optional<unsigned>& batchSize,
-      const boost::optional<std::string>& labelFile,
-      const boost::optional<int>& rejectionClassIndex,
-      const boost::optional<std::string>& pcaFile,
-      const boost::optional<unsigned>& featureSizeBeforePca,
-      const boost::optional<unsigned>& featureSizeAfterPca,
-      const boost::optional<std::string>& usedLayerTagger,
-      const boost::optional<std::string>& usedLayerFeatureExtractor);
+  NeuralNetworkParameters(const neural_net_interface::InferenceEngine& inferenceEngine,
+                          const std::string& definitionFile, const std::string& modelFile,
+                          const ResizeMethod& resizeMethod, const ColorSpace& colorSpace,
+                          const unsigned& numThreads, const unsigned& numStreams,
+                          const boost::optional<int>& imageWidth,
+                          const boost::optional<int>& imageHeight,
+                          const boost::optional<unsigned>& batchSize,
+                          const boost::optional<std::string>& labelFile,
+                          const boost::optional<int>& rejectionClassIndex,
+                          const boost::optional<std::string>& pcaFile,
+                          const boost::optional<unsigned>& featureSizeBeforePca,
+                          const boost::optional<unsigned>& featureSizeAfterPca,
+                          const boost::optional<std::string>& usedLayerTagger,
+                          const boost::optional<std::string>& usedLayerFeatureExtractor);
 
   const neural_net_interface::InferenceEngine& getInferenceEngine() const {
     return _inferenceEngine;

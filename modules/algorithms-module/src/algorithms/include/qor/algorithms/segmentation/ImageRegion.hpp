@@ -38,222 +38,222 @@ using RegionPoint = std::pair<float, float>;
 /// it), region type and the global index (never stored; unique among the
 /// regions of one image during one analysis).
 class ImageRegion {
-public:
-    virtual ~ImageRegion() = default;
+ public:
+  virtual ~ImageRegion() = default;
 
-    /// A new heap copy of the dynamic type; the caller owns it.
-    virtual ImageRegion* clone() const = 0;
+  /// A new heap copy of the dynamic type; the caller owns it.
+  virtual ImageRegion* clone() const = 0;
 
-    /// Accepts only the types of the concrete class; anything else throws
-    /// std::runtime_error and leaves the region unchanged.
-    virtual void setRegionType(RegionType const& type) = 0;
+  /// Accepts only the types of the concrete class; anything else throws
+  /// std::runtime_error and leaves the region unchanged.
+  virtual void setRegionType(RegionType const& type) = 0;
 
-    /// The region's pixels of `image` (see the subclasses for sharing rules).
-    virtual cv::Mat getRoi(cv::Mat const& image) const = 0;
+  /// The region's pixels of `image` (see the subclasses for sharing rules).
+  virtual cv::Mat getRoi(cv::Mat const& image) const = 0;
 
-    /// Upright rectangle around the region, in relative units.
-    virtual cv::Rect_<float> getBoundingRectangle() const = 0;
+  /// Upright rectangle around the region, in relative units.
+  virtual cv::Rect_<float> getBoundingRectangle() const = 0;
 
-    std::string getSegmenter() const { return _segmenter; }
-    RegionType getRegionType() const { return _regionType; }
-    int getLocalIndex() const { return _localIndex; }
-    int getGlobalIndex() const { return _globalIndex; }
+  std::string getSegmenter() const { return _segmenter; }
+  RegionType getRegionType() const { return _regionType; }
+  int getLocalIndex() const { return _localIndex; }
+  int getGlobalIndex() const { return _globalIndex; }
 
-protected:
-    ImageRegion(RegionType type, std::string const& segmenter, int localIndex, int globalIndex);
-    ImageRegion(ImageRegion const&) = default;
-    ImageRegion& operator=(ImageRegion const&) = default;
+ protected:
+  ImageRegion(RegionType type, std::string const& segmenter, int localIndex, int globalIndex);
+  ImageRegion(ImageRegion const&) = default;
+  ImageRegion& operator=(ImageRegion const&) = default;
 
-    RegionType _regionType;
-    std::string _segmenter;
-    int _localIndex;
-    int _globalIndex;
+  RegionType _regionType;
+  std::string _segmenter;
+  int _localIndex;
+  int _globalIndex;
 
-private:
-    friend class boost::serialization::access;
-    friend struct detail::RegionArchiveAccess;
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+ private:
+  friend class boost::serialization::access;
+  friend struct detail::RegionArchiveAccess;
+  template <class Archive>
+  void serialize(Archive& archive, unsigned int version);
 };
 
 namespace detail {
 
 /// Centre, size and angle shared by rectangles and faces.
 struct OrientedBox {
-    RegionPoint center{0.0f, 0.0f};
-    float width = 0.0f;
-    float height = 0.0f;
-    float angle = 0.0f;
+  RegionPoint center{0.0f, 0.0f};
+  float width = 0.0f;
+  float height = 0.0f;
+  float angle = 0.0f;
 
-    RegionPoint upperLeft() const;
-    bool isRotated() const;
-    cv::Mat roi(cv::Mat const& image) const;
-    cv::Rect_<float> boundingRectangle() const;
+  RegionPoint upperLeft() const;
+  bool isRotated() const;
+  cv::Mat roi(cv::Mat const& image) const;
+  cv::Rect_<float> boundingRectangle() const;
 };
 
 }  // namespace detail
 
 /// Upright or rotated rectangle; region type 1.
 class RectangularImageRegion : public ImageRegion {
-public:
-    /// Upright rectangle from its upper-left corner; angle 0.
-    RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
-                           RegionPoint const& upperLeft, float width, float height);
-    /// Rectangle about `center`, rotated by fmodf(angle, 360) degrees.
-    RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
-                           RegionPoint const& center, float width, float height, float angle);
+ public:
+  /// Upright rectangle from its upper-left corner; angle 0.
+  RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
+                         RegionPoint const& upperLeft, float width, float height);
+  /// Rectangle about `center`, rotated by fmodf(angle, 360) degrees.
+  RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
+                         RegionPoint const& center, float width, float height, float angle);
 
-    RectangularImageRegion* clone() const override;
-    /// Throws std::runtime_error "RectangularImageRegion::setRegionType Illegal
-    /// region type! (<type>)" for any type but 1.
-    void setRegionType(RegionType const& type) override;
-    /// Upright: a header on `image`'s pixels when the rectangle lies inside
-    /// the image, else a zero-padded copy (std::invalid_argument when it lies
-    /// wholly outside). Rotated: a new upright image of the rectangle; empty
-    /// when width or height is not positive.
-    cv::Mat getRoi(cv::Mat const& image) const override;
-    cv::Rect_<float> getBoundingRectangle() const override;
+  RectangularImageRegion* clone() const override;
+  /// Throws std::runtime_error "RectangularImageRegion::setRegionType Illegal
+  /// region type! (<type>)" for any type but 1.
+  void setRegionType(RegionType const& type) override;
+  /// Upright: a header on `image`'s pixels when the rectangle lies inside
+  /// the image, else a zero-padded copy (std::invalid_argument when it lies
+  /// wholly outside). Rotated: a new upright image of the rectangle; empty
+  /// when width or height is not positive.
+  cv::Mat getRoi(cv::Mat const& image) const override;
+  cv::Rect_<float> getBoundingRectangle() const override;
 
-    RegionPoint getUpperLeft() const { return _box.upperLeft(); }
-    RegionPoint getCenter() const { return _box.center; }
-    float getWidth() const { return _box.width; }
-    float getHeight() const { return _box.height; }
-    float getAngle() const { return _box.angle; }
-    /// True when |angle| > 1e-6.
-    bool isRotated() const { return _box.isRotated(); }
+  RegionPoint getUpperLeft() const { return _box.upperLeft(); }
+  RegionPoint getCenter() const { return _box.center; }
+  float getWidth() const { return _box.width; }
+  float getHeight() const { return _box.height; }
+  float getAngle() const { return _box.angle; }
+  /// True when |angle| > 1e-6.
+  bool isRotated() const { return _box.isRotated(); }
 
-protected:
-    /// Loading constructor: region type 0 and zero geometry, filled by a reader.
-    RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
+ protected:
+  /// Loading constructor: region type 0 and zero geometry, filled by a reader.
+  RectangularImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
 
-private:
-    friend class boost::serialization::access;
-    friend struct detail::RegionArchiveAccess;
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+ private:
+  friend class boost::serialization::access;
+  friend struct detail::RegionArchiveAccess;
+  template <class Archive>
+  void serialize(Archive& archive, unsigned int version);
 
-    detail::OrientedBox _box;
+  detail::OrientedBox _box;
 };
 
 /// Circle; region type 2. getRoi and getBoundingRectangle are not available
 /// and throw std::runtime_error.
 class CircularImageRegion : public ImageRegion {
-public:
-    CircularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
-                        RegionPoint const& center, float radius);
+ public:
+  CircularImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
+                      RegionPoint const& center, float radius);
 
-    CircularImageRegion* clone() const override;
-    /// Throws std::runtime_error "CircularImageRegion::setRegionType Illegal
-    /// region type!" for any type but 2.
-    void setRegionType(RegionType const& type) override;
-    cv::Mat getRoi(cv::Mat const& image) const override;
-    cv::Rect_<float> getBoundingRectangle() const override;
+  CircularImageRegion* clone() const override;
+  /// Throws std::runtime_error "CircularImageRegion::setRegionType Illegal
+  /// region type!" for any type but 2.
+  void setRegionType(RegionType const& type) override;
+  cv::Mat getRoi(cv::Mat const& image) const override;
+  cv::Rect_<float> getBoundingRectangle() const override;
 
-    RegionPoint getCenter() const { return _center; }
-    float getRadius() const { return _radius; }
+  RegionPoint getCenter() const { return _center; }
+  float getRadius() const { return _radius; }
 
-protected:
-    CircularImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
+ protected:
+  CircularImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
 
-private:
-    friend class boost::serialization::access;
-    friend struct detail::RegionArchiveAccess;
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+ private:
+  friend class boost::serialization::access;
+  friend struct detail::RegionArchiveAccess;
+  template <class Archive>
+  void serialize(Archive& archive, unsigned int version);
 
-    RegionPoint _center{0.0f, 0.0f};
-    float _radius = 0.0f;
+  RegionPoint _center{0.0f, 0.0f};
+  float _radius = 0.0f;
 };
 
 /// Polygon through the given points (no closing point added); region type 3.
 /// getRoi and getBoundingRectangle are not available and throw
 /// std::runtime_error.
 class PolygonalImageRegion : public ImageRegion {
-public:
-    PolygonalImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
-                         std::vector<RegionPoint> const& points);
-    PolygonalImageRegion(PolygonalImageRegion const&) = default;
+ public:
+  PolygonalImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
+                       std::vector<RegionPoint> const& points);
+  PolygonalImageRegion(PolygonalImageRegion const&) = default;
 
-    PolygonalImageRegion* clone() const override;
-    /// Throws std::runtime_error "PolygonalImageRegion::setRegionType Illegal
-    /// region type!" for any type but 3.
-    void setRegionType(RegionType const& type) override;
-    cv::Mat getRoi(cv::Mat const& image) const override;
-    cv::Rect_<float> getBoundingRectangle() const override;
+  PolygonalImageRegion* clone() const override;
+  /// Throws std::runtime_error "PolygonalImageRegion::setRegionType Illegal
+  /// region type!" for any type but 3.
+  void setRegionType(RegionType const& type) override;
+  cv::Mat getRoi(cv::Mat const& image) const override;
+  cv::Rect_<float> getBoundingRectangle() const override;
 
-    std::vector<RegionPoint> getPolygon() const { return _points; }
+  std::vector<RegionPoint> getPolygon() const { return _points; }
 
-protected:
-    PolygonalImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
+ protected:
+  PolygonalImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
 
-private:
-    friend class boost::serialization::access;
-    friend struct detail::RegionArchiveAccess;
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+ private:
+  friend class boost::serialization::access;
+  friend struct detail::RegionArchiveAccess;
+  template <class Archive>
+  void serialize(Archive& archive, unsigned int version);
 
-    std::vector<RegionPoint> _points;
+  std::vector<RegionPoint> _points;
 };
 
 /// Face rectangle with optional eye rectangles; region types 4, 5 and 6 (the
 /// three face kinds). An eye never set reads centre (-1, -1), width -1,
 /// height -1, angle 0. Pixel access as RectangularImageRegion.
 class FaceImageRegion : public ImageRegion {
-public:
-    /// Upright face from its upper-left corner. Throws std::runtime_error
-    /// "FaceImageRegion::setRegionType Illegal region type! (<type>)" when
-    /// `type` is not 4, 5 or 6.
-    FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
-                    RegionPoint const& upperLeft, float width, float height, RegionType const& type);
-    /// Face about `center`, rotated by fmodf(angle, 360) degrees; throws as above.
-    FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
-                    RegionPoint const& center, float width, float height, float angle,
-                    RegionType const& type);
-    FaceImageRegion(FaceImageRegion const&) = default;
+ public:
+  /// Upright face from its upper-left corner. Throws std::runtime_error
+  /// "FaceImageRegion::setRegionType Illegal region type! (<type>)" when
+  /// `type` is not 4, 5 or 6.
+  FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
+                  RegionPoint const& upperLeft, float width, float height, RegionType const& type);
+  /// Face about `center`, rotated by fmodf(angle, 360) degrees; throws as above.
+  FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex,
+                  RegionPoint const& center, float width, float height, float angle,
+                  RegionType const& type);
+  FaceImageRegion(FaceImageRegion const&) = default;
 
-    FaceImageRegion* clone() const override;
-    /// Accepts 4, 5 and 6 (a face may change its kind); throws as above.
-    void setRegionType(RegionType const& type) override;
-    cv::Mat getRoi(cv::Mat const& image) const override;
-    cv::Rect_<float> getBoundingRectangle() const override;
+  FaceImageRegion* clone() const override;
+  /// Accepts 4, 5 and 6 (a face may change its kind); throws as above.
+  void setRegionType(RegionType const& type) override;
+  cv::Mat getRoi(cv::Mat const& image) const override;
+  cv::Rect_<float> getBoundingRectangle() const override;
 
-    RegionPoint getUpperLeft() const { return _box.upperLeft(); }
-    RegionPoint getCenter() const { return _box.center; }
-    float getWidth() const { return _box.width; }
-    float getHeight() const { return _box.height; }
-    float getAngle() const { return _box.angle; }
-    bool isRotated() const { return _box.isRotated(); }
+  RegionPoint getUpperLeft() const { return _box.upperLeft(); }
+  RegionPoint getCenter() const { return _box.center; }
+  float getWidth() const { return _box.width; }
+  float getHeight() const { return _box.height; }
+  float getAngle() const { return _box.angle; }
+  bool isRotated() const { return _box.isRotated(); }
 
-    void setCenter(RegionPoint const& center) { _box.center = center; }
-    void setWidth(float width) { _box.width = width; }
-    void setHeight(float height) { _box.height = height; }
-    /// Stores fmodf(angle, 360).
-    void setAngle(float angle);
-    /// The eye values are stored unchanged (no angle normalisation).
-    void setLeftEye(RegionPoint const& center, float width, float height, float angle);
-    void setRightEye(RegionPoint const& center, float width, float height, float angle);
+  void setCenter(RegionPoint const& center) { _box.center = center; }
+  void setWidth(float width) { _box.width = width; }
+  void setHeight(float height) { _box.height = height; }
+  /// Stores fmodf(angle, 360).
+  void setAngle(float angle);
+  /// The eye values are stored unchanged (no angle normalisation).
+  void setLeftEye(RegionPoint const& center, float width, float height, float angle);
+  void setRightEye(RegionPoint const& center, float width, float height, float angle);
 
-    RegionPoint getLeftEyeCenter() const { return _leftEye.center; }
-    float getLeftEyeWidth() const { return _leftEye.width; }
-    float getLeftEyeHeight() const { return _leftEye.height; }
-    float getLeftEyeAngle() const { return _leftEye.angle; }
-    RegionPoint getRightEyeCenter() const { return _rightEye.center; }
-    float getRightEyeWidth() const { return _rightEye.width; }
-    float getRightEyeHeight() const { return _rightEye.height; }
-    float getRightEyeAngle() const { return _rightEye.angle; }
+  RegionPoint getLeftEyeCenter() const { return _leftEye.center; }
+  float getLeftEyeWidth() const { return _leftEye.width; }
+  float getLeftEyeHeight() const { return _leftEye.height; }
+  float getLeftEyeAngle() const { return _leftEye.angle; }
+  RegionPoint getRightEyeCenter() const { return _rightEye.center; }
+  float getRightEyeWidth() const { return _rightEye.width; }
+  float getRightEyeHeight() const { return _rightEye.height; }
+  float getRightEyeAngle() const { return _rightEye.angle; }
 
-protected:
-    FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
+ protected:
+  FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
 
-private:
-    friend class boost::serialization::access;
-    friend struct detail::RegionArchiveAccess;
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+ private:
+  friend class boost::serialization::access;
+  friend struct detail::RegionArchiveAccess;
+  template <class Archive>
+  void serialize(Archive& archive, unsigned int version);
 
-    detail::OrientedBox _box;
-    detail::OrientedBox _leftEye{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
-    detail::OrientedBox _rightEye{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
+  detail::OrientedBox _box;
+  detail::OrientedBox _leftEye{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
+  detail::OrientedBox _rightEye{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
 };
 
 /// Each writes one complete text archive of the region as its static type,

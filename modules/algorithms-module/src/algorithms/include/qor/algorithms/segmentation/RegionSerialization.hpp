@@ -29,7 +29,7 @@ std::string serializeImageRegion(std::shared_ptr<const ImageRegion> const& regio
 /// and boost::archive::archive_exception for malformed, truncated or
 /// mismatched text; nothing is returned then.
 std::shared_ptr<ImageRegion> deserializeImageRegion(RegionType const& type, std::string const& text,
-                                                    std::string const& segmenter, int const& localIndex,
-                                                    int const& globalIndex);
+                                                    std::string const& segmenter,
+                                                    int const& localIndex, int const& globalIndex);
 
 }  // namespace qor::algorithms::segmentation

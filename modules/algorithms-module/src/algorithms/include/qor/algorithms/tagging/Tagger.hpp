@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qor/algorithms/Module.hpp"
-#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/fe/Descriptor.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/tagging/TaggingResults.hpp"
 
 namespace qor::algorithms::tagging {
@@ -30,7 +30,8 @@ class Tagger : public Module {
   void setPluginParameters(const PluginParameters& pluginParameters) override = 0;
 
   /// The tags of the regions the tagger works on.
-  virtual std::vector<LocalizedAnnotationResult> annotate(misc::ImageWrapper& imageWrapper) const = 0;
+  virtual std::vector<LocalizedAnnotationResult> annotate(
+      misc::ImageWrapper& imageWrapper) const = 0;
 
   /// Tags from descriptors a feature extractor computed; throws
   /// std::runtime_error ("Function not implemented ...") unless overridden.

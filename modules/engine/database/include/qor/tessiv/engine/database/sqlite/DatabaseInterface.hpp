@@ -3,8 +3,8 @@
 // The engine's single entry to its database file: a pool of connections that
 // grows on demand and hands each running query a connection of its own.
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>

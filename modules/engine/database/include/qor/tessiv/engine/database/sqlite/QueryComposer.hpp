@@ -157,7 +157,8 @@ class QueryComposer : public Visitor<TransactionQueries, operations::DatabaseOpe
   TransactionQueries composeQuery(operations::CleanupDatabaseOperation const& operation) const;
   TransactionQueries composeQuery(operations::BackupDatabaseOperation const& operation) const;
   TransactionQueries composeQuery(operations::AddTessivVersionInfoOperation const& operation) const;
-  TransactionQueries composeQuery(operations::GetTessivVersionInfosOperation const& operation) const;
+  TransactionQueries composeQuery(
+      operations::GetTessivVersionInfosOperation const& operation) const;
   TransactionQueries composeQuery(operations::GetUserUpdateStepsOperation const& operation) const;
   TransactionQueries composeQuery(operations::AddUserUpdateStepOperation const& operation) const;
 
@@ -167,7 +168,8 @@ class QueryComposer : public Visitor<TransactionQueries, operations::DatabaseOpe
   // statements of at most 999 placeholders.
   TransactionQueries composeQuery(operations::CheckImageExistenceOperation const& operation) const;
   TransactionQueries composeQuery(operations::CheckTableExistenceOperation const& operation) const;
-  TransactionQueries composeQuery(operations::GetImagesAnalysisStatusOperation const& operation) const;
+  TransactionQueries composeQuery(
+      operations::GetImagesAnalysisStatusOperation const& operation) const;
   TransactionQueries composeQuery(operations::GetImagesPluginsOperation const& operation) const;
   TransactionQueries composeQuery(operations::GetFileUriOperation const& operation) const;
   TransactionQueries composeQuery(operations::GetImageCountOperation const& operation) const;
@@ -180,7 +182,8 @@ class QueryComposer : public Visitor<TransactionQueries, operations::DatabaseOpe
   TransactionQueries composeQuery(operations::GetThumbnailsOperation const& operation) const;
   TransactionQueries composeQuery(operations::GetImageDataOperation const& operation) const;
   TransactionQueries composeQuery(operations::CheckHasImagesOperation const& operation) const;
-  TransactionQueries composeQuery(operations::GetImagesWithSpecialStatusOperation const& operation) const;
+  TransactionQueries composeQuery(
+      operations::GetImagesWithSpecialStatusOperation const& operation) const;
 
   // Region reads (src/sqlite/compose/RegionReadQueries.cpp). Segmenter names
   // must consist of ASCII letters and digits, else TessivException 100.
@@ -191,17 +194,21 @@ class QueryComposer : public Visitor<TransactionQueries, operations::DatabaseOpe
   TransactionQueries composeQuery(operations::GetRegionsOperation const& operation) const;
   TransactionQueries composeQuery(operations::GetRegionsIdsOperation const& operation) const;
   TransactionQueries composeQuery(operations::GetRegionsByIdsOperation const& operation) const;
-  TransactionQueries composeQuery(operations::GetRegionsDetachmentsOperation const& operation) const;
+  TransactionQueries composeQuery(
+      operations::GetRegionsDetachmentsOperation const& operation) const;
 
   // Annotation writes (src/sqlite/compose/AnnotationWriteQueries.cpp).
   // Plug-in names must consist of ASCII letters and digits, else
   // TessivException 100.
   TransactionQueries composeQuery(operations::AddAnnotationOperation const& operation) const;
-  TransactionQueries composeQuery(operations::AddOrUpdateAnnotationRelationOperation const& operation) const;
+  TransactionQueries composeQuery(
+      operations::AddOrUpdateAnnotationRelationOperation const& operation) const;
   TransactionQueries composeQuery(operations::RenameAnnotationOperation const& operation) const;
-  TransactionQueries composeQuery(operations::AddOrUpdateImageAnnotationsOperation const& operation) const;
+  TransactionQueries composeQuery(
+      operations::AddOrUpdateImageAnnotationsOperation const& operation) const;
   TransactionQueries composeQuery(operations::RemoveAnnotationOperation const& operation) const;
-  TransactionQueries composeQuery(operations::RemoveAnnotationRelationsOperation const& operation) const;
+  TransactionQueries composeQuery(
+      operations::RemoveAnnotationRelationsOperation const& operation) const;
 
   // Photo update writes (src/sqlite/compose/ImageUpdateQueries.cpp). Plug-in,
   // feature and mapper names must consist of ASCII letters and digits, else
