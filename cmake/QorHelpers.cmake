@@ -6,6 +6,12 @@ function(qor_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Test code is compiled at -Og: it runs for seconds, and compiles about a
+# quarter faster than at -O2. The libraries under test keep their own level.
+function(qor_optimise_for_tests target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+endfunction()
+
 # qor_add_library(NAME [SHARED|STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Adds a library whose public headers live in ./include.
 function(qor_add_library name)
@@ -39,6 +45,7 @@ function(qor_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor-test-support GTest::gtest GTest::gmock GTest::gtest_main)
   qor_set_warnings(${name})
+  qor_optimise_for_tests(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QOR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()

@@ -21,6 +21,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-export CCACHE_DIR=${CCACHE_DIR:-$root/.ccache}
+# ccache keeps its cache in its own folder outside the clone (~/.cache/ccache
+# unless CCACHE_DIR says otherwise), and hashes paths relative to the
+# checkout, so a fresh clone at another path still hits.
+export CCACHE_BASEDIR=$root
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${QOR_JOBS:-$(nproc)}"
