@@ -20,7 +20,9 @@ using qor::algorithms::ip::pillowResize;
 constexpr double kTolerance = 1.0;  // largest allowed difference per channel value
 
 std::filesystem::path fixtureDir() {
-  return std::filesystem::path(__FILE__).parent_path() / "fixtures" / "pillow";
+  // Not __FILE__: ccache may compile the file under a path relative to the
+  // build folder.
+  return QOR_PILLOW_FIXTURES;
 }
 
 // Binary PPM (P6) or PGM (P5) with maxval 255, as Pillow writes them. Pixel
