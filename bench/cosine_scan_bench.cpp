@@ -21,7 +21,7 @@
 
 #include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "qor/tessiv/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 
 namespace {
 

@@ -80,7 +80,7 @@ TEST_P(AppendStartIndexTest, FirstLineLandsInTheExpectedFile) {
     }
     const auto lines = splitLines(content);
     ASSERT_EQ(lines.size(), 1u) << "file " << index << ": " << content;
-    EXPECT_TRUE(std::regex_match(lines[0], lineRegex("[INFO]", 0, "new line"))) << lines[0];
+    EXPECT_TRUE(isLogLine(lines[0], "[INFO]", 0, "new line")) << lines[0];
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <vector>
@@ -42,19 +43,18 @@ TEST_F(LoggingTest, ConcurrentWritersOnOneEntryNeverInterleave) {
   EXPECT_EQ(failures.load(), 0);
   ASSERT_TRUE(unregisterStreams("key"));
 
-  const std::regex shape(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3} - \[DEBUG\] -     )"
-                         R"(thread (\d+) line (\d+) \.*$)");
   std::map<int, int> nextLineOf;
   int total = 0;
   for (std::uint32_t index = 0; fs::exists(logFile(index)); ++index) {
     const std::string content = readFile(logFile(index));
     ASSERT_TRUE(content.empty() || content.back() == '\n') << "file " << index;
     for (const std::string& line : splitLines(content)) {
-      std::smatch match;
-      ASSERT_TRUE(std::regex_match(line, match, shape)) << "file " << index << ": " << line;
-      const int thread = std::stoi(match[1]);
-      const int number = std::stoi(match[2]);
-      ASSERT_EQ(line, line.substr(0, 23) + " - [DEBUG] -     " + lineText(thread, number));
+      const std::optional<std::string> text = logLineText(line, "[DEBUG]", 1);
+      ASSERT_TRUE(text) << "file " << index << ": " << line;
+      int thread = -1;
+      int number = -1;
+      ASSERT_EQ(std::sscanf(text->c_str(), "thread %d line %d", &thread, &number), 2) << line;
+      ASSERT_EQ(*text, lineText(thread, number)) << "file " << index;
       EXPECT_EQ(number, nextLineOf[thread]) << "thread " << thread << " out of order";
       nextLineOf[thread] = number + 1;
       ++total;
@@ -101,7 +101,7 @@ TEST_F(LoggingTest, RegistryChangesDoNotDisturbRunningWriters) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(lines.size(), 4u * 500u);
   for (const auto& line : lines) {
-    ASSERT_TRUE(std::regex_match(line, lineRegex("[INFO]", 0, "steady line"))) << line;
+    ASSERT_TRUE(isLogLine(line, "[INFO]", 0, "steady line")) << line;
   }
 }
 

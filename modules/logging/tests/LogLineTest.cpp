@@ -36,7 +36,7 @@ TEST_P(TypeAndMaskTest, WritesTaggedLineOnlyWhenMaskSharesABit) {
   }
   const auto lines = splitLines(out.str());
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(lines[0], lineRegex(c.tag, 0, "message"))) << lines[0];
+  EXPECT_TRUE(isLogLine(lines[0], c.tag, 0, "message")) << lines[0];
   EXPECT_EQ(out.str().back(), '\n');
 }
 
@@ -91,10 +91,10 @@ TEST_F(LoggingTest, IndentAddsFourSpacesPerLevelAndKeepsTextAsIs) {
 
   const auto lines = splitLines(out.str());
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(std::regex_match(lines[0], lineRegex("[STATUS]", 0, "flat"))) << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], lineRegex("[STATUS]", 3, "deep"))) << lines[1];
+  EXPECT_TRUE(isLogLine(lines[0], "[STATUS]", 0, "flat")) << lines[0];
+  EXPECT_TRUE(isLogLine(lines[1], "[STATUS]", 3, "deep")) << lines[1];
   EXPECT_EQ(lines[1].substr(23), " - [STATUS] -             deep");
-  EXPECT_TRUE(std::regex_match(lines[2], lineRegex("[STATUS]", 1, "two"))) << lines[2];
+  EXPECT_TRUE(isLogLine(lines[2], "[STATUS]", 1, "two")) << lines[2];
   EXPECT_EQ(lines[3], "lines");
 }
 

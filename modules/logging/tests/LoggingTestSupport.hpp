@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,23 +20,31 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view kErrorTag = "[ ### ERROR ### ]";
 
-inline std::string regexEscape(std::string_view text) {
-  static const std::string special = R"(\^$.|?*+()[]{}-)";
-  std::string escaped;
-  for (char c : text) {
-    if (special.find(c) != std::string::npos) {
-      escaped.push_back('\\');
-    }
-    escaped.push_back(c);
+// The text of a whole log line (without its "\n") after its prefix: local time
+// to the second, ":" and three digits of milliseconds, then " - <tag> - " and
+// the indent. Empty when the line does not have that shape.
+inline std::optional<std::string> logLineText(std::string_view line, std::string_view tag,
+                                              std::uint32_t indent) {
+  constexpr std::string_view kTimeShape = "dddd-dd-dd dd:dd:dd:ddd";
+  if (line.size() < kTimeShape.size()) {
+    return std::nullopt;
   }
-  return escaped;
+  for (std::size_t i = 0; i < kTimeShape.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kTimeShape[i] == 'd' ? !digit : line[i] != kTimeShape[i]) {
+      return std::nullopt;
+    }
+  }
+  const std::string rest = " - " + std::string(tag) + " - " + std::string(4 * indent, ' ');
+  if (line.substr(kTimeShape.size(), rest.size()) != rest) {
+    return std::nullopt;
+  }
+  return std::string(line.substr(kTimeShape.size() + rest.size()));
 }
 
-// A whole log line without its "\n": local time to the second, ":" and three
-// digits of milliseconds, then " - <tag> - ", the indent and the text.
-inline std::regex lineRegex(std::string_view tag, std::uint32_t indent, std::string_view text) {
-  return std::regex(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3} - )" + regexEscape(tag) + " - " +
-                    std::string(4 * indent, ' ') + regexEscape(text) + "$");
+inline bool isLogLine(std::string_view line, std::string_view tag, std::uint32_t indent,
+                      std::string_view text) {
+  return logLineText(line, tag, indent) == text;
 }
 
 inline std::string readFile(const fs::path& file) {

@@ -70,11 +70,11 @@ TEST_F(LoggingTest, TwoEntriesUnderOneKeyBothReceiveAcceptedLines) {
 
   const auto fileLines = splitLines(readFile(logFile(0)));
   ASSERT_EQ(fileLines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(fileLines[0], lineRegex(kErrorTag, 0, "failure"))) << fileLines[0];
+  EXPECT_TRUE(isLogLine(fileLines[0], kErrorTag, 0, "failure")) << fileLines[0];
   const auto streamLines = splitLines(out.str());
   ASSERT_EQ(streamLines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(streamLines[0], lineRegex(kErrorTag, 0, "failure")));
-  EXPECT_TRUE(std::regex_match(streamLines[1], lineRegex("[INFO]", 0, "progress")));
+  EXPECT_TRUE(isLogLine(streamLines[0], kErrorTag, 0, "failure"));
+  EXPECT_TRUE(isLogLine(streamLines[1], "[INFO]", 0, "progress"));
 }
 
 TEST_F(LoggingTest, OneStreamUnderTwoEntriesGetsTheLineTwice) {
@@ -85,9 +85,9 @@ TEST_F(LoggingTest, OneStreamUnderTwoEntriesGetsTheLineTwice) {
   ASSERT_TRUE(log("once", "key", 0, LogMsgType::Error));
   const auto lines = splitLines(out.str());
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_TRUE(std::regex_match(lines[0], lineRegex("[INFO]", 0, "twice")));
-  EXPECT_TRUE(std::regex_match(lines[1], lineRegex("[INFO]", 0, "twice")));
-  EXPECT_TRUE(std::regex_match(lines[2], lineRegex(kErrorTag, 0, "once")));
+  EXPECT_TRUE(isLogLine(lines[0], "[INFO]", 0, "twice"));
+  EXPECT_TRUE(isLogLine(lines[1], "[INFO]", 0, "twice"));
+  EXPECT_TRUE(isLogLine(lines[2], kErrorTag, 0, "once"));
 }
 
 // A caller's stream stays the caller's: unregistering neither closes nor

@@ -10,7 +10,7 @@ namespace {
 void expectSingleLine(const fs::path& file, std::string_view text) {
   const auto lines = splitLines(readFile(file));
   ASSERT_EQ(lines.size(), 1u) << file;
-  EXPECT_TRUE(std::regex_match(lines[0], lineRegex("[INFO]", 0, text))) << file << ": " << lines[0];
+  EXPECT_TRUE(isLogLine(lines[0], "[INFO]", 0, text)) << file << ": " << lines[0];
 }
 
 // Size limit 0 rotates before every line: the line after registration goes to

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "TestSupport.hpp"
-#include "qor/algorithms/utility/SynchronizedQueue.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLModelWrapper.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLUsedModel.hpp"
+#include "qor/neural_net_interface/utility/SynchronizedQueue.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "DngError.hpp"
-#include "qor/error_handling/RawModuleException.hpp"
 #include "qor/raw/StatusResult.hpp"
+#include "qor/raw/error_handling/RawModuleException.hpp"
 
 // The boundary every public operation goes through: the body's exceptions
 // become a StatusResult, so none ever leaves the library.

@@ -1,4 +1,4 @@
-#include "qor/error_handling/RawModuleException.hpp"
+#include "qor/raw/error_handling/RawModuleException.hpp"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 #include "DngLayout.hpp"
 #include "Guard.hpp"
 #include "LibRawImage.hpp"
-#include "qor/error_handling/RawModuleException.hpp"
 #include "qor/raw/Utils.hpp"
+#include "qor/raw/error_handling/RawModuleException.hpp"
 
 namespace qor::raw {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "Codec.hpp"
 #include "Guard.hpp"
-#include "qor/error_handling/RawModuleException.hpp"
 #include "qor/independent/FileNames.hpp"
+#include "qor/raw/error_handling/RawModuleException.hpp"
 
 namespace qor::raw {
 namespace {

@@ -9,9 +9,9 @@
 #include "Codec.hpp"
 #include "Guard.hpp"
 #include "ImageProbe.hpp"
-#include "qor/error_handling/RawModuleException.hpp"
 #include "qor/independent/FileNames.hpp"
 #include "qor/raw/Utils.hpp"
+#include "qor/raw/error_handling/RawModuleException.hpp"
 
 namespace qor::raw {
 namespace {

@@ -2,8 +2,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "TestFiles.hpp"
-#include "qor/error_handling/RawModuleException.hpp"
 #include "qor/raw/Raw.hpp"
+#include "qor/raw/error_handling/RawModuleException.hpp"
 
 namespace qor::raw {
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.hpp"
+#include "qor/tessiv/engine/database/utility/make_static.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
-#include "qor/tessiv/utility/make_static.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 namespace {

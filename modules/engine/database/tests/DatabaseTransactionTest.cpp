@@ -28,8 +28,8 @@
 #include "qor/tessiv/engine/database/results/DatabaseIntegrityResult.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseUpdateInfosResult.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
 
 namespace qor::tessiv::engine::database {
 namespace {

@@ -11,7 +11,7 @@
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryResultParser.hpp"
-#include "qor/tessiv/utility/make_static.hpp"
+#include "qor/tessiv/engine/database/utility/make_static.hpp"
 
 namespace qor::tessiv::engine::database {
 namespace {

@@ -16,7 +16,7 @@
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/AddImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CompleteImageOperation.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 
 namespace qor::tessiv::engine::database {
 namespace {

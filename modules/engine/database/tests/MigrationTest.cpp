@@ -10,9 +10,9 @@
 
 #include "TestDatabase.hpp"
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
-#include "qor/tessiv/utility/SchemaUpdatePlan.hpp"
-#include "qor/tessiv/utility/SchemaUpdateStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdatePlan.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdateStatements.hpp"
 
 namespace qor::tessiv::utility {
 namespace {

@@ -1,4 +1,4 @@
-#include "qor/tessiv/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 
 #include <filesystem>
 #include <set>
@@ -9,8 +9,8 @@
 
 #include "TestDatabase.hpp"
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
-#include "qor/tessiv/utility/SchemaUpdatePlan.hpp"
-#include "qor/tessiv/utility/SchemaUpdateStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdatePlan.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdateStatements.hpp"
 
 namespace qor::tessiv::utility {
 namespace {

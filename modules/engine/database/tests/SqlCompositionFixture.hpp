@@ -17,8 +17,8 @@
 #include "qor/tessiv/engine/database/DatabaseEnabled.hpp"
 #include "qor/tessiv/engine/database/DatabaseTransaction.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
 
 namespace qor::tessiv::testing {
 

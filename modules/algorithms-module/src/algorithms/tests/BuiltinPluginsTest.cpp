@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qor/tessiv/utility/FeatureExtractorUnitTest.hpp"
-#include "qor/tessiv/utility/TaggerUnitTest.hpp"
+#include "qor/algorithms/builtin/FeatureExtractorUnitTest.hpp"
+#include "qor/algorithms/builtin/TaggerUnitTest.hpp"
 
 namespace qor::tessiv::utility {
 namespace {

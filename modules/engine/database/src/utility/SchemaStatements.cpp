@@ -1,4 +1,4 @@
-#include "qor/tessiv/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 
 #include "CreationStatements.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
-#include "qor/tessiv/utility/SchemaUpdateStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdateStatements.hpp"
 
 namespace qor::tessiv::utility {
 

@@ -1,4 +1,4 @@
-#include "qor/tessiv/utility/SchemaUpdatePlan.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdatePlan.hpp"
 
 #include <algorithm>
 #include <map>

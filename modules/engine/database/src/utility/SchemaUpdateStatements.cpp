@@ -1,10 +1,10 @@
-#include "qor/tessiv/utility/SchemaUpdateStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdateStatements.hpp"
 
 #include <initializer_list>
 #include <string_view>
 
 #include "CreationStatements.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 
 namespace qor::tessiv::utility {
 

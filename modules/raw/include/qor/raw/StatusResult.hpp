@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "qor/error_handling/RawModuleStatusCodes.hpp"
 #include "qor/raw/Export.hpp"
+#include "qor/raw/error_handling/RawModuleStatusCodes.hpp"
 
 namespace qor::raw {
 

@@ -1,4 +1,4 @@
-#include "qor/tessiv/utility/FeatureExtractorUnitTest.hpp"
+#include "qor/algorithms/builtin/FeatureExtractorUnitTest.hpp"
 
 #include <utility>
 

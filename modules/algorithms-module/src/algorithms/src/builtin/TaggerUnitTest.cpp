@@ -1,4 +1,4 @@
-#include "qor/tessiv/utility/TaggerUnitTest.hpp"
+#include "qor/algorithms/builtin/TaggerUnitTest.hpp"
 
 #include <stdexcept>
 #include <utility>

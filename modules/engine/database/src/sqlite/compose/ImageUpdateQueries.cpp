@@ -21,7 +21,7 @@
 #include "qor/tessiv/engine/database/operations/SetAnalysisStatusOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateImageOperation.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
-#include "qor/tessiv/utility/AnalysisStatus.hpp"
+#include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 

@@ -18,7 +18,7 @@
 #include "qor/tessiv/engine/database/operations/RepairBitcodeOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateTaggerOperation.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 

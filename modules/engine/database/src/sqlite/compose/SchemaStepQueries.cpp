@@ -34,9 +34,9 @@
 #include "qor/tessiv/engine/database/operations/UpdateOperationRemoveInferenceEngineFromTableTessivInfo.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationRepairImagesCountInAnnotations.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
-#include "qor/tessiv/utility/AnalysisStatus.hpp"
-#include "qor/tessiv/utility/SchemaStatements.hpp"
-#include "qor/tessiv/utility/SchemaUpdateStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaUpdateStatements.hpp"
+#include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 

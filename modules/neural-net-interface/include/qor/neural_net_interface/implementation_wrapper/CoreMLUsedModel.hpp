@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "qor/algorithms/utility/SynchronizedQueue.hpp"
 #include "qor/neural_net_interface/Export.hpp"
+#include "qor/neural_net_interface/utility/SynchronizedQueue.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {
 

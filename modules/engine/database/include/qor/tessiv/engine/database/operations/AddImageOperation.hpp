@@ -9,7 +9,7 @@
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
-#include "qor/tessiv/utility/AnalysisStatus.hpp"
+#include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
 
 namespace qor::tessiv::engine::database::operations {
 

@@ -2,7 +2,7 @@
 
 #include "qor/tessiv/engine/ImageBase.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
-#include "qor/tessiv/utility/AnalysisStatus.hpp"
+#include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
 
 namespace qor::tessiv::engine::database::operations {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
-#include "qor/tessiv/utility/AnalysisStatus.hpp"
+#include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
 
 namespace qor::tessiv::engine::database::operations {
 

@@ -5,7 +5,7 @@
 
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
-#include "qor/tessiv/utility/AnalysisStatus.hpp"
+#include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
 
 namespace qor::tessiv::engine::messages {
 

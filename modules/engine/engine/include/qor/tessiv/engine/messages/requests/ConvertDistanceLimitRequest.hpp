@@ -4,7 +4,7 @@
 
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
-#include "qor/tessiv/utility/DistanceLimitApplication.hpp"
+#include "qor/tessiv/engine/utility/DistanceLimitApplication.hpp"
 
 namespace qor::tessiv::engine::messages {
 

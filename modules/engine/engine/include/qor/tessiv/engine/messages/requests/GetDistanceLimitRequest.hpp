@@ -4,8 +4,8 @@
 
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
-#include "qor/tessiv/utility/DistanceLimitApplication.hpp"
-#include "qor/tessiv/utility/DistanceLimitLevel.hpp"
+#include "qor/tessiv/engine/utility/DistanceLimitApplication.hpp"
+#include "qor/tessiv/engine/utility/DistanceLimitLevel.hpp"
 
 namespace qor::tessiv::engine::messages {
 

@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "qor/error_handling/RawModuleStatusCodes.hpp"
 #include "qor/raw/Export.hpp"
+#include "qor/raw/error_handling/RawModuleStatusCodes.hpp"
 
 namespace qor::error_handling {
 
