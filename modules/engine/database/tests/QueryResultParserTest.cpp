@@ -163,6 +163,9 @@ std::vector<ParseCase> const kCases = {
   {"annotation names from a JSON array", parsedAs<AnnotationsResult>, rows({"i", "r", "names"}, {{"12", "34", "[\"sky\",\"tree\"]"}, {"1", "2", "[\"sky;tree\", \"\", \"a\\\"b\\\\c\\u0001\"]"}, {"3", "4", "[]"}, {"5", "6", ""}}),
    "[(12, 34, [sky, tree]), (1, 2, [sky;tree, , a\"b\\c\x01]), (3, 4, []), (5, 6, [])]"},
   {"annotations by custom ids, stride 2", parsedAs<AnnotationsByCustomIdsResult>, rows({"c", "names"}, {{"9", "[\"a\",\"b\"]"}}), "[(9, [a, b])]"},
+  {"annotation names: escapes, blanks and stored bytes", parsedAs<AnnotationsByCustomIdsResult>,
+   rows({"c", "names"}, {{"9", " [ \"\\ud83d\\ude00\" ,\n\t\"caf\\u00e9\",\"a\\/b\",\"\\b\\f\\n\\r\\t\",\"\xff\xfe\"\r\n] "}}),
+   "[(9, [\xF0\x9F\x98\x80, caf\xC3\xA9, a/b, \b\f\n\r\t, \xff\xfe])]"},
   {"tags grouped by region, sorted by image", parsedAs<AnnotationsWithConfidencesResult>,
    rows({"i", "u", "c", "r", "a", "t", "conf"}, {{"2", "u2", "", "5", "a", "T", "0.5"}, {"1", "u1", "9", "3", "b", "T", "0.25"}, {"2", "u2", "", "5", "c", "S", "0.75"}}),
    "[(1, u1, 9, 3, [b@0.25/T]), (2, u2, 0, 5, [a@0.5/T, c@0.75/S])]"},
@@ -300,6 +303,52 @@ TEST(QueryResultParserTest, UnreadableCellFailsTheResultAndThrows) {
         << cases[i].rule;
     EXPECT_EQ(count, keptBefore[i]) << cases[i].rule << ": rows before the failing one stay";
   }
+}
+
+// Tag lists come as json_group_array writes them; a cell in any other form
+// fails the result with one text, whatever is wrong with it, and the rows
+// before it stay.
+TEST(QueryResultParserTest, MalformedTagListFailsTheResultAndThrows) {
+  std::string const notTexts = "not a JSON array of texts";
+  std::string const expected = std::string(texts::kUnreadableCell) + notTexts + " | " + notTexts;
+  // clang-format off
+  std::pair<std::string, std::string> const cells[] = {
+    {"names joined by ';'",            "sky;tree"},
+    {"blanks only",                    " "},
+    {"list not closed",                "[\"sky\""},
+    {"text not closed",                "[\"sky]"},
+    {"comma after the last text",      "[\"sky\",]"},
+    {"comma missing",                  "[\"sky\" \"tree\"]"},
+    {"more after the list",            "[\"sky\"] x"},
+    {"second list",                    "[][]"},
+    {"a text, not a list",             "\"sky\""},
+    {"an object",                      "{\"a\":\"b\"}"},
+    {"a number in the list",           "[1]"},
+    {"null in the list",               "[null]"},
+    {"a list in the list",             "[[\"sky\"]]"},
+    {"unknown escape",                 "[\"a\\q\"]"},
+    {"escape at the end",              "[\"a\\"},
+    {"code point not in hex",          "[\"\\u12G4\"]"},
+    {"code point cut short",           "[\"\\u12\"]"},
+    {"trailing surrogate alone",       "[\"\\udc00\"]"},
+    {"leading surrogate alone",        "[\"\\ud800\"]"},
+    {"leading surrogate, no trailing", "[\"\\ud800\\u0041\"]"},
+    {"single quotes",                  "['sky']"},
+  };
+  // clang-format on
+  for (auto const& [what, cell] : cells) {
+    std::string description;
+    std::size_t count = 0;
+    failingParse<AnnotationsResult>(
+        rows({"i", "r", "names"}, {{"1", "2", "[\"ok\"]"}, {"3", "4", cell}}))(description, count);
+    EXPECT_EQ(description, expected) << what;
+    EXPECT_EQ(count, 1u) << what << ": rows before the failing one stay";
+  }
+  std::string description;
+  std::size_t count = 0;
+  failingParse<AnnotationsByCustomIdsResult>(rows({"c", "names"}, {{"9", "sky;tree"}}))(description,
+                                                                                        count);
+  EXPECT_EQ(description, expected) << "the list by custom ids reads the same way";
 }
 
 // Rows narrower than a rule reads were read past the end of the cells; a
