@@ -35,6 +35,7 @@ TEST(DatabaseTextsOfOperationsTest, FixedTextsAreExact) {
       {parser::kStrtou,                   "strtou"},
       {parser::kTooFewCells,              "QueryResultParser: the statement delivered too few cells for this result"},
       {parser::kUnreadableCell,           "QueryResultParser: unreadable cell: "},
+      {parser::kNotJsonTexts,             "not a JSON array of texts"},
       {parser::kIntegrityOk,              "ok"},
   };
   // clang-format on

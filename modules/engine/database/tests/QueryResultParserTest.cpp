@@ -334,6 +334,7 @@ TEST(QueryResultParserTest, MalformedTagListFailsTheResultAndThrows) {
     {"leading surrogate alone",        "[\"\\ud800\"]"},
     {"leading surrogate, no trailing", "[\"\\ud800\\u0041\"]"},
     {"single quotes",                  "['sky']"},
+    {"control character not escaped",  "[\"a\x01\"]"},
   };
   // clang-format on
   for (auto const& [what, cell] : cells) {

@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+// Boost.JSON header-only: its compiled part is built into this file, the only
+// one that reads JSON (the Boost packages we install ship no Boost.JSON
+// library).
+#include <boost/json/src.hpp>
+
 #include "parse/Rows.hpp"
 #include "qor/tessiv/engine/NotImplemented.hpp"
 #include "qor/tessiv/engine/database/results/AnnotationImageRelationsResult.hpp"
@@ -147,106 +152,24 @@ RegisteredImage _image(Row const& row, std::size_t fileUri, std::size_t customId
 }
 
 // The texts of a JSON array of strings, as json_group_array writes a tag
-// list: a text may hold any character, ';' included. An empty cell holds no
-// text. Anything else throws std::invalid_argument.
+// list: a text may hold any character, ';' included, and its bytes are kept
+// as they were stored, valid UTF-8 or not. An empty cell holds no text.
+// Anything else throws std::invalid_argument.
 std::vector<std::string> _jsonTexts(std::string const& cell) {
-  std::vector<std::string> texts;
-  if (cell.empty()) return texts;
-  std::size_t p = 0;
-  auto fail = []() { throw std::invalid_argument("not a JSON array of texts"); };
-  auto skipBlanks = [&] {
-    while (p < cell.size() &&
-           (cell[p] == ' ' || cell[p] == '\n' || cell[p] == '\t' || cell[p] == '\r')) {
-      ++p;
-    }
-  };
-  auto take = [&](char expected) {
-    skipBlanks();
-    if (p >= cell.size() || cell[p] != expected) fail();
-    ++p;
-  };
-  auto hex4 = [&] {
-    if (cell.size() - p < 4) fail();
-    unsigned code = 0;
-    for (int i = 0; i < 4; ++i) {
-      char const c = cell[p++];
-      unsigned const digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
-                             : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
-                             : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
-                                                    : 16u;
-      if (digit == 16u) fail();
-      code = code * 16 + digit;
-    }
-    return code;
-  };
-  auto appendUtf8 = [](std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += char(code);
-    } else if (code < 0x800) {
-      out += char(0xC0 | (code >> 6));
-      out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += char(0xE0 | (code >> 12));
-      out += char(0x80 | ((code >> 6) & 0x3F));
-      out += char(0x80 | (code & 0x3F));
-    } else {
-      out += char(0xF0 | (code >> 18));
-      out += char(0x80 | ((code >> 12) & 0x3F));
-      out += char(0x80 | ((code >> 6) & 0x3F));
-      out += char(0x80 | (code & 0x3F));
-    }
-  };
-  take('[');
-  skipBlanks();
-  if (p < cell.size() && cell[p] == ']') {
-    ++p;
-  } else {
-    for (;;) {
-      take('"');
-      std::string text;
-      for (;;) {
-        if (p >= cell.size()) fail();
-        char const c = cell[p++];
-        if (c == '"') break;
-        if (c != '\\') {
-          text += c;
-          continue;
-        }
-        if (p >= cell.size()) fail();
-        char const escaped = cell[p++];
-        // \" \\ \/ \b \f \n \r \t, or \uXXXX (a surrogate pair for one code point).
-        std::string_view const escapes = "\"\\/bfnrt";
-        std::string_view const meanings = "\"\\/\b\f\n\r\t";
-        if (auto const at = escapes.find(escaped); at != std::string_view::npos) {
-          text += meanings[at];
-          continue;
-        }
-        if (escaped != 'u') fail();
-        unsigned code = hex4();
-        if (code >= 0xD800 && code < 0xDC00) {
-          if (cell.compare(p, 2, "\\u") != 0) fail();
-          p += 2;
-          unsigned const low = hex4();
-          if (low < 0xDC00 || low >= 0xE000) fail();
-          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        } else if (code >= 0xDC00 && code < 0xE000) {
-          fail();
-        }
-        appendUtf8(text, code);
-      }
-      texts.push_back(std::move(text));
-      skipBlanks();
-      if (p < cell.size() && cell[p] == ',') {
-        ++p;
-        continue;
-      }
-      take(']');
-      break;
-    }
+  std::vector<std::string> tags;
+  if (cell.empty()) return tags;
+  auto const refuse = [] { throw std::invalid_argument(std::string(texts::kNotJsonTexts)); };
+  boost::json::parse_options options;
+  options.allow_invalid_utf8 = true;
+  boost::system::error_code error;
+  boost::json::value const list = boost::json::parse(cell, error, {}, options);
+  if (error || !list.is_array()) refuse();
+  tags.reserve(list.get_array().size());
+  for (boost::json::value const& item : list.get_array()) {
+    if (!item.is_string()) refuse();
+    tags.emplace_back(item.get_string().data(), item.get_string().size());
   }
-  skipBlanks();
-  if (p != cell.size()) fail();
-  return texts;
+  return tags;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ inline constexpr std::string_view kStrtou              = "strtou";
 // converted (followed by the conversion's own text).
 inline constexpr std::string_view kTooFewCells         = "QueryResultParser: the statement delivered too few cells for this result";
 inline constexpr std::string_view kUnreadableCell      = "QueryResultParser: unreadable cell: ";
+// The conversion's text for a tag list that is not a JSON array of texts.
+inline constexpr std::string_view kNotJsonTexts        = "not a JSON array of texts";
 
 // The integrity check's answer for a sound database.
 inline constexpr std::string_view kIntegrityOk         = "ok";
