@@ -8,8 +8,8 @@
 
 #include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
+#include "ComposerRefusals.hpp"
 #include "FolderMatch.hpp"
-#include "PhotoComposerTexts.hpp"
 #include "qor/tessiv/engine/database/operations/GetIdsByFileUrisOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImageIdsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesInDirectoryOperation.hpp"

@@ -6,7 +6,7 @@
 
 #include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
-#include "PhotoComposerTexts.hpp"
+#include "ComposerRefusals.hpp"
 #include "qor/tessiv/engine/database/operations/CheckHasImagesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CheckImageExistenceOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CheckTableExistenceOperation.hpp"

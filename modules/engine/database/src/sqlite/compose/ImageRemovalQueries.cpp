@@ -8,8 +8,8 @@
 
 #include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
+#include "ComposerRefusals.hpp"
 #include "FolderMatch.hpp"
-#include "PhotoComposerTexts.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageDirectoryOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUriOperation.hpp"

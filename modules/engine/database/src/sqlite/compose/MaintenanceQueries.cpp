@@ -1,6 +1,6 @@
 #include <string>
 
-#include "ComposerTexts.hpp"
+#include "ComposerStatements.hpp"
 #include "qor/tessiv/engine/database/operations/CheckDatabaseIntegrityOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetDatabaseUpdateInfosOperation.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"

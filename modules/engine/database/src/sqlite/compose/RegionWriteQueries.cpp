@@ -11,7 +11,7 @@
 
 #include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
-#include "PhotoComposerTexts.hpp"
+#include "ComposerRefusals.hpp"
 #include "qor/tessiv/engine/database/operations/AddRegionOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageRegionsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateImageRegionsOperation.hpp"

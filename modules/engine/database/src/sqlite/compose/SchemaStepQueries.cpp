@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ClauseBuilders.hpp"
-#include "ComposerTexts.hpp"
+#include "ComposerStatements.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnAnalysisStatusToTableImages.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnImagesCountToTableAnnotations.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddImagesAnnotationsAttachmentsAnnotationIdIndex.hpp"
