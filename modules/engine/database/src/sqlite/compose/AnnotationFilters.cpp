@@ -2,7 +2,7 @@
 
 #include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
-#include "ComposeTexts.hpp"
+#include "ComposerRefusals.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ClauseBuilders.hpp"
-#include "ComposeTexts.hpp"
+#include "ComposerStatements.hpp"
 #include "ImageResultQueries.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/database/operations/AddAnnotationOperation.hpp"

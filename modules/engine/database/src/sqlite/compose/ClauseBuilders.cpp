@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "../../operations/InvalidArgument.hpp"
-#include "ComposeTexts.hpp"
+#include "ComposerRefusals.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 

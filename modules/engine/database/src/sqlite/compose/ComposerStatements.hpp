@@ -1,47 +1,45 @@
 #pragma once
 
-// The fixed SQL of the maintenance and schema-step composers, and the text of
-// their refusal. Statements are written exactly as the database files and
-// their logs have always seen them.
+// The fixed SQL the composers write as a whole: the connection's key/value
+// table, the maintenance reads and the statements of the schema steps that
+// are composed here. Statements are written exactly as the database files and
+// their logs have always seen them. Where a statement takes values it names
+// them as {slots}, which its composer fills in.
 
 #include <string_view>
 
 namespace qor::tessiv::engine::database::sqlite::texts {
 
 // clang-format off
+// The connection-local table through which the statements of one transaction
+// hand new row ids on to the next ones.
+inline constexpr std::string_view kCreateTempVariables     = "CREATE TEMP TABLE IF NOT EXISTS temp_variables (key STRING PRIMARY KEY, value TEXT);";
+inline constexpr std::string_view kTempVariablesTable      = "temp_variables";
+inline constexpr std::string_view kTempImageIdKey          = "'image_id'";
+inline constexpr std::string_view kTempRegionIdKey         = "'region_id'";
+inline constexpr std::string_view kSelectTempImageId       = "SELECT value FROM temp_variables WHERE key = 'image_id'";
+inline constexpr std::string_view kSelectTempRegionId      = "SELECT value FROM temp_variables WHERE key = 'region_id'";
+
+// Maintenance reads.
 inline constexpr std::string_view kSelectUpdateMarkers     = "SELECT processed_update FROM database_update_info ORDER BY id DESC;";
 inline constexpr std::string_view kQuickCheck              = "PRAGMA quick_check;";
 
 // Step 14, after the builder's statements: every photo with a plug-in
-// relation gets the status given in between.
-inline constexpr std::string_view kSetStatusOfRelatedBegin = "UPDATE images SET analysis_status = ";
-inline constexpr std::string_view kSetStatusOfRelatedEnd   = " WHERE id IN ( SELECT image_id FROM images_plugins_relations )";
+// relation gets the status {status}.
+inline constexpr std::string_view kSetStatusOfRelated      = "UPDATE images SET analysis_status = {status} WHERE id IN ( SELECT image_id FROM images_plugins_relations )";
 
-// Step 19, once per configured tagger: <Begin> tagger <Major> major <Minor>
-// minor <Extractor> extractor <End>.
-inline constexpr std::string_view kRelateTaggerBegin       = "INSERT OR IGNORE INTO images_plugins_relations (image_id, plugin_id) SELECT image_id, ( SELECT id FROM plugins WHERE plugin_name = '";
-inline constexpr std::string_view kRelateTaggerMajor       = "' AND major_version = ";
-inline constexpr std::string_view kRelateTaggerMinor       = " AND minor_version = ";
-inline constexpr std::string_view kRelateTaggerExtractor   = " ) FROM images_plugins_relations WHERE plugin_id IN ( SELECT plugins.id FROM plugins WHERE plugin_name = '";
-inline constexpr std::string_view kRelateTaggerEnd         = "' )";
+// Step 19, once per configured tagger: photos related to the extractor become
+// related to the tagger version too.
+inline constexpr std::string_view kRelateTagger            = "INSERT OR IGNORE INTO images_plugins_relations (image_id, plugin_id) SELECT image_id, ( SELECT id FROM plugins WHERE plugin_name = '{tagger}' AND major_version = {major} AND minor_version = {minor} ) FROM images_plugins_relations WHERE plugin_id IN ( SELECT plugins.id FROM plugins WHERE plugin_name = '{extractor}' )";
 inline constexpr std::string_view kFixRelationsMarker      = "UpdatedFixImagesPluginsRelationPreserveAnnotations";
 
-// Step 20: photos with the old status that are related to every listed
-// plug-in version get the new status.
-inline constexpr std::string_view kPluginConditionBegin    = "(plugin_name = '";
-inline constexpr std::string_view kPluginConditionMajor    = "' AND major_version = ";
-inline constexpr std::string_view kPluginConditionMinor    = " AND minor_version = ";
-inline constexpr std::string_view kPluginConditionEnd      = ")";
+// Step 20: photos with the status {before} that are related to all {count}
+// plug-in versions of {plugins} (kPluginCondition joined by kPluginConditionOr)
+// get the status {analysed}.
+inline constexpr std::string_view kFixStatus               = "UPDATE images SET analysis_status = {analysed} WHERE id IN ( SELECT image_id FROM ( SELECT image_id, plugin_id FROM images_plugins_relations ) WHERE plugin_id IN ( SELECT id FROM plugins WHERE {plugins} ) GROUP BY image_id HAVING count(plugin_id) = {count} ) AND analysis_status = {before};";
+inline constexpr std::string_view kPluginCondition         = "(plugin_name = '{name}' AND major_version = {major} AND minor_version = {minor})";
 inline constexpr std::string_view kPluginConditionOr       = " OR ";
-inline constexpr std::string_view kFixStatusBegin          = "UPDATE images SET analysis_status = ";
-inline constexpr std::string_view kFixStatusPlugins        = " WHERE id IN ( SELECT image_id FROM ( SELECT image_id, plugin_id FROM images_plugins_relations ) WHERE plugin_id IN ( SELECT id FROM plugins WHERE ";
-inline constexpr std::string_view kFixStatusCount          = " ) GROUP BY image_id HAVING count(plugin_id) = ";
-inline constexpr std::string_view kFixStatusOld            = " ) AND analysis_status = ";
-inline constexpr std::string_view kFixStatusEnd            = ";";
 inline constexpr std::string_view kFixStatusMarker         = "UpdatedFixImageAnalysisStatus2";
-
-// A plug-in name or update identifier that may not be written into SQL.
-inline constexpr std::string_view kNameNotAllowed          = "QueryComposer: name not allowed in a schema step: ";
 // clang-format on
 
 }  // namespace qor::tessiv::engine::database::sqlite::texts

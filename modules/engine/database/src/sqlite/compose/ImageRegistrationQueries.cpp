@@ -8,7 +8,8 @@
 
 #include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
-#include "ComposeTexts.hpp"
+#include "ComposerRefusals.hpp"
+#include "ComposerStatements.hpp"
 #include "ImageResultQueries.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"

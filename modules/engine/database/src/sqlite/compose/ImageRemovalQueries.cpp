@@ -10,6 +10,7 @@
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
 #include "FolderMatch.hpp"
+#include "qor/tessiv/engine/database/operations/OperationTexts.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageDirectoryOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUriOperation.hpp"
@@ -69,7 +70,8 @@ TransactionQueries QueryComposer::composeQuery(
   int index = 0;
   std::string condition;
   for (Directory const& directory : operation.directories()) {
-    if (directory.directory.empty()) throwInvalidArgument(texts::kRemoveDirectoryEmptyUri);
+    if (directory.directory.empty())
+      throwInvalidArgument(operations::texts::kRemoveDirectoryEmptyUri);
     std::string const placeholder =
         bindParameter(_createQueryParameter(folderPrefix(directory.directory)), parameters, index);
     condition += (condition.empty() ? "WHERE " : " OR ") +

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ClauseBuilders.hpp"
-#include "ComposeTexts.hpp"
+#include "ComposerStatements.hpp"
 #include "ImageResultQueries.hpp"
 #include "qor/tessiv/engine/database/operations/AddErrorImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/AddThumbnailOperation.hpp"

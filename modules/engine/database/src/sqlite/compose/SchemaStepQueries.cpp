@@ -3,10 +3,16 @@
 // parameters. The steps that rebuild a referenced table run with foreign keys
 // off, as their builders ask.
 
+#include <algorithm>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ClauseBuilders.hpp"
+#include "ComposerRefusals.hpp"
 #include "ComposerStatements.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnAnalysisStatusToTableImages.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnImagesCountToTableAnnotations.hpp"
@@ -76,12 +82,27 @@ std::string const& _checked(std::string const& name) {
   return checkedIdentifier(name, texts::kNameNotAllowed);
 }
 
-// (plugin_name = '<name>' AND major_version = <major> AND minor_version = <minor>)
-std::string _pluginCondition(PluginVersion const& plugin) {
-  return std::string(texts::kPluginConditionBegin) + _checked(plugin.first) +
-         std::string(texts::kPluginConditionMajor) + std::to_string(plugin.second.first) +
-         std::string(texts::kPluginConditionMinor) + std::to_string(plugin.second.second) +
-         std::string(texts::kPluginConditionEnd);
+// A statement of ComposerStatements.hpp with each {slot} replaced by the value
+// given for it.
+using Slot = std::pair<std::string_view, std::string>;
+
+std::string _filled(std::string_view statement, std::initializer_list<Slot> slots) {
+  std::string sql;
+  for (;;) {
+    std::size_t const open = statement.find('{');
+    sql += statement.substr(0, open);
+    if (open == std::string_view::npos) return sql;
+    std::size_t const close = statement.find('}', open);
+    std::string_view const name = statement.substr(open + 1, close - open - 1);
+    auto const slot = std::find_if(slots.begin(), slots.end(),
+                                   [&](Slot const& given) { return given.first == name; });
+    // Every statement is composed in the golden tests, so this is a slip in
+    // a composer, never an answer to a request.
+    if (slot == slots.end())
+      throw std::logic_error("statement slot not filled: " + std::string(name));
+    sql += slot->second;
+    statement.remove_prefix(close + 1);
+  }
 }
 
 }  // namespace
@@ -160,9 +181,9 @@ TransactionQueries QueryComposer::composeQuery(
     UpdateOperationAddColumnAnalysisStatusToTableImages const&) const {
   Statements statements;
   getUpdateQueriesAddColumnAnalysisStatusToTableImages(statements);
-  statements.push_back(std::string(texts::kSetStatusOfRelatedBegin) +
-                       std::to_string(ANALYSIS_STATUS_ANALYZED_BEFORE_STATUS) +
-                       std::string(texts::kSetStatusOfRelatedEnd));
+  statements.push_back(
+      _filled(texts::kSetStatusOfRelated,
+              {{"status", std::to_string(ANALYSIS_STATUS_ANALYZED_BEFORE_STATUS)}}));
   return _queries(statements);
 }
 
@@ -202,11 +223,10 @@ TransactionQueries QueryComposer::composeQuery(
   Statements statements;
   for (PluginVersion const& tagger : operation.configuredTaggers()) {
     statements.push_back(
-        std::string(texts::kRelateTaggerBegin) + _checked(tagger.first) +
-        std::string(texts::kRelateTaggerMajor) + std::to_string(tagger.second.first) +
-        std::string(texts::kRelateTaggerMinor) + std::to_string(tagger.second.second) +
-        std::string(texts::kRelateTaggerExtractor) + extractor +
-        std::string(texts::kRelateTaggerEnd));
+        _filled(texts::kRelateTagger, {{"tagger", _checked(tagger.first)},
+                                       {"major", std::to_string(tagger.second.first)},
+                                       {"minor", std::to_string(tagger.second.second)},
+                                       {"extractor", extractor}}));
   }
   statements.push_back(markerStatement(std::string(texts::kFixRelationsMarker)));
   return _queries(statements);
@@ -222,14 +242,17 @@ TransactionQueries QueryComposer::composeQuery(
   std::string conditions;
   for (PluginVersion const& plugin : plugins) {
     if (!conditions.empty()) conditions += texts::kPluginConditionOr;
-    conditions += _pluginCondition(plugin);
+    conditions +=
+        _filled(texts::kPluginCondition, {{"name", _checked(plugin.first)},
+                                          {"major", std::to_string(plugin.second.first)},
+                                          {"minor", std::to_string(plugin.second.second)}});
   }
   Statements statements;
-  statements.push_back(
-      std::string(texts::kFixStatusBegin) + std::to_string(ANALYSIS_STATUS_ANALYZED) +
-      std::string(texts::kFixStatusPlugins) + conditions + std::string(texts::kFixStatusCount) +
-      std::to_string(plugins.size()) + std::string(texts::kFixStatusOld) +
-      std::to_string(ANALYSIS_STATUS_ANALYZED_BEFORE_STATUS) + std::string(texts::kFixStatusEnd));
+  statements.push_back(_filled(
+      texts::kFixStatus, {{"analysed", std::to_string(ANALYSIS_STATUS_ANALYZED)},
+                          {"plugins", conditions},
+                          {"count", std::to_string(plugins.size())},
+                          {"before", std::to_string(ANALYSIS_STATUS_ANALYZED_BEFORE_STATUS)}}));
   statements.push_back(markerStatement(std::string(texts::kFixStatusMarker)));
   return _queries(statements);
 }
