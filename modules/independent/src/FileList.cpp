@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "Texts.hpp"
+#include "IndependentTexts.hpp"
 #include "qor/independent/Ascii.hpp"
 #include "qor/independent/FileNames.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Texts.hpp"
+#include "IndependentTexts.hpp"
 #include "qor/independent/Ascii.hpp"
 
 namespace qor::independent {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "Texts.hpp"
+#include "IndependentTexts.hpp"
 
 namespace qor::independent {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "Texts.hpp"
+#include "IndependentTexts.hpp"
 
 namespace qor::independent::windowsencodings {
 

@@ -4,7 +4,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "Texts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 
 namespace qor::neural_net_interface {
 

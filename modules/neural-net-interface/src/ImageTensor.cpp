@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Texts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 
 namespace qor::neural_net_interface {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "Texts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLNeuralNetWrapper.hpp"
 
 namespace qor::neural_net_interface {

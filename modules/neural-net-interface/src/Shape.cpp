@@ -4,7 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "Texts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 
 namespace qor::neural_net_interface {
 

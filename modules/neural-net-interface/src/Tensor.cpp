@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Texts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 
 namespace qor::neural_net_interface {
 

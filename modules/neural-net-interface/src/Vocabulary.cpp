@@ -4,7 +4,7 @@
 
 #include <opencv2/core/hal/interface.h>
 
-#include "Texts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/Device.hpp"
 #include "qor/neural_net_interface/InferenceEngine.hpp"
 #include "qor/neural_net_interface/TensorLayout.hpp"

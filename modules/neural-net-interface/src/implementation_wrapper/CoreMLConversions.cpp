@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "../Texts.hpp"
+#include "../NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "../Texts.hpp"
+#include "../NeuralNetInterfaceTexts.hpp"
 #include "CoreMLConversions.hpp"
 #include "ModelCompilation.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"

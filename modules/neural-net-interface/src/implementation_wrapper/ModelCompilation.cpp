@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "../Texts.hpp"
+#include "../NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {
