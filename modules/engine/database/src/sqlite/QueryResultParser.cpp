@@ -10,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-// Boost.JSON header-only: its compiled part is built into this file, the only
-// one that reads JSON (the Boost packages we install ship no Boost.JSON
-// library).
-#include <boost/json/src.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
 
 #include "parse/Rows.hpp"
 #include "qor/tessiv/engine/NotImplemented.hpp"
