@@ -5,6 +5,7 @@
 // long file URI lists are split at the placeholder limit.
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,36 @@ TEST_F(SimilarityCompositionTest, CodeRetrievalRanksByLevelDistance) {
   BitcodeRetrievalOperation const count(code(1), "Hash", "matchHashes", wholeRegion_, true, 3,
                                         -1.0F, false, "", 16, 2, tag("cat"), {});
   EXPECT_EQ(read<CountResult>(count).count(), 2u);
+}
+
+TEST_F(SimilarityCompositionTest, DamagedDescriptorsRankLastAndPassNoLimit) {
+  // A stored descriptor holding a NaN came back at distance NULL, first in
+  // the ranking, and an empty example was at distance 0 from every photo.
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::vector<float>> const damaged = {{nan, 1.0F, 0.0F, 0.5F}, {1.0F, 1.0F}};
+  for (std::size_t i = 0; i < damaged.size(); ++i) {
+    RegionFeatures whole("Whole", 1, 0, "whole");
+    whole.addFeatureResult(FeatureResult("Color", damaged[i]));
+    UnregisteredImage image(uri(5 + static_cast<int>(i)));
+    image.setCustomId(105 + i);
+    write(AddImageOperation(image, {'T'}, {{"Whole", {1, 0}}, {"Color", {1, 0}}}, {}, {{0, whole}},
+                            {}, utility::ANALYSIS_STATUS_ANALYZED));
+  }
+  auto const all = read<RetrievalResult>(retrieval());
+  ASSERT_EQ(all.elements().size(), 6u);
+  std::vector<unsigned long long> ranked = customIdsOf(all);
+  std::sort(ranked.begin() + 4, ranked.end());  // equally far
+  EXPECT_EQ(ranked, (std::vector<unsigned long long>{101, 102, 103, 104, 105, 106}));
+  for (std::size_t row = 4; row < 6; ++row) {
+    EXPECT_EQ(std::get<1>(all.elements()[row]), std::numeric_limits<float>::infinity());
+  }
+  EXPECT_EQ(customIdsOf(read<RetrievalResult>(retrieval(nullptr, {}, 10, 1000.0F))),
+            (std::vector<unsigned long long>{101, 102, 103, 104}));
+  EXPECT_EQ(read<CountResult>(retrieval(nullptr, {}, 10, 1000.0F, true)).count(), 4u);
+
+  RetrievalOperation const emptyExample({}, "Color", "sqEuclideanDistance", 1000.0F, wholeRegion_,
+                                        false, 10, false, "", nullptr, {});
+  EXPECT_EQ(read<RetrievalResult>(emptyExample).elements().size(), 0u);
 }
 
 // The region filter of face search once tested the photo, not the region:

@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "qor/algorithms/misc/HashMatching.hpp"
+#include "qor/algorithms/misc/LargestDistances.hpp"
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 namespace {
+
+namespace misc = qor::algorithms::misc;
 
 std::vector<char> floats(std::initializer_list<float> values) {
   std::vector<char> bytes(values.size() * sizeof(float));
@@ -66,10 +70,6 @@ TEST_F(SqlFunctionsTest, DistancesGiveTheWorkedValues) {
       {"sqEuclideanIgnoreNegativesDistance", floats({1, -1}), floats({0, 5}), 1.0},
       {"sqEuclideanDistance", floats({1, -1}), floats({0, 5}), 37.0},
       {"manhattanDistance", floats({1, 2}), floats({3, -1}), 5.0},
-      // Three bytes hold no float: the sums are 0.
-      {"sqEuclideanDistance", bytes({1, 2, 3}), bytes({4, 5, 6}), 0.0},
-      {"sqEuclideanIgnoreNegativesDistance", bytes({1, 2, 3}), bytes({4, 5, 6}), 0.0},
-      {"manhattanDistance", bytes({1, 2, 3}), bytes({4, 5, 6}), 0.0},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.function);
@@ -77,12 +77,11 @@ TEST_F(SqlFunctionsTest, DistancesGiveTheWorkedValues) {
   }
 }
 
-TEST_F(SqlFunctionsTest, ElementCountComesFromTheFirstArgument) {
-  // 9 bytes count as 2 floats; the trailing byte and b's third float are
-  // ignored.
+TEST_F(SqlFunctionsTest, TrailingBytesAreIgnored) {
+  // 9 bytes count as 2 floats, like the 8 of the second argument.
   std::vector<char> a = floats({1, 2});
   a.push_back(0x7F);
-  std::vector<char> const b = floats({1, 4, 100});
+  std::vector<char> const b = floats({1, 4});
   EXPECT_DOUBLE_EQ(number("sqEuclideanDistance(?1, ?2)", a, b), 4.0);
   EXPECT_DOUBLE_EQ(number("manhattanDistance(?1, ?2)", a, b), 2.0);
 }
@@ -112,17 +111,147 @@ TEST_F(SqlFunctionsTest, CosineDistanceOfDirectionlessVectorsIsTheLargestDistanc
   EXPECT_EQ(result.cells, (std::vector<std::string>{"near", "zero"}));
 }
 
-TEST_F(SqlFunctionsTest, ShorterSecondDescriptorIsNeverReadPastItsEnd) {
-  std::vector<char> const a = floats({1, 2, 3});
-  std::vector<char> const shortB = floats({1, 2});
-  for (char const* function :
-       {"sqEuclideanDistance", "sqEuclideanIgnoreNegativesDistance", "manhattanDistance"}) {
-    SCOPED_TRACE(function);
-    EXPECT_TRUE(std::isinf(number(std::string(function) + "(?1, ?2)", a, shortB)));
-    EXPECT_TRUE(std::isinf(std::stod(cell(std::string(function) + "(?1, NULL)", &a))));
-    EXPECT_EQ(number(std::string(function) + "(?1, ?2)", shortB, a) >= 0.0, true);
+// The C++ side of each descriptor measure and its largest value.
+struct Measure {
+  char const* name;
+  float (*of)(void const*, void const*, std::size_t);
+  float largest;
+};
+
+constexpr Measure kMeasures[] = {
+    {"sqEuclideanDistance", &sqEuclideanDistanceOf, misc::kLargestSqEuclideanDistance},
+    {"sqEuclideanIgnoreNegativesDistance", &sqEuclideanIgnoreNegativesDistanceOf,
+     misc::kLargestSqEuclideanIgnoreNegativesDistance},
+    {"manhattanDistance", &manhattanDistanceOf, misc::kLargestManhattanDistance},
+    {"cosineDistance", &cosineDistanceOf, misc::kLargestCosineDistance},
+};
+
+std::vector<char> floats(std::vector<float> const& values) {
+  std::vector<char> bytes(values.size() * sizeof(float));
+  if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+TEST_F(SqlFunctionsTest, DescriptorsThatCannotBeComparedGetTheLargestDistanceOnBothSides) {
+  // A NaN made the sums NULL, an empty or shorter descriptor gave 0 or read
+  // over the first one's length only, and the C++ squared distance said 0 for
+  // an empty vector: each looked like a perfect match.
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  float const inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    char const* what;
+    std::vector<float> a;
+    std::vector<float> b;
+    bool comparable;
+  };
+  std::vector<Case> const cases = {
+      {"equal lengths", {1, -1, 2}, {0, 5, 2}, true},
+      {"NaN in the query", {1, nan, 3}, {1, 2, 3}, false},
+      {"NaN in the stored descriptor", {1, 2, 3}, {1, 2, nan}, false},
+      {"NaN beside a negative value", {-1, nan}, {1, 2}, false},
+      {"infinity against itself", {inf, 0}, {inf, 0}, false},
+      {"empty query", {}, {1, 2, 3}, false},
+      {"both empty", {}, {}, false},
+      {"stored descriptor shorter", {1, 2, 3}, {1, 2}, false},
+      {"stored descriptor longer", {1, 2}, {1, 2, 3}, false},
+  };
+  for (Case const& c : cases) {
+    std::vector<char> const a = floats(c.a);
+    std::vector<char> const b = floats(c.b);
+    for (Measure const& m : kMeasures) {
+      SCOPED_TRACE(std::string(c.what) + ", " + m.name);
+      auto const sql = static_cast<float>(number(std::string(m.name) + "(?1, ?2)", a, b));
+      float const expected = c.comparable ? m.of(c.a.data(), c.b.data(), c.a.size()) : m.largest;
+      EXPECT_EQ(sql, expected);
+      if (c.comparable) {
+        EXPECT_LT(sql, m.largest);
+      }
+      if (std::string(m.name) == "sqEuclideanDistance") {
+        EXPECT_EQ(misc::computeDistance(c.a, c.b, std::numeric_limits<float>::max()), sql);
+      }
+    }
   }
-  EXPECT_EQ(number("cosineDistance(?1, ?2)", a, shortB), 1.0);
+  for (Measure const& m : kMeasures) {
+    SCOPED_TRACE(m.name);
+    std::vector<char> const some = floats({1, 2, 3});
+    EXPECT_EQ(std::stod(cell(std::string(m.name) + "(NULL, ?1)", &some)), m.largest);
+    EXPECT_EQ(std::stod(cell(std::string(m.name) + "(?1, NULL)", &some)), m.largest);
+    EXPECT_EQ(cell("typeof(" + std::string(m.name) + "(?1, ?2))", &some, &some), "real");
+  }
+}
+
+TEST_F(SqlFunctionsTest, UncomparableDescriptorsRankLastAndPassNoLimit) {
+  // Such rows came first in a ranking at distance 0 (or NULL), and an empty
+  // query vector was within every limit of every photo.
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::pair<std::string, std::vector<float>>> const photos = {{"near", {1, 0, 0}},
+                                                                          {"far", {0, 1, 0}},
+                                                                          {"nan", {nan, 0, 0}},
+                                                                          {"empty", {}},
+                                                                          {"short", {1, 0}}};
+  std::vector<SubQuery> setup{{"CREATE TABLE photos (name TEXT, d BLOB NOT NULL)", {}}};
+  for (auto const& [name, descriptor] : photos) {
+    setup.push_back({"INSERT INTO photos VALUES ('" + name + "', ?1)",
+                     {{1, {floats(descriptor), QueryParameterDataType::blob}}}});
+  }
+  ASSERT_EQ(db.executeQuery(TransactionQueries{setup}).errorDescription, "");
+
+  auto const names = [this](std::string const& sql, std::vector<float> const& query) {
+    QueryParameters parameters{{1, {floats(query), QueryParameterDataType::blob}}};
+    RawQueryResult const result = db.executeQuery(TransactionQueries{SubQuery{sql, parameters}});
+    EXPECT_EQ(result.errorDescription, "");
+    return result.cells;
+  };
+  for (Measure const& m : kMeasures) {
+    SCOPED_TRACE(m.name);
+    // near is at 0 and far at 2 (0.5 for the cosine distance).
+    std::string const distance = std::string(m.name) + "(?1, d)";
+    std::string const limit = std::string(m.name) == "cosineDistance" ? "0.75" : "2.5";
+    EXPECT_EQ(names("SELECT name FROM photos ORDER BY " + distance + ", name", {1, 0, 0}),
+              (std::vector<std::string>{"near", "far", "empty", "nan", "short"}));
+    EXPECT_EQ(names("SELECT name FROM photos WHERE " + distance + " <= " + limit + " ORDER BY " +
+                        distance,
+                    {1, 0, 0}),
+              (std::vector<std::string>{"near", "far"}));
+    EXPECT_EQ(names("SELECT name FROM photos WHERE " + distance + " <= " + limit, {}),
+              std::vector<std::string>{});
+  }
+}
+
+TEST_F(SqlFunctionsTest, CodesThatCannotBeComparedGetTheLargestDistanceOnBothSides) {
+  // The library called a level width of 0 identical (0) where the SQL
+  // function answered 2147483647.
+  struct Case {
+    char const* what;
+    std::vector<char> a;
+    std::vector<char> b;
+    unsigned c;
+    unsigned q;
+    bool comparable;
+  };
+  std::vector<Case> const cases = {
+      {"two-bit levels", bytes({0x1B}), bytes({0x00}), 8, 2, true},
+      {"four-bit levels", bytes({0x00, 0x0C}), bytes({0x00, 0x00}), 16, 4, true},
+      {"level width 0", bytes({0x1B}), bytes({0x00}), 8, 0, false},
+      {"level width 0, equal codes", bytes({0x1B}), bytes({0x1B}), 8, 0, false},
+      {"level width 3", bytes({0x1B}), bytes({0x00}), 8, 3, false},
+      {"level width 16", bytes({0x1B, 0x01}), bytes({0x00, 0x00}), 16, 16, false},
+      {"codes of different lengths", bytes({0x1B, 0x00}), bytes({0x1B}), 8, 2, false},
+      {"empty codes", bytes({}), bytes({}), 8, 2, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string const expression =
+        "matchHashes(?1, ?2, " + std::to_string(c.c) + ", " + std::to_string(c.q) + ")";
+    auto const sql = static_cast<unsigned>(std::stoll(cell(expression, &c.a, &c.b)));
+    EXPECT_EQ(c.comparable, sql != misc::kLargestHashDistance);
+    if (c.a.size() == c.b.size() && !c.a.empty()) {
+      EXPECT_EQ(misc::matchHashes(c.a.data(), c.b.data(), c.c, c.q), sql);
+      if (!c.comparable) {
+        EXPECT_EQ(misc::matchHashes(c.a.data(), c.b.data(), c.c, c.q, 1000u), sql);
+      }
+    }
+  }
 }
 
 TEST_F(SqlFunctionsTest, MatchHashesSumsLevelDifferences) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "qor/algorithms/misc/HashMatching.hpp"
+#include "qor/algorithms/misc/LargestDistances.hpp"
 
 namespace {
 
 using qor::algorithms::misc::computeDistance;
+using qor::algorithms::misc::kLargestHashDistance;
+using qor::algorithms::misc::kLargestSqEuclideanDistance;
 using qor::algorithms::misc::matchHashes;
 
 // The level-by-level walk, kept deliberately plain so that the word-wise
@@ -182,15 +186,25 @@ TEST(MatchHashes, FourBitLevelsStopWhereThePlainWalkStopsForEveryLimit) {
   }
 }
 
-// A level width of 0 would divide by zero; levels of no bits are all equal.
-TEST(MatchHashes, ZeroLevelWidthGivesZeroInsteadOfCrashing) {
+// A level width of 0 used to read as "identical" (0) here while the SQL
+// function called it not comparable; widths that straddle bytes read bits of
+// byte 0 only. No code has such levels: both forms give the largest distance.
+TEST(MatchHashes, LevelWidthsNoCodeHasGiveTheLargestDistance) {
   char const a[4] = {1, 2, 3, 4};
   char const b[4] = {0, 0, 0, 0};
-  EXPECT_EQ(matchHashes(a, b, 32, 0), 0u);
-  EXPECT_EQ(matchHashes(a, b, 32, 0, 0), 0u);
+  for (unsigned q : {0u, 3u, 5u, 6u, 7u, 16u, 32u}) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(matchHashes(a, b, 32, q), kLargestHashDistance);
+    EXPECT_EQ(matchHashes(a, a, 32, q), kLargestHashDistance);
+    EXPECT_EQ(matchHashes(a, b, 32, q, 0), kLargestHashDistance);
+    EXPECT_EQ(matchHashes(a, b, 4, q, 1000), kLargestHashDistance);
+  }
 }
 
 TEST(ComputeDistance, SquaredDistanceWithEarlyStop) {
+  float const kLargest = kLargestSqEuclideanDistance;
+  float const kNaN = std::numeric_limits<float>::quiet_NaN();
+  float const kInf = std::numeric_limits<float>::infinity();
   struct Case {
     std::string name;
     std::vector<float> a, b;
@@ -198,16 +212,22 @@ TEST(ComputeDistance, SquaredDistanceWithEarlyStop) {
     float expected;
   };
   std::vector<Case> const cases = {
-      {"empty vectors", {}, {}, 0.0f, 0.0f},
       {"full distance within the limit", {1, 2, 3}, {0, 0, 0}, 100.0f, 14.0f},
       {"limit equal to the distance does not stop", {1, 2, 3}, {0, 0, 0}, 14.0f, 14.0f},
       {"stops after the first element above the limit", {1, 5, 9}, {0, 0, 0}, 0.0f, 1.0f},
       {"stops once the running sum passes", {1, 2, 3}, {0, 0, 0}, 4.0f, 5.0f},
-      {"second vector read over the first's length", {2}, {0, 100}, 10.0f, 4.0f},
-      // Regression: a shorter second vector (an empty or damaged stored
-      // descriptor) was read past its end.
-      {"shorter second vector is read over its own length", {1, 2, 3}, {1}, 100.0f, 0.0f},
-      {"empty second vector", {1, 2, 3}, {}, 100.0f, 0.0f},
+      // Regression: vectors that cannot be compared were near: two empty
+      // ones at 0, a shorter one over the common length only (once even
+      // read past its end), a NaN ran through as a NaN sum that no limit
+      // test rejects.
+      {"empty vectors", {}, {}, 100.0f, kLargest},
+      {"empty first vector", {}, {1, 2}, 100.0f, kLargest},
+      {"empty second vector", {1, 2, 3}, {}, 100.0f, kLargest},
+      {"shorter second vector", {1, 2, 3}, {1}, 100.0f, kLargest},
+      {"longer second vector", {2}, {0, 100}, 10.0f, kLargest},
+      {"NaN", {1, kNaN, 3}, {1, 2, 3}, 100.0f, kLargest},
+      {"NaN after the limit is passed", {9, kNaN}, {0, 0}, 1.0f, 81.0f},
+      {"infinity against itself", {kInf}, {kInf}, 100.0f, kLargest},
   };
   for (auto const& t : cases) {
     SCOPED_TRACE(t.name);

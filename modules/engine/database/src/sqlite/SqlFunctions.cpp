@@ -3,15 +3,20 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "qor/algorithms/misc/HashMatching.hpp"
+#include "qor/algorithms/misc/LargestDistances.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
+
+using qor::algorithms::misc::kLargestCosineDistance;
+using qor::algorithms::misc::kLargestHashDistance;
+using qor::algorithms::misc::kLargestManhattanDistance;
+using qor::algorithms::misc::kLargestSqEuclideanDistance;
+using qor::algorithms::misc::kLargestSqEuclideanIgnoreNegativesDistance;
 
 namespace {
 
@@ -22,39 +27,36 @@ inline float _floatAt(unsigned char const* bytes, std::size_t index) {
   return value;
 }
 
-struct _BlobPair {
+// Two descriptor arguments as n floats each, or not comparable: a NULL or
+// empty blob, or float counts that differ (1 to 3 trailing bytes are
+// ignored).
+struct _Descriptors {
   unsigned char const* a = nullptr;
   unsigned char const* b = nullptr;
-  std::size_t count = 0;  // floats of a
-  bool bShort = false;    // b holds fewer than count floats
+  std::size_t count = 0;
+  bool comparable = false;
 };
 
-_BlobPair _readDescriptors(sqlite3_value** arguments) {
-  _BlobPair pair;
+_Descriptors _readDescriptors(sqlite3_value** arguments) {
+  _Descriptors pair;
   pair.a = static_cast<unsigned char const*>(sqlite3_value_blob(arguments[0]));
-  auto const aBytes = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
   pair.b = static_cast<unsigned char const*>(sqlite3_value_blob(arguments[1]));
-  auto const bBytes = static_cast<std::size_t>(sqlite3_value_bytes(arguments[1]));
-  pair.count = pair.a == nullptr ? 0 : aBytes / sizeof(float);
-  pair.bShort = pair.b == nullptr ? pair.count > 0 : bBytes / sizeof(float) < pair.count;
+  if (pair.a == nullptr || pair.b == nullptr) return pair;
+  std::size_t const aCount = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])) / 4;
+  std::size_t const bCount = static_cast<std::size_t>(sqlite3_value_bytes(arguments[1])) / 4;
+  pair.count = aCount;
+  pair.comparable = aCount != 0 && aCount == bCount;
   return pair;
 }
 
 using _Measure = float (*)(void const*, void const*, std::size_t);
 
-void _sumMeasure(sqlite3_context* context, sqlite3_value** arguments, _Measure measure) {
-  _BlobPair const pair = _readDescriptors(arguments);
-  if (pair.count == 0) {
-    sqlite3_result_double(context, 0.0);
-  } else if (pair.bShort) {
-    sqlite3_result_double(context, std::numeric_limits<double>::infinity());
-  } else {
-    sqlite3_result_double(context, static_cast<double>(measure(pair.a, pair.b, pair.count)));
-  }
+void _descriptorMeasure(sqlite3_context* context, sqlite3_value** arguments, _Measure measure,
+                        float largest) {
+  _Descriptors const pair = _readDescriptors(arguments);
+  float const distance = pair.comparable ? measure(pair.a, pair.b, pair.count) : largest;
+  sqlite3_result_double(context, static_cast<double>(distance));
 }
-
-// Levels of q bits packed from the least significant bit of each byte.
-bool _validLevelWidth(unsigned q) { return q == 1 || q == 2 || q == 4 || q == 8; }
 
 constexpr unsigned char kLastByteMask[8] = {0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 
@@ -68,7 +70,7 @@ float sqEuclideanDistanceOf(void const* a, void const* b, std::size_t n) {
     float const d = _floatAt(x, i) - _floatAt(y, i);
     sum += d * d;
   }
-  return sum;
+  return n == 0 || std::isnan(sum) ? kLargestSqEuclideanDistance : sum;
 }
 
 float cosineDistanceOf(void const* a, void const* b, std::size_t n) {
@@ -85,9 +87,9 @@ float cosineDistanceOf(void const* a, void const* b, std::size_t n) {
     normB += v * v;
   }
   float const distance = 0.5f - (0.5f * dot) / (std::sqrt(normB) * std::sqrt(normA));
-  // 0/0 for a zero vector, NaN or infinity for non-finite input: no direction,
-  // so no similarity.
-  return std::isfinite(distance) ? distance : 1.0f;
+  // 0/0 for a zero or empty vector, NaN or infinity for non-finite input: no
+  // direction, so no similarity.
+  return std::isfinite(distance) ? distance : kLargestCosineDistance;
 }
 
 float sqEuclideanIgnoreNegativesDistanceOf(void const* a, void const* b, std::size_t n) {
@@ -100,9 +102,12 @@ float sqEuclideanIgnoreNegativesDistanceOf(void const* a, void const* b, std::si
     if (v >= 0.0f && u >= 0.0f) {
       float const d = u - v;
       sum += d * d;
+    } else if (std::isnan(u) || std::isnan(v)) {
+      // Not a negative value to pass over: the descriptor is damaged.
+      return kLargestSqEuclideanIgnoreNegativesDistance;
     }
   }
-  return sum;
+  return n == 0 || std::isnan(sum) ? kLargestSqEuclideanIgnoreNegativesDistance : sum;
 }
 
 float manhattanDistanceOf(void const* a, void const* b, std::size_t n) {
@@ -112,28 +117,24 @@ float manhattanDistanceOf(void const* a, void const* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     sum += std::fabs(_floatAt(x, i) - _floatAt(y, i));
   }
-  return sum;
+  return n == 0 || std::isnan(sum) ? kLargestManhattanDistance : sum;
 }
 
 void sqEuclideanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _sumMeasure(context, arguments, &sqEuclideanDistanceOf);
+  _descriptorMeasure(context, arguments, &sqEuclideanDistanceOf, kLargestSqEuclideanDistance);
 }
 
 void sqEuclideanIgnoreNegativesDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _sumMeasure(context, arguments, &sqEuclideanIgnoreNegativesDistanceOf);
+  _descriptorMeasure(context, arguments, &sqEuclideanIgnoreNegativesDistanceOf,
+                     kLargestSqEuclideanIgnoreNegativesDistance);
 }
 
 void manhattanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _sumMeasure(context, arguments, &manhattanDistanceOf);
+  _descriptorMeasure(context, arguments, &manhattanDistanceOf, kLargestManhattanDistance);
 }
 
 void cosineDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _BlobPair const pair = _readDescriptors(arguments);
-  if (pair.count == 0 || pair.bShort) {
-    sqlite3_result_double(context, 1.0);
-    return;
-  }
-  sqlite3_result_double(context, static_cast<double>(cosineDistanceOf(pair.a, pair.b, pair.count)));
+  _descriptorMeasure(context, arguments, &cosineDistanceOf, kLargestCosineDistance);
 }
 
 void matchHashes(sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -143,20 +144,22 @@ void matchHashes(sqlite3_context* context, int, sqlite3_value** arguments) {
   auto const aBytes = static_cast<std::uint64_t>(sqlite3_value_bytes(arguments[0]));
   auto const* b = static_cast<char const*>(sqlite3_value_blob(arguments[1]));
   auto const bBytes = static_cast<std::uint64_t>(sqlite3_value_bytes(arguments[1]));
-  if (!_validLevelWidth(q) || a == nullptr || b == nullptr) {
-    sqlite3_result_int(context, INT_MAX);
+  auto const largest = static_cast<int>(kLargestHashDistance);
+  if (a == nullptr || b == nullptr || aBytes != bBytes) {
+    sqlite3_result_int(context, largest);
     return;
   }
-  // The walk reads the first level always, then c / q levels in all.
-  std::uint64_t const levels = std::max<std::uint64_t>(c / q, 1);
-  std::uint64_t const needed = (levels * q + 7) / 8;
-  if (aBytes < needed || bBytes < needed) {
-    sqlite3_result_int(context, INT_MAX);
-    return;
+  // The walk reads the first level always, then c / q levels in all. A width
+  // the code format cannot hold is answered without reading.
+  if (q != 0) {
+    std::uint64_t const levels = std::max<std::uint64_t>(c / q, 1);
+    if (aBytes < (levels * q + 7) / 8) {
+      sqlite3_result_int(context, largest);
+      return;
+    }
   }
   unsigned const distance = qor::algorithms::misc::matchHashes(a, b, c, q);
-  sqlite3_result_int(
-      context, distance > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(distance));
+  sqlite3_result_int(context, static_cast<int>(std::min(distance, kLargestHashDistance)));
 }
 
 void truncateBitcode(sqlite3_context* context, int, sqlite3_value** arguments) {

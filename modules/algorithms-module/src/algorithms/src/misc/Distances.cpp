@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "qor/algorithms/misc/HashMatching.hpp"
+#include "qor/algorithms/misc/LargestDistances.hpp"
 
 namespace qor::algorithms::misc {
 
@@ -48,16 +49,22 @@ bool const HAS_FMA = _detectFma();
 
 float computeDistance(std::vector<float> const& a, std::vector<float> const& b,
                       float const& limit) {
-  // Descriptors of one feature have one length, but a damaged or empty
-  // stored descriptor must not make this read past the end of `b`: the sum
-  // runs over the shorter of the two.
-  std::size_t const size = std::min(a.size(), b.size());
+  // Descriptors of one feature have one length; a damaged or empty stored
+  // descriptor has no distance to anything, so it must never look near.
+  if (a.size() != b.size() || a.empty()) {
+    return kLargestSqEuclideanDistance;
+  }
+  float sum;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HAS_FMA) {
-    return _squaredDistanceFma(a.data(), b.data(), size, limit);
-  }
+    sum = _squaredDistanceFma(a.data(), b.data(), a.size(), limit);
+  } else
 #endif
-  return _squaredDistance<false>(a.data(), b.data(), size, limit);
+  {
+    sum = _squaredDistance<false>(a.data(), b.data(), a.size(), limit);
+  }
+  // A NaN never compares above the limit, so the walk ran to the end with it.
+  return std::isnan(sum) ? kLargestSqEuclideanDistance : sum;
 }
 
 // ---- graph walk and culling key ---------------------------------------------

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "qor/algorithms/misc/LargestDistances.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -78,35 +80,6 @@ unsigned _walkFrom(Byte const* a, Byte const* b, std::size_t from, unsigned leve
       if (limited && level >= 1 && sum > limit) {
         return sum;
       }
-    }
-  }
-  return sum;
-}
-
-/// The walk for level widths that do not divide a byte, kept for callers
-/// that pass such widths: bytes are read unsigned and shifts past the byte
-/// read zero. A width of 0 has only equal levels.
-unsigned _matchAnyWidth(Byte const* a, Byte const* b, unsigned c, unsigned q, bool limited,
-                        unsigned limit) {
-  if (q == 0) {
-    return 0;
-  }
-  unsigned const mask = q >= 8 ? 0xFFu : (1u << q) - 1u;
-  unsigned const levels = c / q;
-  unsigned sum = _levelDifference(a[0] & mask, b[0] & mask);
-  unsigned offset = 0;
-  std::size_t index = 0;
-  for (unsigned k = 1; k < levels; ++k) {
-    offset += q;
-    if (offset == 8) {
-      offset = 0;
-      ++index;
-    }
-    unsigned const x = offset < 8 ? (a[index] >> offset) & mask : 0u;
-    unsigned const y = offset < 8 ? (b[index] >> offset) & mask : 0u;
-    sum += _levelDifference(x, y);
-    if (limited && sum > limit) {
-      return sum;
     }
   }
   return sum;
@@ -413,7 +386,9 @@ QOR_ALWAYS_INLINE unsigned _matchBody(char const* codeA, char const* codeB, unsi
     case 8:
       return c < 16 ? _firstLevel(a, b, 8) : _matchVector<8, Limited>(a, b, c >> 3, limit);
     default:
-      return _matchAnyWidth(a, b, c, q, Limited, limit);
+      // Levels would straddle bytes (or have no bits): not a code this
+      // format can hold.
+      return kLargestHashDistance;
   }
 }
 

@@ -14,23 +14,30 @@
 namespace qor::algorithms::misc {
 
 /// Distance of two packed level codes: the sum of the absolute differences of
-/// their c / q levels of q bits each (q is 1, 2, 4 or 8). Level k is read from
-/// byte k*q/8, in the q bits starting at bit (k*q) % 8 counted from the least
-/// significant bit. The first level is always compared, also when c < 2q.
-/// Both codes must hold at least ceil(c / 8) bytes; nothing is checked.
-/// Never throws, allocates nothing.
+/// their c / q levels of q bits each. Level k is read from byte k*q/8, in the
+/// q bits starting at bit (k*q) % 8 counted from the least significant bit.
+/// The first level is always compared, also when c < 2q. Both codes must hold
+/// at least ceil(c / 8) bytes; their lengths are not checked. A level width q
+/// other than 1, 2, 4 or 8 (0 included) cannot be compared and gives
+/// kLargestHashDistance (LargestDistances.hpp). Never throws, allocates
+/// nothing.
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q);
 
 /// As above, but the walk over the levels stops as soon as the running sum is
 /// greater than `limit` (checked from the second level on). The result is the
 /// exact distance when it is at most `limit`; otherwise it is some partial sum
-/// already above `limit`, so callers may only test `result <= limit`.
+/// already above `limit` (kLargestHashDistance for a level width that cannot
+/// be compared), so callers may only test `result <= limit`.
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q,
                      unsigned const& limit);
 
-/// Squared Euclidean distance of `a` and `b` over a's length (over b's when b
-/// is shorter), summed in single precision; returns the running sum as soon
-/// as it is greater than `limit`. An empty `a` gives 0. Never throws.
+/// Squared Euclidean distance of `a` and `b`, summed in single precision with
+/// one fused multiply-add per element; returns the running sum as soon as it
+/// is greater than `limit`. Descriptors that cannot be compared (different
+/// lengths, both empty, or a sum that turns NaN: a NaN in either, an infinity
+/// against the same infinity) give kLargestSqEuclideanDistance
+/// (LargestDistances.hpp), unless the running sum passed `limit` before the
+/// NaN was reached. Never throws.
 float computeDistance(std::vector<float> const& a, std::vector<float> const& b, float const& limit);
 
 /// (latitude, longitude) in degrees -> the same pair in radians.

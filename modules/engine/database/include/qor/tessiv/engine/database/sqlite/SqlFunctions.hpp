@@ -3,11 +3,17 @@
 // The scalar SQL functions every engine connection registers, and the
 // descriptor distances behind them.
 //
-// A descriptor blob is a run of 32-bit floats in machine byte order; a call
-// compares as many floats as the FIRST argument holds (its byte length / 4,
-// trailing bytes ignored). A code blob is a packed level code of a hash
+// A descriptor blob is a run of 32-bit floats in machine byte order (1 to 3
+// trailing bytes are ignored); a code blob is a packed level code of a hash
 // mapper. Blobs are read in place, never copied; every function checks the
 // lengths it reads, never raises an SQL error and never throws.
+//
+// Two inputs a measure cannot compare (a NULL or empty blob, float counts or
+// code lengths that differ, a NaN in a descriptor, a level width other than
+// 1, 2, 4 or 8) get the largest value of that measure, defined once for the
+// C++ and the SQL side in qor/algorithms/misc/LargestDistances.hpp: such a row
+// sorts after every real match and passes no distance limit. Never NULL, which
+// ORDER BY would put first.
 
 #include <cstddef>
 
@@ -17,36 +23,33 @@ struct sqlite3_value;
 namespace qor::tessiv::engine::database::sqlite {
 
 // Distances of two descriptors of n floats each, read from possibly unaligned
-// memory. Single-precision sums in index order.
+// memory. Single-precision sums in index order. n of 0, or a NaN in either
+// descriptor (also one that arises, as from an infinity less itself), gives
+// the measure's largest value.
 float sqEuclideanDistanceOf(void const* a, void const* b, std::size_t n);
 // (1 - cosine similarity) / 2 in [0, 1]. A zero vector (or an empty or
 // non-finite one) has no direction and gets the largest distance, 1.
 float cosineDistanceOf(void const* a, void const* b, std::size_t n);
 // Squared Euclidean distance over the positions where neither value is
-// negative (or NaN).
+// negative.
 float sqEuclideanIgnoreNegativesDistanceOf(void const* a, void const* b, std::size_t n);
 float manhattanDistanceOf(void const* a, void const* b, std::size_t n);
 
-// SQL "sqEuclideanDistance"(a, b) -> REAL.
-// "sqEuclideanIgnoreNegativesDistance"(a, b) and "manhattanDistance"(a, b)
-// likewise. A first argument of fewer than 4 bytes (or NULL) gives 0.0; a
-// second argument shorter than the first (or NULL) gives +infinity, so a
-// mismatched row sorts last instead of reading past its blob.
+// SQL "sqEuclideanDistance"(a, b) -> REAL, and likewise
+// "sqEuclideanIgnoreNegativesDistance", "manhattanDistance" and
+// "cosineDistance": the function above over the floats of a, when b holds as
+// many.
 void sqEuclideanDistance(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
 void sqEuclideanIgnoreNegativesDistance(sqlite3_context* context, int argumentCount,
                                         sqlite3_value** arguments);
 void manhattanDistance(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
-
-// SQL "cosineDistance"(a, b) -> REAL in [0, 1]. A zero or empty vector, a
-// second argument shorter than the first, or a non-finite result gives 1.0
-// (never NULL, which would sort as the best match).
 void cosineDistance(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
 
-// SQL "matchHashes"(a, b, C, Q) -> INTEGER: the sum of the absolute
-// differences of the C / Q levels of Q bits of two codes (the first level is
-// always compared). When Q is not 1, 2, 4 or 8, or either code holds fewer
-// bytes than the levels need (NULL included), the answer is the largest
-// INTEGER 2147483647, so such a row never counts as a match.
+// SQL "matchHashes"(a, b, C, Q) -> INTEGER: qor::algorithms::misc::matchHashes
+// of two codes of equal length, the sum of the absolute differences of their
+// C / Q levels of Q bits (the first level is always compared). Codes of
+// different lengths, or shorter than the levels need (NULL included), and a Q
+// other than 1, 2, 4 or 8 give the largest distance 2147483647.
 void matchHashes(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
 
 // SQL "truncateBitcode"(code, bits) -> BLOB: the first ceil(bits / 8) bytes of
