@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.hpp"
+#include "qor/tessiv/engine/database/operations/UpdateOperationCreateTableDatabaseUserUpdateInfo.hpp"
+#include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaUpdatePlan.hpp"
@@ -17,6 +19,8 @@
 namespace qor::tessiv::utility {
 namespace {
 
+using engine::database::operations::UpdateOperationCreateTableDatabaseUserUpdateInfo;
+using engine::database::sqlite::QueryComposer;
 using engine::database::sqlite::QueryParameters;
 using engine::database::sqlite::Sqlite3Database;
 using engine::database::sqlite::SubQuery;
@@ -31,8 +35,9 @@ struct StepArguments {
   bool fillRepairTable = false;
 };
 
-// The transaction of one step as the SQL composer builds it. Steps 19 and 20
-// are written by the composer itself and are not built here.
+// The transaction of one step as the SQL composer builds it (step 23 by the
+// composer itself). Steps 19 and 20 are written by the composer itself and
+// are not built here.
 TransactionQueries stepQueries(int step, StepArguments const& arguments) {
   std::vector<std::string> list;
   bool foreignKeysOff = false;
@@ -105,8 +110,8 @@ TransactionQueries stepQueries(int step, StepArguments const& arguments) {
                                                arguments.fillRepairTable);
       break;
     case 23:
-      getUpdateQueriesCreateTableDatabaseUserUpdateInfo(list);
-      break;
+      // The composer adds a statement of its own to the builder's.
+      return QueryComposer().composeQuery(UpdateOperationCreateTableDatabaseUserUpdateInfo());
     case 24:
       getUpdateQueriesRegionRelationsImageIdIndex(list);
       break;
@@ -252,6 +257,11 @@ TEST_F(MigrationTest, EarlyReleaseReachesTheCurrentSchemaWithEveryRow) {
     if (markersOf(updated).count(std::string(step.marker)) == 0) missing.emplace(step.marker);
   }
   EXPECT_EQ(missing, std::set<std::string>{"UpdatedFixImagesPluginsRelationPreserveAnnotations"});
+  // The user-level step a new file holds.
+  EXPECT_EQ(updated.rows("SELECT processed_update FROM database_user_update_info"),
+            std::vector<std::string>{"update-ai-zk4"});
+  EXPECT_EQ(updated.rows("SELECT processed_update FROM database_user_update_info"),
+            fresh.rows("SELECT processed_update FROM database_user_update_info"));
 
   EXPECT_EQ(updated.rows("SELECT id, file_uri, custom_id, analysis_status FROM images ORDER BY id"),
             (std::vector<std::string>{"1|file:///a.jpg|11|2", "2|file:///b.jpg|NULL|2",
@@ -372,6 +382,31 @@ TEST_F(MigrationTest, Step4RebuildsRegionRelationsAndTheIndexesComeBack) {
               "2");
   }
   EXPECT_EQ(db.rows("PRAGMA foreign_key_check"), std::vector<std::string>{});
+}
+
+TEST_F(MigrationTest, Step23RecordsTheUserStepOnceAlsoWhenItRunsAgain) {
+  // Step 23 created the table of user-level steps empty, so on an updated
+  // file the plug-in took its own update "update-ai-zk4" for never run.
+  std::string const path = freshFile("old.db");
+  {
+    RawDb db(path);
+    db.exec("DROP TABLE database_user_update_info");
+    dropMarkers(db, {23});
+  }
+  EXPECT_EQ(updateFile(path, {}), std::vector<int>{23});
+  EXPECT_EQ(RawDb(path).rows("SELECT processed_update FROM database_user_update_info"),
+            std::vector<std::string>{"update-ai-zk4"});
+
+  // A file whose marker went missing after the table was made runs the step
+  // again: the plug-in's rows stay and the step is not recorded twice.
+  {
+    RawDb db(path);
+    db.exec("INSERT INTO database_user_update_info (processed_update) VALUES ('plug-in step')");
+    dropMarkers(db, {23});
+  }
+  EXPECT_EQ(updateFile(path, {}), std::vector<int>{23});
+  EXPECT_EQ(RawDb(path).rows("SELECT processed_update FROM database_user_update_info ORDER BY id"),
+            (std::vector<std::string>{"update-ai-zk4", "plug-in step"}));
 }
 
 TEST_F(MigrationTest, Step12CountsImagesPerAnnotationAndKeepsCountingThem) {

@@ -1,10 +1,11 @@
 #pragma once
 
 // The fixed SQL the composers write as a whole: the connection's key/value
-// table, the maintenance reads and the statements of the schema steps that
-// are composed here. Statements are written exactly as the database files and
-// their logs have always seen them. Where a statement takes values it names
-// them as {slots}, which its composer fills in.
+// table, the maintenance reads, the record of a user-level step and the
+// statements of the schema steps that are composed here. Statements are
+// written exactly as the database files and their logs have always seen them.
+// Where a statement takes values it names them as {slots}, which its composer
+// fills in.
 
 #include <string_view>
 
@@ -23,6 +24,13 @@ inline constexpr std::string_view kSelectTempRegionId      = "SELECT value FROM 
 // Maintenance reads.
 inline constexpr std::string_view kSelectUpdateMarkers     = "SELECT processed_update FROM database_update_info ORDER BY id DESC;";
 inline constexpr std::string_view kQuickCheck              = "PRAGMA quick_check;";
+
+// Records a user-level update step (?1) unless a row already holds it.
+inline constexpr std::string_view kAddUserStep             = "INSERT INTO database_user_update_info (processed_update) SELECT ?1 WHERE NOT EXISTS (SELECT 1 FROM database_user_update_info WHERE processed_update = ?1);";
+// Step 23, after the builder's statements: the user-level step that every
+// file holds from the moment it has the table of user-level steps, as a new
+// file does.
+inline constexpr std::string_view kUserStepOfStep23        = "update-ai-zk4";
 
 // Step 14, after the builder's statements: every photo with a plug-in
 // relation gets the status {status}.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ClauseBuilders.hpp"
+#include "ComposerStatements.hpp"
 #include "qor/tessiv/engine/database/operations/AddTessivVersionInfoOperation.hpp"
 #include "qor/tessiv/engine/database/operations/AddUserUpdateStepOperation.hpp"
 #include "qor/tessiv/engine/database/operations/BackupDatabaseOperation.hpp"
@@ -32,7 +33,6 @@ constexpr std::string_view kAddVersionBegin    = "INSERT INTO tessiv_version_inf
 constexpr std::string_view kAddVersionEnd      = ");";
 constexpr std::string_view kSelectVersions     = "SELECT tessiv_version_major, tessiv_version_minor FROM tessiv_version_info ORDER BY id DESC;";
 constexpr std::string_view kSelectUserSteps    = "SELECT processed_update FROM database_user_update_info;";
-constexpr std::string_view kAddUserStep        = "INSERT INTO database_user_update_info (processed_update) SELECT ?1 WHERE NOT EXISTS (SELECT 1 FROM database_user_update_info WHERE processed_update = ?1);";
 // clang-format on
 
 TransactionQueries _single(std::string statement) {
@@ -80,7 +80,7 @@ TransactionQueries QueryComposer::composeQuery(GetUserUpdateStepsOperation const
 
 // An identifier already recorded adds nothing.
 TransactionQueries QueryComposer::composeQuery(AddUserUpdateStepOperation const& operation) const {
-  return _single(std::string(kAddUserStep), operation.updateStepIdentifier());
+  return _single(std::string(texts::kAddUserStep), operation.updateStepIdentifier());
 }
 
 }  // namespace qor::tessiv::engine::database::sqlite

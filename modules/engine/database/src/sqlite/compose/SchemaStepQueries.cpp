@@ -1,7 +1,8 @@
 // The 25 schema steps: each becomes one transaction of the statements its
-// builder writes (steps 19 and 20 are written here), without bound
-// parameters. The steps that rebuild a referenced table run with foreign keys
-// off, as their builders ask.
+// builder writes (steps 19 and 20 are written here, and step 23 adds the
+// record of a user-level step, its one bound parameter). The steps that
+// rebuild a referenced table run with foreign keys off, as their builders
+// ask.
 
 #include <algorithm>
 #include <initializer_list>
@@ -273,9 +274,16 @@ TransactionQueries QueryComposer::composeQuery(
   return _queries(statements);
 }
 
+// The table of user-level steps, and in the same transaction the user step a
+// new file holds as well; the step may run again on a file that has both, so
+// the step is recorded only where it is missing.
 TransactionQueries QueryComposer::composeQuery(
     UpdateOperationCreateTableDatabaseUserUpdateInfo const&) const {
-  return _step(getUpdateQueriesCreateTableDatabaseUserUpdateInfo);
+  TransactionQueries transaction = _step(getUpdateQueriesCreateTableDatabaseUserUpdateInfo);
+  transaction.queries.push_back(
+      _createQuery(std::string(texts::kAddUserStep),
+                   _createQueryParameter(std::string(texts::kUserStepOfStep23))));
+  return transaction;
 }
 
 TransactionQueries QueryComposer::composeQuery(
