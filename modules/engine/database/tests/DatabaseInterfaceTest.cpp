@@ -96,8 +96,7 @@ TEST_F(DatabaseInterfaceTest, MissingFileFailsWith208UntilItExists) {
 }
 
 TEST_F(DatabaseInterfaceTest, BusyQueryReturnsItsConnection) {
-  DatabaseInterface pool(path,
-                         BusyLimits{std::chrono::milliseconds(30), std::chrono::milliseconds(60)});
+  DatabaseInterface pool(path, BusyLimits{std::chrono::milliseconds(60)});
   pool.executeQuery(query("SELECT 1"));  // the file is in WAL from here on
   RawDb other(path);
   other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (1);");
@@ -108,6 +107,45 @@ TEST_F(DatabaseInterfaceTest, BusyQueryReturnsItsConnection) {
   other.exec("COMMIT");
   pool.executeQuery(query("INSERT INTO t VALUES (2)"));
   EXPECT_EQ(pool.connectionCount(), 1u);
+}
+
+TEST_F(DatabaseInterfaceTest, BusyFileAnswers204WithinSecondsAndResetWaitsNoLonger) {
+  // SQLite's 50-second busy timeout ran inside the first BEGIN IMMEDIATE
+  // before the few seconds of retries began, all under the pool's shared
+  // lock, so a writer holding the file kept a query, reset and terminate
+  // waiting for close to a minute. The bound is generous: only its order of
+  // magnitude is tested.
+  constexpr auto kBound = std::chrono::seconds(20);
+  DatabaseInterface pool(path);
+  pool.executeQuery(query("SELECT 1"));  // the file is in WAL from here on
+  RawDb other(path);
+  other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (1);");
+
+  auto const start = std::chrono::steady_clock::now();
+  std::atomic<int> status{-1};
+  std::thread writer([&] {
+    try {
+      pool.executeQuery(
+          {SubQuery{"INSERT INTO t VALUES (2)", {}}, SubQuery{"INSERT INTO t VALUES (3)", {}}});
+      status = 0;
+    } catch (TessivException const& e) {
+      status = static_cast<int>(e.statusCode());
+    }
+  });
+  while (pool.connectionsInUse() == 0 && status == -1) std::this_thread::yield();
+  pool.reset();  // waits for the writer
+  auto const resetAfter = std::chrono::steady_clock::now() - start;
+  writer.join();
+  EXPECT_EQ(status, static_cast<int>(StatusCodes::DATABASE_BUSY));
+  EXPECT_LT(resetAfter, kBound);
+
+  // A single statement runs without BEGIN, on SQLite's busy wait alone.
+  pool.reinitialize(path);
+  auto const singleStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(thrown([&] { pool.executeQuery(query("INSERT INTO t VALUES (4)")); }).statusCode(),
+            StatusCodes::DATABASE_BUSY);
+  EXPECT_LT(std::chrono::steady_clock::now() - singleStart, kBound);
+  other.exec("ROLLBACK");
 }
 
 TEST_F(DatabaseInterfaceTest, QueriesArrivingWhileResetWaitsWaitForIt) {

@@ -246,7 +246,7 @@ TEST(Sqlite3DatabaseOpenTest, NotADatabaseIsRefused) {
 TEST_F(Sqlite3DatabaseTest, BusyWaitIsBoundedAndReports204) {
   // BEGIN IMMEDIATE used to be retried for as long as another process held
   // the write lock, so a stuck writer hung the engine for good.
-  BusyLimits const limits{std::chrono::milliseconds(50), std::chrono::milliseconds(300)};
+  BusyLimits const limits{std::chrono::milliseconds(300)};
   Sqlite3Database db(path, false, limits);
   RawDb other(path);
   other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (99);");
@@ -272,6 +272,26 @@ TEST_F(Sqlite3DatabaseTest, BusyWaitIsBoundedAndReports204) {
   other.exec("COMMIT");
   EXPECT_EQ(db.executeQuery({sql("INSERT INTO t VALUES (1)"), sql("SELECT count(*) FROM t")}).cells,
             std::vector<std::string>{"2"});
+}
+
+TEST_F(Sqlite3DatabaseTest, LockReleasedWithinTheBusyBudgetLetsTheQueryRun) {
+  Sqlite3Database db(path, false);
+  RawDb other(path);
+  for (std::size_t statements : {2u, 1u}) {
+    SCOPED_TRACE(statements);
+    other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (99);");
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      other.exec("COMMIT");
+    });
+    TransactionQueries queries;
+    for (std::size_t i = 0; i < statements; ++i)
+      queries.queries.push_back(sql("INSERT INTO t VALUES (1)"));
+    RawQueryResult const result = db.executeQuery(queries);
+    release.join();
+    EXPECT_EQ(result.errorDescription, "");
+  }
+  EXPECT_EQ(db.executeQuery({sql("SELECT count(*) FROM t")}).cells, std::vector<std::string>{"5"});
 }
 
 TEST_F(Sqlite3DatabaseTest, FileRunsInWalWithSynchronousNormal) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iomanip>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -121,9 +122,8 @@ Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
     throw TessivException(StatusCodes::DATABASE_READ_ONLY, _str(texts::kOpenedReadOnly));
   }
 
-  auto const timeout =
-      std::clamp<std::chrono::milliseconds::rep>(limits_.busyTimeout.count(), 0, INT32_MAX);
-  code = sqlite3_busy_timeout(db_.get(), static_cast<int>(timeout));
+  busyDeadline_ = Clock::now() + limits_.wait;
+  code = sqlite3_busy_handler(db_.get(), &Sqlite3Database::waitWhileBusy, this);
   if (code != SQLITE_OK) handleErrorConnect(code, _str(texts::kContextBusyTimeout));
 
   code = exec(texts::kForeignKeysOn);
@@ -161,6 +161,17 @@ Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
 }
 
 Sqlite3Database::~Sqlite3Database() = default;
+
+int Sqlite3Database::waitWhileBusy(void* connection, int attempts) noexcept {
+  // Short sleeps first, as a lock is mostly held for a moment only.
+  static constexpr int kSleepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  constexpr int kSleeps = static_cast<int>(std::size(kSleepsMs));
+  auto const left = static_cast<Sqlite3Database*>(connection)->busyDeadline_ - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  std::chrono::milliseconds const sleep(kSleepsMs[std::clamp(attempts, 0, kSleeps - 1)]);
+  std::this_thread::sleep_for(std::min<Clock::duration>(sleep, left));
+  return 1;
+}
 
 int Sqlite3Database::exec(std::string_view sql, ExecRowHandler* handler) {
   std::string const statement(sql);
@@ -203,6 +214,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
   std::size_t const n = list.size();
   bool const detailed = detailedLog_;
   RawQueryResult finalRecord;
+  busyDeadline_ = Clock::now() + limits_.wait;
 
   if (detailed && n >= 2) {
     logDebug(_str(texts::kTransactionWith) + std::to_string(n) + _str(texts::kQueriesColon));
@@ -234,12 +246,13 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
 
   auto const start = Clock::now();
   if (n >= 2) {
-    // SQLite waits busyTimeout inside each attempt; the retries around it are
-    // bounded too, so a lock that is never released ends in status 204.
-    auto const deadline = Clock::now() + limits_.beginRetry;
+    // The busy handler waits inside each attempt; SQLite still answers busy
+    // without asking it where waiting could deadlock, so the attempt is
+    // repeated, within the same budget.
     int code = exec(texts::kBeginImmediate);
-    while (code == SQLITE_BUSY && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (code == SQLITE_BUSY && Clock::now() < busyDeadline_) {
+      std::this_thread::sleep_for(
+          std::min<Clock::duration>(std::chrono::milliseconds(10), busyDeadline_ - Clock::now()));
       code = exec(texts::kBeginImmediate);
     }
     if (!_succeeded(code)) {

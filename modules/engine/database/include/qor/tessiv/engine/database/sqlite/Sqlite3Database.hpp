@@ -14,13 +14,14 @@ struct sqlite3;
 
 namespace qor::tessiv::engine::database::sqlite {
 
-// How long a connection waits for a lock that another connection or process
-// holds. busyTimeout is SQLite's own wait inside every call; beginRetry bounds
-// the further retries of BEGIN IMMEDIATE when SQLite still answers busy. After
-// both, the caller gets status 204.
+// How long one executeQuery call waits, in all, for locks that another
+// connection or process holds: SQLite's busy handler inside every statement
+// and the retries of BEGIN IMMEDIATE draw on this one budget, counted from the
+// call's first attempt. Once it is spent the call throws status 204, so the
+// pool's shared lock (which reset and terminate wait for) is never held much
+// longer than this.
 struct BusyLimits {
-  std::chrono::milliseconds busyTimeout{50000};
-  std::chrono::milliseconds beginRetry{5000};
+  std::chrono::milliseconds wait{5000};
 };
 
 // Row handler of sqlite3_exec, reached through the exec call's user data (so
@@ -93,6 +94,11 @@ class Sqlite3Database {
   void handleError(int code, int extended, std::string const& message, std::string& errorText,
                    std::string const& context);
 
+  // SQLite's busy handler: sleeps a little and asks for another attempt
+  // while the connection's deadline lies ahead. `connection` is the
+  // Sqlite3Database. Never throws.
+  static int waitWhileBusy(void* connection, int attempts) noexcept;
+
   int exec(std::string_view sql, ExecRowHandler* handler = nullptr);
   std::string pragmaFailedText(int code, std::string_view statement);
   // afterCommit selects the shorter failure line of a ROLLBACK after COMMIT.
@@ -104,6 +110,8 @@ class Sqlite3Database {
   std::string path_;
   bool detailedLog_;
   BusyLimits limits_;
+  // End of the current call's busy budget (of the set-up in the constructor).
+  std::chrono::steady_clock::time_point busyDeadline_;
 };
 
 }  // namespace qor::tessiv::engine::database::sqlite
