@@ -1,7 +1,7 @@
 #include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
 
-#include <limits>
 #include <thread>
+#include <utility>
 
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -13,7 +13,6 @@ using error_handling::TessivException;
 
 namespace {
 constexpr std::uint32_t kMaxConnectionsInUse = 1000;
-constexpr std::uint32_t kNoFreeConnection = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 DatabaseInterface::DatabaseInterface(std::string databaseName, BusyLimits limits)
@@ -40,7 +39,7 @@ RawQueryResult DatabaseInterface::executeQuery(TransactionQueries const& queries
     Entry const& entry;
     ~Return() { pool._returnConnection(entry); }
   } returnOnExit{*this, entry};
-  return entry->first->executeQuery(queries);
+  return entry->connection->executeQuery(queries);
 }
 
 DatabaseInterface::Entry DatabaseInterface::_getConnection(unsigned& waitCount) {
@@ -54,12 +53,12 @@ DatabaseInterface::Entry DatabaseInterface::_getConnection(unsigned& waitCount) 
     if (connectionsInUse_ == connections_.size()) {
       auto connection = std::make_unique<Sqlite3Database>(databaseName_, true, limits_);
       if (!connection->isConnected()) return {};
-      connections_.push_back(std::make_shared<Entry::element_type>(std::move(connection), true));
+      connections_.push_back(
+          std::make_shared<PooledConnection>(PooledConnection{std::move(connection), false}));
     }
-    std::uint32_t const position = _getPosOfFreeConnection();
-    if (position != kNoFreeConnection) {
-      Entry const& entry = connections_[position];
-      entry->second = false;
+    if (std::optional<std::size_t> const position = _getPosOfFreeConnection()) {
+      Entry const& entry = connections_[*position];
+      entry->busy = true;
       ++connectionsInUse_;
       return entry;
     }
@@ -68,17 +67,17 @@ DatabaseInterface::Entry DatabaseInterface::_getConnection(unsigned& waitCount) 
   }
 }
 
-std::uint32_t DatabaseInterface::_getPosOfFreeConnection() const {
+std::optional<std::size_t> DatabaseInterface::_getPosOfFreeConnection() const {
   for (std::size_t i = connections_.size(); i-- > 0;) {
-    if (connections_[i]->second) return static_cast<std::uint32_t>(i);
+    if (!connections_[i]->busy) return i;
   }
-  return kNoFreeConnection;
+  return std::nullopt;
 }
 
 void DatabaseInterface::_returnConnection(Entry const& entry) {
   std::lock_guard lock(poolMutex_);
-  if (!entry->second) {
-    entry->second = true;
+  if (entry->busy) {
+    entry->busy = false;
     --connectionsInUse_;
   }
 }

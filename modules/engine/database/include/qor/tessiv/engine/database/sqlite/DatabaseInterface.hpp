@@ -4,13 +4,14 @@
 // grows on demand and hands each running query a connection of its own.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
-#include <utility>
 
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
 #include "qor/tessiv/engine/database/sqlite/TransactionQueries.hpp"
@@ -63,11 +64,19 @@ class DatabaseInterface {
   bool resetPending() const { return resetPending_; }
 
  private:
-  using Entry = std::shared_ptr<std::pair<std::unique_ptr<Sqlite3Database>, bool>>;
+  // One open connection of the pool; busy while a query runs on it.
+  // Guarded by poolMutex.
+  struct PooledConnection {
+    std::unique_ptr<Sqlite3Database> connection;
+    bool busy = false;
+  };
+  using Entry = std::shared_ptr<PooledConnection>;
 
+  // A busy entry for the caller, or an empty one when a new connection
+  // opened but is not usable.
   Entry _getConnection(unsigned& waitCount);
-  // Index of the last free entry, or 4294967295 when none is free.
-  std::uint32_t _getPosOfFreeConnection() const;
+  // Index of the last free entry, if any.
+  std::optional<std::size_t> _getPosOfFreeConnection() const;
   void _returnConnection(Entry const& entry);
 
   std::uint32_t connectionsInUse_ = 0;
