@@ -33,7 +33,10 @@ function(qor_add_library name)
 endfunction()
 
 # qor_add_test(NAME SOURCES ... [LIBS ...])
-# One GoogleTest executable, registered with CTest test by test.
+# One GoogleTest executable, registered with CTest test by test twice: as it
+# is, and under a comma-decimal process locale with the test names prefixed
+# "comma-locale/" (the main of qor-test-support switches the locale when
+# QOR_TEST_LOCALE=comma). Every test must pass in both.
 function(qor_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
@@ -43,11 +46,14 @@ function(qor_add_test name)
     message(FATAL_ERROR "qor_add_test(${name}): give SOURCES and optional LIBS")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor-test-support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor-test-main GTest::gtest GTest::gmock)
   qor_set_warnings(${name})
   qor_optimise_for_tests(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QOR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  set(environment ENVIRONMENT "QOR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "comma-locale/"
+                       PROPERTIES ${environment}
+                                  ENVIRONMENT_MODIFICATION "QOR_TEST_LOCALE=set:comma")
 endfunction()
 
 # qor_add_benchmark(NAME SOURCES ... [LIBS ...])

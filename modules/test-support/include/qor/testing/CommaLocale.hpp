@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <locale>
+#include <string>
+
+namespace qor::testing {
+
+// Punctuation as many process locales have it: a decimal comma and digits
+// grouped by three with a '.' ("1.234.567,5"). A facet of its own, so the C++
+// side needs no locale installed on the machine.
+struct CommaNumpunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+// The classic locale with CommaNumpunct. It has no name, so making it the
+// global C++ locale leaves the C locale alone.
+inline std::locale commaLocale() { return std::locale(std::locale::classic(), new CommaNumpunct); }
+
+// The C library needs a real locale for a decimal comma. The build compiles
+// one with glibc's localedef into QOR_TEST_LOCALE_DIR; LOCPATH points the C
+// library there unless the caller set it already.
+inline constexpr char const* kCommaCLocaleName = "de_DE.UTF-8";
+
+// Switches LC_NUMERIC to the comma locale; true when the C library now writes
+// a decimal comma.
+inline bool setCommaCLocale() {
+#ifdef QOR_TEST_LOCALE_DIR
+  ::setenv("LOCPATH", QOR_TEST_LOCALE_DIR, 0);
+#endif
+  if (std::setlocale(LC_NUMERIC, kCommaCLocaleName) == nullptr) return false;
+  std::lconv const* const conventions = std::localeconv();
+  return conventions != nullptr && std::string(conventions->decimal_point) == ",";
+}
+
+// Says which C locale is missing, where it was looked for and what makes it.
+inline std::string missingCommaCLocaleText() {
+  char const* const path = std::getenv("LOCPATH");
+  return std::string("no comma-decimal C locale ") + kCommaCLocaleName + " under LOCPATH '" +
+         (path != nullptr ? path : "") +
+         "'; the build makes it with localedef from Debian's package `locales`";
+}
+
+// For the life of the object: the global C++ locale is commaLocale() and the
+// C library's LC_NUMERIC the comma locale; both are put back afterwards.
+// Fails the running test when the C locale is missing. Not for tests that run
+// threads of their own meanwhile: the global locales are process-wide.
+class ScopedCommaLocale {
+ public:
+  ScopedCommaLocale() : previousCpp_(std::locale::global(commaLocale())) {
+    char const* const current = std::setlocale(LC_NUMERIC, nullptr);
+    previousC_ = current != nullptr ? current : "C";
+    if (!setCommaCLocale()) ADD_FAILURE() << missingCommaCLocaleText();
+  }
+  ~ScopedCommaLocale() {
+    std::setlocale(LC_NUMERIC, previousC_.c_str());
+    std::locale::global(previousCpp_);
+  }
+  ScopedCommaLocale(ScopedCommaLocale const&) = delete;
+  ScopedCommaLocale& operator=(ScopedCommaLocale const&) = delete;
+
+ private:
+  std::locale previousCpp_;
+  std::string previousC_;
+};
+
+}  // namespace qor::testing
