@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +20,8 @@
 namespace qor::independent {
 namespace {
 
-// Runs the C library in the "C" locale for the life of the object.
-class ScopedCLocale {
- public:
-  ScopedCLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
-    std::setlocale(LC_NUMERIC, "C");
-  }
-  ~ScopedCLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using qor::testing::NumericLocale;
+using qor::testing::ScopedNumericLocale;
 
 std::string printed(char const* format, int precision, double value) {
   char text[512];
@@ -103,7 +93,7 @@ void expectSameTexts(std::vector<Written> const& actual, std::vector<Written> co
 TEST(ClassicNumbersTest, WritesWhatPrintfWritesInTheCLocaleWhateverTheGlobalLocales) {
   std::vector<Written> expected;
   {
-    ScopedCLocale const c;
+    ScopedNumericLocale const classic(NumericLocale::classic);
     expected = printfTexts();
     expectSameTexts(ourTexts(), expected);
     // The texts the earlier sites wrote: std::to_string and a classic stream.
@@ -115,7 +105,7 @@ TEST(ClassicNumbersTest, WritesWhatPrintfWritesInTheCLocaleWhateverTheGlobalLoca
       EXPECT_EQ(generalText(value), stream.str());
     }
   }
-  qor::testing::ScopedCommaLocale const comma;
+  ScopedNumericLocale const comma(NumericLocale::comma);
   ASSERT_EQ(printed("%.*f", 1, 1.5), "1,5") << "the comma locale is not in effect";
   std::ostringstream stream;
   stream << 1234567;
@@ -187,13 +177,13 @@ template <class Real>
 void expectReadsAsTheCLibrary() {
   std::vector<Reading<Real>> expected;
   {
-    ScopedCLocale const c;
+    ScopedNumericLocale const classic(NumericLocale::classic);
     for (std::string const& text : texts()) {
       expected.push_back(cLibraryReading<Real>(text));
       expectSameReading(ourReading<Real>(text), expected.back(), text);
     }
   }
-  qor::testing::ScopedCommaLocale const comma;
+  ScopedNumericLocale const comma(NumericLocale::comma);
   ASSERT_EQ(cLibraryReading<Real>("1.4").value, Real(1)) << "the comma locale is not in effect";
   for (std::size_t i = 0; i < texts().size(); ++i) {
     expectSameReading(ourReading<Real>(texts()[i]), expected[i], texts()[i]);

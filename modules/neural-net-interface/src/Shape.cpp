@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "NeuralNetInterfaceTexts.hpp"
 
@@ -25,16 +26,19 @@ std::int32_t Shape::total() const {
 
 bool Shape::empty() const { return std::vector<int>::empty(); }
 
+// The numbers go through std::to_string, so that a stream whose locale groups
+// digits still gets plain decimals.
 std::ostream& operator<<(std::ostream& stream, const Shape& shape) {
+  std::string text;
   std::int64_t product = 1;
   for (std::size_t i = 0; i < shape.size(); ++i) {
     if (i > 0) {
-      stream << "x";
+      text += "x";
     }
-    stream << shape[i];
+    text += std::to_string(shape[i]);
     product *= shape[i];
   }
-  return stream << " = " << static_cast<std::int32_t>(product);
+  return stream << text << " = " << std::to_string(static_cast<std::int32_t>(product));
 }
 
 }  // namespace qor::neural_net_interface

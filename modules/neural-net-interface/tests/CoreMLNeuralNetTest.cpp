@@ -15,6 +15,7 @@
 #include "TestSupport.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
+#include "qor/testing/CommaLocale.hpp"
 
 namespace qor::neural_net_interface {
 namespace {
@@ -304,6 +305,22 @@ TEST_F(CoreMLNeuralNetTest, CompiledModelIsReusedAndRefreshedWhenTheFileChanges)
   const auto changed = load(model.string());
   EXPECT_EQ(changed->getOutputNames(), (std::vector<std::string>{"changed"}));
   EXPECT_FALSE(fs::exists(entry / "marker")) << "a changed model file is compiled again";
+}
+
+// The record of which file a compiled model came from was written through a
+// stream that grouped the modification time's digits as the process locale
+// said, so a change of locale between two runs compiled every model again.
+TEST_F(CoreMLNeuralNetTest, CompiledModelIsReusedUnderAnotherProcessLocale) {
+  const fs::path model = copyModel("identity", "Locale_coreml.mlmodel");
+  const fs::path entry = cacheFolder() / "Locale_coreml.mlmodel";
+  {
+    qor::testing::ScopedNumericLocale const classic(qor::testing::NumericLocale::classic);
+    load(model.string());
+  }
+  testing::writeFile(entry / "marker", "");
+  qor::testing::ScopedNumericLocale const comma(qor::testing::NumericLocale::comma);
+  EXPECT_EQ(load(model.string())->getOutputNames(), (std::vector<std::string>{"output"}));
+  EXPECT_TRUE(fs::exists(entry / "marker")) << "the compiled model is reused";
 }
 
 TEST_F(CoreMLNeuralNetTest, ADamagedCachedModelIsCompiledAgain) {

@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else if (!name.empty() && name != "C") {
-    std::fprintf(stderr, "QOR_TEST_LOCALE: unknown value '%s' (comma, C or empty)\n",
-                 name.c_str());
+    std::fprintf(stderr, "QOR_TEST_LOCALE: unknown value '%s' (comma, C or empty)\n", name.c_str());
     return 1;
   }
   return RUN_ALL_TESTS();

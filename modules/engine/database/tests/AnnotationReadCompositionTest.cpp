@@ -4,7 +4,6 @@
 // counts; long photo lists split at the placeholder limit.
 
 #include <algorithm>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "SqlCompositionFixture.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsByCustomIdsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsImagesCount.hpp"
@@ -66,9 +66,8 @@ class AnnotationReadCompositionTest : public qor::tessiv::testing::SqlCompositio
     for (auto const& [image, uri, customId, region, tags] : result.elements()) {
       Texts texts;
       for (TaggingResult const& tag : tags) {
-        std::ostringstream text;
-        text << tag.annotation << "@" << tag.confidence << "/" << tag.tagger;
-        texts.push_back(text.str());
+        texts.push_back(tag.annotation + "@" + independent::generalText(tag.confidence) + "/" +
+                        tag.tagger);
       }
       std::string line = std::to_string(image) + " " + uri + " " + std::to_string(customId) + " " +
                          std::to_string(region) + ":";

@@ -3,13 +3,13 @@
 // count mode, and the refusal of an empty term.
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SqlCompositionFixture.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/engine/AnnotationTerm.hpp"
 #include "qor/tessiv/engine/database/operations/GetFilteredImagesOperation.hpp"
 #include "qor/tessiv/engine/database/results/CountResult.hpp"
@@ -53,9 +53,8 @@ class FilteredImageCompositionTest : public qor::tessiv::testing::SqlComposition
     auto const result = read<RetrievalResult>(operation);
     std::vector<std::string> out;
     for (auto const& row : result.elements()) {
-      std::ostringstream text;
-      text << std::get<3>(row) << ":" << std::get<1>(row);
-      out.push_back(text.str());
+      out.push_back(std::to_string(std::get<3>(row)) + ":" +
+                    independent::generalText(std::get<1>(row)));
     }
     return out;
   }

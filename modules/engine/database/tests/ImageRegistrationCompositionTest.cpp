@@ -4,7 +4,6 @@
 // refused composition writes nothing.
 
 #include <cstring>
-#include <locale>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "qor/tessiv/engine/database/operations/AddImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CompleteImageOperation.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
+#include "qor/testing/CommaLocale.hpp"
 
 namespace qor::tessiv::engine::database {
 namespace {
@@ -217,19 +217,15 @@ TEST_F(ImageRegistrationCompositionTest, CompletionRespectsTheUsersAnnotationDec
   EXPECT_EQ(value("SELECT count(*) FROM annotations"), "3");
 }
 
-// A numpunct that writes a decimal comma, as some process locales do.
-struct CommaPunct : std::numpunct<char> {
-  char do_decimal_point() const override { return ','; }
-};
-
 TEST_F(ImageRegistrationCompositionTest, ConfidencesKeepTheirPointUnderACommaLocale) {
-  std::locale const previous =
-      std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-  auto const result = run(addImage("file:///a.jpg", {{1, face("r")}},
-                                   {{1,
-                                     {TaggingResult("half", 0.5F, "SceneTagger"),
-                                      TaggingResult("tiny", 0.00001F, "SceneTagger")}}}));
-  std::locale::global(previous);
+  StatusResult result;
+  {
+    qor::testing::ScopedNumericLocale const comma(qor::testing::NumericLocale::comma);
+    result = run(addImage("file:///a.jpg", {{1, face("r")}},
+                          {{1,
+                            {TaggingResult("half", 0.5F, "SceneTagger"),
+                             TaggingResult("tiny", 0.00001F, "SceneTagger")}}}));
+  }
   ASSERT_TRUE(result.status()) << result.description();
   EXPECT_EQ(rows("SELECT annotation, confidence FROM annotation_relations JOIN annotations ON "
                  "annotations.id = annotation_id ORDER BY annotation"),

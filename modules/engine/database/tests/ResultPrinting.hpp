@@ -6,6 +6,7 @@
 // thumb(uri, bytes) and tags as annotation@confidence/tagger.
 
 #include <deque>
+#include <locale>
 #include <map>
 #include <sstream>
 #include <string>
@@ -107,9 +108,12 @@ void print(std::ostream& out, std::map<K, V> const& map) {
   out << "}";
 }
 
+// Numbers in the classic locale, whatever the process locale, so that the
+// expected strings hold for every run.
 template <class T>
 std::string printed(T const& value) {
   std::ostringstream out;
+  out.imbue(std::locale::classic());
   print(out, value);
   return out.str();
 }

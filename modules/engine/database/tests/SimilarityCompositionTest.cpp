@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "SqlCompositionFixture.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/engine/AnnotationTerm.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
@@ -23,13 +24,16 @@
 #include "qor/tessiv/engine/database/operations/AddPluginOperation.hpp"
 #include "qor/tessiv/engine/database/operations/BitcodeRetrievalOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CheckHasDescriptorsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetAnnotationsWithConfidencesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetBitcodeOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetBitcodesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetDescriptorOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetDescriptorsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetFilteredImagesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesForBitcodeRepairOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetSimilarFacesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RetrievalOperation.hpp"
+#include "qor/tessiv/engine/database/results/AnnotationsWithConfidencesResult.hpp"
 #include "qor/tessiv/engine/database/results/BitcodeResult.hpp"
 #include "qor/tessiv/engine/database/results/BitcodesResult.hpp"
 #include "qor/tessiv/engine/database/results/CountResult.hpp"
@@ -39,6 +43,7 @@
 #include "qor/tessiv/engine/database/results/ImagesPluginsResult.hpp"
 #include "qor/tessiv/engine/database/results/RegionRetrievalResult.hpp"
 #include "qor/tessiv/engine/database/results/RetrievalResult.hpp"
+#include "qor/testing/CommaLocale.hpp"
 
 namespace qor::tessiv::engine::database {
 namespace {
@@ -260,6 +265,70 @@ TEST_F(SimilarityCompositionTest, FaceSearchRegionFilterTestsTheRegionItself) {
   auto const& parameters = std::get<1>(composed.queries.front());
   ASSERT_EQ(parameters.size(), 1u);
   EXPECT_EQ(parameters.begin()->first, 1);
+}
+
+// Under a comma-decimal process locale the distance limits went into the SQL
+// as "1,400000", a syntax error, and scores came back through strtof as 1 and
+// 0: every search must answer as it does in the classic locale.
+TEST_F(SimilarityCompositionTest, AnswersAlikeUnderACommaDecimalLocale) {
+  auto const number = [](float value) { return independent::generalText(value); };
+  // " <custom id or image id>@<distance or score>" per row.
+  auto const rowsOf = [&](auto const& result) {
+    std::string text;
+    for (auto const& row : result.elements()) {
+      if constexpr (std::tuple_size_v<std::decay_t<decltype(row)>> == 3) {
+        text += " " + std::to_string(std::get<0>(row)) + "@" + number(std::get<2>(row));
+      } else {
+        text += " " + std::to_string(std::get<3>(row)) + "@" + number(std::get<1>(row));
+      }
+    }
+    return text;
+  };
+  auto const answers = [&] {
+    std::vector<std::string> out;
+    for (float limit : {-1.0F, 0.0F, 0.02F, 0.9F, 1.4F, 4.0F}) {
+      auto const count = read<CountResult>(retrieval(nullptr, {}, 10, limit, true)).count();
+      out.push_back("limit " + number(limit) + ":" +
+                    rowsOf(read<RetrievalResult>(retrieval(nullptr, {}, 10, limit))) + "; count " +
+                    std::to_string(count) + "; codes" +
+                    rowsOf(read<RetrievalResult>(BitcodeRetrievalOperation(
+                        code(1), "Hash", "matchHashes", wholeRegion_, false, 10, limit, false, "",
+                        16, 2, nullptr, {}))));
+      for (bool onePerImage : {false, true}) {
+        out.back() += (onePerImage ? "; nearest faces" : "; faces") +
+                      rowsOf(read<RegionRetrievalResult>(GetSimilarFacesOperation(
+                          faceVector(0.0F), "Faces", "FaceNet", "sqEuclideanDistance", limit, 0,
+                          onePerImage, 0, nullptr, nullptr, {})));
+      }
+    }
+    auto const tagged =
+        read<AnnotationsWithConfidencesResult>(GetAnnotationsWithConfidencesOperation(
+            std::vector<unsigned long long>{1, 2, 3}, {"Tagger"}));
+    out.emplace_back("scores:");
+    for (auto const& [image, uri, customId, region, tags] : tagged.elements()) {
+      for (TaggingResult const& tag : tags) {
+        out.back() +=
+            " " + std::to_string(customId) + ":" + tag.annotation + "@" + number(tag.confidence);
+      }
+    }
+    out.push_back("ranked:" +
+                  rowsOf(read<RetrievalResult>(GetFilteredImagesOperation(
+                      either(tag("dog"), tag("cat")), false, 10, false, false, false, "", {}))));
+    return out;
+  };
+
+  std::vector<std::string> classic;
+  {
+    qor::testing::ScopedNumericLocale const locale(qor::testing::NumericLocale::classic);
+    classic = answers();
+  }
+  ASSERT_EQ(classic.size(), 8u);
+  EXPECT_EQ(classic[4],
+            "limit 1.4: 101@0 102@1; count 2; codes 101@0; faces 1@0 1@0.01 2@0.04; nearest faces "
+            "1@0 2@0.04");
+  EXPECT_EQ(classic[7], "ranked: 101@0.9 102@0.8 103@0.6");
+  qor::testing::ScopedNumericLocale const comma(qor::testing::NumericLocale::comma);
+  EXPECT_EQ(answers(), classic);
 }
 
 TEST_F(SimilarityCompositionTest, DescriptorReadsOfOnePhoto) {

@@ -12,6 +12,7 @@
 
 #include "qor/algorithms/misc/HashMatching.hpp"
 #include "qor/algorithms/misc/LargestDistances.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
@@ -46,7 +47,7 @@ class SqlFunctionsTest : public ::testing::Test {
   }
   double number(std::string const& expression, std::vector<char> const& a,
                 std::vector<char> const& b) {
-    return std::stod(cell(expression, &a, &b));
+    return independent::readDouble(cell(expression, &a, &b));
   }
 
   Sqlite3Database db{":memory:", false};
@@ -174,8 +175,8 @@ TEST_F(SqlFunctionsTest, DescriptorsThatCannotBeComparedGetTheLargestDistanceOnB
   for (Measure const& m : kMeasures) {
     SCOPED_TRACE(m.name);
     std::vector<char> const some = floats({1, 2, 3});
-    EXPECT_EQ(std::stod(cell(std::string(m.name) + "(NULL, ?1)", &some)), m.largest);
-    EXPECT_EQ(std::stod(cell(std::string(m.name) + "(?1, NULL)", &some)), m.largest);
+    EXPECT_EQ(independent::readDouble(cell(std::string(m.name) + "(NULL, ?1)", &some)), m.largest);
+    EXPECT_EQ(independent::readDouble(cell(std::string(m.name) + "(?1, NULL)", &some)), m.largest);
     EXPECT_EQ(cell("typeof(" + std::string(m.name) + "(?1, ?2))", &some, &some), "real");
   }
 }

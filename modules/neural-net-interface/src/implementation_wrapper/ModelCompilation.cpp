@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "../NeuralNetInterfaceTexts.hpp"
@@ -49,12 +49,12 @@ std::string _cacheKey(const std::string& modelPath) {
   if (code) {
     return {};
   }
-  std::ostringstream key;
-  key << absolute.string() << "\n"
-      << size << "\n"
-      << std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()
-      << "\n";
-  return key.str();
+  // std::to_string, unlike a stream, never groups digits as a process locale
+  // may: the key is stored and compared with later ones.
+  const auto nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  return absolute.string() + "\n" + std::to_string(size) + "\n" + std::to_string(nanoseconds) +
+         "\n";
 }
 
 std::string _readCompiledFrom(const fs::path& bundle) {

@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cstring>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace qor::neural_net_interface::platform {
 
@@ -40,18 +40,18 @@ std::vector<int> _blobDims(const cv::Mat& blob) {
 }
 
 std::string _text(const std::vector<std::int64_t>& dims, const ShapeConstraint* ranges) {
-  std::ostringstream stream;
-  stream << "(";
+  // std::to_string, unlike a stream, never groups digits as a process locale
+  // may.
+  std::string text = "(";
   for (std::size_t i = 0; i < dims.size(); ++i) {
-    stream << (i > 0 ? ", " : "");
+    text += i > 0 ? ", " : "";
     if (ranges != nullptr && ranges->sizeRangeForDimension.at(i).length > 0) {
-      stream << "?";
+      text += "?";
     } else {
-      stream << dims[i];
+      text += std::to_string(dims[i]);
     }
   }
-  stream << ")";
-  return stream.str();
+  return text + ")";
 }
 
 bool _isFree(const MultiArrayConstraint& constraint, std::size_t dimension) {

@@ -11,11 +11,14 @@
 #include <boost/archive/archive_exception.hpp>
 
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
+#include "qor/testing/CommaLocale.hpp"
 
 namespace {
 
 using namespace qor::algorithms::segmentation;
 using boost::archive::archive_exception;
+using qor::testing::NumericLocale;
+using qor::testing::ScopedNumericLocale;
 
 std::string const WHOLE_IMAGE_TEXT =
     "22 serialization::archive 12 0 0 0 0 19 WholeImageSegmenter 0 1 0 0 5.000000000e-01 "
@@ -293,15 +296,21 @@ TEST(DeserializeImageRegion, ImpossibleCountsFailWithoutAllocating) {
 // that set one with a comma decimal point and digit grouping stored
 // "5,000000000e-01" and "12.345" instead of the classic form.
 TEST(SerializeImageRegion, StoredTextIgnoresTheGlobalLocale) {
-  struct CommaPunct : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-  };
-  struct GlobalLocale {
-    std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-    ~GlobalLocale() { std::locale::global(previous); }
-  } const commaLocale;
+  auto const regions = sampleRegions();
+  std::vector<std::string> classicTexts;
+  {
+    ScopedNumericLocale const classic(NumericLocale::classic);
+    for (auto const& region : regions) classicTexts.push_back(serializeImageRegion(region));
+  }
+  ScopedNumericLocale const comma(NumericLocale::comma);
+  // Every region type round-trips to the same text as in the classic locale.
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    auto const& region = regions[i];
+    EXPECT_EQ(serializeImageRegion(region), classicTexts[i]);
+    EXPECT_EQ(serializeImageRegion(deserializeImageRegion(region->getRegionType(), classicTexts[i],
+                                                          "ignored", 0, 0)),
+              classicTexts[i]);
+  }
 
   auto const whole = std::make_shared<RectangularImageRegion>(
       "WholeImageSegmenter", 12345, 1, RegionPoint{0.5f, 0.5f}, 1.0f, 1.0f, 0.0f);

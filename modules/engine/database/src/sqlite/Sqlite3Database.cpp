@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iomanip>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "DatabaseLog.hpp"
 #include "qor/independent/Ascii.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/engine/database/sqlite/PreparedStatement.hpp"
 #include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
@@ -35,9 +34,7 @@ using Clock = std::chrono::steady_clock;
 std::string _elapsedMs(Clock::time_point since) {
   auto const micros =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
-  std::ostringstream out;
-  out << std::fixed << std::setprecision(6) << static_cast<double>(micros) / 1000.0;
-  return out.str();
+  return independent::fixedText(static_cast<double>(micros) / 1000.0);
 }
 
 std::string _codeText(int code) { return sqlite3_errstr(code); }

@@ -1,8 +1,7 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
 
-#include <iomanip>
-#include <sstream>
+#include <string>
 
 #include "ImageDecoding.hpp"
 #include "ImageLoadingTexts.hpp"
@@ -29,10 +28,15 @@ std::string computeFileHash(ImageBase const& image) {
   CryptoPP::byte digest[CryptoPP::Weak::MD5::DIGESTSIZE];
   md5.CalculateDigest(digest, bytes.data(), bytes.size());
 
-  std::ostringstream hex;
-  hex << std::hex << std::setfill('0');
-  for (CryptoPP::byte b : digest) hex << std::setw(2) << static_cast<unsigned>(b);
-  return hex.str();
+  // Written digit by digit: the digest is stored, and a stream would follow
+  // the process locale.
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (CryptoPP::byte b : digest) {
+    hex += kHexDigits[b >> 4];
+    hex += kHexDigits[b & 15];
+  }
+  return hex;
 }
 
 }  // namespace qor::tessiv::engine::image_handler

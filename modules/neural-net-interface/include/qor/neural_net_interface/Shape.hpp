@@ -37,7 +37,8 @@ class QOR_NEURAL_NET_INTERFACE_API Shape : public std::vector<int> {
 };
 
 // Writes the dimensions joined by "x", " = " and their product, which is
-// formed without the check of total(): (1, -1, 4) prints "1x-1x4 = -4".
+// formed without the check of total(): (1, -1, 4) prints "1x-1x4 = -4". The
+// numbers are plain decimals whatever locale the stream has.
 QOR_NEURAL_NET_INTERFACE_API std::ostream& operator<<(std::ostream& stream, const Shape& shape);
 
 }  // namespace qor::neural_net_interface

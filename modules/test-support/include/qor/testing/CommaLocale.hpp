@@ -46,23 +46,34 @@ inline std::string missingCommaCLocaleText() {
          "'; the build makes it with localedef from Debian's package `locales`";
 }
 
-// For the life of the object: the global C++ locale is commaLocale() and the
-// C library's LC_NUMERIC the comma locale; both are put back afterwards.
-// Fails the running test when the C locale is missing. Not for tests that run
+enum class NumericLocale {
+  classic,  // std::locale::classic() and the C library's "C"
+  comma,    // commaLocale() and the comma C locale above
+};
+
+// For the life of the object the global C++ locale and the C library's
+// LC_NUMERIC are the given ones; both are put back afterwards. Fails the
+// running test when the comma C locale is missing. Not for tests that run
 // threads of their own meanwhile: the global locales are process-wide.
-class ScopedCommaLocale {
+class ScopedNumericLocale {
  public:
-  ScopedCommaLocale() : previousCpp_(std::locale::global(commaLocale())) {
+  explicit ScopedNumericLocale(NumericLocale locale)
+      : previousCpp_(std::locale::global(locale == NumericLocale::comma ? commaLocale()
+                                                                        : std::locale::classic())) {
     char const* const current = std::setlocale(LC_NUMERIC, nullptr);
     previousC_ = current != nullptr ? current : "C";
-    if (!setCommaCLocale()) ADD_FAILURE() << missingCommaCLocaleText();
+    if (locale == NumericLocale::classic) {
+      std::setlocale(LC_NUMERIC, "C");
+    } else if (!setCommaCLocale()) {
+      ADD_FAILURE() << missingCommaCLocaleText();
+    }
   }
-  ~ScopedCommaLocale() {
+  ~ScopedNumericLocale() {
     std::setlocale(LC_NUMERIC, previousC_.c_str());
     std::locale::global(previousCpp_);
   }
-  ScopedCommaLocale(ScopedCommaLocale const&) = delete;
-  ScopedCommaLocale& operator=(ScopedCommaLocale const&) = delete;
+  ScopedNumericLocale(ScopedNumericLocale const&) = delete;
+  ScopedNumericLocale& operator=(ScopedNumericLocale const&) = delete;
 
  private:
   std::locale previousCpp_;

@@ -1,10 +1,10 @@
-#include <charconv>
 #include <cmath>
 #include <regex>
 #include <stdexcept>
 #include <string>
 
 #include "qor/algorithms/misc/HashMatching.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 
 namespace qor::algorithms::misc {
 
@@ -17,14 +17,15 @@ std::regex const DMS_GPS_REGEX("^(\\d+)\xC2\xB0\\s*(\\d+)'\\s*(\\d+\\.?\\d*)\"\\
 constexpr double DEGREES_TO_RADIANS = 0.017453292519943295;
 constexpr double EARTH_RADIUS_METRES = 6371000.0;
 
-// Independent of the global C locale, unlike std::stod.
+// The whole text as a number, with std::stod's exceptions but independent of
+// the process locale, unlike std::stod.
 double _toDouble(std::string const& text) {
-  double value = 0.0;
-  auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
+  independent::NumberExtent extent;
+  double const value = independent::readDouble(text, &extent);
+  if (extent.outOfRange) {
     throw std::out_of_range("stod");
   }
-  if (error != std::errc() || end != text.data() + text.size()) {
+  if (extent.length == 0 || extent.length != text.size()) {
     throw std::invalid_argument("stod");
   }
   return value;

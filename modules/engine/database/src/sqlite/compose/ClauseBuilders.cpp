@@ -1,10 +1,8 @@
 #include "ClauseBuilders.hpp"
 
-#include <locale>
-#include <sstream>
-
 #include "../../operations/InvalidArgument.hpp"
 #include "ComposerRefusals.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 
@@ -128,13 +126,12 @@ std::string createQuerySelectImageIds(RegisteredImageRefs const& images,
   return _selectImageIds(images, parameters, index);
 }
 
-std::string confidenceText(float confidence) {
-  // The classic locale writes '.' and groups nothing, whatever the global
-  // locale says.
-  std::ostringstream stream;
-  stream.imbue(std::locale::classic());
-  stream << confidence;
-  return stream.str();
+std::string confidenceText(float confidence) { return independent::generalText(confidence); }
+
+std::string distanceLimitParameter(float limit, QueryParameters& parameters, int& index) {
+  return "CAST(" +
+         bindParameter(_createQueryParameter(independent::fixedText(limit)), parameters, index) +
+         " AS REAL)";
 }
 
 std::string quotedIdentifierList(std::vector<std::string> const& names) {

@@ -114,6 +114,12 @@ std::vector<std::vector<std::reference_wrapper<T const>>> _createSubsets(
 // point whatever the process locale (0.5, 0.123457, 1e-05).
 std::string confidenceText(float confidence);
 
+// A distance limit as a bound parameter: the limit's text with six decimals
+// (0.300000), bound as text and turned into a REAL by SQLite itself, so the
+// statement compares with the same value a literal of that text gives,
+// whatever the process locale. Returns "CAST(?N AS REAL)".
+std::string distanceLimitParameter(float limit, QueryParameters& parameters, int& index);
+
 // "(" + single-quoted checked names joined by ", " + ")" content, without the
 // parentheses: 'A', 'B'.
 std::string quotedIdentifierList(std::vector<std::string> const& names);

@@ -40,7 +40,9 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
               filterImages(annotations, restrictionCustomIds, 0, "", parameters, index) + ")";
   }
   ranked += ") AS featureTable";
-  if (distanceLimit >= 0) ranked += " WHERE distance <= " + std::to_string(distanceLimit);
+  if (distanceLimit >= 0) {
+    ranked += " WHERE distance <= " + distanceLimitParameter(distanceLimit, parameters, index);
+  }
   if (countOnly) return "SELECT count(*) FROM (" + ranked + ") AS sub";
 
   std::string const joined = "SELECT image_id, distance, file_uri, custom_id, region_id FROM (" +
@@ -102,7 +104,8 @@ TransactionQueries QueryComposer::composeQuery(GetSimilarFacesOperation const& o
   std::string const example =
       bindParameter(_createBlobParameter(operation.exampleRegionFeatureData()), parameters, index);
   bool const limited = operation.distanceLimit() >= 0;
-  std::string const limit = std::to_string(operation.distanceLimit());
+  std::string const limit =
+      limited ? distanceLimitParameter(operation.distanceLimit(), parameters, index) : "";
   std::string sql =
       "WITH featureTable as ( SELECT filtered.image_id AS image_id, "
       "filtered.region_id, " +

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "qor/independent/ClassicNumbers.hpp"
+
 namespace qor::tessiv::engine::database::sqlite::parse {
 
 namespace {
@@ -22,7 +24,7 @@ unsigned long long Row::bounded(std::size_t p) const {
 
 int Row::small(std::size_t p) const { return std::stoi(cells_[p], nullptr, 10); }
 
-float Row::real(std::size_t p) const { return std::strtof(cells_[p].c_str(), nullptr); }
+float Row::real(std::size_t p) const { return independent::readFloat(cells_[p]); }
 
 std::vector<char> Row::bytes(std::size_t p) const {
   return std::vector<char>(cells_[p].begin(), cells_[p].end());

@@ -25,7 +25,9 @@ namespace qor::tessiv::engine::database::sqlite::parse {
 //   bounded   the same, but a value above 4294967295 (so any negative text)
 //             throws std::out_of_range "strtou";
 //   small     std::stoi, which throws for an empty or non-numeric cell;
-//   real      strtof (an empty cell gives 0);
+//   real      as strtof reads it in the "C" locale, whatever the process
+//             locale says (SQLite writes a '.' before the decimals); an
+//             empty cell gives 0;
 //   bytes     the cell's bytes;
 //   floats    the bytes as consecutive little-endian 32-bit floats, trailing
 //             bytes ignored;
