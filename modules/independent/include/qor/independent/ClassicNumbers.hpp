@@ -52,9 +52,9 @@ struct NumberExtent {
 // hexadecimal number ("0x1.8p3"), "inf", "infinity" or "nan" (letters in
 // either case); the rest of the text is ignored. A text without a number gives
 // 0 and length 0. A number too large for the type gives an infinity of its
-// sign, one too small a zero or subnormal value of its sign, and outOfRange;
-// where even long double cannot hold it, the sign of a written exponent tells
-// too small from too large. `extent` may be null.
+// sign and one too small even for a subnormal value a zero of its sign, both
+// with outOfRange set; a subnormal result counts as in range. `extent` may be
+// null.
 QOR_INDEPENDENT_API float readFloat(std::string_view text, NumberExtent* extent = nullptr);
 QOR_INDEPENDENT_API double readDouble(std::string_view text, NumberExtent* extent = nullptr);
 
