@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "qor/raw/ImageLimits.hpp"
+
 namespace qor::raw::detail {
 
 Bytes encodeJpeg(const cv::Mat& image, int quality) {
@@ -27,6 +29,8 @@ int jpegQualityPercent(float quality) {
 
 cv::Mat decodeColor(const Bytes& bytes) {
   if (bytes.empty()) return {};
+  const auto size = declaredImageSize(bytes.data(), bytes.size());
+  if (!size || !isWithinPixelLimit(*size)) return {};
   return cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
 }
 

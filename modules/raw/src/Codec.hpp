@@ -23,7 +23,8 @@ Bytes encodeJpeg(const cv::Mat& image, int quality = kDefaultJpegQuality);
 int jpegQualityPercent(float quality);
 
 // Decodes an encoded image into 8-bit BGR, ignoring any orientation it
-// carries; empty when it cannot be decoded.
+// carries; empty when it cannot be decoded or declares more than
+// kMaxImagePixels.
 cv::Mat decodeColor(const Bytes& bytes);
 
 // Brings the longer side L of `image` down to maxPixelSize when maxPixelSize

@@ -1,10 +1,9 @@
 #include "DngLayout.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <memory>
 
 #include "DngError.hpp"
+#include "FileAccess.hpp"
 #include "TiffStructure.hpp"
 
 namespace qor::raw::detail {
@@ -17,19 +16,9 @@ constexpr std::uint64_t kCompressionJpeg = 7;
 // A preview larger than this is not one.
 constexpr std::uint64_t kMaxPreviewBytes = 512u << 20;
 
-std::shared_ptr<std::ifstream> _open(const std::string& path) {
-  auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-  if (!*file) throw DngError(DngError::openFile, "cannot open file");
-  return file;
-}
-
-ByteSource _source(std::shared_ptr<std::ifstream> file) {
-  return [file](std::uint64_t position, std::size_t count, unsigned char* out) {
-    file->clear();
-    file->seekg(static_cast<std::streamoff>(position));
-    file->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-    return static_cast<std::size_t>(file->gcount()) == count;
-  };
+ByteSource _source(const independent::RegularFile& file) {
+  if (!file.isOpen()) throw DngError(DngError::openFile, "cannot open file");
+  return fileSource(file);
 }
 
 // Rounds half up into 32 bits, as the final size is defined.
@@ -42,10 +31,10 @@ std::uint32_t _roundToUint32(double value) {
 
 }  // namespace
 
-DngLayout readDngLayout(const std::string& path) {
+DngLayout readDngLayout(const independent::RegularFile& file) {
   std::optional<TiffStructure> tiff;
   try {
-    tiff = TiffStructure::parse(_source(_open(path)));
+    tiff = TiffStructure::parse(_source(file));
   } catch (const TiffFormatError& e) {
     throw DngError(DngError::badFormat, e.what());
   }
@@ -103,20 +92,18 @@ DngLayout readDngLayout(const std::string& path) {
   return layout;
 }
 
-Bytes readDngPreviewBytes(const std::string& path, const DngPreview& preview) {
+Bytes readDngPreviewBytes(const independent::RegularFile& file, const DngPreview& preview) {
   if (!preview.offset || !preview.byteCount || *preview.byteCount == 0) return {};
   if (*preview.byteCount > kMaxPreviewBytes)
     throw DngError(DngError::badFormat, "preview too large");
-  const std::shared_ptr<std::ifstream> file = _open(path);
+  const ByteSource source = _source(file);
   // A count that runs past the end of the file is refused before the buffer
   // is made: a few bytes of file must not cost hundreds of megabytes.
-  file->seekg(0, std::ios::end);
-  const std::streamoff fileSize = file->tellg();
-  if (fileSize < 0 || *preview.offset > static_cast<std::uint64_t>(fileSize) ||
-      *preview.byteCount > static_cast<std::uint64_t>(fileSize) - *preview.offset)
+  const std::uint64_t fileSize = file.size();
+  if (*preview.offset > fileSize || *preview.byteCount > fileSize - *preview.offset)
     throw DngError(DngError::readFile, "cannot read preview");
   Bytes bytes(static_cast<std::size_t>(*preview.byteCount));
-  if (!_source(file)(*preview.offset, bytes.size(), bytes.data()))
+  if (!source(*preview.offset, bytes.size(), bytes.data()))
     throw DngError(DngError::readFile, "cannot read preview");
   return bytes;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "qor/independent/RegularFile.hpp"
 #include "qor/raw/ImageOrientation.hpp"
 #include "qor/raw/StatusResult.hpp"
 
@@ -31,12 +32,12 @@ struct DngLayout {
   std::optional<DngPreview> preview;
 };
 
-// Walks the file. Throws DngError when it cannot be opened or read or its
-// structure is broken (not a TIFF file included).
-DngLayout readDngLayout(const std::string& path);
+// Walks the file. Throws DngError when it is not open or cannot be read or
+// its structure is broken (not a TIFF file included).
+DngLayout readDngLayout(const independent::RegularFile& file);
 
 // The stored bytes of the preview: its first strip or tile; empty when the
 // directory gives none. Throws DngError when they cannot be read.
-Bytes readDngPreviewBytes(const std::string& path, const DngPreview& preview);
+Bytes readDngPreviewBytes(const independent::RegularFile& file, const DngPreview& preview);
 
 }  // namespace qor::raw::detail

@@ -6,17 +6,20 @@
 
 #include <opencv2/core.hpp>
 
+#include "qor/independent/RegularFile.hpp"
 #include "qor/raw/ImageOrientation.hpp"
 #include "qor/raw/StatusResult.hpp"
 
 // What the system reader learns from a file's headers without decoding its
-// pixels (JPEG, PNG and TIFF; other formats OpenCV reads are decoded once for
-// their size): the pixel size, the EXIF orientation and the EXIF thumbnail.
+// pixels: the pixel size (declaredImageSize), the EXIF orientation and the
+// EXIF thumbnail (JPEG and TIFF).
 namespace qor::raw::detail {
 
 struct ImageProbe {
-  bool opened = false;  // the file can be read and OpenCV has a decoder for it
-  bool isDng = false;   // a TIFF file carrying a DNG version
+  // The file is open, OpenCV has a decoder for it and its size is within
+  // kMaxImagePixels.
+  bool opened = false;
+  bool isDng = false;  // a TIFF file carrying a DNG version
   ImageSize size{0, 0};
   ImageOrientation orientation = ImageOrientation::normal;
   Bytes thumbnail;                // the embedded JPEG thumbnail, empty when there is none
@@ -27,19 +30,17 @@ struct ImageProbe {
 };
 
 // Never throws for a damaged file: what cannot be read stays at its default.
-ImageProbe probeImage(const std::string& path);
+ImageProbe probeImage(const independent::RegularFile& file);
 
-// Whether the file at `path` is a TIFF file carrying a DNG version; false
-// when it cannot be read.
-bool isDngFile(const std::string& path);
+// Whether `file` is a TIFF file carrying a DNG version; false when it cannot
+// be read.
+bool isDngFile(const independent::RegularFile& file);
 
-// Decodes the file into 8-bit BGR in stored orientation; empty when it
-// cannot be decoded. OpenCV's TIFF decoder applies the TIFF orientation on
-// some of its paths and not on others, so a TIFF file is decoded from a copy
-// whose orientation says "as stored".
-cv::Mat decodeStored(const std::string& path, const ImageProbe& probe);
-
-// The (width, height) from a JPEG's frame header; (0, 0) when not found.
-ImageSize jpegSize(const unsigned char* data, std::size_t size);
+// Decodes the file of a probe that opened into 8-bit BGR in stored
+// orientation; empty when it cannot be decoded. OpenCV's TIFF decoder applies
+// the TIFF orientation on some of its paths and not on others, so a TIFF file
+// is decoded from a copy whose orientation says "as stored" (at most
+// kMaxEncodedBytes of file).
+cv::Mat decodeStored(const independent::RegularFile& file, const ImageProbe& probe);
 
 }  // namespace qor::raw::detail

@@ -4,7 +4,15 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "DeclaredSize.hpp"
+
 namespace qor::raw::detail {
+
+void requireWithinPixelLimit(const LibRaw& processor, const std::string& prefix) {
+  const libraw_image_sizes_t& sizes = processor.imgdata.sizes;
+  requireWithinPixelLimit(ImageSize{sizes.raw_width, sizes.raw_height}, prefix);
+  requireWithinPixelLimit(ImageSize{sizes.width, sizes.height}, prefix);
+}
 
 cv::Mat copyDeveloped(const libraw_processed_image_t& image, const cv::Rect& area) {
   // Only read: the copy below is what leaves.

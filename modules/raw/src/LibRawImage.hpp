@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <libraw/libraw.h>
 
@@ -17,6 +18,12 @@ using DevelopedImage =
 inline DevelopedImage ownDeveloped(libraw_processed_image_t* image) {
   return DevelopedImage(image, &LibRaw::dcraw_clear_mem);
 }
+
+// Throws RawModuleException 100 (`prefix` + "Image too large: ...") when the
+// file LibRaw has opened declares more than kMaxImagePixels, in its raw data
+// or in its output. LibRaw knows the sizes once the file is open and
+// allocates only when it unpacks, so this runs between the two.
+void requireWithinPixelLimit(const LibRaw& processor, const std::string& prefix);
 
 // A copy of an 8-bit developed image with 1 or 3 colours: BGR for 3, grey
 // for 1. Limited to `area` when that is not empty and ends inside the image.

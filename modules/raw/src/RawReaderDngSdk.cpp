@@ -1,10 +1,9 @@
 #include "RawReaderDngSdk.hpp"
 
-#include <fstream>
-
 #include <libraw/libraw.h>
 
 #include "Codec.hpp"
+#include "DeclaredSize.hpp"
 #include "DngError.hpp"
 #include "DngLayout.hpp"
 #include "Guard.hpp"
@@ -31,6 +30,7 @@ constexpr const char* getPreviewSize = "RawReaderDngSdk::getPreviewSize(): ";
 constexpr const char* getOrientation = "RawReaderDngSdk::getOrientation(): ";
 constexpr const char* isPreviewFullSize = "RawReaderDngSdk::isPreviewFullSize(): ";
 constexpr const char* developRawToCvMat = "RawReaderDngSdk::developRawToCvMat(): ";
+constexpr const char* constructor = "RawReaderDngSdk::RawReaderDngSdk(): ";
 constexpr const char* couldNotRead = "RawReaderDngSdk: Could not read image. error code ";
 constexpr const char* invalidDng = "RawReaderDngSdk: Invalid DNG file";
 constexpr const char* failedToRead = "RawReaderDngSdk::developRawToCvMat(): Failed to read image";
@@ -57,12 +57,13 @@ StatusResult _status(Code code, const char* prefix, const char* text) {
 
 void RawReaderDngSdk::initialize() {}
 
-RawReaderDngSdk::RawReaderDngSdk(std::string path) : path_(std::move(path)) {
-  if (!std::ifstream(path_, std::ios::binary))
+RawReaderDngSdk::RawReaderDngSdk(const std::string& path) : file_(path) {
+  if (!file_.isOpen())
     throw RawModuleException(Code::readError,
                              texts::couldNotRead + std::to_string(DngError::openFile));
-  layout_ = std::make_unique<detail::DngLayout>(detail::readDngLayout(path_));
+  layout_ = std::make_unique<detail::DngLayout>(detail::readDngLayout(file_));
   if (!layout_->isDng) throw RawModuleException(Code::readError, texts::invalidDng);
+  detail::requireWithinPixelLimit(layout_->defaultFinalSize, texts::constructor);
 }
 
 RawReaderDngSdk::~RawReaderDngSdk() = default;
@@ -72,12 +73,14 @@ std::pair<StatusResult, cv::Mat> RawReaderDngSdk::developRawToCvMat(std::uint32_
                                                                     bool applyOrientation) {
   using Result = std::pair<StatusResult, cv::Mat>;
   return guarded<Result>(texts::developRawToCvMat, detail::moduleAndDng, [&]() -> Result {
-    const detail::DngLayout layout = detail::readDngLayout(path_);
+    const detail::DngLayout layout = detail::readDngLayout(file_);
     if (layout.defaultFinalSize.first == 0 || layout.defaultFinalSize.second == 0)
       return {StatusResult(Code::readError, texts::failedToRead), {}};
     auto processor = std::make_unique<LibRaw>(0);
-    if (processor->open_file(path_.c_str()) != LIBRAW_SUCCESS ||
-        processor->unpack() != LIBRAW_SUCCESS)
+    if (processor->open_file(file_.reopenPath().c_str()) != LIBRAW_SUCCESS)
+      return {StatusResult(Code::readError, texts::failedToRead), {}};
+    detail::requireWithinPixelLimit(*processor, texts::developRawToCvMat);
+    if (processor->unpack() != LIBRAW_SUCCESS)
       return {StatusResult(Code::readError, texts::failedToRead), {}};
     libraw_output_params_t& params = processor->imgdata.params;
     params.use_camera_wb = 1;
@@ -111,13 +114,13 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::readPreview(std::uint32_t minSiz
                                                             std::uint32_t maxPixelSize) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::readPreview, detail::moduleAndDng, [&]() -> Result {
-    const detail::DngLayout layout = detail::readDngLayout(path_);
+    const detail::DngLayout layout = detail::readDngLayout(file_);
     if (!layout.preview)
       return {_status(Code::previewUnavailable, texts::readPreview, texts::noPreviewFound), {}};
     const detail::DngPreview& preview = *layout.preview;
     if (preview.width < minSize && preview.height < minSize)
       return {StatusResult(Code::previewUnavailable, texts::previewTooSmall), {}};
-    const Bytes stored = detail::readDngPreviewBytes(path_, preview);
+    const Bytes stored = detail::readDngPreviewBytes(file_, preview);
     if (stored.empty())
       return {_status(Code::readError, texts::readPreview, texts::previewDamaged), {}};
     cv::Mat image = detail::decodeColor(stored);
@@ -141,10 +144,10 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::createPreview(std::uint32_t widt
 
 StatusResult RawReaderDngSdk::extractPreview(const std::string& targetPath) {
   return guarded<StatusResult>(texts::extractPreview, detail::standardOnly, [&] {
-    const detail::DngLayout layout = detail::readDngLayout(path_);
+    const detail::DngLayout layout = detail::readDngLayout(file_);
     if (!layout.preview)
       return _status(Code::previewUnavailable, texts::extractPreview, texts::noPreviewFound);
-    const Bytes stored = detail::readDngPreviewBytes(path_, *layout.preview);
+    const Bytes stored = detail::readDngPreviewBytes(file_, *layout.preview);
     if (stored.empty())
       return _status(Code::readError, texts::extractPreview, texts::previewDamaged);
     if (!detail::writeBytes(targetPath, stored))
@@ -176,7 +179,7 @@ std::pair<StatusResult, ImageSize> RawReaderDngSdk::getSize() {
 std::pair<StatusResult, ImageSize> RawReaderDngSdk::getPreviewSize() {
   using Result = std::pair<StatusResult, ImageSize>;
   return guarded<Result>(texts::getPreviewSize, detail::moduleAndDng, [&]() -> Result {
-    const detail::DngLayout layout = detail::readDngLayout(path_);
+    const detail::DngLayout layout = detail::readDngLayout(file_);
     if (!layout.preview)
       return {_status(Code::previewUnavailable, texts::getPreviewSize, texts::noPreviewFound),
               {0, 0}};
@@ -191,7 +194,7 @@ std::pair<StatusResult, ImageOrientation> RawReaderDngSdk::getOrientation() {
 std::pair<StatusResult, bool> RawReaderDngSdk::isPreviewFullSize() {
   using Result = std::pair<StatusResult, bool>;
   return guarded<Result>(texts::isPreviewFullSize, detail::moduleAndDng, [&]() -> Result {
-    const detail::DngLayout layout = detail::readDngLayout(path_);
+    const detail::DngLayout layout = detail::readDngLayout(file_);
     if (!layout.preview) return {ok(), false};
     const ImageSize previewSize{layout.preview->width, layout.preview->height};
     return {ok(), utils::isPreviewFullSize(previewSize, layout_->defaultFinalSize, std::nullopt)};

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "qor/independent/RegularFile.hpp"
 #include "qor/raw/RawReader.hpp"
 
 namespace qor::raw {
@@ -25,9 +26,10 @@ class RawReaderDngSdk final : public RawReader {
   // Nothing process-wide to prepare: LibRaw needs no set-up.
   static void initialize();
 
-  // Throws RawModuleException 100 when the file cannot be opened or is a
-  // TIFF file that is not a DNG; a damaged structure throws DngError.
-  explicit RawReaderDngSdk(std::string path);
+  // Throws RawModuleException 100 when the file cannot be opened (regular
+  // files only), is a TIFF file that is not a DNG, or its default final size
+  // exceeds kMaxImagePixels; a damaged structure throws DngError.
+  explicit RawReaderDngSdk(const std::string& path);
   ~RawReaderDngSdk() override;
 
   using RawReader::developRaw;
@@ -49,7 +51,7 @@ class RawReaderDngSdk final : public RawReader {
                                                      bool applyOrientation);
 
  private:
-  std::string path_;
+  independent::RegularFile file_;
   std::unique_ptr<detail::DngLayout> layout_;
 };
 

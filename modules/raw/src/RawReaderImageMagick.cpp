@@ -1,5 +1,7 @@
 #include "RawReaderImageMagick.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +10,8 @@
 #include <Magick++.h>
 
 #include "Codec.hpp"
+#include "DeclaredSize.hpp"
+#include "FileAccess.hpp"
 #include "Guard.hpp"
 #include "qor/independent/FileNames.hpp"
 #include "qor/raw/error_handling/RawModuleException.hpp"
@@ -28,6 +32,7 @@ constexpr const char* createPreview = "RawReaderImageMagick::createPreview(): ";
 constexpr const char* developRaw = "RawReaderImageMagick::developRaw(): ";
 constexpr const char* developRawTarget = "RawReaderImageMagick::developRaw(targetPath): ";
 constexpr const char* developRawToCvMat = "RawReaderImageMagick::developRawToCvMat(): ";
+constexpr const char* constructor = "RawReaderImageMagick::RawReaderImageMagick(): ";
 constexpr const char* profileNotFound = "initialize(): Color profile not found: \"";
 constexpr const char* couldNotOpen = "RawReaderImageMagick: Could not open file: ";
 constexpr const char* couldNotReadFile = "RawReaderImageMagick: Could not read file: ";
@@ -111,22 +116,31 @@ void RawReaderImageMagick::initialize(const std::string& resourceDir) {
   getColorProfileSRGB() = Magick::Blob(bytes.data(), bytes.size());
 }
 
-RawReaderImageMagick::RawReaderImageMagick(std::string path) : path_(std::move(path)) {
+RawReaderImageMagick::RawReaderImageMagick(std::string path)
+    : path_(std::move(path)), file_(path_) {
   if (!independent::hasExtension(path_, ".psd"))
     throw RawModuleException(Code::readError, texts::onlyPsd);
+  if (!file_.isOpen())
+    throw RawModuleException(Code::readError, texts::couldNotOpen + detail::unopenedReason(file_));
   updateInstanceCounterMagick(true);
   counted_ = true;
   try {
     image_ = std::make_unique<Magick::Image>();
-    image_->ping(path_);
+    image_->ping(file_.reopenPath());
   } catch (const std::exception& e) {
     updateInstanceCounterMagick(false);
     counted_ = false;
     throw RawModuleException(Code::readError, texts::couldNotOpen + std::string(e.what()));
   }
-  width_ = static_cast<std::uint16_t>(image_->columns());
-  height_ = static_cast<std::uint16_t>(image_->rows());
   try {
+    // The probe read only the header; the pixels are read later, and only
+    // for a document within the limit.
+    detail::requireWithinPixelLimit(
+        ImageSize{static_cast<std::uint32_t>(std::min<std::size_t>(image_->columns(), UINT32_MAX)),
+                  static_cast<std::uint32_t>(std::min<std::size_t>(image_->rows(), UINT32_MAX))},
+        texts::constructor);
+    width_ = static_cast<std::uint16_t>(image_->columns());
+    height_ = static_cast<std::uint16_t>(image_->rows());
     orientation_ = _orientation(image_->orientation());
   } catch (...) {
     updateInstanceCounterMagick(false);
@@ -143,7 +157,7 @@ RawReaderImageMagick::~RawReaderImageMagick() {
 void RawReaderImageMagick::loadImage() {
   auto image = std::make_unique<Magick::Image>();
   try {
-    image->read(path_);
+    image->read(file_.reopenPath());
   } catch (const std::exception& e) {
     throw RawModuleException(Code::readError, texts::couldNotReadImage + std::string(e.what()));
   }

@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "qor/independent/RegularFile.hpp"
 #include "qor/raw/RawReader.hpp"
 
 namespace Magick {
@@ -30,8 +31,9 @@ class RawReaderImageMagick final : public RawReader {
   // The process-wide profile; empty until `initialize` succeeded.
   static Magick::Blob& getColorProfileSRGB();
 
-  // Throws RawModuleException 100 for other extensions than ".psd" and for
-  // files ImageMagick cannot probe.
+  // Throws RawModuleException 100 for other extensions than ".psd", for
+  // files that are no regular files or that ImageMagick cannot probe, and for
+  // documents larger than kMaxImagePixels.
   explicit RawReaderImageMagick(std::string path);
   ~RawReaderImageMagick() override;
 
@@ -57,6 +59,8 @@ class RawReaderImageMagick final : public RawReader {
   void ensureImageLoaded();
 
   std::string path_;
+  // ImageMagick reads the file by name: this descriptor's reopenPath().
+  independent::RegularFile file_;
   std::uint16_t width_ = 0;
   std::uint16_t height_ = 0;
   ImageOrientation orientation_ = ImageOrientation::normal;

@@ -30,6 +30,7 @@ constexpr const char* getPreviewSize = "RawReaderLibRaw::getPreviewSize(): ";
 constexpr const char* getOrientation = "RawReaderLibRaw::getOrientation(): ";
 constexpr const char* isPreviewFullSize = "RawReaderLibRaw::isPreviewFullSize(): ";
 constexpr const char* developRawToCvMat = "RawReaderLibRaw::developRawToCvMat(): ";
+constexpr const char* constructor = "RawReaderLibRaw::RawReaderLibRaw(): ";
 constexpr const char* dngExcluded = "RawReaderLibRaw::RawReaderLibRaw(): Dng files are excluded.";
 constexpr const char* couldNotOpen =
     "RawReaderLibRaw::RawReaderLibRaw(): Could not open raw file: ";
@@ -89,15 +90,17 @@ void _fixThumbnailOrientation(cv::Mat& image, ImageOrientation orientation,
 
 }  // namespace
 
-RawReaderLibRaw::RawReaderLibRaw(std::string path) : path_(std::move(path)) {
+RawReaderLibRaw::RawReaderLibRaw(std::string path) : path_(std::move(path)), file_(path_) {
   if (independent::hasExtension(path_, ".dng"))
     throw RawModuleException(Code::readError, texts::dngExcluded);
+  // LibRaw would answer an input error for what it cannot open; it is never
+  // handed a FIFO or device, on which it would wait or read without end.
+  if (!file_.isOpen())
+    throw RawModuleException(Code::readError, texts::couldNotOpen + _libRawError(LIBRAW_IO_ERROR));
   processor_ = std::make_unique<LibRaw>(0);
-  int error = processor_->open_file(path_.c_str());
-  if (error != LIBRAW_SUCCESS)
-    throw RawModuleException(Code::readError, texts::couldNotOpen + _libRawError(error));
+  _openFile();
   orientation_ = _orientationOfFlip(processor_->imgdata.sizes.flip);
-  error = processor_->adjust_sizes_info_only();
+  const int error = processor_->adjust_sizes_info_only();
   if (error != LIBRAW_SUCCESS)
     throw RawModuleException(Code::internalError, texts::couldNotAdjust + _libRawError(error));
   outputWidth_ = processor_->imgdata.sizes.iwidth;
@@ -110,11 +113,16 @@ RawReaderLibRaw::RawReaderLibRaw(std::string path) : path_(std::move(path)) {
 
 RawReaderLibRaw::~RawReaderLibRaw() = default;
 
-void RawReaderLibRaw::recycle() {
-  processor_->recycle();
-  const int error = processor_->open_file(path_.c_str());
+void RawReaderLibRaw::_openFile() {
+  const int error = processor_->open_file(file_.reopenPath().c_str());
   if (error != LIBRAW_SUCCESS)
     throw RawModuleException(Code::readError, texts::couldNotOpen + _libRawError(error));
+  detail::requireWithinPixelLimit(*processor_, texts::constructor);
+}
+
+void RawReaderLibRaw::recycle() {
+  processor_->recycle();
+  _openFile();
 }
 
 std::pair<StatusResult, cv::Mat> RawReaderLibRaw::developRawToCvMat(std::uint32_t outWidth,

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "qor/independent/RegularFile.hpp"
 #include "qor/raw/RawReader.hpp"
 
 class LibRaw;
@@ -22,8 +23,9 @@ namespace qor::raw {
 // file's metadata, so the size queries never unpack image data.
 class RawReaderLibRaw final : public RawReader {
  public:
-  // Throws RawModuleException: 100 for ".dng" files and files LibRaw cannot
-  // open, 2 when LibRaw cannot work out the output size.
+  // Throws RawModuleException: 100 for ".dng" files, files that are no
+  // regular files or that LibRaw cannot open, and images larger than
+  // kMaxImagePixels; 2 when LibRaw cannot work out the output size.
   explicit RawReaderLibRaw(std::string path);
   ~RawReaderLibRaw() override;
 
@@ -40,7 +42,8 @@ class RawReaderLibRaw final : public RawReader {
   std::pair<StatusResult, bool> isPreviewFullSize() override;
   StatusResult developRaw(const std::string& targetPath) override;
 
-  // Resets LibRaw and opens the file again; throws RawModuleException 100.
+  // Resets LibRaw and opens the file again (through the descriptor opened at
+  // construction); throws RawModuleException 100.
   void recycle();
   // The developed image in display orientation, centred crop of
   // cropWidth x cropHeight (stored orientation) when both are given and fit,
@@ -56,8 +59,13 @@ class RawReaderLibRaw final : public RawReader {
   // The unpacked thumbnail as a BGR image; throws RawModuleException.
   cv::Mat _decodeThumbnail(const char* prefix);
 
+  // LibRaw's open of the file, with the size check; throws
+  // RawModuleException 100.
+  void _openFile();
+
   std::unique_ptr<LibRaw> processor_;
   std::string path_;
+  independent::RegularFile file_;
   std::uint16_t storedWidth_ = 0;
   std::uint16_t storedHeight_ = 0;
   ImageOrientation orientation_ = ImageOrientation::normal;

@@ -7,6 +7,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Codec.hpp"
+#include "DeclaredSize.hpp"
+#include "FileAccess.hpp"
 #include "Guard.hpp"
 #include "ImageProbe.hpp"
 #include "qor/independent/FileNames.hpp"
@@ -34,6 +36,7 @@ constexpr const char* getOrientation = "RawReaderMac::getOrientation(): ";
 constexpr const char* isPreviewFullSize = "RawReaderMac::isPreviewFullSize(): ";
 constexpr const char* developCropped = "RawReaderMac::developCroppedRawImage(): ";
 constexpr const char* calculateCropping = "RawReaderMac::calculateCropping(): ";
+constexpr const char* constructor = "RawReaderMac::RawReaderMac(): ";
 constexpr const char* excluded =
     "RawReaderMac::RawReaderMac(): Camera raw and DNG files are excluded.";
 constexpr const char* readPreviewNoSource = "readPreview(): Could not create image source";
@@ -75,16 +78,20 @@ bool _isExcluded(const std::string& path) {
 
 }  // namespace
 
-RawReaderMac::RawReaderMac(std::string path) : path_(std::move(path)) {
-  if (_isExcluded(path_) || detail::isDngFile(path_))
+RawReaderMac::RawReaderMac(std::string path) : path_(std::move(path)), file_(path_) {
+  if (_isExcluded(path_) || detail::isDngFile(file_))
     throw error_handling::RawModuleException(Code::readError, texts::excluded);
+  if (file_.isOpen()) {
+    if (const auto size = detail::declaredImageSize(detail::fileSource(file_)))
+      detail::requireWithinPixelLimit(*size, texts::constructor);
+  }
 }
 
 std::pair<StatusResult, Bytes> RawReaderMac::readPreview(std::uint32_t minSize,
                                                          std::uint32_t maxPixelSize) {
   using Result = std::pair<StatusResult, Bytes>;
   Result result = guarded<Result>(texts::readPreview, detail::module, [&]() -> Result {
-    const detail::ImageProbe probe = detail::probeImage(path_);
+    const detail::ImageProbe probe = detail::probeImage(file_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::readPreviewNoSource), {}};
     cv::Mat thumbnail = detail::decodeColor(probe.thumbnail);
     if (thumbnail.empty())
@@ -119,7 +126,7 @@ std::pair<StatusResult, Bytes> RawReaderMac::createPreview(std::uint32_t width,
 
 StatusResult RawReaderMac::extractPreview(const std::string& targetPath) {
   return guarded<StatusResult>(texts::extractPreview, detail::module, [&] {
-    const detail::ImageProbe probe = detail::probeImage(path_);
+    const detail::ImageProbe probe = detail::probeImage(file_);
     if (!probe.opened) return StatusResult(Code::readError, texts::extractNoSource);
     const cv::Mat thumbnail = detail::decodeColor(probe.thumbnail);
     if (thumbnail.empty()) return StatusResult(Code::previewUnavailable, texts::extractNone);
@@ -152,9 +159,9 @@ std::pair<StatusResult, cv::Mat> RawReaderMac::developCroppedRawImage(bool rotat
   return guarded<Result>(texts::developCropped, detail::module, [&]() -> Result {
     auto [cropStatus, crop] = calculateCropping();
     if (!cropStatus.ok()) return {cropStatus, {}};
-    const detail::ImageProbe probe = detail::probeImage(path_);
+    const detail::ImageProbe probe = detail::probeImage(file_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::croppedNoSource), {}};
-    cv::Mat image = detail::decodeStored(path_, probe);
+    cv::Mat image = detail::decodeStored(file_, probe);
     if (image.empty()) return {StatusResult(Code::readError, texts::croppedNoImage), {}};
     const auto width = static_cast<std::uint32_t>(image.cols);
     const auto height = static_cast<std::uint32_t>(image.rows);
@@ -178,7 +185,7 @@ std::pair<StatusResult, cv::Mat> RawReaderMac::developCroppedRawImage(bool rotat
 std::pair<StatusResult, ImageSize> RawReaderMac::calculateCropping() {
   using Result = std::pair<StatusResult, ImageSize>;
   return guarded<Result>(texts::calculateCropping, detail::module, [&]() -> Result {
-    const detail::ImageProbe probe = detail::probeImage(path_);
+    const detail::ImageProbe probe = detail::probeImage(file_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::croppingNoSource), {}};
     return {ok(), utils::calculateCropping(probe.size, probe.size, probe.thumbnailSize)};
   });
@@ -196,7 +203,7 @@ std::pair<StatusResult, ImageSize> RawReaderMac::getSize() {
 std::pair<StatusResult, ImageSize> RawReaderMac::getPreviewSize() {
   using Result = std::pair<StatusResult, ImageSize>;
   Result result = guarded<Result>(texts::getPreviewSize, detail::module, [&]() -> Result {
-    const detail::ImageProbe probe = detail::probeImage(path_);
+    const detail::ImageProbe probe = detail::probeImage(file_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::previewSizeNoSource), {}};
     if (probe.thumbnail.empty())
       return {StatusResult(Code::previewUnavailable, texts::previewSizeNone), {}};
@@ -210,7 +217,7 @@ std::pair<StatusResult, ImageSize> RawReaderMac::getPreviewSize() {
 std::pair<StatusResult, ImageOrientation> RawReaderMac::getOrientation() {
   using Result = std::pair<StatusResult, ImageOrientation>;
   Result result = guarded<Result>(texts::getOrientation, detail::module, [&]() -> Result {
-    const detail::ImageProbe probe = detail::probeImage(path_);
+    const detail::ImageProbe probe = detail::probeImage(file_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::orientationNoSource), {}};
     return {ok(), probe.orientation};
   });
@@ -221,7 +228,7 @@ std::pair<StatusResult, ImageOrientation> RawReaderMac::getOrientation() {
 std::pair<StatusResult, bool> RawReaderMac::isPreviewFullSize() {
   using Result = std::pair<StatusResult, bool>;
   return guarded<Result>(texts::isPreviewFullSize, detail::module, [&]() -> Result {
-    const detail::ImageProbe probe = detail::probeImage(path_);
+    const detail::ImageProbe probe = detail::probeImage(file_);
     if (!probe.opened) return {StatusResult(Code::readError, texts::fullSizeNoSource), false};
     if (probe.thumbnail.empty())
       return {StatusResult(Code::previewUnavailable, texts::fullSizeNone), false};

@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "qor/independent/RegularFile.hpp"
 #include "qor/raw/RawReader.hpp"
 
 namespace qor::raw {
@@ -13,11 +14,13 @@ namespace qor::raw {
 // a preview is never made from the full image, so a missing preview means the
 // file embeds none. Developed images are cropped to the preview's aspect ratio.
 // Camera raw and DNG files are refused: OpenCV would hand back their small
-// embedded image instead of developing them. The reader holds only the path;
-// every operation opens the file anew.
+// embedded image instead of developing them. The reader opens the file once
+// (regular files only) and every operation reads it through that descriptor.
 class RawReaderMac final : public RawReader {
  public:
-  // Throws RawModuleException 100 for camera raw and DNG files.
+  // Throws RawModuleException 100 for camera raw and DNG files and for images
+  // larger than kMaxImagePixels. A file that cannot be opened is reported by
+  // the operations ("Could not create image source").
   explicit RawReaderMac(std::string path);
 
   using RawReader::developRaw;
@@ -42,6 +45,7 @@ class RawReaderMac final : public RawReader {
 
  private:
   std::string path_;
+  independent::RegularFile file_;
 };
 
 }  // namespace qor::raw

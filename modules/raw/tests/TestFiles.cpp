@@ -1,5 +1,6 @@
 #include "TestFiles.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <stdexcept>
@@ -192,7 +193,9 @@ Bytes dngFile(const DngOptions& options) {
         {0x0117, kLong, {0}},        {0x011C, kShort, {1}}};
   };
   // The stored previews show the raw image unturned, as DNG keeps them.
-  const cv::Mat scene = testImage(options.width, options.height);
+  const cv::Mat scene =
+      options.rawPixels ? testImage(options.width, options.height)
+                        : testImage(std::min(options.width, 256), std::min(options.height, 192));
   const auto previewData = [&](const cv::Size& size) {
     cv::Mat small;
     cv::resize(scene, small, size);
@@ -239,8 +242,8 @@ Bytes dngFile(const DngOptions& options) {
     raw.fields.push_back({0xC620, kLong, {options.cropSize.width, options.cropSize.height}});
     raw.fields.push_back({0xC61E, kRational, {options.scale.first, 1, options.scale.second, 1}});
   }
-  raw.data.reserve(static_cast<std::size_t>(w * h * 2));
-  for (int y = 0; y < options.height; ++y) {
+  if (options.rawPixels) raw.data.reserve(static_cast<std::size_t>(w * h * 2));
+  for (int y = 0; options.rawPixels && y < options.height; ++y) {
     for (int x = 0; x < options.width; ++x) {
       const cv::Vec3b bgr = scene.at<cv::Vec3b>(y, x);
       const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 2 : 1) : (x % 2 == 0 ? 1 : 0);

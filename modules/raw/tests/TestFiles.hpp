@@ -42,6 +42,9 @@ struct DngOptions {
   cv::Point cropOrigin{0, 0};
   cv::Size cropSize{0, 0};
   std::pair<int, int> scale{1, 1};
+  // False: the raw image's pixels are left out, so that a file whose header
+  // declares a huge image stays small.
+  bool rawPixels = true;
 };
 
 // A little-endian DNG: IFD0 holds the first JPEG preview, its sub-IFDs the raw

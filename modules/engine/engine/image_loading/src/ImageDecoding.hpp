@@ -8,6 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "qor/independent/RegularFile.hpp"
 #include "qor/tessiv/engine/ImageProperties.hpp"
 
 namespace qor::algorithms::segmentation {
@@ -24,7 +25,15 @@ using Bytes = std::vector<unsigned char>;
 // The text without leading and trailing white space.
 std::string _trim(std::string const& text);
 
-// The whole file. Throws 103 when it cannot be opened or read.
+// The local file at `path`, open for reading; only regular files are opened,
+// and never by waiting (a FIFO under a photo's name is refused at once).
+// Throws 103: "Could not open image file" when nothing can be opened there,
+// "Could not read image" for a folder, FIFO, socket or device.
+independent::RegularFile _openLocalFile(std::string const& path);
+
+// The whole file, at most as many bytes as a download may have
+// (FetchLimits::maxBytes). Throws 103 as _openLocalFile does, and "Could not
+// read image" for a larger file or a failed read.
 Bytes _loadIntraResource(std::string const& path);
 
 // Decodes `bytes` (or, when there are none, the file the URI names) with

@@ -17,6 +17,7 @@ inline constexpr char const* kFetchSetUpFailed =
     "ImageHandler: could not initialize resource fetching";
 inline constexpr char const* kReadPreviewEmpty = "readPreview returned empty buffer";
 inline constexpr char const* kDevelopRawEmpty = "developRaw returned empty buffer";
+inline constexpr char const* kFileDoesNotExist = "file does not exist";
 
 inline std::string quoted(std::string const& text) { return "\"" + text + "\""; }
 
@@ -85,6 +86,11 @@ inline std::string tooSmall(long long columns, long long rows, unsigned minimum)
 inline std::string tooFewPixels(long long columns, long long rows, unsigned minimum) {
   return "ImageHandler: Image is too small (" + std::to_string(columns) + " x " +
          std::to_string(rows) + "). Minimum square pixel size is " + std::to_string(minimum) + ".";
+}
+inline std::string tooManyPixels(unsigned long long columns, unsigned long long rows,
+                                 unsigned long long maximum) {
+  return "ImageHandler: Image is too large (" + std::to_string(columns) + " x " +
+         std::to_string(rows) + "). Maximum pixel count is " + std::to_string(maximum) + ".";
 }
 inline std::string unexpectedDepth(int depth) {
   return "ImageHandler: warning: converting image matrix with unexpected depth " +

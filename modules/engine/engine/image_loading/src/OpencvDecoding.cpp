@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -12,12 +11,24 @@
 #include "ImageLoadingTexts.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/independent/FileUri.hpp"
+#include "qor/logging/Logging.hpp"
+#include "qor/raw/ImageLimits.hpp"
+#include "qor/tessiv/engine/image_loading/ResourceFetch.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine::image_handler::detail {
 
 using error_handling::StatusCodes;
 using error_handling::TessivException;
+
+namespace {
+
+// Local files are held to the size limit of downloads.
+constexpr std::uint64_t kMaxLocalFileBytes = FetchLimits{}.maxBytes;
+static_assert(kMaxLocalFileBytes == raw::kMaxEncodedBytes,
+              "image loading and the image-reading library hold encoded images to one limit");
+
+}  // namespace
 
 std::string _trim(std::string const& text) {
   auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -27,25 +38,35 @@ std::string _trim(std::string const& text) {
   return std::string(begin, end);
 }
 
+independent::RegularFile _openLocalFile(std::string const& path) {
+  independent::RegularFile file(path);
+  switch (file.state()) {
+    case independent::RegularFile::State::open:
+      return file;
+    case independent::RegularFile::State::notRegular:
+      throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
+    default:
+      throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotOpenFile(path));
+  }
+}
+
 Bytes _loadIntraResource(std::string const& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotOpenFile(path));
-  }
-  // A folder opens like a file, but the length it reports is no size of
-  // anything (2^63 - 1 on ext4) and must not become a buffer.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+  independent::RegularFile const file = _openLocalFile(path);
+  // The size is taken from the open file, before any buffer is made: a large
+  // (or sparse) file is refused without reading it.
+  if (file.size() > kMaxLocalFileBytes) {
+    logging::log("ImageHandler::_loadIntraResource: " + texts::quoted(path) + " has " +
+                     std::to_string(file.size()) + " bytes, more than " +
+                     std::to_string(kMaxLocalFileBytes),
+                 texts::kLogKey, 0, logging::LogMsgType::Info);
     throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
   }
-  file.seekg(0, std::ios::end);
-  std::streamoff const length = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (length < 0 || !file) {
-    throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
-  }
-  Bytes bytes(static_cast<std::size_t>(length));
-  if (length > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), length)) {
+  Bytes bytes(static_cast<std::size_t>(file.size()));
+  try {
+    if (file.readAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+      throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
+    }
+  } catch (std::system_error const&) {
     throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
   }
   return bytes;
@@ -117,13 +138,22 @@ cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
   int flags = cv::IMREAD_COLOR;
   if (orientation != 0) flags |= cv::IMREAD_IGNORE_ORIENTATION;
 
-  cv::Mat image;
-  if (bytes.empty()) {
-    Bytes const fileBytes = _loadIntraResource(independent::fileUriToPath(uri));
-    image = cv::imdecode(fileBytes, flags);
-  } else {
-    image = cv::imdecode(bytes, flags);
+  Bytes const fileBytes =
+      bytes.empty() ? _loadIntraResource(independent::fileUriToPath(uri)) : Bytes();
+  Bytes const& data = bytes.empty() ? fileBytes : bytes;
+  // OpenCV allocates the whole image as soon as it has read the header, so
+  // the size the header declares is checked first; data whose size cannot be
+  // read is not decoded at all.
+  std::optional<raw::ImageSize> const declared = raw::declaredImageSize(data.data(), data.size());
+  if (!declared) {
+    throw TessivException(StatusCodes::UNSUPPORTED_PIXEL_TYPE, texts::opencvGaveNoImage(type));
   }
+  if (!raw::isWithinPixelLimit(*declared)) {
+    throw TessivException(
+        StatusCodes::UNSUPPORTED_PIXEL_TYPE,
+        texts::tooManyPixels(declared->first, declared->second, raw::kMaxImagePixels));
+  }
+  cv::Mat image = cv::imdecode(data, flags);
   if (image.empty()) {
     throw TessivException(StatusCodes::UNSUPPORTED_PIXEL_TYPE, texts::opencvGaveNoImage(type));
   }

@@ -7,6 +7,7 @@
 
 #include "ImageLoadingTexts.hpp"
 #include "qor/independent/FileUri.hpp"
+#include "qor/independent/RegularFile.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine::image_handler::detail {
@@ -77,12 +78,32 @@ bool _checkFileExists(std::string const& uri) {
   return std::filesystem::exists(independent::fileUriToPath(uri));
 }
 
+// 103 saying so: the readers' own messages would tell of the last back end
+// tried (such as "Camera raw and DNG files are excluded."), not of the file.
+[[noreturn]] void _throwMissingFile(std::string const& uri) {
+  throw TessivException(StatusCodes::IMAGE_NOT_READABLE,
+                        texts::rawCannotOpen(uri, texts::kFileDoesNotExist));
+}
+
 // 104 when the file is there but no reader could read it, 103 when it is not.
 [[noreturn]] void _throwReaderFailure(std::string const& uri, std::string const& message) {
-  if (_checkFileExists(uri)) {
-    throw TessivException(StatusCodes::IMAGE_NOT_DECODABLE, texts::rawCannotRead(uri, message));
+  if (!_checkFileExists(uri)) _throwMissingFile(uri);
+  throw TessivException(StatusCodes::IMAGE_NOT_DECODABLE, texts::rawCannotRead(uri, message));
+}
+
+// Refuses what no reader is to be given: a missing file (103, without trying
+// the readers) and anything but a regular file (103 "Could not read image",
+// as for every other image). A file that is there but cannot be opened goes
+// on to the readers, whose messages say why.
+void _checkLocalFile(std::string const& uri, std::string const& path) {
+  switch (independent::RegularFile(path).state()) {
+    case independent::RegularFile::State::missing:
+      _throwMissingFile(uri);
+    case independent::RegularFile::State::notRegular:
+      throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
+    default:
+      break;
   }
-  throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::rawCannotOpen(uri, message));
 }
 
 ReaderResult _previewStep(std::unique_ptr<raw::RawReader> reader, std::uint32_t minPreviewDimension,
@@ -162,6 +183,7 @@ cv::Mat _decodeRawImageWith(RawReaderFactory const& makeReader, std::string cons
                             std::uint32_t minPreviewDimensionDng,
                             std::optional<std::uint32_t> minSquarePixels) {
   std::string const path = independent::fileUriToPath(uri);
+  _checkLocalFile(uri, path);
   std::uint32_t minPreviewDimension =
       type == ".dng" ? minPreviewDimensionDng : minPreviewDimensionRaw;
   if (minPreviewDimension == 0 || minSquarePixels) minPreviewDimension = 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -260,16 +261,35 @@ TEST_F(RawDecoding, UnusablePreviewFallsBackToDevelopment) {
   }
 }
 
-TEST_F(RawDecoding, FailuresThatDoNotFallBack) {
-  // A missing file: 103 with the last preview reader's message, nothing developed.
+// A missing file was reported with the message of the last back end tried
+// ("Camera raw and DNG files are excluded." for every camera raw file), which
+// says nothing of the file.
+TEST_F(RawDecoding, MissingFileIsReportedAsMissing) {
   std::string const missing = fileUri(folder_, "gone.nef");
-  expectTessivError(
-      [&] { decode(".nef", missing); }, 103,
-      "ImageHandler: Could not open image \"" + missing + "\" (raw-module): mode 0 refuses");
-  EXPECT_EQ(log_, (std::vector<std::string>{"make 1", "make 0"}));
+  std::string const text =
+      "ImageHandler: Could not open image \"" + missing + "\" (raw-module): file does not exist";
+  expectTessivError([&] { decode(".nef", missing); }, 103, text);
+  EXPECT_TRUE(log_.empty()) << "no reader is made for a file that is not there";
 
+  // Gone while the readers tried it: the same.
+  std::string const vanishing = makeFile(".nef");
+  RawReaderFactory const removesTheFile = [&](std::string const& path, ProviderMode mode) {
+    std::filesystem::remove(path);
+    return std::pair<StatusResult, std::unique_ptr<raw::RawReader>>(
+        StatusResult(RawModuleStatusCodes::readError, "mode " + modeName(mode) + " refuses"),
+        nullptr);
+  };
+  expectTessivError(
+      [&] {
+        _decodeRawImageWith(removesTheFile, ".nef", vanishing, nullptr, ImageProperties(), 0, 256,
+                            512, std::nullopt);
+      },
+      103,
+      "ImageHandler: Could not open image \"" + vanishing + "\" (raw-module): file does not exist");
+}
+
+TEST_F(RawDecoding, FailuresThatDoNotFallBack) {
   // A preview OpenCV cannot decode.
-  log_.clear();
   std::string const uri = makeFile(".nef");
   scripts_[ProviderMode::libRaw].preview = {'n', 'o', 'p', 'e'};
   scripts_[ProviderMode::system] = developsTo(quadrants(64, 48));

@@ -100,15 +100,14 @@ TEST_F(RawReading, TiffOnDiskGoesThroughTheImageReadingLibrary) {
   EXPECT_EQ(redCorner(developed), 1);
 }
 
-TEST_F(RawReading, MissingRawFileGives103) {
-  std::string const uri = fileUri(folder_, "missing.cr3");
-  try {
-    load(uri, 100, 0);
-    ADD_FAILURE() << "no exception";
-  } catch (error_handling::TessivException const& e) {
-    EXPECT_EQ(e.statusCode(), error_handling::IMAGE_NOT_READABLE);
-    std::string const prefix = "ImageHandler: Could not open image \"" + uri + "\" (raw-module): ";
-    EXPECT_EQ(e.description().substr(0, prefix.size()), prefix) << e.description();
+// A missing camera raw file was reported with the last back end's message,
+// "RawReaderMac::RawReaderMac(): Camera raw and DNG files are excluded.".
+TEST_F(RawReading, MissingFileIsReportedAsMissingWhateverItsType) {
+  for (std::string const name : {"missing.cr3", "missing.dng", "missing.psd", "missing.tif"}) {
+    std::string const uri = fileUri(folder_, name);
+    expectTessivError(
+        [&] { load(uri, 100, 0); }, 103,
+        "ImageHandler: Could not open image \"" + uri + "\" (raw-module): file does not exist");
   }
 }
 

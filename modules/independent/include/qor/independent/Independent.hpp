@@ -6,4 +6,5 @@
 #include "qor/independent/FileNames.hpp"
 #include "qor/independent/FileUri.hpp"
 #include "qor/independent/OptionScanner.hpp"
+#include "qor/independent/RegularFile.hpp"
 #include "qor/independent/WindowsEncodings.hpp"
