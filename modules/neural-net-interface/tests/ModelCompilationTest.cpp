@@ -3,8 +3,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "TestSupport.hpp"
 #include "implementation_wrapper/ModelCompilation.hpp"
@@ -107,7 +111,7 @@ TEST_F(ModelCompilationTest, RefusesAPathThatNamesNoFile) {
 TEST_F(ModelCompilationTest, CacheFolderThatCannotBeCreatedIsReported) {
   const fs::path notADirectory = temp_.path() / "file";
   testing::writeFile(notADirectory, "");
-  ::setenv("TMPDIR", notADirectory.c_str(), 1);
+  environment_.set("XDG_CACHE_HOME", notADirectory.string());
   const fs::path model = copyModel("identity", "Net.mlmodel");
   try {
     _compileModel(model.string(), false);
@@ -118,6 +122,61 @@ TEST_F(ModelCompilationTest, CacheFolderThatCannotBeCreatedIsReported) {
         (notADirectory / "qor_neural_net_interface").string() + ": ";
     EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
   }
+}
+
+// The cache lay in the shared temporary directory (/tmp), made with the
+// default mode and never checked for its owner: another user could make the
+// folder first and plant or swap the bundles this process loads and runs.
+TEST_F(ModelCompilationTest, CacheIsAPrivateFolderInTheUsersCacheDirectory) {
+  const fs::path model = copyModel("identity", "a/Net.mlmodel");
+  struct Case {
+    const char* what;
+    std::optional<std::string> cacheHome;
+    std::optional<std::string> home;
+    fs::path folder;  // the cache folder expected
+    fs::path made;    // the topmost folder the call has to make
+  };
+  const fs::path root = temp_.path();
+  const std::vector<Case> cases = {
+      {"XDG_CACHE_HOME", (root / "x/cache").string(), (root / "unused").string(),
+       root / "x/cache/qor_neural_net_interface", root / "x"},
+      {"HOME without XDG_CACHE_HOME", std::nullopt, (root / "home").string(),
+       root / "home/.cache/qor_neural_net_interface", root / "home"},
+      {"a relative XDG_CACHE_HOME counts as none", "relative/cache", (root / "other").string(),
+       root / "other/.cache/qor_neural_net_interface", root / "other"},
+  };
+  for (const Case& c : cases) {
+    environment_.set("XDG_CACHE_HOME", c.cacheHome);
+    environment_.set("HOME", c.home);
+    EXPECT_EQ(_compileModel(model.string(), false), (c.folder / "Net.mlmodel").string()) << c.what;
+    for (fs::path folder = c.folder;; folder = folder.parent_path()) {
+      EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << c.what << ": " << folder;
+      if (folder == c.made) break;
+    }
+  }
+  EXPECT_FALSE(fs::exists(temp_.path() / "qor_neural_net_interface"))
+      << "nothing is cached in the temporary directory";
+
+  // A cache folder of our own that others may enter is closed to them.
+  fs::permissions(cases[0].folder, fs::perms::all);
+  environment_.set("XDG_CACHE_HOME", cases[0].cacheHome);
+  _compileModel(model.string(), false);
+  EXPECT_EQ(fs::status(cases[0].folder).permissions(), fs::perms::owner_all);
+}
+
+TEST_F(ModelCompilationTest, CacheFolderOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only the super-user can make a folder that another user owns";
+  }
+  const fs::path folder = temp_.path() / "cache" / "qor_neural_net_interface";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  const fs::path model = copyModel("identity", "Net.mlmodel");
+  expectThrowWithMessage<std::runtime_error>(
+      [&] { _compileModel(model.string(), false); },
+      "neural_net_interface: CoreML: unable to create directory for compiled models: " +
+          folder.string() + ": owned by another user");
+  EXPECT_FALSE(fs::exists(folder / "Net.mlmodel"));
 }
 
 }  // namespace

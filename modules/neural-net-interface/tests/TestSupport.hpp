@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace qor::neural_net_interface::testing {
@@ -23,25 +25,50 @@ inline std::string modelPath(const std::string& name) {
 
 using qor::testing::TempFolder;
 
-// Points the system temporary directory (and so the compiled-model cache) at
-// a folder of the test's own for the test's lifetime.
-class CacheFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* previous = std::getenv("TMPDIR");
-    hadTmpdir_ = previous != nullptr;
-    previousTmpdir_ = hadTmpdir_ ? previous : "";
-    ::setenv("TMPDIR", temp_.path().c_str(), 1);
+// Sets environment variables for a test's lifetime and puts the earlier
+// values back afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
   }
-  void TearDown() override {
-    if (hadTmpdir_) {
-      ::setenv("TMPDIR", previousTmpdir_.c_str(), 1);
+  // Sets `name` to `value`, or removes it when `value` is empty.
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    if (saved_.count(name) == 0) {
+      const char* previous = std::getenv(name.c_str());
+      saved_[name] = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
     } else {
-      ::unsetenv("TMPDIR");
+      ::unsetenv(name.c_str());
     }
   }
 
-  fs::path cacheFolder() const { return temp_.path() / "qor_neural_net_interface"; }
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Points the user's cache directory (and so the compiled-model cache) and the
+// system temporary directory (where bundles are compiled) at folders of the
+// test's own for the test's lifetime.
+class CacheFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    environment_.set("XDG_CACHE_HOME", (temp_.path() / "cache").string());
+    environment_.set("TMPDIR", temp_.path().string());
+  }
+
+  fs::path cacheFolder() const { return temp_.path() / "cache" / "qor_neural_net_interface"; }
 
   // A copy of a generated model at `relative` inside the test's folder.
   fs::path copyModel(const std::string& model, const fs::path& relative) {
@@ -52,10 +79,7 @@ class CacheFixture : public ::testing::Test {
   }
 
   TempFolder temp_;
-
- private:
-  bool hadTmpdir_ = false;
-  std::string previousTmpdir_;
+  ScopedEnvironment environment_;
 };
 
 inline void writeFile(const fs::path& path, const std::string& content) {

@@ -3,6 +3,10 @@
 // alike, so that any number the code writes or reads through the global
 // locale shows up as a failure; unset, empty or "C", they run in the classic
 // locale the process starts with.
+//
+// The user's cache directory (XDG_CACHE_HOME, where compiled models are kept)
+// is a folder of the tests' own temporary folder, so that no test writes into
+// the cache of the user who runs it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,11 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  char const* const testRoot = std::getenv("QOR_TEST_TMP");
+  std::string const cache = (testRoot != nullptr && *testRoot != '\0' ? std::string(testRoot)
+                                                                       : ::testing::TempDir()) +
+                            "/qor-test-cache";
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   char const* const variant = std::getenv("QOR_TEST_LOCALE");
   std::string const name = variant != nullptr ? variant : "";
   if (name == "comma") {

@@ -1,6 +1,12 @@
 #include "ModelCompilation.hpp"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "../NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
@@ -119,6 +126,65 @@ void _replaceEntry(const fs::path& bundle, const fs::path& target, const std::st
   _copyMissingEntries(bundle, target);
 }
 
+// The user's cache directory, as the XDG base directory rules name it; a
+// relative path in the variables is ignored, as those rules ask.
+fs::path _userCacheDirectory() {
+  const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+  if (cacheHome != nullptr && fs::path(cacheHome).is_absolute()) {
+    return cacheHome;
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && fs::path(home).is_absolute()) {
+    return fs::path(home) / ".cache";
+  }
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && fs::path(found->pw_dir).is_absolute()) {
+    return fs::path(found->pw_dir) / ".cache";
+  }
+  throw std::runtime_error(std::string(texts::kUnableToCreateCacheFolder) +
+                           texts::kCacheFolderName + ": no home directory for the cache");
+}
+
+[[noreturn]] void _refuseFolder(const fs::path& folder, const std::string& reason) {
+  throw std::runtime_error(texts::kUnableToCreateCacheFolder + folder.string() + ": " + reason);
+}
+
+// Creates `folder` (and what is missing above it) with mode 0700; refuses a
+// folder that another user owns, and takes every access of others from one
+// of our own.
+void _ensureCacheFolder(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  std::error_code unknown;
+  for (fs::path path = folder; !path.empty() && !fs::exists(path, unknown) && !unknown;
+       path = path.parent_path()) {
+    missing.push_back(path);
+    if (path == path.parent_path()) break;
+  }
+  for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
+    // Another process may create it at the same moment: finding it made is
+    // as good as making it.
+    if (::mkdir(path->c_str(), 0700) != 0 && errno != EEXIST) {
+      _refuseFolder(folder, std::error_code(errno, std::generic_category()).message());
+    }
+  }
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) {
+    _refuseFolder(folder, std::error_code(errno, std::generic_category()).message());
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    _refuseFolder(folder, std::error_code(ENOTDIR, std::generic_category()).message());
+  }
+  if (status.st_uid != ::geteuid()) {
+    _refuseFolder(folder, "owned by another user");
+  }
+  if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    _refuseFolder(folder, std::error_code(errno, std::generic_category()).message());
+  }
+}
+
 }  // namespace
 
 std::unique_lock<std::mutex> _lockCacheEntry(const std::string& modelPath) {
@@ -139,7 +205,7 @@ std::unique_lock<std::mutex> _lockCacheEntry(const std::string& modelPath) {
 }
 
 std::string _compiledModelFolder() {
-  return (fs::path(platform::systemTemporaryDirectory()) / texts::kCacheFolderName).string();
+  return (_userCacheDirectory() / texts::kCacheFolderName).string();
 }
 
 std::string _compileModel(const std::string& modelPath, const bool& force) {
@@ -153,14 +219,7 @@ std::string _compileModel(const std::string& modelPath, const bool& force) {
                              "the model path names no file: " + modelPath);
   }
   const fs::path folder = _compiledModelFolder();
-  if (!fs::exists(folder)) {
-    std::error_code code;
-    fs::create_directory(folder, code);
-    if (code && !fs::exists(folder)) {
-      throw std::runtime_error(texts::kUnableToCreateCacheFolder + folder.string() + ": " +
-                               code.message());
-    }
-  }
+  _ensureCacheFolder(folder);
   const fs::path target = folder.string() + "/" + fileName;
   const std::string key = _cacheKey(modelPath);
   if (!force && !key.empty() && fs::exists(target) && _readCompiledFrom(target) == key) {

@@ -5,8 +5,12 @@
 
 namespace qor::neural_net_interface::implementation_wrapper {
 
-// The folder of compiled models: "qor_neural_net_interface" in the system
-// temporary directory.
+// The folder of compiled models: "qor_neural_net_interface" in the user's
+// cache directory ($XDG_CACHE_HOME when it is an absolute path, else
+// $HOME/.cache, else the home directory of the user database + "/.cache").
+// A shared temporary directory would let another user plant or swap the
+// bundles this process loads and runs. Throws std::runtime_error with the
+// "unable to create directory" text when no home directory is known.
 std::string _compiledModelFolder();
 
 // The path of a compiled copy of the model at `modelPath` that the platform
@@ -20,11 +24,16 @@ std::string _compiledModelFolder();
 // again and the entry replaced. Entries are put in place by renaming, so a
 // reader never sees half an entry made that way.
 //
+// The cache folder and the missing folders above it are created with mode
+// 0700; a cache folder that exists must be a folder of this process's user,
+// and loses any access of others.
+//
 // Throws std::runtime_error "Unable to compile model on the device[: reason]"
 // when the model cannot be compiled (the cache stays unchanged),
 // "neural_net_interface: CoreML: unable to create directory for compiled
-// models: <folder>: <reason>" when the cache folder cannot be made, and the
-// file system's exceptions when replacing an entry fails. Takes no lock;
+// models: <folder>: <reason>" when the cache folder cannot be made or belongs
+// to another user, and the file system's exceptions when replacing an entry
+// fails. Takes no lock;
 // concurrent callers in one or several processes each put a complete entry
 // in place.
 std::string _compileModel(const std::string& modelPath, const bool& force);
