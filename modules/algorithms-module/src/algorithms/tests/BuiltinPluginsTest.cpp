@@ -134,36 +134,57 @@ TEST_F(BuiltinPluginsTest, CallbacksSeeTheWholeParameterMapAndCanFailTheOperatio
 // lock, so a setter running beside request threads raced with the calls (a
 // callback could be destroyed while it was being copied or called).
 TEST_F(BuiltinPluginsTest, CallbacksMayBeReplacedWhileOperationsRun) {
+  constexpr int kRounds = 20000;
+  constexpr int kWorkers = 3;
   std::atomic<bool> stop{false};
-  std::atomic<long> called{0};
-  std::thread setter([&] {
-    for (int round = 0; round < 20000; ++round) {
-      // Each callback owns heap state, so a torn copy or a use after free
-      // shows under a memory checker and usually crashes without one.
-      auto state = std::make_shared<std::vector<int>>(16, round);
-      FeatureExtractorUnitTest::setCallbackCompute(
-          [state, &called] { called += (*state)[0] >= 0; });
-      TaggerUnitTest::setCallbackAnnotate([state, &called] { called += (*state)[15] >= 0; });
-    }
-    stop = true;
-  });
+  std::atomic<int> started{0};
+  std::atomic<long> intact{0};
+  std::atomic<int> lastRound{-1};
+  // Each callback owns heap state that only an intact copy reads whole: all
+  // its elements hold the round that made it. A torn copy or a use after
+  // free reads something else (or crashes), and is not counted.
+  const auto install = [&](int round) {
+    auto state = std::make_shared<std::vector<int>>(16, round);
+    const auto check = [state, &intact, &lastRound] {
+      if ((*state)[0] == (*state)[15] && (*state)[0] >= 0) ++intact;
+      lastRound = (*state)[0];
+    };
+    FeatureExtractorUnitTest::setCallbackCompute(check);
+    TaggerUnitTest::setCallbackAnnotate(check);
+  };
+  install(0);
+
   std::vector<std::thread> workers;
-  for (int w = 0; w < 3; ++w) {
-    workers.emplace_back([&] {
+  std::vector<long> operations(kWorkers, 0);
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
       FeatureExtractorUnitTest extractor;
       TaggerUnitTest tagger;
       algorithms::misc::ImageWrapper local{pixels};
-      while (!stop) {
+      do {
         EXPECT_EQ(extractor.compute(local).size(), 1U);
         EXPECT_EQ(tagger.annotate(local).size(), 1U);
-      }
+        operations[w] += 2;
+        if (operations[w] == 2) ++started;
+      } while (!stop);
     });
   }
-  setter.join();
+  // The replacements begin once every worker is calling.
+  while (started < kWorkers) std::this_thread::yield();
+  for (int round = 1; round < kRounds; ++round) install(round);
+  stop = true;
   for (std::thread& worker : workers) {
     worker.join();
   }
-  EXPECT_GE(called.load(), 0);
+
+  // Every operation ran exactly one whole callback.
+  long total = 0;
+  for (long count : operations) total += count;
+  EXPECT_GE(total, 2L * kWorkers);
+  EXPECT_EQ(intact.load(), total);
+  // And the callback that stays in place is the last one set.
+  FeatureExtractorUnitTest().compute(image);
+  EXPECT_EQ(lastRound.load(), kRounds - 1);
 }
 
 }  // namespace
