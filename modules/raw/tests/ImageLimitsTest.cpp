@@ -29,6 +29,20 @@ void appendLittle(Bytes& out, std::uint64_t value, int size) {
 }
 Bytes text(const std::string& content) { return Bytes(content.begin(), content.end()); }
 
+// A TIFF file of one directory that declares width x height and nothing
+// else.
+Bytes tiffDeclaring(std::uint32_t width, std::uint32_t height) {
+  Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};
+  for (auto [tag, value] : {std::pair{0x0100u, width}, std::pair{0x0101u, height}}) {
+    appendLittle(tiff, tag, 2);
+    appendLittle(tiff, 4, 2);  // LONG
+    appendLittle(tiff, 1, 4);
+    appendLittle(tiff, value, 4);
+  }
+  appendLittle(tiff, 0, 4);
+  return tiff;
+}
+
 std::optional<ImageSize> declared(const Bytes& bytes) {
   return declaredImageSize(bytes.data(), bytes.size());
 }
@@ -120,15 +134,6 @@ TEST(DeclaredImageSize, ReadsSizesAsTheDecodersDo) {
   appendBig(sun, 50000, 4);
   sun.resize(32, 0);
 
-  Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};
-  for (auto [tag, value] : {std::pair{0x0100u, 70000u}, std::pair{0x0101u, 50000u}}) {
-    appendLittle(tiff, tag, 2);
-    appendLittle(tiff, 4, 2);  // LONG
-    appendLittle(tiff, 1, 4);
-    appendLittle(tiff, value, 4);
-  }
-  appendLittle(tiff, 0, 4);
-
   const auto siz = [](std::uint32_t right, std::uint32_t bottom, std::uint32_t left,
                       std::uint32_t top) {
     Bytes out = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00};
@@ -202,7 +207,7 @@ TEST(DeclaredImageSize, ReadsSizesAsTheDecodersDo) {
       {"PFM", text("PF\n70000 50000\n-1.0\n"), ImageSize(70000, 50000)},
       {"Radiance HDR", text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 50000 +X 70000\n"),
        ImageSize(70000, 50000)},
-      {"TIFF", tiff, ImageSize(70000, 50000)},
+      {"TIFF", tiffDeclaring(70000, 50000), ImageSize(70000, 50000)},
       {"JPEG 2000 codestream", siz(70010, 50020, 10, 20), ImageSize(70000, 50000)},
       {"JP2", jp2, ImageSize(70000, 50000)},
       {"OpenEXR", exr(true), ImageSize(70000, 50000)},
@@ -223,6 +228,13 @@ TEST(DeclaredImageSize, ReadsSizesAsTheDecodersDo) {
   EXPECT_FALSE(isWithinPixelLimit({0xFFFFFFFF, 0xFFFFFFFF})) << "the product must not wrap";
 }
 
+// How one back end answers for one file.
+struct ReaderCase {
+  const char* name;
+  ProviderMode mode;
+  std::string message;
+};
+
 class ReaderLimits : public ::testing::Test {
  protected:
   testing::TempFolder folder_;
@@ -240,15 +252,7 @@ TEST_F(ReaderLimits, FilesDeclaringTooManyPixelsAreRefused) {
   testing::writeFile(folder_.file("huge.dng"), dng);
   testing::writeFile(folder_.file("huge.nef"), dng);  // LibRaw reads the DNG as a camera raw file
 
-  Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};
-  for (std::uint32_t tag : {0x0100u, 0x0101u}) {
-    appendLittle(tiff, tag, 2);
-    appendLittle(tiff, 4, 2);
-    appendLittle(tiff, 1, 4);
-    appendLittle(tiff, 20000, 4);
-  }
-  appendLittle(tiff, 0, 4);
-  testing::writeFile(folder_.file("huge.tif"), tiff);
+  testing::writeFile(folder_.file("huge.tif"), tiffDeclaring(20000, 20000));
 
   // Photoshop's header: signature, version, reserved, channels, rows,
   // columns, depth, colour mode; then three empty sections and raw data.
@@ -264,12 +268,7 @@ TEST_F(ReaderLimits, FilesDeclaringTooManyPixelsAreRefused) {
   appendBig(psd, 0, 2);
   testing::writeFile(folder_.file("huge.psd"), psd);
 
-  struct Case {
-    const char* name;
-    ProviderMode mode;
-    std::string message;
-  };
-  for (const Case& c : std::vector<Case>{
+  for (const ReaderCase& c : std::vector<ReaderCase>{
            {"huge.tif", ProviderMode::system,
             "RawReaderMac::RawReaderMac(): Image too large: 20000 x 20000 pixels"},
            {"huge.nef", ProviderMode::libRaw,
@@ -288,12 +287,7 @@ TEST_F(ReaderLimits, FilesDeclaringTooManyPixelsAreRefused) {
 // A FIFO under a photo's name made every back end wait for a writer when it
 // opened the file.
 TEST_F(ReaderLimits, AFifoIsRefusedWithoutWaiting) {
-  struct Case {
-    const char* name;
-    ProviderMode mode;
-    std::string message;
-  };
-  for (const Case& c : std::vector<Case>{
+  for (const ReaderCase& c : std::vector<ReaderCase>{
            {"photo.nef", ProviderMode::libRaw,
             "RawReaderLibRaw::RawReaderLibRaw(): Could not open raw file: ErrorCode(-100009) "
             "Input/output error"},
