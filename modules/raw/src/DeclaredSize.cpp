@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "qor/raw/error_handling/RawModuleException.hpp"
 #include "qor/raw/ImageLimits.hpp"
+#include "qor/raw/error_handling/RawModuleException.hpp"
 
 // Each format's size is read the way its decoder in OpenCV reads it, and the
 // formats are tried in the order in which OpenCV picks its decoder by the

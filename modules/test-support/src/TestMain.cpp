@@ -20,9 +20,9 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   char const* const testRoot = std::getenv("QOR_TEST_TMP");
-  std::string const cache = (testRoot != nullptr && *testRoot != '\0' ? std::string(testRoot)
-                                                                       : ::testing::TempDir()) +
-                            "/qor-test-cache";
+  std::string const cache =
+      (testRoot != nullptr && *testRoot != '\0' ? std::string(testRoot) : ::testing::TempDir()) +
+      "/qor-test-cache";
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   char const* const variant = std::getenv("QOR_TEST_LOCALE");
   std::string const name = variant != nullptr ? variant : "";
