@@ -8,12 +8,12 @@ namespace qor::algorithms {
 
 Module::Module(const std::string& name, const std::int32_t& majorVersion,
                const std::int32_t& minorVersion)
-    : _name(name), _majorVersion(majorVersion), _minorVersion(minorVersion) {}
+    : name_(name), majorVersion_(majorVersion), minorVersion_(minorVersion) {}
 
 Module::~Module() = default;
 
 void Module::setPluginParameters(const PluginParameters& pluginParameters) {
-  if (pluginParameters.find(_name) == pluginParameters.end()) {
+  if (pluginParameters.find(name_) == pluginParameters.end()) {
     return;
   }
   throw std::runtime_error(notImplementedText(texts::SIGNATURE_SET_PLUGIN_PARAMETERS));
@@ -26,7 +26,7 @@ void Module::setNeuralNetFactory(misc::NeuralNetFactory* /*neuralNetFactory*/) {
 void Module::loadResources() {}
 
 std::string Module::notImplementedText(const char* signature) const {
-  return std::string(texts::NOT_IMPLEMENTED_PREFIX) + _name + texts::NOT_IMPLEMENTED_SEPARATOR +
+  return std::string(texts::NOT_IMPLEMENTED_PREFIX) + name_ + texts::NOT_IMPLEMENTED_SEPARATOR +
          signature;
 }
 

@@ -101,12 +101,12 @@ std::vector<int> depthFirstSearch(std::unordered_map<int, std::unordered_set<int
 
 Combination::Combination(std::vector<unsigned long> const& values,
                          unsigned long const& maximumLength, unsigned long const& numberOfElements)
-    : _values(values), _maximumLength(maximumLength), _numberOfElements(numberOfElements) {
-  if (_maximumLength < _values.size()) {
+    : values_(values), maximumLength_(maximumLength), numberOfElements_(numberOfElements) {
+  if (maximumLength_ < values_.size()) {
     throw std::length_error("Combination must not exceed maximum length!");
   }
-  for (unsigned long value : _values) {
-    if (value > _numberOfElements) {
+  for (unsigned long value : values_) {
+    if (value > numberOfElements_) {
       throw std::invalid_argument("Combination values must not exceed number of elements!");
     }
   }

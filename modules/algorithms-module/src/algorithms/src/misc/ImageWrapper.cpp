@@ -26,12 +26,12 @@ bool _hasSize(cv::Mat const& image, unsigned width, unsigned height) {
 }  // namespace
 
 ImageWrapper::ImageWrapper(cv::Mat const& image)
-    : _image(image), _colorSpace(ColorSpace::BGR), _nextGlobalIndex(10001) {
+    : image_(image), colorSpace_(ColorSpace::BGR), nextGlobalIndex_(10001) {
   if (image.empty()) {
     throw std::runtime_error(texts::kInputImageEmpty);
   }
   if (image.type() == CV_8UC1) {
-    _colorSpace = ColorSpace::GRAY;
+    colorSpace_ = ColorSpace::GRAY;
   } else if (image.type() != CV_8UC3) {
     throw std::runtime_error(texts::kUnsupportedImageType);
   }
@@ -83,14 +83,14 @@ void ImageWrapper::resizeAndConvert(cv::Mat const& src, unsigned width, unsigned
     throw std::runtime_error(texts::kCouldNotResize);
   }
   bool const upscaled = src.cols < out.cols || src.rows < out.rows;
-  _resizedImages.push_back({out, method, sourceKind, srcSpace, upscaled});
+  resizedImages_.push_back({out, method, sourceKind, srcSpace, upscaled});
   if (dstSpace != ColorSpace::NONE && dstSpace != srcSpace) {
     cv::Mat converted;
     convertColorSpace(out, converted, srcSpace, dstSpace);
     if (converted.empty()) {
       throw std::runtime_error(texts::kCouldNotConvert);
     }
-    _resizedImages.push_back({converted, method, sourceKind, dstSpace, upscaled});
+    resizedImages_.push_back({converted, method, sourceKind, dstSpace, upscaled});
   }
 }
 
@@ -124,51 +124,51 @@ bool ImageWrapper::isResizeMethodCompatible(ResizeMethod const& stored,
 }
 
 cv::Mat ImageWrapper::getOriginal(unsigned minSide) const {
-  if (static_cast<unsigned>(_image.cols) < minSide ||
-      static_cast<unsigned>(_image.rows) < minSide) {
+  if (static_cast<unsigned>(image_.cols) < minSide ||
+      static_cast<unsigned>(image_.rows) < minSide) {
     throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
   }
-  return _image;
+  return image_;
 }
 
 cv::Mat ImageWrapper::getOriginal(ColorSpace colorSpace, unsigned minSide) {
   cv::Mat original = getOriginal(minSide);
-  if (colorSpace == ColorSpace::NONE || colorSpace == _colorSpace) {
+  if (colorSpace == ColorSpace::NONE || colorSpace == colorSpace_) {
     return original;
   }
-  return getImage(static_cast<unsigned>(_image.cols), static_cast<unsigned>(_image.rows),
+  return getImage(static_cast<unsigned>(image_.cols), static_cast<unsigned>(image_.rows),
                   ResizeMethod::DEFAULT, ResizeSource::FULL_IMAGE, colorSpace, false);
 }
 
 cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod method,
                                ResizeSource source, ColorSpace colorSpace, bool allowUpscale) {
   if (!allowUpscale &&
-      (static_cast<unsigned>(_image.cols) < width || static_cast<unsigned>(_image.rows) < height)) {
+      (static_cast<unsigned>(image_.cols) < width || static_cast<unsigned>(image_.rows) < height)) {
     throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
   }
 
   if (source == ResizeSource::FULL_IMAGE) {
     // The method is compared too: two networks asking for the same size
     // and colour space with different methods must not share pixels.
-    for (ResizedImage const& stored : _resizedImages) {
+    for (ResizedImage const& stored : resizedImages_) {
       if (stored.sourceKind == ResizeSource::FULL_IMAGE && _hasSize(stored.image, width, height) &&
           stored.colorSpace == colorSpace && stored.resizeMethod == method) {
         return stored.image;
       }
     }
-    resizeAndConvert(_image, width, height, method, ResizeSource::FULL_IMAGE, _colorSpace,
+    resizeAndConvert(image_, width, height, method, ResizeSource::FULL_IMAGE, colorSpace_,
                      colorSpace);
-    if (_resizedImages.empty()) {
+    if (resizedImages_.empty()) {
       throw std::runtime_error(texts::kCouldNotResizeConvert);
     }
-    return _resizedImages.back().image;
+    return resizedImages_.back().image;
   }
 
   // The smallest adequate stored copy of the same shape class serves as the
   // source, so a chain of ever smaller requests never goes back to the full
   // image.
   ResizedImage const* chosen = nullptr;
-  for (ResizedImage const& stored : _resizedImages) {
+  for (ResizedImage const& stored : resizedImages_) {
     if ((stored.upscaled && !allowUpscale) ||
         !isResizeMethodCompatible(stored.resizeMethod, method) ||
         (colorSpace != ColorSpace::NONE && colorSpace != ColorSpace::GRAY &&
@@ -195,20 +195,20 @@ cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod met
     resizeAndConvert(sourceImage, width, height, method, ResizeSource::BEST_STORED_COPY,
                      sourceSpace, colorSpace);
   } else {
-    resizeAndConvert(_image, width, height, method, ResizeSource::FULL_IMAGE, _colorSpace,
+    resizeAndConvert(image_, width, height, method, ResizeSource::FULL_IMAGE, colorSpace_,
                      colorSpace);
   }
-  if (_resizedImages.empty()) {
+  if (resizedImages_.empty()) {
     throw std::runtime_error(texts::kNoSuitableImage);
   }
-  return _resizedImages.back().image;
+  return resizedImages_.back().image;
 }
 
 cv::Mat ImageWrapper::getImageByMaxDimension(unsigned maxDimension, ResizeMethod method,
                                              ResizeSource source, ColorSpace colorSpace,
                                              bool allowUpscale) {
-  auto const cols = static_cast<float>(_image.cols);
-  auto const rows = static_cast<float>(_image.rows);
+  auto const cols = static_cast<float>(image_.cols);
+  auto const rows = static_cast<float>(image_.rows);
   auto const n = static_cast<float>(maxDimension);
   unsigned width = maxDimension;
   unsigned height = maxDimension;
@@ -219,8 +219,8 @@ cv::Mat ImageWrapper::getImageByMaxDimension(unsigned maxDimension, ResizeMethod
   }
   if (width == 0 || height == 0) {
     throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, std::string(texts::kImageTooSmallPrefix) +
-                                                              std::to_string(_image.cols) + " x " +
-                                                              std::to_string(_image.rows) + ").");
+                                                              std::to_string(image_.cols) + " x " +
+                                                              std::to_string(image_.rows) + ").");
   }
   return getImage(width, height, method, source, colorSpace, allowUpscale);
 }
@@ -228,8 +228,8 @@ cv::Mat ImageWrapper::getImageByMaxDimension(unsigned maxDimension, ResizeMethod
 cv::Mat ImageWrapper::getImageByMinDimension(unsigned minDimension, ResizeMethod method,
                                              ResizeSource source, ColorSpace colorSpace,
                                              bool allowUpscale) {
-  auto const cols = static_cast<float>(_image.cols);
-  auto const rows = static_cast<float>(_image.rows);
+  auto const cols = static_cast<float>(image_.cols);
+  auto const rows = static_cast<float>(image_.rows);
   auto const n = static_cast<float>(minDimension);
   unsigned width = minDimension;
   unsigned height = minDimension;
@@ -242,25 +242,25 @@ cv::Mat ImageWrapper::getImageByMinDimension(unsigned minDimension, ResizeMethod
 }
 
 double ImageWrapper::getOriginalAspectRatio() const {
-  return static_cast<double>(_image.cols) / static_cast<double>(_image.rows);
+  return static_cast<double>(image_.cols) / static_cast<double>(image_.rows);
 }
 
 bool ImageWrapper::isPanorama() const { return getOriginalAspectRatio() >= 2.5; }
 
 bool ImageWrapper::isVerticalPanorama() const { return getOriginalAspectRatio() <= 0.4; }
 
-void ImageWrapper::addImageRegion(RegionPointer const& region) { _regions.push_back(region); }
+void ImageWrapper::addImageRegion(RegionPointer const& region) { regions_.push_back(region); }
 
 void ImageWrapper::addImageRegions(std::vector<RegionPointer> const& regions) {
-  _regions.insert(_regions.end(), regions.begin(), regions.end());
+  regions_.insert(regions_.end(), regions.begin(), regions.end());
 }
 
-int ImageWrapper::getNextGlobalIndex() { return _nextGlobalIndex++; }
+int ImageWrapper::getNextGlobalIndex() { return nextGlobalIndex_++; }
 
 std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions(
     std::string const& segmenter) const {
   std::vector<RegionPointer> result;
-  for (RegionPointer const& region : _regions) {
+  for (RegionPointer const& region : regions_) {
     if (region && region->getSegmenter() == segmenter) {
       result.push_back(region);
     }
@@ -268,6 +268,6 @@ std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions(
   return result;
 }
 
-std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions() const { return _regions; }
+std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions() const { return regions_; }
 
 }  // namespace qor::algorithms::misc

@@ -13,36 +13,36 @@ NeuralNetFactory& NeuralNetFactory::instance() {
   return factory;
 }
 
-NeuralNetFactory::NeuralNetFactory() : _libsPath(DEFAULT_LIBS_PATH) {}
+NeuralNetFactory::NeuralNetFactory() : libsPath_(DEFAULT_LIBS_PATH) {}
 
 NeuralNetFactory::~NeuralNetFactory() = default;
 
 void NeuralNetFactory::setParameterMap(
     const std::map<std::string, NeuralNetworkParameters>& parameterMap) {
-  _parameterMap = parameterMap;
+  parameterMap_ = parameterMap;
 }
 
 void NeuralNetFactory::setAssignmentMap(
     const std::map<std::string, std::set<std::string>>& assignmentMap) {
-  _assignmentMap = assignmentMap;
+  assignmentMap_ = assignmentMap;
 }
 
 void NeuralNetFactory::setTasksMap(
     const std::map<std::pair<std::string, std::string>, std::string>& tasksMap) {
-  _tasksMap = tasksMap;
+  tasksMap_ = tasksMap;
 }
 
-void NeuralNetFactory::setLibsPath(const std::string& libsPath) { _libsPath = libsPath; }
+void NeuralNetFactory::setLibsPath(const std::string& libsPath) { libsPath_ = libsPath; }
 
 std::shared_ptr<neural_net_interface::NeuralNet> NeuralNetFactory::makeNeuralNetInternal(
     const std::string& name, const std::string& libsPath) const {
-  const auto found = _parameterMap.find(name);
-  if (found == _parameterMap.end()) {
+  const auto found = parameterMap_.find(name);
+  if (found == parameterMap_.end()) {
     throw std::runtime_error("NeuralNetFactory - Neural net parameter for '" + name +
                              "' not found!");
   }
   const NeuralNetworkParameters& parameters = found->second;
-  const std::string& effectiveLibsPath = libsPath == DEFAULT_LIBS_PATH ? _libsPath : libsPath;
+  const std::string& effectiveLibsPath = libsPath == DEFAULT_LIBS_PATH ? libsPath_ : libsPath;
   return neural_net_interface::createNeuralNet(
       parameters.getInferenceEngine(), parameters.getDefinitionFile(), parameters.getModelFile(),
       neural_net_interface::Device::DEFAULT,
@@ -53,15 +53,15 @@ std::shared_ptr<neural_net_interface::NeuralNet> NeuralNetFactory::makeNeuralNet
 
 void NeuralNetFactory::makeNeuralNet(const std::string& name, const std::string& libsPath) {
   {
-    std::lock_guard<std::mutex> lock(_neuralNetsMutex);
-    if (_neuralNets.find(name) != _neuralNets.end()) {
+    std::lock_guard<std::mutex> lock(neuralNetsMutex_);
+    if (neuralNets_.find(name) != neuralNets_.end()) {
       return;
     }
   }
   std::shared_ptr<neural_net_interface::NeuralNet> neuralNet =
       makeNeuralNetInternal(name, libsPath);
-  std::lock_guard<std::mutex> lock(_neuralNetsMutex);
-  _neuralNets.emplace(name, std::move(neuralNet));  // keeps an entry that appeared meanwhile
+  std::lock_guard<std::mutex> lock(neuralNetsMutex_);
+  neuralNets_.emplace(name, std::move(neuralNet));  // keeps an entry that appeared meanwhile
 }
 
 void NeuralNetFactory::makeNeuralNets(const std::vector<std::string>& names, unsigned numThreads,
@@ -115,30 +115,30 @@ void NeuralNetFactory::makeNeuralNets(const std::vector<std::string>& names, uns
 }
 
 void NeuralNetFactory::reset() {
-  _neuralNets.clear();
-  _parameterMap.clear();
-  _assignmentMap.clear();
-  _tasksMap.clear();
+  neuralNets_.clear();
+  parameterMap_.clear();
+  assignmentMap_.clear();
+  tasksMap_.clear();
   neural_net_interface::terminate();
 }
 
 std::shared_ptr<neural_net_interface::NeuralNet>& NeuralNetFactory::getNeuralNet(
     const std::string& name, bool createIfMissing) {
-  std::lock_guard<std::mutex> lock(_neuralNetsMutex);
-  auto found = _neuralNets.find(name);
-  if (found == _neuralNets.end()) {
+  std::lock_guard<std::mutex> lock(neuralNetsMutex_);
+  auto found = neuralNets_.find(name);
+  if (found == neuralNets_.end()) {
     if (!createIfMissing) {
       throw std::runtime_error("NeuralNetFactory - Neural net " + name + " not found!");
     }
-    found = _neuralNets.emplace(name, makeNeuralNetInternal(name, "")).first;
+    found = neuralNets_.emplace(name, makeNeuralNetInternal(name, "")).first;
   }
   return found->second;
 }
 
 std::string NeuralNetFactory::getNeuralNetForTask(const std::string& pluginName,
                                                   const std::string& task) const {
-  const auto found = _tasksMap.find({pluginName, task});
-  if (found == _tasksMap.end()) {
+  const auto found = tasksMap_.find({pluginName, task});
+  if (found == tasksMap_.end()) {
     throw std::runtime_error("NeuralNetFactory - Neural net for element " + pluginName +
                              " and task " + task + " not found!");
   }
@@ -147,13 +147,13 @@ std::string NeuralNetFactory::getNeuralNetForTask(const std::string& pluginName,
 
 bool NeuralNetFactory::hasNeuralNetForTask(const std::string& pluginName,
                                            const std::string& task) const {
-  return _tasksMap.find({pluginName, task}) != _tasksMap.end();
+  return tasksMap_.find({pluginName, task}) != tasksMap_.end();
 }
 
 const NeuralNetworkParameters& NeuralNetFactory::getNeuralNetworkParameters(
     const std::string& name) const {
-  const auto found = _parameterMap.find(name);
-  if (found == _parameterMap.end()) {
+  const auto found = parameterMap_.find(name);
+  if (found == parameterMap_.end()) {
     throw std::runtime_error("NeuralNetFactory - Neural network parameters for neural net '" +
                              name + "' not found!");
   }
@@ -161,8 +161,8 @@ const NeuralNetworkParameters& NeuralNetFactory::getNeuralNetworkParameters(
 }
 
 std::set<std::string> NeuralNetFactory::getAssignedNeuralNets(const std::string& pluginName) const {
-  const auto found = _assignmentMap.find(pluginName);
-  if (found == _assignmentMap.end()) {
+  const auto found = assignmentMap_.find(pluginName);
+  if (found == assignmentMap_.end()) {
     throw std::runtime_error("NeuralNetFactory - Neural net assignment for " + pluginName +
                              " not found!");
   }

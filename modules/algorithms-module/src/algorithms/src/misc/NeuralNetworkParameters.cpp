@@ -27,53 +27,53 @@ NeuralNetworkParameters::NeuralNetworkParameters(
     const boost::optional<unsigned>& featureSizeAfterPca,
     const boost::optional<std::string>& usedLayerTagger,
     const boost::optional<std::string>& usedLayerFeatureExtractor)
-    : _inferenceEngine(inferenceEngine),
-      _definitionFile(definitionFile),
-      _modelFile(modelFile),
-      _resizeMethod(resizeMethod),
-      _colorSpace(colorSpace),
-      _numThreads(numThreads),
-      _numStreams(numStreams),
-      _imageWidth(imageWidth),
-      _imageHeight(imageHeight),
-      _batchSize(batchSize),
-      _labelFile(labelFile),
-      _rejectionClassIndex(rejectionClassIndex),
-      _pcaFile(pcaFile),
-      _featureSizeBeforePca(featureSizeBeforePca),
-      _featureSizeAfterPca(featureSizeAfterPca),
-      _usedLayerTagger(usedLayerTagger),
-      _usedLayerFeatureExtractor(usedLayerFeatureExtractor) {}
+    : inferenceEngine_(inferenceEngine),
+      definitionFile_(definitionFile),
+      modelFile_(modelFile),
+      resizeMethod_(resizeMethod),
+      colorSpace_(colorSpace),
+      numThreads_(numThreads),
+      numStreams_(numStreams),
+      imageWidth_(imageWidth),
+      imageHeight_(imageHeight),
+      batchSize_(batchSize),
+      labelFile_(labelFile),
+      rejectionClassIndex_(rejectionClassIndex),
+      pcaFile_(pcaFile),
+      featureSizeBeforePca_(featureSizeBeforePca),
+      featureSizeAfterPca_(featureSizeAfterPca),
+      usedLayerTagger_(usedLayerTagger),
+      usedLayerFeatureExtractor_(usedLayerFeatureExtractor) {}
 
 const int& NeuralNetworkParameters::getImageWidth() const {
-  return _required(_imageWidth, "imageWidth");
+  return _required(imageWidth_, "imageWidth");
 }
 const int& NeuralNetworkParameters::getImageHeight() const {
-  return _required(_imageHeight, "imageHeight");
+  return _required(imageHeight_, "imageHeight");
 }
 const unsigned& NeuralNetworkParameters::getBatchSize() const {
-  return _required(_batchSize, "batchSize");
+  return _required(batchSize_, "batchSize");
 }
 const std::string& NeuralNetworkParameters::getLabelFile() const {
-  return _required(_labelFile, "labelFile");
+  return _required(labelFile_, "labelFile");
 }
 const int& NeuralNetworkParameters::getRejectionClassIndex() const {
-  return _required(_rejectionClassIndex, "rejectionClassIndex");
+  return _required(rejectionClassIndex_, "rejectionClassIndex");
 }
 const std::string& NeuralNetworkParameters::getPcaFile() const {
-  return _required(_pcaFile, "pcaFile");
+  return _required(pcaFile_, "pcaFile");
 }
 const unsigned& NeuralNetworkParameters::getFeatureSizeBeforePca() const {
-  return _required(_featureSizeBeforePca, "featureSizeBeforePca");
+  return _required(featureSizeBeforePca_, "featureSizeBeforePca");
 }
 const unsigned& NeuralNetworkParameters::getFeatureSizeAfterPca() const {
-  return _required(_featureSizeAfterPca, "featureSizeAfterPca");
+  return _required(featureSizeAfterPca_, "featureSizeAfterPca");
 }
 const std::string& NeuralNetworkParameters::getLayerUsedByTagger() const {
-  return _required(_usedLayerTagger, "layerUsedByTagger");
+  return _required(usedLayerTagger_, "layerUsedByTagger");
 }
 const std::string& NeuralNetworkParameters::getLayerUsedByFeatureExtractor() const {
-  return _required(_usedLayerFeatureExtractor, "layerUsedByFeatureExtractor");
+  return _required(usedLayerFeatureExtractor_, "layerUsedByFeatureExtractor");
 }
 
 }  // namespace qor::algorithms::misc

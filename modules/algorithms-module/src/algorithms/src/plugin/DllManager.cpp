@@ -21,18 +21,18 @@ DllManager& DllManager::instance() {
   return manager;
 }
 
-DllManager::DllManager() { _libraries.max_load_factor(1.0F); }
+DllManager::DllManager() { libraries_.max_load_factor(1.0F); }
 
 DllManager::~DllManager() = default;
 
 bool DllManager::hasLibrary(const boost::filesystem::path& libraryFile) const {
-  return _libraries.find(_key(libraryFile)) != _libraries.end();
+  return libraries_.find(_key(libraryFile)) != libraries_.end();
 }
 
 boost::dll::shared_library& DllManager::getLibrary(const boost::filesystem::path& libraryFile) {
   const std::string key = _key(libraryFile);
-  const auto found = _libraries.find(key);
-  if (found == _libraries.end()) {
+  const auto found = libraries_.find(key);
+  if (found == libraries_.end()) {
     throw std::runtime_error(texts::LIBRARY + key + texts::NOT_LOADED_SUFFIX);
   }
   return found->second;
@@ -40,10 +40,10 @@ boost::dll::shared_library& DllManager::getLibrary(const boost::filesystem::path
 
 void DllManager::storeLibrary(boost::dll::shared_library&& library) {
   const std::string key = _key(library.location());
-  if (_libraries.find(key) != _libraries.end()) {
+  if (libraries_.find(key) != libraries_.end()) {
     throw std::runtime_error(texts::LIBRARY + key + texts::ALREADY_LOADED_SUFFIX);
   }
-  _libraries.emplace(key, std::move(library));
+  libraries_.emplace(key, std::move(library));
 }
 
 }  // namespace qor::algorithms

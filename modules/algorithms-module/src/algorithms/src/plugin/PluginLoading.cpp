@@ -19,18 +19,18 @@ namespace qor::algorithms {
 
 template <>
 Plugin<segmentation::Segmenter>::Plugin()
-    : _interfaceName("Segmenter"), _folderName("segmentationPlugins") {}
+    : interfaceName_("Segmenter"), folderName_("segmentationPlugins") {}
 template <>
 Plugin<fe::FeatureExtractor>::Plugin()
-    : _interfaceName("FeatureExtractor"), _folderName("featurePlugins") {}
+    : interfaceName_("FeatureExtractor"), folderName_("featurePlugins") {}
 template <>
 Plugin<text_encoder::TextEncoder>::Plugin()
-    : _interfaceName("TextEncoder"), _folderName("encoderPlugins") {}
+    : interfaceName_("TextEncoder"), folderName_("encoderPlugins") {}
 template <>
 Plugin<mapping::bitcodes::Mapper>::Plugin()
-    : _interfaceName("Mapper"), _folderName("bitcodePlugins") {}
+    : interfaceName_("Mapper"), folderName_("bitcodePlugins") {}
 template <>
-Plugin<tagging::Tagger>::Plugin() : _interfaceName("Tagger"), _folderName("taggingPlugins") {}
+Plugin<tagging::Tagger>::Plugin() : interfaceName_("Tagger"), folderName_("taggingPlugins") {}
 
 namespace {
 

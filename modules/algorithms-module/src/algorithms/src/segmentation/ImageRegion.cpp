@@ -52,10 +52,10 @@ bool _isFaceType(RegionType const& type) {
 
 ImageRegion::ImageRegion(RegionType type, std::string const& segmenter, int localIndex,
                          int globalIndex)
-    : _regionType(type),
-      _segmenter(segmenter),
-      _localIndex(localIndex),
-      _globalIndex(globalIndex) {}
+    : regionType_(type),
+      segmenter_(segmenter),
+      localIndex_(localIndex),
+      globalIndex_(globalIndex) {}
 
 // --- shared rectangle geometry ------------------------------------------------
 
@@ -100,13 +100,13 @@ RectangularImageRegion::RectangularImageRegion(std::string const& segmenter, int
                                                int globalIndex, RegionPoint const& upperLeft,
                                                float width, float height)
     : ImageRegion(RECTANGULAR_REGION, segmenter, localIndex, globalIndex),
-      _box(_boxFromUpperLeft(upperLeft, width, height)) {}
+      box_(_boxFromUpperLeft(upperLeft, width, height)) {}
 
 RectangularImageRegion::RectangularImageRegion(std::string const& segmenter, int localIndex,
                                                int globalIndex, RegionPoint const& center,
                                                float width, float height, float angle)
     : ImageRegion(RECTANGULAR_REGION, segmenter, localIndex, globalIndex),
-      _box(_boxAboutCenter(center, width, height, angle)) {}
+      box_(_boxAboutCenter(center, width, height, angle)) {}
 
 RectangularImageRegion::RectangularImageRegion(std::string const& segmenter, int localIndex,
                                                int globalIndex)
@@ -120,13 +120,13 @@ void RectangularImageRegion::setRegionType(RegionType const& type) {
   if (type != RECTANGULAR_REGION) {
     _illegalRegionType("RectangularImageRegion", _typeSuffix(type));
   }
-  _regionType = type;
+  regionType_ = type;
 }
 
-cv::Mat RectangularImageRegion::getRoi(cv::Mat const& image) const { return _box.roi(image); }
+cv::Mat RectangularImageRegion::getRoi(cv::Mat const& image) const { return box_.roi(image); }
 
 cv::Rect_<float> RectangularImageRegion::getBoundingRectangle() const {
-  return _box.boundingRectangle();
+  return box_.boundingRectangle();
 }
 
 // --- CircularImageRegion ------------------------------------------------------
@@ -134,8 +134,8 @@ cv::Rect_<float> RectangularImageRegion::getBoundingRectangle() const {
 CircularImageRegion::CircularImageRegion(std::string const& segmenter, int localIndex,
                                          int globalIndex, RegionPoint const& center, float radius)
     : ImageRegion(CIRCULAR_REGION, segmenter, localIndex, globalIndex),
-      _center(center),
-      _radius(radius) {}
+      center_(center),
+      radius_(radius) {}
 
 CircularImageRegion::CircularImageRegion(std::string const& segmenter, int localIndex,
                                          int globalIndex)
@@ -147,7 +147,7 @@ void CircularImageRegion::setRegionType(RegionType const& type) {
   if (type != CIRCULAR_REGION) {
     _illegalRegionType("CircularImageRegion");
   }
-  _regionType = type;
+  regionType_ = type;
 }
 
 cv::Mat CircularImageRegion::getRoi(cv::Mat const&) const {
@@ -162,7 +162,7 @@ cv::Rect_<float> CircularImageRegion::getBoundingRectangle() const {
 
 PolygonalImageRegion::PolygonalImageRegion(std::string const& segmenter, int localIndex,
                                            int globalIndex, std::vector<RegionPoint> const& points)
-    : ImageRegion(POLYGONAL_REGION, segmenter, localIndex, globalIndex), _points(points) {}
+    : ImageRegion(POLYGONAL_REGION, segmenter, localIndex, globalIndex), points_(points) {}
 
 PolygonalImageRegion::PolygonalImageRegion(std::string const& segmenter, int localIndex,
                                            int globalIndex)
@@ -176,7 +176,7 @@ void PolygonalImageRegion::setRegionType(RegionType const& type) {
   if (type != POLYGONAL_REGION) {
     _illegalRegionType("PolygonalImageRegion");
   }
-  _regionType = type;
+  regionType_ = type;
 }
 
 cv::Mat PolygonalImageRegion::getRoi(cv::Mat const&) const {
@@ -193,7 +193,7 @@ FaceImageRegion::FaceImageRegion(std::string const& segmenter, int localIndex, i
                                  RegionPoint const& upperLeft, float width, float height,
                                  RegionType const& type)
     : ImageRegion(UNKNOWN_REGION, segmenter, localIndex, globalIndex),
-      _box(_boxFromUpperLeft(upperLeft, width, height)) {
+      box_(_boxFromUpperLeft(upperLeft, width, height)) {
   setRegionType(type);
 }
 
@@ -201,7 +201,7 @@ FaceImageRegion::FaceImageRegion(std::string const& segmenter, int localIndex, i
                                  RegionPoint const& center, float width, float height, float angle,
                                  RegionType const& type)
     : ImageRegion(UNKNOWN_REGION, segmenter, localIndex, globalIndex),
-      _box(_boxAboutCenter(center, width, height, angle)) {
+      box_(_boxAboutCenter(center, width, height, angle)) {
   setRegionType(type);
 }
 
@@ -214,23 +214,23 @@ void FaceImageRegion::setRegionType(RegionType const& type) {
   if (!_isFaceType(type)) {
     _illegalRegionType("FaceImageRegion", _typeSuffix(type));
   }
-  _regionType = type;
+  regionType_ = type;
 }
 
-cv::Mat FaceImageRegion::getRoi(cv::Mat const& image) const { return _box.roi(image); }
+cv::Mat FaceImageRegion::getRoi(cv::Mat const& image) const { return box_.roi(image); }
 
-cv::Rect_<float> FaceImageRegion::getBoundingRectangle() const { return _box.boundingRectangle(); }
+cv::Rect_<float> FaceImageRegion::getBoundingRectangle() const { return box_.boundingRectangle(); }
 
-void FaceImageRegion::setAngle(float angle) { _box.angle = _normalisedAngle(angle); }
+void FaceImageRegion::setAngle(float angle) { box_.angle = _normalisedAngle(angle); }
 
 void FaceImageRegion::setLeftEye(RegionPoint const& center, float width, float height,
                                  float angle) {
-  _leftEye = {center, width, height, angle};
+  leftEye_ = {center, width, height, angle};
 }
 
 void FaceImageRegion::setRightEye(RegionPoint const& center, float width, float height,
                                   float angle) {
-  _rightEye = {center, width, height, angle};
+  rightEye_ = {center, width, height, angle};
 }
 
 }  // namespace qor::algorithms::segmentation

@@ -93,7 +93,7 @@ bool _hasFiniteGeometry(ImageRegion const& region) {
 // other field of the region archives is read as std::size_t.
 class BoundedCountGet final : public std::num_get<char> {
  public:
-  BoundedCountGet(std::streambuf& buffer, std::streamoff end) : _buffer(buffer), _end(end) {}
+  BoundedCountGet(std::streambuf& buffer, std::streamoff end) : buffer_(buffer), end_(end) {}
 
  protected:
   using std::num_get<char>::do_get;
@@ -119,17 +119,17 @@ class BoundedCountGet final : public std::num_get<char> {
     }
     // The number's last digit has been consumed, the character after it
     // not yet: the position is where the counted data begins.
-    std::streamoff const position = _buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-    if (position < 0 || position > _end) {
+    std::streamoff const position = buffer_.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (position < 0 || position > end_) {
       return;
     }
-    if (value > static_cast<unsigned long long>(_end - position)) {
+    if (value > static_cast<unsigned long long>(end_ - position)) {
       err |= std::ios_base::failbit;
     }
   }
 
-  std::streambuf& _buffer;
-  std::streamoff _end;
+  std::streambuf& buffer_;
+  std::streamoff end_;
 };
 
 // The classic locale, with counts bounded by the end of the stream when the
@@ -166,41 +166,41 @@ void _read(std::istream& stream, Region& region) {
 template <class Archive>
 void ImageRegion::serialize(Archive& archive, unsigned int version) {
   _checkClassVersion<Archive>(version);
-  archive& _segmenter;
-  archive& _localIndex;
-  archive& _regionType;
+  archive& segmenter_;
+  archive& localIndex_;
+  archive& regionType_;
 }
 
 template <class Archive>
 void RectangularImageRegion::serialize(Archive& archive, unsigned int version) {
   _checkClassVersion<Archive>(version);
   archive& boost::serialization::base_object<ImageRegion>(*this);
-  archive& _box.center;
-  archive& _box.width;
-  archive& _box.height;
-  archive& _box.angle;
+  archive& box_.center;
+  archive& box_.width;
+  archive& box_.height;
+  archive& box_.angle;
 }
 
 template <class Archive>
 void CircularImageRegion::serialize(Archive& archive, unsigned int version) {
   _checkClassVersion<Archive>(version);
   archive& boost::serialization::base_object<ImageRegion>(*this);
-  archive& _center;
-  archive& _radius;
+  archive& center_;
+  archive& radius_;
 }
 
 template <class Archive>
 void PolygonalImageRegion::serialize(Archive& archive, unsigned int version) {
   _checkClassVersion<Archive>(version);
   archive& boost::serialization::base_object<ImageRegion>(*this);
-  archive& _points;
+  archive& points_;
 }
 
 template <class Archive>
 void FaceImageRegion::serialize(Archive& archive, unsigned int version) {
   _checkClassVersion<Archive>(version);
   archive& boost::serialization::base_object<ImageRegion>(*this);
-  for (detail::OrientedBox* box : {&_box, &_leftEye, &_rightEye}) {
+  for (detail::OrientedBox* box : {&box_, &leftEye_, &rightEye_}) {
     archive & box->center;
     archive & box->width;
     archive & box->height;

@@ -15,18 +15,18 @@ int _objectsMade = 0;
 
 class LoaderTestMapper : public qor::algorithms::mapping::bitcodes::Mapper {
  public:
-  LoaderTestMapper() : Mapper("LoaderTestMapper", 1, 0), _serial(++_objectsMade) {}
+  LoaderTestMapper() : Mapper("LoaderTestMapper", 1, 0), serial_(++_objectsMade) {}
 
   void train(const std::vector<qor::algorithms::fe::Descriptor<float>>& /*descriptors*/) override {}
   std::vector<char> compute(const std::vector<float>& /*descriptorValues*/) const override {
-    return {static_cast<char>(_serial)};
+    return {static_cast<char>(serial_)};
   }
   void load(const std::string& /*modelFile*/) override {}
   void write(const std::string& /*modelFile*/) const override {}
   void setParameters(unsigned /*numberOfBits*/, unsigned /*bitsPerDimension*/) override {}
 
  private:
-  int _serial;
+  int serial_;
 };
 
 std::shared_ptr<qor::algorithms::mapping::bitcodes::Mapper> _createMapper() {

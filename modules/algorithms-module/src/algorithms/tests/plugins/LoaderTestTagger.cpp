@@ -16,7 +16,7 @@ int _objectsMade = 0;
 
 class LoaderTestTagger : public qor::algorithms::tagging::Tagger {
  public:
-  LoaderTestTagger() : Tagger("LoaderTestTagger", 2, 3), _serial(++_objectsMade) {}
+  LoaderTestTagger() : Tagger("LoaderTestTagger", 2, 3), serial_(++_objectsMade) {}
 
   void setPluginParameters(const qor::algorithms::PluginParameters& /*parameters*/) override {}
 
@@ -26,11 +26,11 @@ class LoaderTestTagger : public qor::algorithms::tagging::Tagger {
   }
 
   std::set<std::string> getAnnotations() const override {
-    return {"object-" + std::to_string(_serial)};
+    return {"object-" + std::to_string(serial_)};
   }
 
  private:
-  int _serial;
+  int serial_;
 };
 
 std::shared_ptr<qor::algorithms::tagging::Tagger> _createTagger() {

@@ -41,7 +41,7 @@ class DllManager {
   DllManager();
   ~DllManager();
 
-  std::unordered_map<std::string, boost::dll::shared_library> _libraries;
+  std::unordered_map<std::string, boost::dll::shared_library> libraries_;
 };
 
 }  // namespace qor::algorithms

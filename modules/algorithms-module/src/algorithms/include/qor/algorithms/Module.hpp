@@ -40,9 +40,9 @@ class Module {
   /// Called once after the configured networks exist; does nothing here.
   virtual void loadResources();
 
-  std::string getName() const { return _name; }
-  const std::int32_t& getMajorVersion() const { return _majorVersion; }
-  const std::int32_t& getMinorVersion() const { return _minorVersion; }
+  std::string getName() const { return name_; }
+  const std::int32_t& getMajorVersion() const { return majorVersion_; }
+  const std::int32_t& getMinorVersion() const { return minorVersion_; }
 
  protected:
   /// The text of the std::runtime_error thrown by an operation that a plug-in
@@ -50,10 +50,10 @@ class Module {
   /// `signature`.
   std::string notImplementedText(const char* signature) const;
 
-  std::string _name;
-  std::int32_t _majorVersion;
-  std::int32_t _minorVersion;
-  misc::NeuralNetFactory* _neuralNetFactory = nullptr;
+  std::string name_;
+  std::int32_t majorVersion_;
+  std::int32_t minorVersion_;
+  misc::NeuralNetFactory* neuralNetFactory_ = nullptr;
 };
 
 }  // namespace qor::algorithms

@@ -38,12 +38,12 @@ class Plugin {
 
   Plugin();
 
-  const std::string& interfaceName() const { return _interfaceName; }
-  const std::string& folderName() const { return _folderName; }
+  const std::string& interfaceName() const { return interfaceName_; }
+  const std::string& folderName() const { return folderName_; }
 
  private:
-  std::string _interfaceName;
-  std::string _folderName;
+  std::string interfaceName_;
+  std::string folderName_;
 };
 
 template <>

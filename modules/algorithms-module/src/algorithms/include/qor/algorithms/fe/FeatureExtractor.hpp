@@ -39,12 +39,12 @@ class FeatureExtractor : public Module {
  protected:
   /// Set by each extractor's constructor; not read by the framework. They
   /// keep their place (16 bytes) in the layout shared with the plug-ins.
-  std::uint32_t _descriptorSize = 0;
-  std::int32_t _descriptorKind = 0;
-  double _distanceScale = 0.0;
+  std::uint32_t descriptorSize_ = 0;
+  std::int32_t descriptorKind_ = 0;
+  double distanceScale_ = 0.0;
   /// Names of the segmenters whose regions the extractor works on, filled
   /// from the extractor's parameters.
-  std::vector<std::string> _segmenterNames;
+  std::vector<std::string> segmenterNames_;
 };
 
 }  // namespace qor::algorithms::fe

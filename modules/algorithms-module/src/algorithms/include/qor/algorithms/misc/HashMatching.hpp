@@ -78,17 +78,17 @@ class Combination {
   Combination(std::vector<unsigned long> const& values, unsigned long const& maximumLength,
               unsigned long const& numberOfElements);
 
-  std::vector<unsigned long> const& values() const { return _values; }
-  unsigned long maximumLength() const { return _maximumLength; }
-  unsigned long numberOfElements() const { return _numberOfElements; }
+  std::vector<unsigned long> const& values() const { return values_; }
+  unsigned long maximumLength() const { return maximumLength_; }
+  unsigned long numberOfElements() const { return numberOfElements_; }
 
   /// Equal when values, maximum length and number of elements are equal.
   bool operator==(Combination const& other) const = default;
 
  private:
-  std::vector<unsigned long> _values;
-  unsigned long _maximumLength;
-  unsigned long _numberOfElements;
+  std::vector<unsigned long> values_;
+  unsigned long maximumLength_;
+  unsigned long numberOfElements_;
 };
 
 /// Hash of a Combination consistent with its operator==.

@@ -154,14 +154,14 @@ class ImageWrapper {
   std::vector<RegionPointer> getImageRegions() const;
 
   /// The copies stored so far, in the order made (for inspection).
-  std::vector<ResizedImage> const& getResizedImages() const { return _resizedImages; }
+  std::vector<ResizedImage> const& getResizedImages() const { return resizedImages_; }
 
  private:
-  cv::Mat _image;
-  ColorSpace _colorSpace;
-  int _nextGlobalIndex;
-  std::vector<RegionPointer> _regions;
-  std::vector<ResizedImage> _resizedImages;
+  cv::Mat image_;
+  ColorSpace colorSpace_;
+  int nextGlobalIndex_;
+  std::vector<RegionPointer> regions_;
+  std::vector<ResizedImage> resizedImages_;
 };
 
 /// Resizes `src` into `dst` to `target` by `method` (see ResizeMethod).

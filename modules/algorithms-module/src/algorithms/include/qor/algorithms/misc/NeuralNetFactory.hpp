@@ -94,12 +94,12 @@ class NeuralNetFactory {
   NeuralNetFactory();
   ~NeuralNetFactory();
 
-  std::string _libsPath;
-  std::map<std::string, std::shared_ptr<neural_net_interface::NeuralNet>> _neuralNets;
-  std::mutex _neuralNetsMutex;
-  std::map<std::string, NeuralNetworkParameters> _parameterMap;
-  std::map<std::string, std::set<std::string>> _assignmentMap;
-  std::map<std::pair<std::string, std::string>, std::string> _tasksMap;
+  std::string libsPath_;
+  std::map<std::string, std::shared_ptr<neural_net_interface::NeuralNet>> neuralNets_;
+  std::mutex neuralNetsMutex_;
+  std::map<std::string, NeuralNetworkParameters> parameterMap_;
+  std::map<std::string, std::set<std::string>> assignmentMap_;
+  std::map<std::pair<std::string, std::string>, std::string> tasksMap_;
 };
 
 }  // namespace qor::algorithms::misc

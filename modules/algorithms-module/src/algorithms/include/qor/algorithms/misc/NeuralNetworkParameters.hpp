@@ -31,26 +31,26 @@ class NeuralNetworkParameters {
                           const boost::optional<std::string>& usedLayerFeatureExtractor);
 
   const neural_net_interface::InferenceEngine& getInferenceEngine() const {
-    return _inferenceEngine;
+    return inferenceEngine_;
   }
   /// Empty for engines that need no definition file.
-  const std::string& getDefinitionFile() const { return _definitionFile; }
-  const std::string& getModelFile() const { return _modelFile; }
-  const ResizeMethod& getResizeMethod() const { return _resizeMethod; }
-  const ColorSpace& getColorSpace() const { return _colorSpace; }
-  const unsigned& getNumThreads() const { return _numThreads; }
-  const unsigned& getNumStreams() const { return _numStreams; }
+  const std::string& getDefinitionFile() const { return definitionFile_; }
+  const std::string& getModelFile() const { return modelFile_; }
+  const ResizeMethod& getResizeMethod() const { return resizeMethod_; }
+  const ColorSpace& getColorSpace() const { return colorSpace_; }
+  const unsigned& getNumThreads() const { return numThreads_; }
+  const unsigned& getNumStreams() const { return numStreams_; }
 
-  bool hasImageWidth() const { return _imageWidth.has_value(); }
-  bool hasImageHeight() const { return _imageHeight.has_value(); }
-  bool hasBatchSize() const { return _batchSize.has_value(); }
-  bool hasLabelFile() const { return _labelFile.has_value(); }
-  bool hasRejectionClassIndex() const { return _rejectionClassIndex.has_value(); }
-  bool hasPcaFile() const { return _pcaFile.has_value(); }
-  bool hasFeatureSizeBeforePca() const { return _featureSizeBeforePca.has_value(); }
-  bool hasFeatureSizeAfterPca() const { return _featureSizeAfterPca.has_value(); }
-  bool hasLayerUsedByTagger() const { return _usedLayerTagger.has_value(); }
-  bool hasLayerUsedByFeatureExtractor() const { return _usedLayerFeatureExtractor.has_value(); }
+  bool hasImageWidth() const { return imageWidth_.has_value(); }
+  bool hasImageHeight() const { return imageHeight_.has_value(); }
+  bool hasBatchSize() const { return batchSize_.has_value(); }
+  bool hasLabelFile() const { return labelFile_.has_value(); }
+  bool hasRejectionClassIndex() const { return rejectionClassIndex_.has_value(); }
+  bool hasPcaFile() const { return pcaFile_.has_value(); }
+  bool hasFeatureSizeBeforePca() const { return featureSizeBeforePca_.has_value(); }
+  bool hasFeatureSizeAfterPca() const { return featureSizeAfterPca_.has_value(); }
+  bool hasLayerUsedByTagger() const { return usedLayerTagger_.has_value(); }
+  bool hasLayerUsedByFeatureExtractor() const { return usedLayerFeatureExtractor_.has_value(); }
 
   /// The getters below throw std::runtime_error "NeuralNetworkParameters -
   /// '<field>' not set!" when the value is not set.
@@ -66,23 +66,23 @@ class NeuralNetworkParameters {
   const std::string& getLayerUsedByFeatureExtractor() const;
 
  private:
-  neural_net_interface::InferenceEngine _inferenceEngine;
-  std::string _definitionFile;
-  std::string _modelFile;
-  ResizeMethod _resizeMethod;
-  ColorSpace _colorSpace;
-  unsigned _numThreads;
-  unsigned _numStreams;
-  boost::optional<int> _imageWidth;
-  boost::optional<int> _imageHeight;
-  boost::optional<unsigned> _batchSize;
-  boost::optional<std::string> _labelFile;
-  boost::optional<int> _rejectionClassIndex;
-  boost::optional<std::string> _pcaFile;
-  boost::optional<unsigned> _featureSizeBeforePca;
-  boost::optional<unsigned> _featureSizeAfterPca;
-  boost::optional<std::string> _usedLayerTagger;
-  boost::optional<std::string> _usedLayerFeatureExtractor;
+  neural_net_interface::InferenceEngine inferenceEngine_;
+  std::string definitionFile_;
+  std::string modelFile_;
+  ResizeMethod resizeMethod_;
+  ColorSpace colorSpace_;
+  unsigned numThreads_;
+  unsigned numStreams_;
+  boost::optional<int> imageWidth_;
+  boost::optional<int> imageHeight_;
+  boost::optional<unsigned> batchSize_;
+  boost::optional<std::string> labelFile_;
+  boost::optional<int> rejectionClassIndex_;
+  boost::optional<std::string> pcaFile_;
+  boost::optional<unsigned> featureSizeBeforePca_;
+  boost::optional<unsigned> featureSizeAfterPca_;
+  boost::optional<std::string> usedLayerTagger_;
+  boost::optional<std::string> usedLayerFeatureExtractor_;
 };
 
 }  // namespace qor::algorithms::misc

@@ -54,20 +54,20 @@ class ImageRegion {
   /// Upright rectangle around the region, in relative units.
   virtual cv::Rect_<float> getBoundingRectangle() const = 0;
 
-  std::string getSegmenter() const { return _segmenter; }
-  RegionType getRegionType() const { return _regionType; }
-  int getLocalIndex() const { return _localIndex; }
-  int getGlobalIndex() const { return _globalIndex; }
+  std::string getSegmenter() const { return segmenter_; }
+  RegionType getRegionType() const { return regionType_; }
+  int getLocalIndex() const { return localIndex_; }
+  int getGlobalIndex() const { return globalIndex_; }
 
  protected:
   ImageRegion(RegionType type, std::string const& segmenter, int localIndex, int globalIndex);
   ImageRegion(ImageRegion const&) = default;
   ImageRegion& operator=(ImageRegion const&) = default;
 
-  RegionType _regionType;
-  std::string _segmenter;
-  int _localIndex;
-  int _globalIndex;
+  RegionType regionType_;
+  std::string segmenter_;
+  int localIndex_;
+  int globalIndex_;
 
  private:
   friend class boost::serialization::access;
@@ -114,13 +114,13 @@ class RectangularImageRegion : public ImageRegion {
   cv::Mat getRoi(cv::Mat const& image) const override;
   cv::Rect_<float> getBoundingRectangle() const override;
 
-  RegionPoint getUpperLeft() const { return _box.upperLeft(); }
-  RegionPoint getCenter() const { return _box.center; }
-  float getWidth() const { return _box.width; }
-  float getHeight() const { return _box.height; }
-  float getAngle() const { return _box.angle; }
+  RegionPoint getUpperLeft() const { return box_.upperLeft(); }
+  RegionPoint getCenter() const { return box_.center; }
+  float getWidth() const { return box_.width; }
+  float getHeight() const { return box_.height; }
+  float getAngle() const { return box_.angle; }
   /// True when |angle| > 1e-6.
-  bool isRotated() const { return _box.isRotated(); }
+  bool isRotated() const { return box_.isRotated(); }
 
  protected:
   /// Loading constructor: region type 0 and zero geometry, filled by a reader.
@@ -132,7 +132,7 @@ class RectangularImageRegion : public ImageRegion {
   template <class Archive>
   void serialize(Archive& archive, unsigned int version);
 
-  detail::OrientedBox _box;
+  detail::OrientedBox box_;
 };
 
 /// Circle; region type 2. getRoi and getBoundingRectangle are not available
@@ -149,8 +149,8 @@ class CircularImageRegion : public ImageRegion {
   cv::Mat getRoi(cv::Mat const& image) const override;
   cv::Rect_<float> getBoundingRectangle() const override;
 
-  RegionPoint getCenter() const { return _center; }
-  float getRadius() const { return _radius; }
+  RegionPoint getCenter() const { return center_; }
+  float getRadius() const { return radius_; }
 
  protected:
   CircularImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
@@ -161,8 +161,8 @@ class CircularImageRegion : public ImageRegion {
   template <class Archive>
   void serialize(Archive& archive, unsigned int version);
 
-  RegionPoint _center{0.0f, 0.0f};
-  float _radius = 0.0f;
+  RegionPoint center_{0.0f, 0.0f};
+  float radius_ = 0.0f;
 };
 
 /// Polygon through the given points (no closing point added); region type 3.
@@ -181,7 +181,7 @@ class PolygonalImageRegion : public ImageRegion {
   cv::Mat getRoi(cv::Mat const& image) const override;
   cv::Rect_<float> getBoundingRectangle() const override;
 
-  std::vector<RegionPoint> getPolygon() const { return _points; }
+  std::vector<RegionPoint> getPolygon() const { return points_; }
 
  protected:
   PolygonalImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
@@ -192,7 +192,7 @@ class PolygonalImageRegion : public ImageRegion {
   template <class Archive>
   void serialize(Archive& archive, unsigned int version);
 
-  std::vector<RegionPoint> _points;
+  std::vector<RegionPoint> points_;
 };
 
 /// Face rectangle with optional eye rectangles; region types 4, 5 and 6 (the
@@ -217,30 +217,30 @@ class FaceImageRegion : public ImageRegion {
   cv::Mat getRoi(cv::Mat const& image) const override;
   cv::Rect_<float> getBoundingRectangle() const override;
 
-  RegionPoint getUpperLeft() const { return _box.upperLeft(); }
-  RegionPoint getCenter() const { return _box.center; }
-  float getWidth() const { return _box.width; }
-  float getHeight() const { return _box.height; }
-  float getAngle() const { return _box.angle; }
-  bool isRotated() const { return _box.isRotated(); }
+  RegionPoint getUpperLeft() const { return box_.upperLeft(); }
+  RegionPoint getCenter() const { return box_.center; }
+  float getWidth() const { return box_.width; }
+  float getHeight() const { return box_.height; }
+  float getAngle() const { return box_.angle; }
+  bool isRotated() const { return box_.isRotated(); }
 
-  void setCenter(RegionPoint const& center) { _box.center = center; }
-  void setWidth(float width) { _box.width = width; }
-  void setHeight(float height) { _box.height = height; }
+  void setCenter(RegionPoint const& center) { box_.center = center; }
+  void setWidth(float width) { box_.width = width; }
+  void setHeight(float height) { box_.height = height; }
   /// Stores fmodf(angle, 360).
   void setAngle(float angle);
   /// The eye values are stored unchanged (no angle normalisation).
   void setLeftEye(RegionPoint const& center, float width, float height, float angle);
   void setRightEye(RegionPoint const& center, float width, float height, float angle);
 
-  RegionPoint getLeftEyeCenter() const { return _leftEye.center; }
-  float getLeftEyeWidth() const { return _leftEye.width; }
-  float getLeftEyeHeight() const { return _leftEye.height; }
-  float getLeftEyeAngle() const { return _leftEye.angle; }
-  RegionPoint getRightEyeCenter() const { return _rightEye.center; }
-  float getRightEyeWidth() const { return _rightEye.width; }
-  float getRightEyeHeight() const { return _rightEye.height; }
-  float getRightEyeAngle() const { return _rightEye.angle; }
+  RegionPoint getLeftEyeCenter() const { return leftEye_.center; }
+  float getLeftEyeWidth() const { return leftEye_.width; }
+  float getLeftEyeHeight() const { return leftEye_.height; }
+  float getLeftEyeAngle() const { return leftEye_.angle; }
+  RegionPoint getRightEyeCenter() const { return rightEye_.center; }
+  float getRightEyeWidth() const { return rightEye_.width; }
+  float getRightEyeHeight() const { return rightEye_.height; }
+  float getRightEyeAngle() const { return rightEye_.angle; }
 
  protected:
   FaceImageRegion(std::string const& segmenter, int localIndex, int globalIndex);
@@ -251,9 +251,9 @@ class FaceImageRegion : public ImageRegion {
   template <class Archive>
   void serialize(Archive& archive, unsigned int version);
 
-  detail::OrientedBox _box;
-  detail::OrientedBox _leftEye{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
-  detail::OrientedBox _rightEye{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
+  detail::OrientedBox box_;
+  detail::OrientedBox leftEye_{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
+  detail::OrientedBox rightEye_{{-1.0f, -1.0f}, -1.0f, -1.0f, 0.0f};
 };
 
 /// Each writes one complete text archive of the region as its static type,

@@ -49,10 +49,10 @@ class Tagger : public Module {
 
  protected:
   /// Set by each tagger's constructor; not read by the framework.
-  std::int32_t _taggerKind = 0;
+  std::int32_t taggerKind_ = 0;
   /// Names of the segmenters whose regions the tagger works on, filled from
   /// the tagger's parameters.
-  std::vector<std::string> _segmenterNames;
+  std::vector<std::string> segmenterNames_;
 };
 
 }  // namespace qor::algorithms::tagging
