@@ -52,19 +52,19 @@ std::string to_string(Device device) {
 
 namespace {
 
-struct _DataTypeEntry {
+struct DataTypeEntry {
   const char* name;
   std::uint64_t size;
   int cvDepth;  // -1: OpenCV matrices cannot hold the type
 };
 
 // Indexed by the UnderlyingDataType value.
-constexpr _DataTypeEntry _dataTypes[] = {
+constexpr DataTypeEntry _dataTypes[] = {
     {"undefined", 0, -1}, {"float32", 4, CV_32F}, {"float64", 8, CV_64F}, {"uint8", 1, CV_8U},
     {"int32", 4, CV_32S}, {"uint32", 4, -1},      {"int64", 8, -1},       {"uint64", 8, -1},
 };
 
-const _DataTypeEntry* _entryOf(UnderlyingDataType type) {
+const DataTypeEntry* _entryOf(UnderlyingDataType type) {
   const auto value = static_cast<std::int32_t>(type);
   if (value < 0 || value >= static_cast<std::int32_t>(std::size(_dataTypes))) {
     return nullptr;

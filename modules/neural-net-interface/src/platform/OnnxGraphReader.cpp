@@ -53,17 +53,17 @@ constexpr std::int32_t kOnnxComplex64 = 14;
 constexpr std::int32_t kOnnxComplex128 = 15;
 constexpr std::int32_t kOnnxBFloat16 = 16;
 
-enum class _WireType : std::uint32_t { Varint = 0, Fixed64 = 1, Bytes = 2, Fixed32 = 5 };
+enum class WireType : std::uint32_t { Varint = 0, Fixed64 = 1, Bytes = 2, Fixed32 = 5 };
 
 // Reads one message's fields from a byte range; every read is bounds-checked.
-class _WireReader {
+class WireReader {
  public:
-  explicit _WireReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit WireReader(std::string_view bytes) : bytes_(bytes) {}
 
   bool atEnd() const { return position_ >= bytes_.size(); }
 
   // The next field's number and wire type.
-  std::pair<std::uint32_t, _WireType> tag() {
+  std::pair<std::uint32_t, WireType> tag() {
     const std::uint64_t key = varint();
     const auto wireType = static_cast<std::uint32_t>(key & 7);
     if (wireType != 0 && wireType != 1 && wireType != 2 && wireType != 5) {
@@ -73,7 +73,7 @@ class _WireReader {
     if (field == 0 || field > std::numeric_limits<std::uint32_t>::max()) {
       throw std::runtime_error("invalid protocol-buffer field number");
     }
-    return {static_cast<std::uint32_t>(field), static_cast<_WireType>(wireType)};
+    return {static_cast<std::uint32_t>(field), static_cast<WireType>(wireType)};
   }
 
   std::uint64_t varint() {
@@ -101,33 +101,33 @@ class _WireReader {
     return field;
   }
 
-  void skip(_WireType wireType) {
+  void skip(WireType wireType) {
     switch (wireType) {
-      case _WireType::Varint:
+      case WireType::Varint:
         varint();
         return;
-      case _WireType::Fixed64:
+      case WireType::Fixed64:
         advance(8);
         return;
-      case _WireType::Fixed32:
+      case WireType::Fixed32:
         advance(4);
         return;
-      case _WireType::Bytes:
+      case WireType::Bytes:
         lengthDelimited();
         return;
     }
   }
 
   // A length-delimited field that this reader must understand.
-  std::string_view expectBytes(_WireType wireType) {
-    if (wireType != _WireType::Bytes) {
+  std::string_view expectBytes(WireType wireType) {
+    if (wireType != WireType::Bytes) {
       throw std::runtime_error("unexpected protocol-buffer wire type for a message field");
     }
     return lengthDelimited();
   }
 
-  std::uint64_t expectVarint(_WireType wireType) {
-    if (wireType != _WireType::Varint) {
+  std::uint64_t expectVarint(WireType wireType) {
+    if (wireType != WireType::Varint) {
       throw std::runtime_error("unexpected protocol-buffer wire type for a number field");
     }
     return varint();
@@ -146,7 +146,7 @@ class _WireReader {
 };
 
 void _readDimension(std::string_view bytes, OnnxValueInfo::Dimension& dimension) {
-  _WireReader reader(bytes);
+  WireReader reader(bytes);
   while (!reader.atEnd()) {
     const auto [field, wireType] = reader.tag();
     if (field == kDimensionValue) {
@@ -160,7 +160,7 @@ void _readDimension(std::string_view bytes, OnnxValueInfo::Dimension& dimension)
 }
 
 void _readTensorType(std::string_view bytes, OnnxValueInfo& info) {
-  _WireReader reader(bytes);
+  WireReader reader(bytes);
   while (!reader.atEnd()) {
     const auto [field, wireType] = reader.tag();
     if (field == kTensorTypeElementType) {
@@ -168,7 +168,7 @@ void _readTensorType(std::string_view bytes, OnnxValueInfo& info) {
     } else if (field == kTensorTypeShape) {
       info.hasShape = true;
       info.dimensions.clear();
-      _WireReader shape(reader.expectBytes(wireType));
+      WireReader shape(reader.expectBytes(wireType));
       while (!shape.atEnd()) {
         const auto [shapeField, shapeWireType] = shape.tag();
         if (shapeField == kShapeDimension) {
@@ -185,13 +185,13 @@ void _readTensorType(std::string_view bytes, OnnxValueInfo& info) {
 
 OnnxValueInfo _readValueInfo(std::string_view bytes) {
   OnnxValueInfo info;
-  _WireReader reader(bytes);
+  WireReader reader(bytes);
   while (!reader.atEnd()) {
     const auto [field, wireType] = reader.tag();
     if (field == kValueInfoName) {
       info.name = std::string(reader.expectBytes(wireType));
     } else if (field == kValueInfoType) {
-      _WireReader type(reader.expectBytes(wireType));
+      WireReader type(reader.expectBytes(wireType));
       while (!type.atEnd()) {
         const auto [typeField, typeWireType] = type.tag();
         if (typeField == kTypeTensor || typeField == kTypeSparseTensor) {
@@ -217,7 +217,7 @@ OnnxValueInfo _readValueInfo(std::string_view bytes) {
 
 std::string _readTensorName(std::string_view bytes) {
   std::string name;
-  _WireReader reader(bytes);
+  WireReader reader(bytes);
   while (!reader.atEnd()) {
     const auto [field, wireType] = reader.tag();
     if (field == kTensorName) {
@@ -231,14 +231,14 @@ std::string _readTensorName(std::string_view bytes) {
 
 std::string _readCheckedTensor(std::string_view bytes);
 
-struct _NodeLinks {
+struct NodeLinks {
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
 };
 
-_NodeLinks _readNodeLinks(std::string_view bytes) {
-  _NodeLinks links;
-  _WireReader reader(bytes);
+NodeLinks _readNodeLinks(std::string_view bytes) {
+  NodeLinks links;
+  WireReader reader(bytes);
   while (!reader.atEnd()) {
     const auto [field, wireType] = reader.tag();
     if (field == kNodeInput) {
@@ -247,7 +247,7 @@ _NodeLinks _readNodeLinks(std::string_view bytes) {
       links.outputs.emplace_back(reader.expectBytes(wireType));
     } else if (field == kNodeAttribute) {
       // Constant values live in attributes; they are checked like weights.
-      _WireReader attribute(reader.expectBytes(wireType));
+      WireReader attribute(reader.expectBytes(wireType));
       while (!attribute.atEnd()) {
         const auto [attributeField, attributeWireType] = attribute.tag();
         if (attributeField == kAttributeTensor || attributeField == kAttributeTensors) {
@@ -266,8 +266,8 @@ _NodeLinks _readNodeLinks(std::string_view bytes) {
 // How many values a repeated number field holds: one for an unpacked
 // occurrence, every value of a packed one. `fixedSize` is 4 or 8 for fixed
 // width numbers, 0 for varints.
-std::uint64_t _countValues(_WireReader& reader, _WireType wireType, std::size_t fixedSize) {
-  if (wireType != _WireType::Bytes) {
+std::uint64_t _countValues(WireReader& reader, WireType wireType, std::size_t fixedSize) {
+  if (wireType != WireType::Bytes) {
     reader.skip(wireType);
     return 1;
   }
@@ -325,7 +325,7 @@ std::string _readCheckedTensor(std::string_view bytes) {
   std::uint64_t rawBytes = 0;
   std::uint64_t typedValues = 0;
   bool external = false;
-  _WireReader reader(bytes);
+  WireReader reader(bytes);
   while (!reader.atEnd()) {
     const auto [field, wireType] = reader.tag();
     switch (field) {
@@ -333,8 +333,8 @@ std::string _readCheckedTensor(std::string_view bytes) {
         name = std::string(reader.expectBytes(wireType));
         break;
       case kTensorDims:
-        if (wireType == _WireType::Bytes) {
-          _WireReader packed(reader.lengthDelimited());
+        if (wireType == WireType::Bytes) {
+          WireReader packed(reader.lengthDelimited());
           while (!packed.atEnd()) {
             dims.push_back(static_cast<std::int64_t>(packed.varint()));
           }
@@ -394,7 +394,7 @@ std::string _readCheckedTensor(std::string_view bytes) {
 
 std::string _readSparseTensorName(std::string_view bytes) {
   std::string name;
-  _WireReader reader(bytes);
+  WireReader reader(bytes);
   while (!reader.atEnd()) {
     const auto [field, wireType] = reader.tag();
     if (field == kSparseTensorValues) {
@@ -471,7 +471,7 @@ FeatureDescription _describe(const OnnxValueInfo& info) {
 
 OnnxGraphInfo readOnnxGraph(std::string_view bytes) {
   std::vector<std::string_view> graphs;
-  _WireReader model(bytes);
+  WireReader model(bytes);
   while (!model.atEnd()) {
     const auto [field, wireType] = model.tag();
     if (field == kModelGraph) {
@@ -486,11 +486,11 @@ OnnxGraphInfo readOnnxGraph(std::string_view bytes) {
   OnnxGraphInfo result;
   std::vector<OnnxValueInfo> declaredInputs;
   std::set<std::string> initializers;
-  std::vector<_NodeLinks> nodes;
+  std::vector<NodeLinks> nodes;
   // A message given more than once is merged field by field; the graph's
   // repeated fields simply add up.
   for (const auto graphBytes : graphs) {
-    _WireReader graph(graphBytes);
+    WireReader graph(graphBytes);
     while (!graph.atEnd()) {
       const auto [field, wireType] = graph.tag();
       if (field == kGraphInput) {

@@ -30,15 +30,15 @@ inline float _floatAt(unsigned char const* bytes, std::size_t index) {
 // Two descriptor arguments as n floats each, or not comparable: a NULL or
 // empty blob, or float counts that differ (1 to 3 trailing bytes are
 // ignored).
-struct _Descriptors {
+struct Descriptors {
   unsigned char const* a = nullptr;
   unsigned char const* b = nullptr;
   std::size_t count = 0;
   bool comparable = false;
 };
 
-_Descriptors _readDescriptors(sqlite3_value** arguments) {
-  _Descriptors pair;
+Descriptors _readDescriptors(sqlite3_value** arguments) {
+  Descriptors pair;
   pair.a = static_cast<unsigned char const*>(sqlite3_value_blob(arguments[0]));
   pair.b = static_cast<unsigned char const*>(sqlite3_value_blob(arguments[1]));
   if (pair.a == nullptr || pair.b == nullptr) return pair;
@@ -49,11 +49,11 @@ _Descriptors _readDescriptors(sqlite3_value** arguments) {
   return pair;
 }
 
-using _Measure = float (*)(void const*, void const*, std::size_t);
+using Measure = float (*)(void const*, void const*, std::size_t);
 
-void _descriptorMeasure(sqlite3_context* context, sqlite3_value** arguments, _Measure measure,
+void _descriptorMeasure(sqlite3_context* context, sqlite3_value** arguments, Measure measure,
                         float largest) {
-  _Descriptors const pair = _readDescriptors(arguments);
+  Descriptors const pair = _readDescriptors(arguments);
   float const distance = pair.comparable ? measure(pair.a, pair.b, pair.count) : largest;
   sqlite3_result_double(context, static_cast<double>(distance));
 }

@@ -58,13 +58,13 @@ std::string_view _pastForm(std::string const& verb) {
   return {};
 }
 
-struct _Function {
+struct SqlFunction {
   char const* name;
   int argumentCount;
   void (*function)(sqlite3_context*, int, sqlite3_value**);
 };
 
-constexpr _Function kFunctions[] = {
+constexpr SqlFunction kFunctions[] = {
     {"sqEuclideanDistance", 2, &sqEuclideanDistance},
     {"cosineDistance", 2, &cosineDistance},
     {"sqEuclideanIgnoreNegativesDistance", 2, &sqEuclideanIgnoreNegativesDistance},

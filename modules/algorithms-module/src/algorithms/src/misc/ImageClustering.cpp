@@ -31,14 +31,14 @@ bool _isNode(Graph const& graph, int item) { return !graph[item].empty(); }
 
 // Keys and values of the input map, numbered in its iteration order.
 template <class Key, class Value>
-struct _Items {
+struct NumberedItems {
   std::vector<Key> keys;
   std::vector<Value const*> values;
 };
 
 template <class Key, class Value, class Hash>
-_Items<Key, Value> _numberItems(std::unordered_map<Key, Value, Hash> const& items) {
-  _Items<Key, Value> numbered;
+NumberedItems<Key, Value> _numberItems(std::unordered_map<Key, Value, Hash> const& items) {
+  NumberedItems<Key, Value> numbered;
   numbered.keys.reserve(items.size());
   numbered.values.reserve(items.size());
   for (auto const& [key, value] : items) {
@@ -173,7 +173,7 @@ void _chineseWhispers(Graph const& graph, std::vector<int>& labels, std::vector<
 // Clusters of graph nodes by label, each ordered by confidence (highest
 // first), then every item without an edge alone; largest clusters first.
 template <class Key, class Value>
-std::vector<std::vector<Key>> _assemble(_Items<Key, Value> const& items, Graph const& graph,
+std::vector<std::vector<Key>> _assemble(NumberedItems<Key, Value> const& items, Graph const& graph,
                                         std::vector<int> const& labels,
                                         std::vector<float> const& confidences) {
   int const n = static_cast<int>(graph.size());
@@ -215,7 +215,7 @@ std::vector<std::vector<Key>> _clusterWithChineseWhispers(
     std::unordered_map<Key, Value, Hash> const& items,
     std::function<float(Value const&, Value const&)> const& distance, float threshold,
     unsigned iterations) {
-  _Items<Key, Value> const numbered = _numberItems(items);
+  NumberedItems<Key, Value> const numbered = _numberItems(items);
   Graph const graph = _buildGraph(numbered.values, distance, threshold, {});
   std::vector<int> labels;
   std::vector<float> confidences;
@@ -228,7 +228,7 @@ std::vector<std::vector<Key>> _clusterWithChineseWhispersAndUserInput(
     std::unordered_map<Key, Value, Hash> const& items,
     std::function<float(Value const&, Value const&)> const& distance, float threshold,
     unsigned iterations, std::unordered_map<Key, int, Hash> const& userClusters) {
-  _Items<Key, Value> const numbered = _numberItems(items);
+  NumberedItems<Key, Value> const numbered = _numberItems(items);
   int const n = static_cast<int>(numbered.keys.size());
   std::unordered_map<Key, int, Hash> itemOf;
   for (int i = 0; i < n; ++i) {
