@@ -7,7 +7,7 @@ namespace qor::tessiv::engine::database::operations {
 
 GetDescriptorsOperation::GetDescriptorsOperation(
     std::string const& featureName, std::vector<RegisteredImage> const& registeredImages)
-    : featureName_(featureName) {
+    : GetDescriptorsOperation(featureName, {}, {}) {
   if (registeredImages.empty()) return;
   // The first photo decides the kind of the whole list; here a custom id wins.
   if (registeredImages.front().hasCustomId()) {

@@ -5,7 +5,8 @@
 
 namespace qor::tessiv::engine::database::operations {
 
-GetImageIdsOperation::GetImageIdsOperation(RegisteredImage const& image) {
+GetImageIdsOperation::GetImageIdsOperation(RegisteredImage const& image)
+    : GetImageIdsOperation({}, {}) {
   if (image.hasFileUri()) {
     fileUris_.push_back(image.fileUri());
   } else if (image.hasCustomId()) {
@@ -15,7 +16,8 @@ GetImageIdsOperation::GetImageIdsOperation(RegisteredImage const& image) {
   }
 }
 
-GetImageIdsOperation::GetImageIdsOperation(std::vector<RegisteredImage> const& images) {
+GetImageIdsOperation::GetImageIdsOperation(std::vector<RegisteredImage> const& images)
+    : GetImageIdsOperation({}, {}) {
   if (images.empty()) return;
   // The first photo decides the kind of the whole list; a file URI wins.
   if (images.front().hasFileUri()) {

@@ -10,29 +10,18 @@
 
 namespace qor::tessiv::engine::database::operations {
 
-GetImagesInDirectoryOperation::GetImagesInDirectoryOperation(std::string const& directory,
-                                                             bool isRecursive)
-    : directory_(directory), isRecursive_(isRecursive) {
+void GetImagesInDirectoryOperation::checkFields() const {
   if (directory_.empty()) throwInvalidArgument(texts::kImagesInDirectoryEmptyUri);
 }
 
-RemoveImageDirectoryOperation::RemoveImageDirectoryOperation(
-    std::vector<Directory> const& directories)
-    : directories_(directories) {
+void RemoveImageDirectoryOperation::checkFields() const {
   if (directories_.empty()) throwInvalidArgument(texts::kRemoveDirectoryEmptyList);
   for (Directory const& directory : directories_) {
     if (directory.directory.empty()) throwInvalidArgument(texts::kRemoveDirectoryEmptyUri);
   }
 }
 
-UpdateFileUrisOperation::UpdateFileUrisOperation(std::string const& sourceDirectory,
-                                                 std::string const& targetDirectory,
-                                                 std::vector<std::string> const& fileUris,
-                                                 bool isRecursive)
-    : sourceDirectory_(sourceDirectory),
-      targetDirectory_(targetDirectory),
-      fileUris_(fileUris),
-      isRecursive_(isRecursive) {
+void UpdateFileUrisOperation::checkFields() const {
   if (sourceDirectory_.empty()) throwInvalidArgument(texts::kUpdateFileUrisEmptySource);
   if (targetDirectory_.empty()) throwInvalidArgument(texts::kUpdateFileUrisEmptyTarget);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
 
@@ -10,17 +11,13 @@ namespace qor::tessiv::engine::database::operations {
 // Adds an annotation text when it is new and relates it to a tagger.
 class AddAnnotationOperation : public DatabaseOperation {
  public:
-  AddAnnotationOperation(std::string const& annotation, PluginVersion const& tagger)
-      : annotation_(annotation), tagger_(tagger) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& annotation() const { return annotation_; }
-  PluginVersion const& tagger() const { return tagger_; }
-
- private:
-  std::string annotation_;
-  PluginVersion tagger_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, AddAnnotationOperation,
+    (in, std::string,   annotation)
+    (in, PluginVersion, tagger))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

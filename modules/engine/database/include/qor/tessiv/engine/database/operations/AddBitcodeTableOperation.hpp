@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,15 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // Creates the code table of a hash mapper.
 class AddBitcodeTableOperation : public DatabaseOperation {
  public:
-  explicit AddBitcodeTableOperation(std::string const& bitcodeMapperType)
-      : bitcodeMapperType_(bitcodeMapperType) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& bitcodeMapperType() const { return bitcodeMapperType_; }
-
- private:
-  std::string bitcodeMapperType_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, AddBitcodeTableOperation,
+    (in, std::string, bitcodeMapperType))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

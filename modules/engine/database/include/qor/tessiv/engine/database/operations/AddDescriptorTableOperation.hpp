@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,15 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // Creates the descriptor table of a feature extractor.
 class AddDescriptorTableOperation : public DatabaseOperation {
  public:
-  explicit AddDescriptorTableOperation(std::string const& featureName)
-      : featureName_(featureName) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& featureName() const { return featureName_; }
-
- private:
-  std::string featureName_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, AddDescriptorTableOperation,
+    (in, std::string, featureName))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

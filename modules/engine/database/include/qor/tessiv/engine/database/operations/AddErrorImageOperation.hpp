@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageErrors.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
@@ -12,23 +13,19 @@ namespace qor::tessiv::engine::database::operations {
 class AddErrorImageOperation : public DatabaseOperation {
  public:
   AddErrorImageOperation(UnregisteredImage const& image, ImageErrors const& errorCode)
-      : fileUri_(image.fileUri()),
-        customId_(image.hasCustomId() ? image.customId() : 0),
-        hasCustomId_(image.hasCustomId()),
-        errorCode_(errorCode) {}
+      : AddErrorImageOperation(image.fileUri(), image.hasCustomId() ? image.customId() : 0,
+                               image.hasCustomId(), errorCode) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& fileUri() const { return fileUri_; }
-  unsigned long long customId() const { return customId_; }
-  bool hasCustomId() const { return hasCustomId_; }
-  ImageErrors errorCode() const { return errorCode_; }
-
- private:
-  std::string fileUri_;
-  unsigned long long customId_ = 0;
-  bool hasCustomId_ = false;
-  ImageErrors errorCode_{};
+  // clang-format off
+  QOR_PLAIN_DATA(private, AddErrorImageOperation,
+    (in, std::string,        fileUri)
+    // 0 when the photo has none.
+    (in, unsigned long long, customId)
+    (in, bool,               hasCustomId)
+    (in, ImageErrors,        errorCode))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

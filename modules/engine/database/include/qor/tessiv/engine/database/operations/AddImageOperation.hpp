@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/RegionInfo.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
@@ -22,38 +23,25 @@ class AddImageOperation : public DatabaseOperation {
                     RegionFeaturesMap const& regionFeaturesMap,
                     std::vector<RegionInfo> const& additionalRegions,
                     utility::AnalysisStatus const& analysisStatus)
-      : fileUri_(image.fileUri()),
-        customId_(image.hasCustomId() ? image.customId() : 0),
-        hasCustomId_(image.hasCustomId()),
-        encodedThumbnail_(encodedThumbnail),
-        plugins_(plugins),
-        taggingResultMap_(taggingResultMap),
-        regionFeaturesMap_(regionFeaturesMap),
-        additionalRegions_(additionalRegions),
-        analysisStatus_(analysisStatus) {}
+      : AddImageOperation(image.fileUri(), image.hasCustomId() ? image.customId() : 0,
+                          image.hasCustomId(), encodedThumbnail, plugins, taggingResultMap,
+                          regionFeaturesMap, additionalRegions, analysisStatus) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& fileUri() const { return fileUri_; }
-  unsigned long long customId() const { return customId_; }
-  bool hasCustomId() const { return hasCustomId_; }
-  std::vector<unsigned char> const& encodedThumbnail() const { return encodedThumbnail_; }
-  PluginVersionList const& plugins() const { return plugins_; }
-  TaggingResultMap const& taggingResultMap() const { return taggingResultMap_; }
-  RegionFeaturesMap const& regionFeaturesMap() const { return regionFeaturesMap_; }
-  std::vector<RegionInfo> const& additionalRegions() const { return additionalRegions_; }
-  utility::AnalysisStatus analysisStatus() const { return analysisStatus_; }
-
- private:
-  std::string fileUri_;
-  unsigned long long customId_ = 0;
-  bool hasCustomId_ = false;
-  std::vector<unsigned char> encodedThumbnail_;
-  PluginVersionList plugins_;
-  TaggingResultMap taggingResultMap_;
-  RegionFeaturesMap regionFeaturesMap_;
-  std::vector<RegionInfo> additionalRegions_;
-  utility::AnalysisStatus analysisStatus_{};
+  // clang-format off
+  QOR_PLAIN_DATA(private, AddImageOperation,
+    (in, std::string,                fileUri)
+    // 0 when the photo has none.
+    (in, unsigned long long,         customId)
+    (in, bool,                       hasCustomId)
+    (in, std::vector<unsigned char>, encodedThumbnail)
+    (in, PluginVersionList,          plugins)
+    (in, TaggingResultMap,           taggingResultMap)
+    (in, RegionFeaturesMap,          regionFeaturesMap)
+    (in, std::vector<RegionInfo>,    additionalRegions)
+    (in, utility::AnalysisStatus,    analysisStatus))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
@@ -17,46 +18,31 @@ class AddOrUpdateAnnotationRelationOperation : public DatabaseOperation {
                                          std::string const& annotation, PluginVersion const& tagger,
                                          unsigned long long const& regionId, float confidence,
                                          bool addToAnnotationAttachments)
-      : annotation_(annotation),
-        image_(image),
-        hasTagger_(true),
-        tagger_(tagger),
-        regionId_(regionId),
-        confidence_(confidence),
-        addToAnnotationAttachments_(addToAnnotationAttachments) {}
+      : AddOrUpdateAnnotationRelationOperation(annotation, image, true, tagger, regionId,
+                                               confidence, PluginVersion(),
+                                               addToAnnotationAttachments) {}
   AddOrUpdateAnnotationRelationOperation(RegisteredImage const& image,
                                          std::string const& annotation,
                                          unsigned long long const& regionId, float confidence,
                                          PluginVersion const& customTagger,
                                          bool addToAnnotationAttachments)
-      : annotation_(annotation),
-        image_(image),
-        hasTagger_(false),
-        regionId_(regionId),
-        confidence_(confidence),
-        customTagger_(customTagger),
-        addToAnnotationAttachments_(addToAnnotationAttachments) {}
+      : AddOrUpdateAnnotationRelationOperation(annotation, image, false, PluginVersion(), regionId,
+                                               confidence, customTagger,
+                                               addToAnnotationAttachments) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& annotation() const { return annotation_; }
-  RegisteredImage const& image() const { return image_; }
-  bool hasTagger() const { return hasTagger_; }
-  PluginVersion const& tagger() const { return tagger_; }
-  unsigned long long regionId() const { return regionId_; }
-  float confidence() const { return confidence_; }
-  PluginVersion const& customTagger() const { return customTagger_; }
-  bool addToAnnotationAttachments() const { return addToAnnotationAttachments_; }
-
- private:
-  std::string annotation_;
-  RegisteredImage image_;
-  bool hasTagger_ = false;
-  PluginVersion tagger_;
-  unsigned long long regionId_ = 0;
-  float confidence_ = 0;
-  PluginVersion customTagger_;
-  bool addToAnnotationAttachments_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(private, AddOrUpdateAnnotationRelationOperation,
+    (in, std::string,        annotation)
+    (in, RegisteredImage,    image)
+    (in, bool,               hasTagger)
+    (in, PluginVersion,      tagger)
+    (in, unsigned long long, regionId)
+    (in, float,              confidence)
+    (in, PluginVersion,      customTagger)
+    (in, bool,               addToAnnotationAttachments))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegionInfo.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
@@ -14,29 +15,21 @@ namespace qor::tessiv::engine::database::operations {
 class AddRegionOperation : public DatabaseOperation {
  public:
   AddRegionOperation(RegisteredImage const& image, RegionInfo const& regionInfo)
-      : image_(image), regionInfo_(regionInfo) {}
+      : AddRegionOperation(image, regionInfo, std::string(), std::vector<float>(), false) {}
   AddRegionOperation(RegisteredImage const& image, RegionInfo const& regionInfo,
                      std::string const& featureType, std::vector<float> const& featureData)
-      : image_(image),
-        regionInfo_(regionInfo),
-        featureType_(featureType),
-        featureData_(featureData),
-        hasFeatureData_(true) {}
+      : AddRegionOperation(image, regionInfo, featureType, featureData, true) {}
 
   DEFINE_VISITABLE()
 
-  RegisteredImage const& image() const { return image_; }
-  RegionInfo const& regionInfo() const { return regionInfo_; }
-  std::string const& featureType() const { return featureType_; }
-  std::vector<float> const& featureData() const { return featureData_; }
-  bool hasFeatureData() const { return hasFeatureData_; }
-
- private:
-  RegisteredImage image_;
-  RegionInfo regionInfo_;
-  std::string featureType_;
-  std::vector<float> featureData_;
-  bool hasFeatureData_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(private, AddRegionOperation,
+    (in, RegisteredImage,    image)
+    (in, RegionInfo,         regionInfo)
+    (in, std::string,        featureType)
+    (in, std::vector<float>, featureData)
+    (in, bool,               hasFeatureData))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,18 +10,13 @@ namespace qor::tessiv::engine::database::operations {
 // Stores the thumbnail of an image id.
 class AddThumbnailOperation : public DatabaseOperation {
  public:
-  AddThumbnailOperation(unsigned long long const& imageId,
-                        std::vector<unsigned char> const& thumbnailData)
-      : imageId_(imageId), thumbnailData_(thumbnailData) {}
-
   DEFINE_VISITABLE()
 
-  unsigned long long imageId() const { return imageId_; }
-  std::vector<unsigned char> const& thumbnailData() const { return thumbnailData_; }
-
- private:
-  unsigned long long imageId_ = 0;
-  std::vector<unsigned char> thumbnailData_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, AddThumbnailOperation,
+    (in, unsigned long long,         imageId)
+    (in, std::vector<unsigned char>, thumbnailData))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,15 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // Records a user-level update step once.
 class AddUserUpdateStepOperation : public DatabaseOperation {
  public:
-  explicit AddUserUpdateStepOperation(std::string const& updateStepIdentifier)
-      : updateStepIdentifier_(updateStepIdentifier) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& updateStepIdentifier() const { return updateStepIdentifier_; }
-
- private:
-  std::string updateStepIdentifier_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, AddUserUpdateStepOperation,
+    (in, std::string, updateStepIdentifier))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -10,15 +11,12 @@ namespace qor::tessiv::engine::database::operations {
 // is kept exactly as given.
 class BackupDatabaseOperation : public DatabaseOperation {
  public:
-  explicit BackupDatabaseOperation(std::string const& destinationFilePath)
-      : destinationFilePath_(destinationFilePath) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& destinationFilePath() const { return destinationFilePath_; }
-
- private:
-  std::string destinationFilePath_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, BackupDatabaseOperation,
+    (in, std::string, destinationFilePath))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

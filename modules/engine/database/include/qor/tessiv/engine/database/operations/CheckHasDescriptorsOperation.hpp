@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -10,15 +11,12 @@ namespace qor::tessiv::engine::database::operations {
 // Whether any of these extractors has a stored descriptor.
 class CheckHasDescriptorsOperation : public DatabaseOperation {
  public:
-  explicit CheckHasDescriptorsOperation(std::vector<std::string> const& featureTypes)
-      : featureTypes_(featureTypes) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<std::string> const& featureTypes() const { return featureTypes_; }
-
- private:
-  std::vector<std::string> featureTypes_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, CheckHasDescriptorsOperation,
+    (in, std::vector<std::string>, featureTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

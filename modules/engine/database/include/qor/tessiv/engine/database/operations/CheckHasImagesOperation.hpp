@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -7,14 +8,12 @@ namespace qor::tessiv::engine::database::operations {
 // Whether any photo (or any analysed photo) is registered.
 class CheckHasImagesOperation : public DatabaseOperation {
  public:
-  explicit CheckHasImagesOperation(bool analyzedOnly) : analyzedOnly_(analyzedOnly) {}
-
   DEFINE_VISITABLE()
 
-  bool analyzedOnly() const { return analyzedOnly_; }
-
- private:
-  bool analyzedOnly_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, CheckHasImagesOperation,
+    (in, bool, analyzedOnly))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

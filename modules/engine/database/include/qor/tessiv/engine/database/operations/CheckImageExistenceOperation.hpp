@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,20 +10,19 @@ namespace qor::tessiv::engine::database::operations {
 // Whether a photo with that file URI or custom id is registered.
 class CheckImageExistenceOperation : public DatabaseOperation {
  public:
-  explicit CheckImageExistenceOperation(std::string const& fileUri) : fileUri_(fileUri) {}
+  explicit CheckImageExistenceOperation(std::string const& fileUri)
+      : CheckImageExistenceOperation(fileUri, 0, false) {}
   explicit CheckImageExistenceOperation(unsigned long long const& customId)
-      : customId_(customId), hasCustomId_(true) {}
+      : CheckImageExistenceOperation(std::string(), customId, true) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& fileUri() const { return fileUri_; }
-  unsigned long long customId() const { return customId_; }
-  bool hasCustomId() const { return hasCustomId_; }
-
- private:
-  std::string fileUri_;
-  unsigned long long customId_ = 0;
-  bool hasCustomId_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(private, CheckImageExistenceOperation,
+    (in, std::string,        fileUri)
+    (in, unsigned long long, customId)
+    (in, bool,               hasCustomId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,14 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // Whether a table of that name exists (ExistenceResult).
 class CheckTableExistenceOperation : public DatabaseOperation {
  public:
-  explicit CheckTableExistenceOperation(std::string const& tableName) : tableName_(tableName) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& tableName() const { return tableName_; }
-
- private:
-  std::string tableName_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, CheckTableExistenceOperation,
+    (in, std::string, tableName))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

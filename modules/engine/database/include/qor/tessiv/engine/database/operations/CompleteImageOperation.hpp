@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
@@ -21,16 +22,13 @@ class CompleteImageOperation : public DatabaseOperation {
 
   DEFINE_VISITABLE()
 
-  std::string const& fileUri() const { return fileUri_; }
-  PluginVersionList const& plugins() const { return plugins_; }
-  TaggingResultMap const& taggingResultMap() const { return taggingResultMap_; }
-  RegionFeaturesMap const& regionFeaturesMap() const { return regionFeaturesMap_; }
-
- private:
-  std::string fileUri_;
-  PluginVersionList plugins_;
-  TaggingResultMap taggingResultMap_;
-  RegionFeaturesMap regionFeaturesMap_;
+  // clang-format off
+  QOR_PLAIN_DATA(private, CompleteImageOperation,
+    (in, std::string,       fileUri)
+    (in, PluginVersionList, plugins)
+    (in, TaggingResultMap,  taggingResultMap)
+    (in, RegionFeaturesMap, regionFeaturesMap))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

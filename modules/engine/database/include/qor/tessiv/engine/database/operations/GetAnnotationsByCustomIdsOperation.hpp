@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,18 +12,13 @@ namespace qor::tessiv::engine::database::operations {
 // taggerTypes is not empty.
 class GetAnnotationsByCustomIdsOperation : public DatabaseOperation {
  public:
-  GetAnnotationsByCustomIdsOperation(std::vector<unsigned long long> const& customIds,
-                                     std::vector<std::string> const& taggerTypes)
-      : customIds_(customIds), taggerTypes_(taggerTypes) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<unsigned long long> const& customIds() const { return customIds_; }
-  std::vector<std::string> const& taggerTypes() const { return taggerTypes_; }
-
- private:
-  std::vector<unsigned long long> customIds_;
-  std::vector<std::string> taggerTypes_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAnnotationsByCustomIdsOperation,
+    (in, std::vector<unsigned long long>, customIds)
+    (in, std::vector<std::string>,        taggerTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

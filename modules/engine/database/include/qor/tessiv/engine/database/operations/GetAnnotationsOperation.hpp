@@ -3,21 +3,20 @@
 #include <utility>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
 
-// The annotations of photos by image id. The constructor moves the ids in.
+// The annotations of photos by image id.
 class GetAnnotationsOperation : public DatabaseOperation {
  public:
-  explicit GetAnnotationsOperation(std::vector<unsigned long long> ids) : ids_(std::move(ids)) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<unsigned long long> const& ids() const { return ids_; }
-
- private:
-  std::vector<unsigned long long> ids_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAnnotationsOperation,
+    (in, std::vector<unsigned long long>, ids))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -14,21 +15,19 @@ class GetAnnotationsWithConfidencesOperation : public DatabaseOperation {
  public:
   GetAnnotationsWithConfidencesOperation(std::vector<unsigned long long> const& imageIds,
                                          std::vector<std::string> const& taggerTypes)
-      : imageIds_(imageIds), taggerTypes_(taggerTypes) {}
+      : GetAnnotationsWithConfidencesOperation(imageIds, {}, taggerTypes) {}
   GetAnnotationsWithConfidencesOperation(std::vector<RegisteredImage> const& registeredImages,
                                          std::vector<std::string> const& taggerTypes)
-      : registeredImages_(registeredImages), taggerTypes_(taggerTypes) {}
+      : GetAnnotationsWithConfidencesOperation({}, registeredImages, taggerTypes) {}
 
   DEFINE_VISITABLE()
 
-  std::vector<unsigned long long> const& imageIds() const { return imageIds_; }
-  std::vector<RegisteredImage> const& registeredImages() const { return registeredImages_; }
-  std::vector<std::string> const& taggerTypes() const { return taggerTypes_; }
-
- private:
-  std::vector<unsigned long long> imageIds_;
-  std::vector<RegisteredImage> registeredImages_;
-  std::vector<std::string> taggerTypes_;
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetAnnotationsWithConfidencesOperation,
+    (in, std::vector<unsigned long long>, imageIds)
+    (in, std::vector<RegisteredImage>,    registeredImages)
+    (in, std::vector<std::string>,        taggerTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,20 +10,14 @@ namespace qor::tessiv::engine::database::operations {
 // One stored code of a photo region, the photo named by file URI.
 class GetBitcodeOperation : public DatabaseOperation {
  public:
-  GetBitcodeOperation(std::string const& bitcodeMapperName, std::string const& fileUri,
-                      unsigned long long const& regionId)
-      : bitcodeMapperName_(bitcodeMapperName), fileUri_(fileUri), regionId_(regionId) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& bitcodeMapperName() const { return bitcodeMapperName_; }
-  std::string const& fileUri() const { return fileUri_; }
-  unsigned long long regionId() const { return regionId_; }
-
- private:
-  std::string bitcodeMapperName_;
-  std::string fileUri_;
-  unsigned long long regionId_ = 0;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetBitcodeOperation,
+    (in, std::string,        bitcodeMapperName)
+    (in, std::string,        fileUri)
+    (in, unsigned long long, regionId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -12,27 +13,17 @@ namespace qor::tessiv::engine::database::operations {
 // sorted by code.
 class GetBitcodesOperation : public DatabaseOperation {
  public:
-  GetBitcodesOperation(std::string const& bitcodeMapperName, bool const& sortBitcodes,
-                       std::deque<unsigned long long> const& searchImages,
-                       unsigned int const& numberOfBitsToUse)
-      : bitcodeMapperName_(bitcodeMapperName),
-        sortBitcodes_(sortBitcodes),
-        searchImages_(searchImages),
-        numberOfBitsToUse_(numberOfBitsToUse) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& bitcodeMapperName() const { return bitcodeMapperName_; }
-  bool sortBitcodes() const { return sortBitcodes_; }
-  std::deque<unsigned long long> const& searchImages() const { return searchImages_; }
-  unsigned int numberOfBitsToUse() const { return numberOfBitsToUse_; }
-  bool truncateBitcodes() const { return numberOfBitsToUse_ != 0; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetBitcodesOperation,
+    (in, std::string,                    bitcodeMapperName)
+    (in, bool,                           sortBitcodes)
+    (in, std::deque<unsigned long long>, searchImages)
+    (in, unsigned int,                   numberOfBitsToUse))
+  // clang-format on
 
- private:
-  std::string bitcodeMapperName_;
-  bool sortBitcodes_ = false;
-  std::deque<unsigned long long> searchImages_;
-  unsigned int numberOfBitsToUse_ = 0;
+  bool truncateBitcodes() const { return numberOfBitsToUse_ != 0; }
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -13,31 +14,23 @@ class GetDescriptorOperation : public DatabaseOperation {
  public:
   GetDescriptorOperation(std::string const& featureName, std::string const& fileUri,
                          std::vector<unsigned long long> const& regionIds)
-      : featureName_(featureName), fileUri_(fileUri), regionIds_(regionIds) {}
+      : GetDescriptorOperation(featureName, fileUri, 0, regionIds, false, false) {}
   GetDescriptorOperation(std::string const& featureName, unsigned long long const& id,
                          std::vector<unsigned long long> const& regionIds, bool const& hasCustomId)
-      : featureName_(featureName),
-        id_(id),
-        regionIds_(regionIds),
-        hasCustomId_(hasCustomId),
-        hasImageId_(!hasCustomId) {}
+      : GetDescriptorOperation(featureName, std::string(), id, regionIds, hasCustomId,
+                               !hasCustomId) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& featureName() const { return featureName_; }
-  std::string const& fileUri() const { return fileUri_; }
-  unsigned long long id() const { return id_; }
-  std::vector<unsigned long long> const& regionIds() const { return regionIds_; }
-  bool hasCustomId() const { return hasCustomId_; }
-  bool hasImageId() const { return hasImageId_; }
-
- private:
-  std::string featureName_;
-  std::string fileUri_;
-  unsigned long long id_ = 0;
-  std::vector<unsigned long long> regionIds_;
-  bool hasCustomId_ = false;
-  bool hasImageId_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetDescriptorOperation,
+    (in, std::string,                     featureName)
+    (in, std::string,                     fileUri)
+    (in, unsigned long long,              id)
+    (in, std::vector<unsigned long long>, regionIds)
+    (in, bool,                            hasCustomId)
+    (in, bool,                            hasImageId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -19,14 +20,12 @@ class GetDescriptorsOperation : public DatabaseOperation {
 
   DEFINE_VISITABLE()
 
-  std::string const& featureName() const { return featureName_; }
-  std::vector<std::string> const& fileUris() const { return fileUris_; }
-  std::vector<unsigned long long> const& customIds() const { return customIds_; }
-
- private:
-  std::string featureName_;
-  std::vector<std::string> fileUris_;
-  std::vector<unsigned long long> customIds_;
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetDescriptorsOperation,
+    (in, std::string,                     featureName)
+    (in, std::vector<std::string>,        fileUris)
+    (in, std::vector<unsigned long long>, customIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageErrors.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -8,18 +9,17 @@ namespace qor::tessiv::engine::database::operations {
 // Lists the error photos: all of them, or those of one error code.
 class GetErrorImagesOperation : public DatabaseOperation {
  public:
-  GetErrorImagesOperation() = default;
+  GetErrorImagesOperation() : GetErrorImagesOperation(IMAGE_ERROR_NONE, false) {}
   explicit GetErrorImagesOperation(ImageErrors const& errorCode)
-      : errorCode_(errorCode), hasErrorCode_(true) {}
+      : GetErrorImagesOperation(errorCode, true) {}
 
   DEFINE_VISITABLE()
 
-  ImageErrors errorCode() const { return errorCode_; }
-  bool hasErrorCode() const { return hasErrorCode_; }
-
- private:
-  ImageErrors errorCode_ = IMAGE_ERROR_NONE;
-  bool hasErrorCode_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetErrorImagesOperation,
+    (in, ImageErrors, errorCode)
+    (in, bool,        hasErrorCode))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

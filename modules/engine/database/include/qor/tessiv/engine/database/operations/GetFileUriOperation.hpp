@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -7,14 +8,12 @@ namespace qor::tessiv::engine::database::operations {
 // The file URI of one image id.
 class GetFileUriOperation : public DatabaseOperation {
  public:
-  explicit GetFileUriOperation(unsigned long long const& imageId) : imageId_(imageId) {}
-
   DEFINE_VISITABLE()
 
-  unsigned long long imageId() const { return imageId_; }
-
- private:
-  unsigned long long imageId_ = 0;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetFileUriOperation,
+    (in, unsigned long long, imageId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,17 +10,13 @@ namespace qor::tessiv::engine::database::operations {
 // File URIs by image ids, or by custom ids when useCustomIds is true.
 class GetFileUrisByIdsOperation : public DatabaseOperation {
  public:
-  GetFileUrisByIdsOperation(std::vector<unsigned long long> const& ids, bool useCustomIds)
-      : ids_(ids), useCustomIds_(useCustomIds) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<unsigned long long> const& ids() const { return ids_; }
-  bool useCustomIds() const { return useCustomIds_; }
-
- private:
-  std::vector<unsigned long long> ids_;
-  bool useCustomIds_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetFileUrisByIdsOperation,
+    (in, std::vector<unsigned long long>, ids)
+    (in, bool,                            useCustomIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -13,23 +14,20 @@ class GetImageDataOperation : public DatabaseOperation {
  public:
   GetImageDataOperation(std::vector<unsigned long long> const& imageIds, bool withThumbnails,
                         bool withCustomIds)
-      : imageIds_(imageIds), withThumbnails_(withThumbnails), withCustomIds_(withCustomIds) {}
+      : GetImageDataOperation(imageIds, {}, withThumbnails, withCustomIds) {}
   GetImageDataOperation(std::vector<std::string> const& fileUris, bool withThumbnails,
                         bool withCustomIds)
-      : fileUris_(fileUris), withThumbnails_(withThumbnails), withCustomIds_(withCustomIds) {}
+      : GetImageDataOperation({}, fileUris, withThumbnails, withCustomIds) {}
 
   DEFINE_VISITABLE()
 
-  std::vector<unsigned long long> const& imageIds() const { return imageIds_; }
-  std::vector<std::string> const& fileUris() const { return fileUris_; }
-  bool withThumbnails() const { return withThumbnails_; }
-  bool withCustomIds() const { return withCustomIds_; }
-
- private:
-  std::vector<unsigned long long> imageIds_;
-  std::vector<std::string> fileUris_;
-  bool withThumbnails_ = false;
-  bool withCustomIds_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetImageDataOperation,
+    (in, std::vector<unsigned long long>, imageIds)
+    (in, std::vector<std::string>,        fileUris)
+    (in, bool,                            withThumbnails)
+    (in, bool,                            withCustomIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

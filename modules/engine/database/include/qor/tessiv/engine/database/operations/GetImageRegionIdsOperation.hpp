@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,15 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // (file URI, region id) pairs of every photo for a segmenter.
 class GetImageRegionIdsOperation : public DatabaseOperation {
  public:
-  explicit GetImageRegionIdsOperation(std::string const& segmenterType)
-      : segmenterType_(segmenterType) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& segmenterType() const { return segmenterType_; }
-
- private:
-  std::string segmenterType_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImageRegionIdsOperation,
+    (in, std::string, segmenterType))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
@@ -9,15 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // Region ids with their segmenter names for photo regions.
 class GetImageRegionInfosOperation : public DatabaseOperation {
  public:
-  explicit GetImageRegionInfosOperation(ImageRegionList const& registeredImageRegions)
-      : registeredImageRegions_(registeredImageRegions) {}
-
   DEFINE_VISITABLE()
 
-  ImageRegionList const& registeredImageRegions() const { return registeredImageRegions_; }
-
- private:
-  ImageRegionList registeredImageRegions_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImageRegionInfosOperation,
+    (in, ImageRegionList, registeredImageRegions))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

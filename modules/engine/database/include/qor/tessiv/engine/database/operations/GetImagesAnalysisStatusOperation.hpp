@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -10,23 +11,23 @@ namespace qor::tessiv::engine::database::operations {
 // custom id.
 class GetImagesAnalysisStatusOperation : public DatabaseOperation {
  public:
-  GetImagesAnalysisStatusOperation() = default;
-  explicit GetImagesAnalysisStatusOperation(std::string const& fileUri) : fileUri_(fileUri) {}
+  GetImagesAnalysisStatusOperation() : GetImagesAnalysisStatusOperation(std::string(), 0, false) {}
+  explicit GetImagesAnalysisStatusOperation(std::string const& fileUri)
+      : GetImagesAnalysisStatusOperation(fileUri, 0, false) {}
   explicit GetImagesAnalysisStatusOperation(unsigned long long const& customId)
-      : customId_(customId), hasCustomId_(true) {}
+      : GetImagesAnalysisStatusOperation(std::string(), customId, true) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& fileUri() const { return fileUri_; }
-  unsigned long long customId() const { return customId_; }
-  bool hasCustomId() const { return hasCustomId_; }
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetImagesAnalysisStatusOperation,
+    (in, std::string,        fileUri)
+    (in, unsigned long long, customId)
+    (in, bool,               hasCustomId))
+  // clang-format on
+
   // True when a file URI was given (an empty one asks for every photo).
   bool hasFileUri() const { return !fileUri_.empty(); }
-
- private:
-  std::string fileUri_;
-  unsigned long long customId_ = 0;
-  bool hasCustomId_ = false;
 };
 
 }  // namespace qor::tessiv::engine::database::operations

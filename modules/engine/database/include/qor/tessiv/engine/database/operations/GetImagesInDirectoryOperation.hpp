@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,16 +12,16 @@ namespace qor::tessiv::engine::database::operations {
 // every photo.
 class GetImagesInDirectoryOperation : public DatabaseOperation {
  public:
-  GetImagesInDirectoryOperation(std::string const& directory, bool isRecursive);
-
   DEFINE_VISITABLE()
 
-  std::string const& directory() const { return directory_; }
-  bool isRecursive() const { return isRecursive_; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImagesInDirectoryOperation,
+    (in, std::string, directory)
+    (in, bool,        isRecursive))
+  // clang-format on
 
  private:
-  std::string directory_;
-  bool isRecursive_ = false;
+  void checkFields() const;
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -12,19 +13,15 @@ namespace qor::tessiv::engine::database::operations {
 // every photo and plug-in.
 class GetImagesPluginsOperation : public DatabaseOperation {
  public:
-  GetImagesPluginsOperation() = default;
-  GetImagesPluginsOperation(std::vector<RegisteredImage> const& registeredImages,
-                            std::vector<std::string> const& pluginTypes)
-      : registeredImages_(registeredImages), pluginTypes_(pluginTypes) {}
+  GetImagesPluginsOperation() : GetImagesPluginsOperation({}, {}) {}
 
   DEFINE_VISITABLE()
 
-  std::vector<RegisteredImage> const& registeredImages() const { return registeredImages_; }
-  std::vector<std::string> const& pluginTypes() const { return pluginTypes_; }
-
- private:
-  std::vector<RegisteredImage> registeredImages_;
-  std::vector<std::string> pluginTypes_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImagesPluginsOperation,
+    (in, std::vector<RegisteredImage>, registeredImages)
+    (in, std::vector<std::string>,     pluginTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

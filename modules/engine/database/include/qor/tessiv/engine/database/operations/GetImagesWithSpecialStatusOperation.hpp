@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImagesSpecialStatus.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -11,21 +12,14 @@ namespace qor::tessiv::engine::database::operations {
 // 1: no annotation relation).
 class GetImagesWithSpecialStatusOperation : public DatabaseOperation {
  public:
-  GetImagesWithSpecialStatusOperation(ImagesSpecialStatus const& imagesSpecialStatus,
-                                      std::vector<unsigned long long> const& restrictionCustomIds)
-      : imagesSpecialStatus_(imagesSpecialStatus), restrictionCustomIds_(restrictionCustomIds) {}
-
   DEFINE_VISITABLE()
 
-  ImagesSpecialStatus imagesSpecialStatus() const { return imagesSpecialStatus_; }
-  // Empty: no restriction.
-  std::vector<unsigned long long> const& restrictionCustomIds() const {
-    return restrictionCustomIds_;
-  }
-
- private:
-  ImagesSpecialStatus imagesSpecialStatus_{};
-  std::vector<unsigned long long> restrictionCustomIds_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImagesWithSpecialStatusOperation,
+    (in, ImagesSpecialStatus,             imagesSpecialStatus)
+    // Empty: no restriction.
+    (in, std::vector<unsigned long long>, restrictionCustomIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

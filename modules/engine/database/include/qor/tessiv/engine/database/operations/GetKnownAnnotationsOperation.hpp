@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -10,18 +11,16 @@ namespace qor::tessiv::engine::database::operations {
 // their photo counts when doGetCount is true.
 class GetKnownAnnotationsOperation : public DatabaseOperation {
  public:
-  explicit GetKnownAnnotationsOperation(bool doGetCount) : doGetCount_(doGetCount) {}
-  GetKnownAnnotationsOperation(std::string const& tagger, bool doGetCount)
-      : tagger_(tagger), doGetCount_(doGetCount) {}
+  explicit GetKnownAnnotationsOperation(bool doGetCount)
+      : GetKnownAnnotationsOperation(std::string(), doGetCount) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& tagger() const { return tagger_; }
-  bool doGetCount() const { return doGetCount_; }
-
- private:
-  std::string tagger_;
-  bool doGetCount_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetKnownAnnotationsOperation,
+    (in, std::string, tagger)
+    (in, bool,        doGetCount))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -11,28 +12,21 @@ namespace qor::tessiv::engine::database::operations {
 class GetRegionIdsOperation : public DatabaseOperation {
  public:
   GetRegionIdsOperation(RegisteredImage const& image, std::string const& segmenterType)
-      : fileUri_(image.fileUri()),
-        customId_(image.customId()),
-        hasFileUri_(image.hasFileUri()),
-        hasCustomId_(image.hasCustomId()),
-        segmenterType_(segmenterType) {}
+      : GetRegionIdsOperation(image.fileUri(), image.customId(), image.hasFileUri(),
+                              image.hasCustomId(), segmenterType) {}
   explicit GetRegionIdsOperation(std::string const& segmenterType)
-      : segmenterType_(segmenterType) {}
+      : GetRegionIdsOperation(std::string(), 0, false, false, segmenterType) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& fileUri() const { return fileUri_; }
-  unsigned long long customId() const { return customId_; }
-  bool hasFileUri() const { return hasFileUri_; }
-  bool hasCustomId() const { return hasCustomId_; }
-  std::string const& segmenterType() const { return segmenterType_; }
-
- private:
-  std::string fileUri_;
-  unsigned long long customId_ = 0;
-  bool hasFileUri_ = false;
-  bool hasCustomId_ = false;
-  std::string segmenterType_;
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetRegionIdsOperation,
+    (in, std::string,        fileUri)
+    (in, unsigned long long, customId)
+    (in, bool,               hasFileUri)
+    (in, bool,               hasCustomId)
+    (in, std::string,        segmenterType))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,15 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // Region data and type by region id.
 class GetRegionsByIdsOperation : public DatabaseOperation {
  public:
-  explicit GetRegionsByIdsOperation(std::vector<unsigned long long> const& regionIds)
-      : regionIds_(regionIds) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<unsigned long long> const& regionIds() const { return regionIds_; }
-
- private:
-  std::vector<unsigned long long> regionIds_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetRegionsByIdsOperation,
+    (in, std::vector<unsigned long long>, regionIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

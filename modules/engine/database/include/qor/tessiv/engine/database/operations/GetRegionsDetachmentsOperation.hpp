@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -10,18 +11,13 @@ namespace qor::tessiv::engine::database::operations {
 // The regions of a photo that the user removed, for a segmenter.
 class GetRegionsDetachmentsOperation : public DatabaseOperation {
  public:
-  GetRegionsDetachmentsOperation(RegisteredImage const& registeredImage,
-                                 std::string const& segmenterType)
-      : registeredImage_(registeredImage), segmenterType_(segmenterType) {}
-
   DEFINE_VISITABLE()
 
-  RegisteredImage const& registeredImage() const { return registeredImage_; }
-  std::string const& segmenterType() const { return segmenterType_; }
-
- private:
-  RegisteredImage registeredImage_;
-  std::string segmenterType_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetRegionsDetachmentsOperation,
+    (in, RegisteredImage, registeredImage)
+    (in, std::string,     segmenterType))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -10,15 +11,12 @@ namespace qor::tessiv::engine::database::operations {
 // Reads the thumbnails of the given photos (the composer refuses more than 999).
 class GetThumbnailsOperation : public DatabaseOperation {
  public:
-  explicit GetThumbnailsOperation(std::deque<RegisteredImage> const& registeredImages)
-      : registeredImages_(registeredImages) {}
-
   DEFINE_VISITABLE()
 
-  std::deque<RegisteredImage> const& registeredImages() const { return registeredImages_; }
-
- private:
-  std::deque<RegisteredImage> registeredImages_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetThumbnailsOperation,
+    (in, std::deque<RegisteredImage>, registeredImages))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qor/algorithms/segmentation/RegionType.hpp"
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -13,27 +14,15 @@ namespace qor::tessiv::engine::database::operations {
 // not restrict).
 class RegionSelection {
  public:
-  RegionSelection(std::vector<RegisteredImage> const& registeredImages,
-                  std::vector<std::string> const& annotations,
-                  std::vector<std::string> const& segmenterTypes,
-                  std::vector<algorithms::segmentation::RegionType> const& regionTypes)
-      : registeredImages_(registeredImages),
-        annotations_(annotations),
-        segmenterTypes_(segmenterTypes),
-        regionTypes_(regionTypes) {}
+  using RegionTypes = std::vector<algorithms::segmentation::RegionType>;
 
-  std::vector<RegisteredImage> const& registeredImages() const { return registeredImages_; }
-  std::vector<std::string> const& annotations() const { return annotations_; }
-  std::vector<std::string> const& segmenterTypes() const { return segmenterTypes_; }
-  std::vector<algorithms::segmentation::RegionType> const& regionTypes() const {
-    return regionTypes_;
-  }
-
- private:
-  std::vector<RegisteredImage> registeredImages_;
-  std::vector<std::string> annotations_;
-  std::vector<std::string> segmenterTypes_;
-  std::vector<algorithms::segmentation::RegionType> regionTypes_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, RegionSelection,
+    (in, std::vector<RegisteredImage>, registeredImages)
+    (in, std::vector<std::string>,     annotations)
+    (in, std::vector<std::string>,     segmenterTypes)
+    (in, RegionTypes,                  regionTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,21 +12,16 @@ namespace qor::tessiv::engine::database::operations {
 class RemoveAnnotationOperation : public DatabaseOperation {
  public:
   RemoveAnnotationOperation(std::string const& annotation, bool keepDetachments)
-      : annotation_(annotation), keepDetachments_(keepDetachments) {}
-  RemoveAnnotationOperation(std::string const& annotation, std::string const& tagger,
-                            bool keepDetachments)
-      : annotation_(annotation), tagger_(tagger), keepDetachments_(keepDetachments) {}
+      : RemoveAnnotationOperation(annotation, std::string(), keepDetachments) {}
 
   DEFINE_VISITABLE()
 
-  std::string const& annotation() const { return annotation_; }
-  std::string const& tagger() const { return tagger_; }
-  bool keepDetachments() const { return keepDetachments_; }
-
- private:
-  std::string annotation_;
-  std::string tagger_;
-  bool keepDetachments_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, RemoveAnnotationOperation,
+    (in, std::string, annotation)
+    (in, std::string, tagger)
+    (in, bool,        keepDetachments))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
@@ -16,44 +17,35 @@ class RemoveAnnotationRelationsOperation : public DatabaseOperation {
   RemoveAnnotationRelationsOperation(std::vector<RegisteredImage> const& registeredImages,
                                      std::vector<std::string> const& annotations,
                                      ImageAnnotationSet const& addToDetachmentTable)
-      : registeredImages_(registeredImages),
-        annotations_(annotations),
-        addToDetachmentTable_(addToDetachmentTable) {}
+      : RemoveAnnotationRelationsOperation(registeredImages, {}, annotations, {},
+                                           addToDetachmentTable) {}
   RemoveAnnotationRelationsOperation(std::vector<RegisteredImage> const& registeredImages,
                                      std::vector<std::string> const& annotations,
                                      std::vector<std::string> const& taggers,
                                      ImageAnnotationSet const& addToDetachmentTable)
-      : registeredImages_(registeredImages),
-        annotations_(annotations),
-        taggers_(taggers),
-        addToDetachmentTable_(addToDetachmentTable) {}
+      : RemoveAnnotationRelationsOperation(registeredImages, {}, annotations, taggers,
+                                           addToDetachmentTable) {}
   RemoveAnnotationRelationsOperation(ImageRegionList const& registeredImageRegions,
                                      std::vector<std::string> const& annotations,
                                      std::vector<std::string> const& taggers,
                                      ImageAnnotationSet const& addToDetachmentTable)
-      : registeredImageRegions_(registeredImageRegions),
-        annotations_(annotations),
-        taggers_(taggers),
-        addToDetachmentTable_(addToDetachmentTable) {}
+      : RemoveAnnotationRelationsOperation({}, registeredImageRegions, annotations, taggers,
+                                           addToDetachmentTable) {}
   RemoveAnnotationRelationsOperation(std::vector<std::string> const& annotations,
                                      std::vector<std::string> const& taggers)
-      : annotations_(annotations), taggers_(taggers) {}
+      : RemoveAnnotationRelationsOperation({}, {}, annotations, taggers, {}) {}
 
   DEFINE_VISITABLE()
 
-  std::vector<RegisteredImage> const& registeredImages() const { return registeredImages_; }
-  ImageRegionList const& registeredImageRegions() const { return registeredImageRegions_; }
-  std::vector<std::string> const& annotations() const { return annotations_; }
-  std::vector<std::string> const& taggers() const { return taggers_; }
-  // (photo, annotation) pairs to record as detached by the user.
-  ImageAnnotationSet const& addToDetachmentTable() const { return addToDetachmentTable_; }
-
- private:
-  std::vector<RegisteredImage> registeredImages_;
-  ImageRegionList registeredImageRegions_;
-  std::vector<std::string> annotations_;
-  std::vector<std::string> taggers_;
-  ImageAnnotationSet addToDetachmentTable_;
+  // clang-format off
+  QOR_PLAIN_DATA(private, RemoveAnnotationRelationsOperation,
+    (in, std::vector<RegisteredImage>, registeredImages)
+    (in, ImageRegionList,              registeredImageRegions)
+    (in, std::vector<std::string>,     annotations)
+    (in, std::vector<std::string>,     taggers)
+    // (photo, annotation) pairs to record as detached by the user.
+    (in, ImageAnnotationSet,           addToDetachmentTable))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

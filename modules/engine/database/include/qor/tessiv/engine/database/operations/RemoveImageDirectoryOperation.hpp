@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/Directory.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -12,14 +13,15 @@ namespace qor::tessiv::engine::database::operations {
 // the database as "delete everything" or "delete nothing" without a word.
 class RemoveImageDirectoryOperation : public DatabaseOperation {
  public:
-  explicit RemoveImageDirectoryOperation(std::vector<Directory> const& directories);
-
   DEFINE_VISITABLE()
 
-  std::vector<Directory> const& directories() const { return directories_; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, RemoveImageDirectoryOperation,
+    (in, std::vector<Directory>, directories))
+  // clang-format on
 
  private:
-  std::vector<Directory> directories_;
+  void checkFields() const;
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -10,15 +11,12 @@ namespace qor::tessiv::engine::database::operations {
 // Deletes photos named by file URI or custom id.
 class RemoveImageOperation : public DatabaseOperation {
  public:
-  explicit RemoveImageOperation(std::vector<RegisteredImage> const& registeredImages)
-      : registeredImages_(registeredImages) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<RegisteredImage> const& registeredImages() const { return registeredImages_; }
-
- private:
-  std::vector<RegisteredImage> registeredImages_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, RemoveImageOperation,
+    (in, std::vector<RegisteredImage>, registeredImages))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -11,23 +12,14 @@ namespace qor::tessiv::engine::database::operations {
 // addToDetachmentTable is true.
 class RemoveImageRegionsOperation : public DatabaseOperation {
  public:
-  RemoveImageRegionsOperation(RegisteredImage const& registeredImage,
-                              std::vector<unsigned long long> const& regionIds,
-                              bool addToDetachmentTable)
-      : registeredImage_(registeredImage),
-        regionIds_(regionIds),
-        addToDetachmentTable_(addToDetachmentTable) {}
-
   DEFINE_VISITABLE()
 
-  RegisteredImage const& registeredImage() const { return registeredImage_; }
-  std::vector<unsigned long long> const& regionIds() const { return regionIds_; }
-  bool addToDetachmentTable() const { return addToDetachmentTable_; }
-
- private:
-  RegisteredImage registeredImage_;
-  std::vector<unsigned long long> regionIds_;
-  bool addToDetachmentTable_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, RemoveImageRegionsOperation,
+    (in, RegisteredImage,                 registeredImage)
+    (in, std::vector<unsigned long long>, regionIds)
+    (in, bool,                            addToDetachmentTable))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,35 +12,16 @@ namespace qor::tessiv::engine::database::operations {
 // extractors and mappers stay.
 class RemovePluginsOperation : public DatabaseOperation {
  public:
-  RemovePluginsOperation(std::set<std::string> const& featureTypes,
-                         std::set<std::string> const& bitcodeMapperTypes,
-                         std::set<std::string> const& recommendationTaggerTypes,
-                         std::set<std::string> const& configuredFeatureTypes,
-                         std::set<std::string> const& configuredBitcodeMapperTypes)
-      : featureTypes_(featureTypes),
-        bitcodeMapperTypes_(bitcodeMapperTypes),
-        recommendationTaggerTypes_(recommendationTaggerTypes),
-        configuredFeatureTypes_(configuredFeatureTypes),
-        configuredBitcodeMapperTypes_(configuredBitcodeMapperTypes) {}
-
   DEFINE_VISITABLE()
 
-  std::set<std::string> const& featureTypes() const { return featureTypes_; }
-  std::set<std::string> const& bitcodeMapperTypes() const { return bitcodeMapperTypes_; }
-  std::set<std::string> const& recommendationTaggerTypes() const {
-    return recommendationTaggerTypes_;
-  }
-  std::set<std::string> const& configuredFeatureTypes() const { return configuredFeatureTypes_; }
-  std::set<std::string> const& configuredBitcodeMapperTypes() const {
-    return configuredBitcodeMapperTypes_;
-  }
-
- private:
-  std::set<std::string> featureTypes_;
-  std::set<std::string> bitcodeMapperTypes_;
-  std::set<std::string> recommendationTaggerTypes_;
-  std::set<std::string> configuredFeatureTypes_;
-  std::set<std::string> configuredBitcodeMapperTypes_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, RemovePluginsOperation,
+    (in, std::set<std::string>, featureTypes)
+    (in, std::set<std::string>, bitcodeMapperTypes)
+    (in, std::set<std::string>, recommendationTaggerTypes)
+    (in, std::set<std::string>, configuredFeatureTypes)
+    (in, std::set<std::string>, configuredBitcodeMapperTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

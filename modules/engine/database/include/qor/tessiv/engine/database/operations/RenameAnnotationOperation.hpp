@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -10,20 +11,14 @@ namespace qor::tessiv::engine::database::operations {
 // children (texts beginning with the old text and "|") follow it.
 class RenameAnnotationOperation : public DatabaseOperation {
  public:
-  RenameAnnotationOperation(std::string const& annotation, std::string const& newName,
-                            bool isCustom)
-      : annotation_(annotation), newName_(newName), isCustom_(isCustom) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& annotation() const { return annotation_; }
-  std::string const& newName() const { return newName_; }
-  bool isCustom() const { return isCustom_; }
-
- private:
-  std::string annotation_;
-  std::string newName_;
-  bool isCustom_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, RenameAnnotationOperation,
+    (in, std::string, annotation)
+    (in, std::string, newName)
+    (in, bool,        isCustom))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

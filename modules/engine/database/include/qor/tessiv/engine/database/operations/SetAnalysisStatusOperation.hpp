@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageBase.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
@@ -9,17 +10,13 @@ namespace qor::tessiv::engine::database::operations {
 // Sets the analysis status of one photo.
 class SetAnalysisStatusOperation : public DatabaseOperation {
  public:
-  SetAnalysisStatusOperation(ImageBase const& image, utility::AnalysisStatus analysisStatus)
-      : image_(image), analysisStatus_(analysisStatus) {}
-
   DEFINE_VISITABLE()
 
-  ImageBase const& image() const { return image_; }
-  utility::AnalysisStatus analysisStatus() const { return analysisStatus_; }
-
- private:
-  ImageBase image_;
-  utility::AnalysisStatus analysisStatus_{};
+  // clang-format off
+  QOR_PLAIN_DATA(public, SetAnalysisStatusOperation,
+    (in, ImageBase,               image)
+    (in, utility::AnalysisStatus, analysisStatus))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

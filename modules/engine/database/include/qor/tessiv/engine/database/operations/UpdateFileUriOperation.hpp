@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -10,17 +11,13 @@ namespace qor::tessiv::engine::database::operations {
 // Changes the file URI of one photo.
 class UpdateFileUriOperation : public DatabaseOperation {
  public:
-  UpdateFileUriOperation(RegisteredImage const& registeredImage, std::string const& targetFileUri)
-      : registeredImage_(registeredImage), targetFileUri_(targetFileUri) {}
-
   DEFINE_VISITABLE()
 
-  RegisteredImage const& registeredImage() const { return registeredImage_; }
-  std::string const& targetFileUri() const { return targetFileUri_; }
-
- private:
-  RegisteredImage registeredImage_;
-  std::string targetFileUri_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateFileUriOperation,
+    (in, RegisteredImage, registeredImage)
+    (in, std::string,     targetFileUri))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

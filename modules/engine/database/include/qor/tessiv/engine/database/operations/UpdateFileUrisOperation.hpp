@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -12,21 +13,18 @@ namespace qor::tessiv::engine::database::operations {
 // match every photo.
 class UpdateFileUrisOperation : public DatabaseOperation {
  public:
-  UpdateFileUrisOperation(std::string const& sourceDirectory, std::string const& targetDirectory,
-                          std::vector<std::string> const& fileUris, bool isRecursive);
-
   DEFINE_VISITABLE()
 
-  std::string const& sourceDirectory() const { return sourceDirectory_; }
-  std::string const& targetDirectory() const { return targetDirectory_; }
-  std::vector<std::string> const& fileUris() const { return fileUris_; }
-  bool isRecursive() const { return isRecursive_; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateFileUrisOperation,
+    (in, std::string,              sourceDirectory)
+    (in, std::string,              targetDirectory)
+    (in, std::vector<std::string>, fileUris)
+    (in, bool,                     isRecursive))
+  // clang-format on
 
  private:
-  std::string sourceDirectory_;
-  std::string targetDirectory_;
-  std::vector<std::string> fileUris_;
-  bool isRecursive_ = false;
+  void checkFields() const;
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegionInfo.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
@@ -13,38 +14,21 @@ namespace qor::tessiv::engine::database::operations {
 // codes.
 class UpdateImageRegionsOperation : public DatabaseOperation {
  public:
-  UpdateImageRegionsOperation(
-      std::vector<std::string> const& fileUris,
-      std::map<std::string, std::vector<unsigned long long>> const& regionIdsToUpdate,
-      std::map<std::string, std::vector<RegionInfo>> const& changedRegions,
-      std::vector<std::string> const& featureTypes,
-      std::vector<std::string> const& bitcodeMapperTypes)
-      : fileUris_(fileUris),
-        regionIdsToUpdate_(regionIdsToUpdate),
-        changedRegions_(changedRegions),
-        featureTypes_(featureTypes),
-        bitcodeMapperTypes_(bitcodeMapperTypes) {}
+  // File URI -> ids of the regions to replace.
+  using RegionIdsByFileUri = std::map<std::string, std::vector<unsigned long long>>;
+  // File URI -> the new regions.
+  using RegionsByFileUri = std::map<std::string, std::vector<RegionInfo>>;
 
   DEFINE_VISITABLE()
 
-  std::vector<std::string> const& fileUris() const { return fileUris_; }
-  // File URI -> ids of the regions to replace.
-  std::map<std::string, std::vector<unsigned long long>> const& regionIdsToUpdate() const {
-    return regionIdsToUpdate_;
-  }
-  // File URI -> the new regions.
-  std::map<std::string, std::vector<RegionInfo>> const& changedRegions() const {
-    return changedRegions_;
-  }
-  std::vector<std::string> const& featureTypes() const { return featureTypes_; }
-  std::vector<std::string> const& bitcodeMapperTypes() const { return bitcodeMapperTypes_; }
-
- private:
-  std::vector<std::string> fileUris_;
-  std::map<std::string, std::vector<unsigned long long>> regionIdsToUpdate_;
-  std::map<std::string, std::vector<RegionInfo>> changedRegions_;
-  std::vector<std::string> featureTypes_;
-  std::vector<std::string> bitcodeMapperTypes_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateImageRegionsOperation,
+    (in, std::vector<std::string>, fileUris)
+    (in, RegionIdsByFileUri,       regionIdsToUpdate)
+    (in, RegionsByFileUri,         changedRegions)
+    (in, std::vector<std::string>, featureTypes)
+    (in, std::vector<std::string>, bitcodeMapperTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

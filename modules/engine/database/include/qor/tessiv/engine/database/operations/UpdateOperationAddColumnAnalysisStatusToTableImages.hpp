@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,18 +12,12 @@ namespace qor::tessiv::engine::database::operations {
 // related to plug-ins.
 class UpdateOperationAddColumnAnalysisStatusToTableImages : public DatabaseOperation {
  public:
-  explicit UpdateOperationAddColumnAnalysisStatusToTableImages(
-      std::set<std::string> const& configuredTaggersAndFeatureExtractors)
-      : configuredTaggersAndFeatureExtractors_(configuredTaggersAndFeatureExtractors) {}
-
   DEFINE_VISITABLE()
 
-  std::set<std::string> const& configuredTaggersAndFeatureExtractors() const {
-    return configuredTaggersAndFeatureExtractors_;
-  }
-
- private:
-  std::set<std::string> configuredTaggersAndFeatureExtractors_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateOperationAddColumnAnalysisStatusToTableImages,
+    (in, std::set<std::string>, configuredTaggersAndFeatureExtractors))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -10,18 +11,13 @@ namespace qor::tessiv::engine::database::operations {
 // others.
 class UpdateOperationCorrectAnnotationConfidences : public DatabaseOperation {
  public:
-  UpdateOperationCorrectAnnotationConfidences(std::string const& customTaggerName,
-                                              std::string const& pictureTraitTaggerName)
-      : customTaggerName_(customTaggerName), pictureTraitTaggerName_(pictureTraitTaggerName) {}
-
   DEFINE_VISITABLE()
 
-  std::string const& customTaggerName() const { return customTaggerName_; }
-  std::string const& pictureTraitTaggerName() const { return pictureTraitTaggerName_; }
-
- private:
-  std::string customTaggerName_;
-  std::string pictureTraitTaggerName_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateOperationCorrectAnnotationConfidences,
+    (in, std::string, customTaggerName)
+    (in, std::string, pictureTraitTaggerName))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
 
@@ -11,18 +12,12 @@ namespace qor::tessiv::engine::database::operations {
 // version.
 class UpdateOperationFixImageAnalysisStatus : public DatabaseOperation {
  public:
-  explicit UpdateOperationFixImageAnalysisStatus(
-      std::vector<PluginVersion> const& configuredTaggersAndFeatureExtractors)
-      : configuredTaggersAndFeatureExtractors_(configuredTaggersAndFeatureExtractors) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<PluginVersion> const& configuredTaggersAndFeatureExtractors() const {
-    return configuredTaggersAndFeatureExtractors_;
-  }
-
- private:
-  std::vector<PluginVersion> configuredTaggersAndFeatureExtractors_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateOperationFixImageAnalysisStatus,
+    (in, std::vector<PluginVersion>, configuredTaggersAndFeatureExtractors))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

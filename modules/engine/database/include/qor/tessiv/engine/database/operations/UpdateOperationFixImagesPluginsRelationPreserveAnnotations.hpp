@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
 
@@ -12,20 +13,13 @@ namespace qor::tessiv::engine::database::operations {
 // configured tagger version too.
 class UpdateOperationFixImagesPluginsRelationPreserveAnnotations : public DatabaseOperation {
  public:
-  UpdateOperationFixImagesPluginsRelationPreserveAnnotations(
-      std::vector<PluginVersion> const& configuredTaggers,
-      std::string const& sceneEmbeddingExtractorName)
-      : configuredTaggers_(configuredTaggers),
-        sceneEmbeddingExtractorName_(sceneEmbeddingExtractorName) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<PluginVersion> const& configuredTaggers() const { return configuredTaggers_; }
-  std::string const& sceneEmbeddingExtractorName() const { return sceneEmbeddingExtractorName_; }
-
- private:
-  std::vector<PluginVersion> configuredTaggers_;
-  std::string sceneEmbeddingExtractorName_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateOperationFixImagesPluginsRelationPreserveAnnotations,
+    (in, std::vector<PluginVersion>, configuredTaggers)
+    (in, std::string,                sceneEmbeddingExtractorName))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,22 +12,15 @@ namespace qor::tessiv::engine::database::operations {
 // database_update_bitcodes.
 class UpdateOperationInitializeRepairBitcodes : public DatabaseOperation {
  public:
-  UpdateOperationInitializeRepairBitcodes(std::vector<std::string> const& featureTypes,
-                                          std::string const& updateIdentifier,
-                                          bool const& fillTable)
-      : featureTypes_(featureTypes), updateIdentifier_(updateIdentifier), fillTable_(fillTable) {}
-
   DEFINE_VISITABLE()
 
-  std::vector<std::string> const& featureTypes() const { return featureTypes_; }
-  // Returned as a copy.
-  std::string updateIdentifier() const { return updateIdentifier_; }
-  bool fillTable() const { return fillTable_; }
-
- private:
-  std::vector<std::string> featureTypes_;
-  std::string updateIdentifier_;
-  bool fillTable_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateOperationInitializeRepairBitcodes,
+    (in, std::vector<std::string>, featureTypes)
+    // Returned as a copy.
+    (in_copy, std::string,         updateIdentifier)
+    (in, bool,                     fillTable))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
 
@@ -9,15 +10,12 @@ namespace qor::tessiv::engine::database::operations {
 // the given plug-in versions.
 class UpdateOperationPluginsVersions : public DatabaseOperation {
  public:
-  explicit UpdateOperationPluginsVersions(PluginVersionList const& pluginInfos)
-      : pluginInfos_(pluginInfos) {}
-
   DEFINE_VISITABLE()
 
-  PluginVersionList const& pluginInfos() const { return pluginInfos_; }
-
- private:
-  PluginVersionList pluginInfos_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateOperationPluginsVersions,
+    (in, PluginVersionList, pluginInfos))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations
