@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,12 +12,12 @@ class BitcodeResult : public DatabaseOperationResult {
  public:
   DEFINE_VISITABLE()
 
-  // Replaces the bytes with a copy (passing bitcodeData() itself is harmless).
-  void setBitcodeData(std::vector<char> const& bitcodeData) { bitcodeData_ = bitcodeData; }
-  std::vector<char> const& bitcodeData() const { return bitcodeData_; }
-
- private:
-  std::vector<char> bitcodeData_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, BitcodeResult,
+    // The setter replaces the bytes with a copy (passing bitcodeData() itself
+    // is harmless).
+    (set, std::vector<char>, bitcodeData, setBitcodeData))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,11 +10,10 @@ class CountResult : public DatabaseOperationResult {
  public:
   DEFINE_VISITABLE()
 
-  void setCount(unsigned long long count) { count_ = count; }
-  unsigned long long count() const { return count_; }
-
- private:
-  unsigned long long count_ = 0;
+  // clang-format off
+  QOR_PLAIN_DATA(public, CountResult,
+    (set, unsigned long long, count, setCount))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

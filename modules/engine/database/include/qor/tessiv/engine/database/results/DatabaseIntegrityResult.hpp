@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -12,12 +13,12 @@ class DatabaseIntegrityResult : public DatabaseOperationResult {
  public:
   DEFINE_VISITABLE()
 
-  // Appends at the back without any check: duplicates stay, in call order.
-  void addIntegrityError(std::string const& error) { integrityErrors_.push_back(error); }
-  std::deque<std::string> const& integrityErrors() const { return integrityErrors_; }
-
- private:
-  std::deque<std::string> integrityErrors_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, DatabaseIntegrityResult,
+    // The adder appends at the back without any check: duplicates stay, in
+    // call order.
+    (append, std::deque<std::string>, integrityErrors, addIntegrityError))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/Visitable.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResultList.hpp"
 #include "qor/tessiv/engine/database/results/ResultTexts.hpp"
@@ -21,19 +22,13 @@ namespace qor::tessiv::engine::database::operations {
 //   the object is as constructed.
 class DatabaseOperationResult : public VisitableBase<DatabaseOperationResult> {
  public:
-  DatabaseOperationResult() : description_(texts::kDefaultDescription) {}
-
   DEFINE_VISITABLE()
 
-  void setStatus(bool const& status) { status_ = status; }
-  void setDescription(std::string const& description) { description_ = description; }
-
-  bool const& status() const { return status_; }
-  std::string const& description() const { return description_; }
-
- private:
-  bool status_ = false;
-  std::string description_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, DatabaseOperationResult,
+    (set, bool,        status,      setStatus)
+    (set, std::string, description, setDescription, texts::kDefaultDescription))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -12,15 +13,12 @@ class DatabaseUpdateInfosResult : public DatabaseOperationResult {
  public:
   DEFINE_VISITABLE()
 
-  // Replaces the list with a copy (passing databaseUpdateInfos() itself is
-  // harmless).
-  void setProcessedUpdates(std::vector<std::string> const& processedUpdates) {
-    processedUpdates_ = processedUpdates;
-  }
-  std::vector<std::string> const& databaseUpdateInfos() const { return processedUpdates_; }
-
- private:
-  std::vector<std::string> processedUpdates_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, DatabaseUpdateInfosResult,
+    // The setter replaces the list with a copy (passing databaseUpdateInfos()
+    // itself is harmless).
+    (set, std::vector<std::string>, databaseUpdateInfos, setProcessedUpdates))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -9,11 +10,10 @@ class ExistenceResult : public DatabaseOperationResult {
  public:
   DEFINE_VISITABLE()
 
-  void setExistence(bool exists) { exists_ = exists; }
-  bool const& exists() const { return exists_; }
-
- private:
-  bool exists_ = false;
+  // clang-format off
+  QOR_PLAIN_DATA(public, ExistenceResult,
+    (set, bool, exists, setExistence))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

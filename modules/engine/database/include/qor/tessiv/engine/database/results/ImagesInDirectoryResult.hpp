@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -12,14 +13,11 @@ class ImagesInDirectoryResult : public DatabaseOperationResult {
  public:
   DEFINE_VISITABLE()
 
-  // Appends without any check: duplicates stay, in call order.
-  void addImage(std::string const& fileUri) { registeredImageFileUris_.push_back(fileUri); }
-  std::vector<std::string> const& registeredImageFileUris() const {
-    return registeredImageFileUris_;
-  }
-
- private:
-  std::vector<std::string> registeredImageFileUris_;
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImagesInDirectoryResult,
+    // The adder appends without any check: duplicates stay, in call order.
+    (append, std::vector<std::string>, registeredImageFileUris, addImage))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -15,8 +16,21 @@ class ImagesPluginsResult : public DatabaseOperationResult {
  public:
   using PluginEntry = std::pair<std::string, std::pair<int, int>>;
   using PluginEntries = std::deque<PluginEntry>;
+  // file URI -> plug-in entries
+  using PluginsByFileUri = std::map<std::string, PluginEntries>;
+  // image id -> plug-in entries
+  using PluginsByImageId = std::map<unsigned long long, PluginEntries>;
+  // file URI -> custom id
+  using CustomIds = std::map<std::string, unsigned long long>;
 
   DEFINE_VISITABLE()
+
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImagesPluginsResult,
+    (field, PluginsByFileUri, imagesPlugins)
+    (field, PluginsByImageId, imagesPluginsByImageId)
+    (field, CustomIds,        customIds))
+  // clang-format on
 
   // Appends (pluginName, version) to the entries of the image id and to those
   // of the file URI, keeping call order; nothing is merged, so a plug-in named
@@ -25,17 +39,6 @@ class ImagesPluginsResult : public DatabaseOperationResult {
   void addImagePlugin(unsigned long long const& imageId, std::string const& fileUri,
                       unsigned long long const& customId, std::string const& pluginName,
                       std::pair<int, int> const& version);
-
-  std::map<std::string, PluginEntries> const& imagesPlugins() const { return imagesPlugins_; }
-  std::map<unsigned long long, PluginEntries> const& imagesPluginsByImageId() const {
-    return imagesPluginsByImageId_;
-  }
-  std::map<std::string, unsigned long long> const& customIds() const { return customIds_; }
-
- private:
-  std::map<std::string, PluginEntries> imagesPlugins_;
-  std::map<unsigned long long, PluginEntries> imagesPluginsByImageId_;
-  std::map<std::string, unsigned long long> customIds_;
 };
 
 }  // namespace qor::tessiv::engine::database::operations

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 
 namespace qor::tessiv::engine::database::operations {
@@ -11,6 +12,14 @@ class RegionResult : public DatabaseOperationResult {
  public:
   DEFINE_VISITABLE()
 
+  // clang-format off
+  QOR_PLAIN_DATA(public, RegionResult,
+    (field_copy, bool,         hasRegion)
+    (field,      unsigned int, regionNumber)
+    (field,      std::string,  regionData)
+    (field,      unsigned int, regionType))
+  // clang-format on
+
   // Sets hasRegion() true and the three fields.
   void setRegion(unsigned int regionNumber, std::string const& regionData,
                  unsigned int regionType) {
@@ -19,17 +28,6 @@ class RegionResult : public DatabaseOperationResult {
     regionData_ = regionData;
     regionType_ = regionType;
   }
-
-  bool hasRegion() const { return hasRegion_; }
-  unsigned int const& regionNumber() const { return regionNumber_; }
-  std::string const& regionData() const { return regionData_; }
-  unsigned int const& regionType() const { return regionType_; }
-
- private:
-  bool hasRegion_ = false;
-  unsigned int regionNumber_ = 0;
-  std::string regionData_;
-  unsigned int regionType_ = 0;
 };
 
 }  // namespace qor::tessiv::engine::database::operations
