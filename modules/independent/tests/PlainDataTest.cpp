@@ -17,14 +17,14 @@ class Thumbnail {
 
   // clang-format off
   QOR_PLAIN_DATA(public, Thumbnail,
-    (in,        unsigned long long, imageId)
-    (in,        std::vector<int>,   pixels)
-    (in_copy,   std::string,        label)
-    (field,     int,                width)
-    (set,       bool,               urgent, setUrgent, true)
-    (set_copy,  std::string,        owner, setOwner)
-    (append,    Notes,              notes, addNote)
-    (insert,    Names,              names, addName))
+    (in,       unsigned long long, imageId)
+    (in,       std::vector<int>,   pixels)
+    (in_copy,  std::string,        label)
+    (field,    int,                width)
+    (set,      bool,               urgent, setUrgent, true)
+    (set_copy, std::string,        owner,  setOwner)
+    (append,   Notes,              notes,  addNote)
+    (insert,   Names,              names,  addName))
   // clang-format on
 };
 

@@ -42,7 +42,7 @@
 //   (set, T, name, setter[, initial])       as field, plus `void setter(T)`
 //   (set_copy, T, name, setter[, initial])  as field_copy, plus `void setter(T)`
 //   (append, C, name, adder)         a container, empty at first;
-//                                    `C const& name()`, `void adder(value)`
+//                                    `C const& name()`, `void adder(element)`
 //                                    appends at the back
 //   (insert, M, name, adder)         a map, empty at first; `M const& name()`,
 //                                    `void adder(key, mapped)` inserts unless
@@ -164,18 +164,18 @@ struct PlainDataAccess {
 #define QOR_PLAIN_DATA_SETTER_(T, name, setter) \
   void setter(T value) { name##_ = std::move(value); }
 
-// append, insert
+// append, insert: the adders take their arguments by value and move them in.
 #define QOR_PLAIN_DATA_IN_append 0
-#define QOR_PLAIN_DATA_API_append(C, name, adder)                                    \
-  QOR_PLAIN_DATA_API_in(C, name) void adder(typename C::value_type const& element) { \
-    name##_.push_back(element);                                                      \
+#define QOR_PLAIN_DATA_API_append(C, name, adder)                             \
+  QOR_PLAIN_DATA_API_in(C, name) void adder(typename C::value_type element) { \
+    name##_.push_back(std::move(element));                                    \
   }
 #define QOR_PLAIN_DATA_MEMBER_append(C, name, adder) C name##_{};
 
 #define QOR_PLAIN_DATA_IN_insert 0
-#define QOR_PLAIN_DATA_API_insert(M, name, adder)                                    \
-  QOR_PLAIN_DATA_API_in(M, name) void adder(typename M::key_type const& key,         \
-                                            typename M::mapped_type const& mapped) { \
-    name##_.emplace(key, mapped);                                                    \
+#define QOR_PLAIN_DATA_API_insert(M, name, adder)                             \
+  QOR_PLAIN_DATA_API_in(M, name) void adder(typename M::key_type key,         \
+                                            typename M::mapped_type mapped) { \
+    name##_.emplace(std::move(key), std::move(mapped));                       \
   }
 #define QOR_PLAIN_DATA_MEMBER_insert(M, name, adder) M name##_{};

@@ -12,7 +12,6 @@
 
 namespace qor::tessiv::engine::messages {
 
-ImagesReply::ImagesReply(ImageResults const& overallList) : overallList_(overallList) {}
 ImagesReply::~ImagesReply() = default;
 
 // The adders fill the existing section, also an empty one that a reader
@@ -30,60 +29,30 @@ void ImagesReply::addCustomId(std::pair<std::string, unsigned long long> const& 
 }
 
 SimilarFacesImagesReply::SimilarFacesImagesReply(Results const& overallResultList)
-    : hasOverallResultList_(true), overallResultList_(overallResultList) {}
+    : SimilarFacesImagesReply(true, overallResultList, {}, {}, {}) {}
 SimilarFacesImagesReply::SimilarFacesImagesReply(
     RegisteredImageResultLists const& registeredImageRegisteredRegionResultLists,
     RegisteredImageResultLists const& registeredImageUnregisteredRegionResultLists,
     UnregisteredImageResultLists const& unregisteredImageUnregisteredRegionResultLists)
-    : hasOverallResultList_(false),
-      registeredImageRegisteredRegionResultLists_(registeredImageRegisteredRegionResultLists),
-      registeredImageUnregisteredRegionResultLists_(registeredImageUnregisteredRegionResultLists),
-      unregisteredImageUnregisteredRegionResultLists_(
-          unregisteredImageUnregisteredRegionResultLists) {}
+    : SimilarFacesImagesReply(false, {}, registeredImageRegisteredRegionResultLists,
+                              registeredImageUnregisteredRegionResultLists,
+                              unregisteredImageUnregisteredRegionResultLists) {}
 SimilarFacesImagesReply::~SimilarFacesImagesReply() = default;
-
-void SimilarFacesImagesReply::setThumbnails(std::vector<Thumbnail> const& thumbnails) {
-  thumbnails_ = thumbnails;
-}
-
-void SimilarFacesImagesReply::setThumbnails(std::vector<Thumbnail>&& thumbnails) noexcept {
-  thumbnails_ = std::move(thumbnails);
-}
-
-void SimilarFacesImagesReply::setCustomIds(CustomIds const& customIds) { customIds_ = customIds; }
-
-void SimilarFacesImagesReply::setCustomIds(CustomIds&& customIds) noexcept {
-  customIds_ = std::move(customIds);
-}
-
-DistanceLimitReply::DistanceLimitReply(float const& distanceLimit,
-                                       float const& distanceLimitNormalized)
-    : distanceLimit_(distanceLimit), distanceLimitNormalized_(distanceLimitNormalized) {}
 DistanceLimitReply::~DistanceLimitReply() = default;
 
-ImageClusteringReply::ImageClusteringReply(ClustersFileUri const& clustersFileUri)
-    : clustersFileUri_(clustersFileUri) {}
-ImageClusteringReply::ImageClusteringReply(ClustersCustomId const& clustersCustomId)
-    : clustersCustomId_(clustersCustomId) {}
+ImageClusteringReply::ImageClusteringReply(ClustersFileUri const& clustersFileUri) {
+  setClusters(clustersFileUri);
+}
+ImageClusteringReply::ImageClusteringReply(ClustersCustomId const& clustersCustomId) {
+  setClusters(clustersCustomId);
+}
 ImageClusteringReply::ImageClusteringReply(ClustersFileUri const& clustersFileUri,
-                                           ClustersCustomId const& clustersCustomId)
-    : clustersFileUri_(clustersFileUri), clustersCustomId_(clustersCustomId) {}
+                                           ClustersCustomId const& clustersCustomId) {
+  setClusters(clustersFileUri);
+  setClusters(clustersCustomId);
+}
 ImageClusteringReply::~ImageClusteringReply() = default;
-
-void ImageClusteringReply::setClusters(ClustersFileUri const& clustersFileUri) {
-  clustersFileUri_ = clustersFileUri;
-}
-
-void ImageClusteringReply::setClusters(ClustersCustomId const& clustersCustomId) {
-  clustersCustomId_ = clustersCustomId;
-}
-
-ThumbnailsReply::ThumbnailsReply(std::deque<Thumbnail> const& thumbnails)
-    : thumbnails_(thumbnails) {}
 ThumbnailsReply::~ThumbnailsReply() = default;
-
-DuplicateImagesReply::DuplicateImagesReply(Clusters&& duplicateClusters, StatusById&& imageErrors)
-    : duplicateClusters_(std::move(duplicateClusters)), imageErrors_(std::move(imageErrors)) {}
 DuplicateImagesReply::~DuplicateImagesReply() = default;
 
 }  // namespace qor::tessiv::engine::messages

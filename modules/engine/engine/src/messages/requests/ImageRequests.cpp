@@ -32,32 +32,14 @@
 
 namespace qor::tessiv::engine::messages {
 
-void detail::ImageAliasOptions::setImageAlias(std::string const& fileUri, ImageAlias const& alias) {
-  imageAliases_.emplace(fileUri, alias);
-}
-
-RegisterImagesRequest::RegisterImagesRequest(
-    std::deque<UnregisteredImage> const& unregisteredImages)
-    : unregisteredImages_(unregisteredImages) {}
 RegisterImagesRequest::~RegisterImagesRequest() = default;
-
-CompleteImagesRequest::CompleteImagesRequest(
-    std::deque<RegisteredImage> const& partiallyRegisteredImages)
-    : partiallyRegisteredImages_(partiallyRegisteredImages) {}
 CompleteImagesRequest::~CompleteImagesRequest() = default;
-
-UpdateImagesRequest::UpdateImagesRequest(std::deque<RegisteredImage> const& registeredImages)
-    : registeredImages_(registeredImages) {}
 UpdateImagesRequest::~UpdateImagesRequest() = default;
 
 void UpdateImagesRequest::setPlugins(PluginNames const& featureTypes,
                                      PluginNames const& taggerTypes) {
   featureTypes_ = featureTypes;
   taggerTypes_ = taggerTypes;
-}
-
-void UpdateImagesRequest::setTaggerTypesToRemove(PluginNames const& taggerTypesToRemove) {
-  taggerTypesToRemove_ = taggerTypesToRemove;
 }
 
 void UpdateImagesRequest::setTaggerUpdateAnnotationsMode(TaggerUpdateAnnotationsMode const& mode,
@@ -86,61 +68,21 @@ DeregisterImagesRequest::DeregisterImagesRequest(std::vector<Directory>&& direct
     : ImageListMessage(std::vector<RegisteredImage>()),
       directoriesToDeregister_(std::move(directoriesToDeregister)) {}
 DeregisterImagesRequest::~DeregisterImagesRequest() = default;
-
-GetFileUrisByIdsRequest::GetFileUrisByIdsRequest(std::vector<unsigned long long> const& ids,
-                                                 bool useCustomIds)
-    : ids_(ids), useCustomIds_(useCustomIds) {}
 GetFileUrisByIdsRequest::~GetFileUrisByIdsRequest() = default;
-
-GetIdsByFileUrisRequest::GetIdsByFileUrisRequest(std::vector<std::string> const& fileUris,
-                                                 bool useCustomIds)
-    : fileUris_(fileUris), useCustomIds_(useCustomIds) {}
 GetIdsByFileUrisRequest::~GetIdsByFileUrisRequest() = default;
-
-GetImagesInDirectoryRequest::GetImagesInDirectoryRequest(std::string const& directory,
-                                                         bool isRecursive)
-    : directory_(directory), isRecursive_(isRecursive) {}
 GetImagesInDirectoryRequest::~GetImagesInDirectoryRequest() = default;
-
-UpdateFileUrisRequest::UpdateFileUrisRequest(std::string const& sourceDirectory,
-                                             std::string const& targetDirectory, bool isRecursive,
-                                             std::vector<std::string> const& fileUris)
-    : sourceDirectory_(sourceDirectory),
-      targetDirectory_(targetDirectory),
-      isRecursive_(isRecursive),
-      fileUris_(fileUris) {}
 UpdateFileUrisRequest::~UpdateFileUrisRequest() = default;
-
-UpdateFileUriRequest::UpdateFileUriRequest(RegisteredImage const& registeredImage,
-                                           std::string const& targetFileUri)
-    : registeredImage_(registeredImage), targetFileUri_(targetFileUri) {}
 UpdateFileUriRequest::~UpdateFileUriRequest() = default;
-
-GetImagesWithSpecialStatusRequest::GetImagesWithSpecialStatusRequest(
-    ImagesSpecialStatus const& specialStatus)
-    : specialStatus_(specialStatus) {}
 GetImagesWithSpecialStatusRequest::~GetImagesWithSpecialStatusRequest() = default;
 
-GetErrorImagesRequest::GetErrorImagesRequest() = default;
+GetErrorImagesRequest::GetErrorImagesRequest() : GetErrorImagesRequest(IMAGE_ERROR_NONE, false) {}
 GetErrorImagesRequest::GetErrorImagesRequest(ImageErrors const& errorCode)
-    : errorCode_(errorCode), hasErrorCode_(true) {}
+    : GetErrorImagesRequest(errorCode, true) {}
 GetErrorImagesRequest::~GetErrorImagesRequest() = default;
-
-GetThumbnailsRequest::GetThumbnailsRequest(std::deque<RegisteredImage> const& registeredImages)
-    : registeredImages_(registeredImages) {}
 GetThumbnailsRequest::~GetThumbnailsRequest() = default;
-
-BackupDatabaseRequest::BackupDatabaseRequest(std::string const& destinationPath)
-    : destinationPath_(destinationPath) {}
 BackupDatabaseRequest::~BackupDatabaseRequest() = default;
-
-AddUpdateStepRequest::AddUpdateStepRequest(std::string const& updateStepIdentifier)
-    : updateStepIdentifier_(updateStepIdentifier) {}
 AddUpdateStepRequest::~AddUpdateStepRequest() = default;
-
-InvalidRequest::InvalidRequest(std::string description) : description_(std::move(description)) {}
 InvalidRequest::~InvalidRequest() = default;
-
 GetImagesRegistrationStatusRequest::~GetImagesRegistrationStatusRequest() = default;
 OptimizeDatabaseRequest::~OptimizeDatabaseRequest() = default;
 CheckDatabaseIntegrityRequest::~CheckDatabaseIntegrityRequest() = default;

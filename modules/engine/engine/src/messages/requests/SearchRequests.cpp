@@ -26,20 +26,6 @@ void _requireCountMode(bool getCount, std::string_view text) {
 }  // namespace
 
 GetSimilarImagesRequest::GetSimilarImagesRequest(ExampleImageList&& examples,
-                                                 std::vector<float>&& featureData,
-                                                 std::string const& segmenterType, bool getCount,
-                                                 unsigned int limit, bool getThumbnail,
-                                                 bool useBitcodes, bool getCustomId)
-    : positiveExampleImages_(std::move(examples)),
-      positiveExampleFeatureData_(std::move(featureData)),
-      segmenterTypeToGetSimilarImagesFor_(segmenterType),
-      getCount_(getCount),
-      limit_(limit),
-      getThumbnail_(getThumbnail),
-      useBitcodes_(useBitcodes),
-      getCustomId_(getCustomId) {}
-
-GetSimilarImagesRequest::GetSimilarImagesRequest(ExampleImageList&& examples,
                                                  std::string const& segmenterType,
                                                  unsigned int limit, bool getThumbnail,
                                                  bool useBitcodes, bool getCustomId)
@@ -82,55 +68,15 @@ void GetSimilarImagesRequest::addDistanceLimit(std::string const& featureType, f
 
 GetImagesRequest::GetImagesRequest(unsigned int quantity, bool getThumbnail, bool getCustomId,
                                    bool randomize)
-    : getCount_(false),
-      quantity_(quantity),
-      getThumbnail_(getThumbnail),
-      getCustomId_(getCustomId),
-      randomize_(randomize) {}
+    : GetImagesRequest(false, quantity, getThumbnail, getCustomId, randomize) {}
 
 GetImagesRequest::GetImagesRequest(bool getCount)
-    : getCount_(getCount),
-      quantity_(0),
-      getThumbnail_(false),
-      getCustomId_(false),
-      randomize_(false) {
+    : GetImagesRequest(getCount, 0, false, false, false) {
   _requireCountMode(getCount, texts::kImagesCountModeOff);
 }
 
 GetImagesRequest::~GetImagesRequest() = default;
-
-GetImagesByTextDescriptionRequest::GetImagesByTextDescriptionRequest(
-    std::string const& text, std::string const& featureType, unsigned int const& limit,
-    float const& distanceLimit, bool const& useBitcodes, bool const& getCustomId)
-    : text_(text),
-      featureType_(featureType),
-      limit_(limit),
-      distanceLimit_(distanceLimit),
-      useBitcodes_(useBitcodes),
-      getCustomId_(getCustomId) {}
 GetImagesByTextDescriptionRequest::~GetImagesByTextDescriptionRequest() = default;
-
-GetSimilarFacesRequest::GetSimilarFacesRequest(
-    unsigned int limit, float distanceLimit, SimilarFacesConjunction const& conjunction,
-    bool getThumbnail, bool getCustomId, std::vector<RegisteredImage>&& registeredImages,
-    std::vector<UnregisteredImage>&& unregisteredImages,
-    RegisteredImageRegions&& registeredImageRegions,
-    RegisteredImageUnregisteredRegions&& registeredImageUnregisteredRegions,
-    UnregisteredImageRegions&& unregisteredImageRegions, bool preprocessUnregisteredRegions,
-    std::string const& segmenterType, std::string const& featureType)
-    : limit_(limit),
-      distanceLimit_(distanceLimit),
-      conjunction_(conjunction),
-      getThumbnail_(getThumbnail),
-      getCustomId_(getCustomId),
-      registeredImages_(std::move(registeredImages)),
-      unregisteredImages_(std::move(unregisteredImages)),
-      registeredImageRegions_(std::move(registeredImageRegions)),
-      registeredImageUnregisteredRegions_(std::move(registeredImageUnregisteredRegions)),
-      unregisteredImageRegions_(std::move(unregisteredImageRegions)),
-      preprocessUnregisteredRegions_(preprocessUnregisteredRegions),
-      segmenterTypeToGetSimilarFacesFor_(segmenterType),
-      featureTypeToGetSimilarFacesFor_(featureType) {}
 
 GetSimilarFacesRequest::GetSimilarFacesRequest(
     unsigned int limit, float distanceLimit, SimilarFacesConjunction const& conjunction,
@@ -163,20 +109,15 @@ void GetSimilarFacesRequest::addRestrictionCustomId(unsigned long long const& cu
 GetDistanceLimitRequest::GetDistanceLimitRequest(
     std::string const& featureType, utility::DistanceLimitLevel const& distanceLimitLevel,
     bool withBitcodes, utility::DistanceLimitApplication const& distanceLimitApplication)
-    : featureType_(featureType),
-      distanceLimitLevel_(distanceLimitLevel),
-      distanceLimitApplication_(distanceLimitApplication),
-      withBitcodes_(withBitcodes) {}
+    : GetDistanceLimitRequest(featureType, distanceLimitLevel, distanceLimitApplication,
+                              withBitcodes) {}
 GetDistanceLimitRequest::~GetDistanceLimitRequest() = default;
 
 ConvertDistanceLimitRequest::ConvertDistanceLimitRequest(
     float const& value, bool toNormalized, std::string const& featureType, bool withBitcodes,
     utility::DistanceLimitApplication const& distanceLimitApplication)
-    : value_(value),
-      toNormalized_(toNormalized),
-      featureType_(featureType),
-      distanceLimitApplication_(distanceLimitApplication),
-      withBitcodes_(withBitcodes) {}
+    : ConvertDistanceLimitRequest(value, toNormalized, featureType, distanceLimitApplication,
+                                  withBitcodes) {}
 ConvertDistanceLimitRequest::~ConvertDistanceLimitRequest() = default;
 
 }  // namespace qor::tessiv::engine::messages

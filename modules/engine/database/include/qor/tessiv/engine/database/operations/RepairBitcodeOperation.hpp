@@ -15,14 +15,14 @@ class RepairBitcodeOperation : public DatabaseOperation {
 
   // clang-format off
   QOR_PLAIN_DATA(public, RepairBitcodeOperation,
-    (in, unsigned long long,     imageId)
-    (in, unsigned long long,     regionId)
+    (in,      unsigned long long, imageId)
+    (in,      unsigned long long, regionId)
     // The extractor whose work-list row is done; returned as a copy.
-    (in_copy, std::string,       featureType)
+    (in_copy, std::string,        featureType)
     // The hash mapper whose code table receives the code; returned as a copy.
-    (in_copy, std::string,       bitcodeMapperTableName)
+    (in_copy, std::string,        bitcodeMapperTableName)
     // Returned as a copy.
-    (in_copy, std::vector<char>, bitcodeData))
+    (in_copy, std::vector<char>,  bitcodeData))
   // clang-format on
 };
 

@@ -16,10 +16,10 @@ class UpdateOperationInitializeRepairBitcodes : public DatabaseOperation {
 
   // clang-format off
   QOR_PLAIN_DATA(public, UpdateOperationInitializeRepairBitcodes,
-    (in, std::vector<std::string>, featureTypes)
+    (in,      std::vector<std::string>, featureTypes)
     // Returned as a copy.
-    (in_copy, std::string,         updateIdentifier)
-    (in, bool,                     fillTable))
+    (in_copy, std::string,              updateIdentifier)
+    (in,      bool,                     fillTable))
   // clang-format on
 };
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageAlias.hpp"
 
 namespace qor::tessiv::engine::messages::detail {
@@ -15,21 +16,17 @@ class ImageAliasOptions {
  public:
   using ImageAliases = std::map<std::string, ImageAlias>;
 
-  ImageAliases const& getImageAliases() const noexcept { return imageAliases_; }
-
-  // Keeps the first alias given for a file URI; a later one is ignored.
-  void setImageAlias(std::string const& fileUri, ImageAlias const& alias);
-
-  bool storeOriginal() const noexcept { return storeOriginal_; }
-  void setStoreOriginal(bool storeOriginal) noexcept { storeOriginal_ = storeOriginal; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImageAliasOptions,
+    // The adder keeps the first alias given for a file URI; a later one is
+    // ignored.
+    (insert,   ImageAliases, getImageAliases, setImageAlias)
+    (set_copy, bool,         storeOriginal,   setStoreOriginal, true))
+  // clang-format on
 
  protected:
   ImageAliasOptions() = default;
   ~ImageAliasOptions() = default;
-
- private:
-  ImageAliases imageAliases_;
-  bool storeOriginal_ = true;
 };
 
 }  // namespace qor::tessiv::engine::messages::detail

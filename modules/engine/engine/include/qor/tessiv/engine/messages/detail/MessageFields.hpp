@@ -1,35 +1,31 @@
 #pragma once
 
-// Building blocks of the request and reply classes. Messages are plain data
-// holders, so each class is written as the list of its fields, in field
-// order:
+// The kinds of field that only messages have, for the plain-data tables of
+// the request and reply classes (qor/independent/PlainData.hpp):
 //
-//   class GetImagesInDirectoryRequest : public Request {
+//   class GetImagesRequest : public Request {
 //    public:
-//     GetImagesInDirectoryRequest(std::string const& directory, bool isRecursive);
-//     ~GetImagesInDirectoryRequest() override;
-//     DEFINE_VISITABLE()
-//
-//     QOR_MESSAGE_FIELD(std::string, directory)
-//     QOR_MESSAGE_FIELD(bool, isRecursive)
+//     ...
+//     QOR_PLAIN_DATA(private, GetImagesRequest,
+//       (in,    bool,      getCount)
+//       (term,  annotations, setAnnotations, hasAnnotations)
+//       (owned, CustomIds, searchImages, setSearchImages, hasSearchImages))
 //   };
 //
-// Every field macro declares the public accessors and the private member
-// `name_`, and leaves the class in its public section. An optional third
-// argument of QOR_MESSAGE_FIELD and QOR_MESSAGE_VALUE is the member's initial
-// value. Macro arguments split at commas, so a type such as a map is named
-// through an alias first.
-//
-// The kinds of field:
-//   QOR_MESSAGE_FIELD         the accessor returns a constant reference;
-//   QOR_MESSAGE_VALUE         the accessor returns a copy;
-//   QOR_MESSAGE_OPTIONAL_LIST an optional container held as an optional value;
-//   QOR_MESSAGE_OWNED         an optional container held through an owning pointer;
-//   QOR_MESSAGE_SHARED        an optional container held through a shared pointer,
-//                             which a copy of the message shares;
-//   QOR_MESSAGE_TERM          an annotation filter term.
-// The three optional containers behave alike: reading an absent one creates
-// it empty first (so reading never fails); the setter moves its argument into
+//   (optional_list, C, name, setter, has)  an optional container held as an
+//                                          optional value
+//   (owned, C, name, setter, has)          an optional container held through
+//                                          an owning pointer
+//   (shared, C, name, setter, has)         an optional container held through
+//                                          a shared pointer, which a copy of
+//                                          the message shares
+//   (section, C, name, has)                as owned, without a setter: the
+//                                          class's own adders fill it through
+//                                          name_.edit()
+//   (term, name, setter, has)              an annotation filter term; an empty
+//                                          pointer means no filter
+// The optional containers behave alike: reading an absent one creates it
+// empty first (so reading never fails); the setter moves its argument into
 // the existing container, or into a new one; the presence test is true when
 // the container exists and is not empty. Messages are not locked.
 
@@ -37,6 +33,8 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "qor/independent/PlainData.hpp"
 
 namespace qor::tessiv::engine {
 class AnnotationTerm;
@@ -90,56 +88,43 @@ class LazyContainer {
 
 }  // namespace qor::tessiv::engine::messages::detail
 
-#define QOR_MESSAGE_FIELD(Type, name, ...)              \
- public:                                                \
-  Type const& name() const noexcept { return name##_; } \
-                                                        \
- private:                                               \
-  Type name##_ __VA_OPT__({__VA_ARGS__});               \
-                                                        \
- public:
+#define QOR_PLAIN_DATA_LAZY_API_(C, name, hasName) \
+  C const& name() const { return name##_.get(); }  \
+  bool hasName() const { return name##_.has(); }
+#define QOR_PLAIN_DATA_LAZY_SETTER_(C, name, setter) \
+  void setter(C&& value) { name##_.set(std::move(value)); }
+#define QOR_PLAIN_DATA_LAZY_MEMBER_(Holder, C, name) \
+  ::qor::tessiv::engine::messages::detail::LazyContainer<C, Holder> name##_;
 
-#define QOR_MESSAGE_VALUE(Type, name, ...) \
- public:                                   \
-  Type name() const { return name##_; }    \
-                                           \
- private:                                  \
-  Type name##_ __VA_OPT__({__VA_ARGS__});  \
-                                           \
- public:
+#define QOR_PLAIN_DATA_IN_optional_list 0
+#define QOR_PLAIN_DATA_API_optional_list(C, name, setter, hasName) \
+  QOR_PLAIN_DATA_LAZY_API_(C, name, hasName) QOR_PLAIN_DATA_LAZY_SETTER_(C, name, setter)
+#define QOR_PLAIN_DATA_MEMBER_optional_list(C, name, setter, hasName) \
+  QOR_PLAIN_DATA_LAZY_MEMBER_(std::optional, C, name)
 
-#define QOR_MESSAGE_LAZY_FIELD(Holder, Type, name, setter, hasName)             \
- public:                                                                        \
-  Type const& name() const { return name##_.get(); }                            \
-  void setter(Type&& value) { name##_.set(std::move(value)); }                  \
-  bool hasName() const { return name##_.has(); }                                \
-                                                                                \
- private:                                                                       \
-  ::qor::tessiv::engine::messages::detail::LazyContainer<Type, Holder> name##_; \
-                                                                                \
- public:
+#define QOR_PLAIN_DATA_IN_owned 0
+#define QOR_PLAIN_DATA_API_owned QOR_PLAIN_DATA_API_optional_list
+#define QOR_PLAIN_DATA_MEMBER_owned(C, name, setter, hasName) \
+  QOR_PLAIN_DATA_LAZY_MEMBER_(std::unique_ptr, C, name)
 
-#define QOR_MESSAGE_OPTIONAL_LIST(Type, name, setter, hasName) \
-  QOR_MESSAGE_LAZY_FIELD(std::optional, Type, name, setter, hasName)
+#define QOR_PLAIN_DATA_IN_shared 0
+#define QOR_PLAIN_DATA_API_shared QOR_PLAIN_DATA_API_optional_list
+#define QOR_PLAIN_DATA_MEMBER_shared(C, name, setter, hasName) \
+  QOR_PLAIN_DATA_LAZY_MEMBER_(std::shared_ptr, C, name)
 
-#define QOR_MESSAGE_OWNED(Type, name, setter, hasName) \
-  QOR_MESSAGE_LAZY_FIELD(std::unique_ptr, Type, name, setter, hasName)
+#define QOR_PLAIN_DATA_IN_section 0
+#define QOR_PLAIN_DATA_API_section(C, name, hasName) QOR_PLAIN_DATA_LAZY_API_(C, name, hasName)
+#define QOR_PLAIN_DATA_MEMBER_section(C, name, hasName) \
+  QOR_PLAIN_DATA_LAZY_MEMBER_(std::unique_ptr, C, name)
 
-#define QOR_MESSAGE_SHARED(Type, name, setter, hasName) \
-  QOR_MESSAGE_LAZY_FIELD(std::shared_ptr, Type, name, setter, hasName)
-
-// An annotation filter; an empty pointer means no filter.
-#define QOR_MESSAGE_TERM(name, setter, hasName)                                         \
- public:                                                                                \
+#define QOR_PLAIN_DATA_IN_term 0
+#define QOR_PLAIN_DATA_API_term(name, setter, hasName)                                  \
   std::shared_ptr<::qor::tessiv::engine::AnnotationTerm> const& name() const noexcept { \
     return name##_;                                                                     \
   }                                                                                     \
   void setter(std::shared_ptr<::qor::tessiv::engine::AnnotationTerm>&& term) noexcept { \
     name##_ = std::move(term);                                                          \
   }                                                                                     \
-  bool hasName() const noexcept { return static_cast<bool>(name##_); }                  \
-                                                                                        \
- private:                                                                               \
-  std::shared_ptr<::qor::tessiv::engine::AnnotationTerm> name##_;                       \
-                                                                                        \
- public:
+  bool hasName() const noexcept { return static_cast<bool>(name##_); }
+#define QOR_PLAIN_DATA_MEMBER_term(name, setter, hasName) \
+  std::shared_ptr<::qor::tessiv::engine::AnnotationTerm> name##_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qor/algorithms/segmentation/RegionType.hpp"
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -18,10 +19,13 @@ class RegionFilterRequest : public Request {
  public:
   using RegionTypes = std::vector<algorithms::segmentation::RegionType>;
 
-  QOR_MESSAGE_FIELD(std::vector<RegisteredImage>, registeredImages)
-  QOR_MESSAGE_OWNED(std::vector<std::string>, annotations, setAnnotations, hasAnnotations)
-  QOR_MESSAGE_OWNED(std::vector<std::string>, segmenterTypes, setSegmenterTypes, hasSegmenterTypes)
-  QOR_MESSAGE_OWNED(RegionTypes, regionTypes, setRegionTypes, hasRegionTypes)
+  // clang-format off
+  QOR_PLAIN_DATA(protected, RegionFilterRequest,
+    (in,    std::vector<RegisteredImage>, registeredImages)
+    (owned, std::vector<std::string>,     annotations,    setAnnotations, hasAnnotations)
+    (owned, std::vector<std::string>,     segmenterTypes, setSegmenterTypes, hasSegmenterTypes)
+    (owned, RegionTypes,                  regionTypes,    setRegionTypes, hasRegionTypes))
+  // clang-format on
 
   // Each adder creates its list when absent and appends at the end.
   void addAnnotation(std::string&& annotation);
@@ -29,8 +33,6 @@ class RegionFilterRequest : public Request {
   void addRegionType(algorithms::segmentation::RegionType&& regionType);
 
  protected:
-  explicit RegionFilterRequest(std::vector<RegisteredImage> const& registeredImages);
-  explicit RegionFilterRequest(std::vector<RegisteredImage>&& registeredImages);
   ~RegionFilterRequest() override;
 };
 

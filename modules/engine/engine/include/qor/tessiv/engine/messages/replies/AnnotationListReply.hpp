@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -15,11 +16,13 @@ class AnnotationListReply : public Reply {
   // (annotation name, image count)
   using AnnotationStatistics = std::vector<std::tuple<std::string, unsigned long long>>;
 
-  explicit AnnotationListReply(AnnotationStatistics&& annotationStatistics);
   ~AnnotationListReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(AnnotationStatistics, annotationStatistics)
+  // clang-format off
+  QOR_PLAIN_DATA(public, AnnotationListReply,
+    (in, AnnotationStatistics, annotationStatistics))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -15,11 +16,13 @@ class AnnotationsByCustomIdsReply : public Reply {
   // custom id -> annotation names
   using AnnotationsByCustomIds = std::unordered_map<unsigned long long, std::vector<std::string>>;
 
-  explicit AnnotationsByCustomIdsReply(AnnotationsByCustomIds&& annotationsByCustomIds);
   ~AnnotationsByCustomIdsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(AnnotationsByCustomIds, annotationsByCustomIds)
+  // clang-format off
+  QOR_PLAIN_DATA(public, AnnotationsByCustomIdsReply,
+    (in, AnnotationsByCustomIds, annotationsByCustomIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

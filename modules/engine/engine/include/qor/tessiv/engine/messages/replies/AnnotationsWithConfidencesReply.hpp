@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredAnnotatedImageWithTaggerAndConfidence.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -13,12 +14,13 @@ class AnnotationsWithConfidencesReply : public Reply {
  public:
   using AnnotatedImages = std::vector<RegisteredAnnotatedImageWithTaggerAndConfidence>;
 
-  explicit AnnotationsWithConfidencesReply(
-      AnnotatedImages&& registeredAnnotatedImagesWithTaggerAndConfidence);
   ~AnnotationsWithConfidencesReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(AnnotatedImages, registeredAnnotatedImagesWithTaggerAndConfidence)
+  // clang-format off
+  QOR_PLAIN_DATA(public, AnnotationsWithConfidencesReply,
+    (in, AnnotatedImages, registeredAnnotatedImagesWithTaggerAndConfidence))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

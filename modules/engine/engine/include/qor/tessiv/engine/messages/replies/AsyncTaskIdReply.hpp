@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -8,11 +9,13 @@ namespace qor::tessiv::engine::messages {
 // The id of a started asynchronous task.
 class AsyncTaskIdReply : public Reply {
  public:
-  explicit AsyncTaskIdReply(unsigned long long const& taskId);
   ~AsyncTaskIdReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(unsigned long long, taskId)
+  // clang-format off
+  QOR_PLAIN_DATA(public, AsyncTaskIdReply,
+    (in, unsigned long long, taskId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/AsyncTaskStatus.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -14,12 +15,14 @@ class AsyncTaskStatusReply : public Reply {
   // (work done, total work)
   using Progress = std::pair<float, float>;
 
-  AsyncTaskStatusReply(AsyncTaskStatus const& status, Progress const& progress);
   ~AsyncTaskStatusReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(AsyncTaskStatus, status)
-  QOR_MESSAGE_FIELD(Progress, progress)
+  // clang-format off
+  QOR_PLAIN_DATA(public, AsyncTaskStatusReply,
+    (in, AsyncTaskStatus, status)
+    (in, Progress,        progress))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -8,11 +9,13 @@ namespace qor::tessiv::engine::messages {
 // A number of items.
 class CountReply : public Reply {
  public:
-  explicit CountReply(unsigned long long count);
   ~CountReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(unsigned long long, count)
+  // clang-format off
+  QOR_PLAIN_DATA(public, CountReply,
+    (in, unsigned long long, count))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

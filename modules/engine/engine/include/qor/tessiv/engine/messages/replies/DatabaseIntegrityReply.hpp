@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -8,11 +9,13 @@ namespace qor::tessiv::engine::messages {
 // The outcome of the database integrity check.
 class DatabaseIntegrityReply : public Reply {
  public:
-  explicit DatabaseIntegrityReply(bool hasIntactIntegrity);
   ~DatabaseIntegrityReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(bool, hasIntactIntegrity)
+  // clang-format off
+  QOR_PLAIN_DATA(public, DatabaseIntegrityReply,
+    (in, bool, hasIntactIntegrity))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

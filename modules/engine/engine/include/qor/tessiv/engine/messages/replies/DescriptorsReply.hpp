@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -21,19 +22,20 @@ class DescriptorsReply : public Reply {
   // (file URI, feature type, local region index -> descriptor)
   using UnregisteredImageAssignment =
       std::tuple<std::string, std::string, std::unordered_map<int, Descriptor>>;
+  using RegisteredImageAssignments = std::vector<RegisteredImageAssignment>;
+  using UnregisteredImageAssignments = std::vector<UnregisteredImageAssignment>;
 
-  DescriptorsReply();
   ~DescriptorsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<RegisteredImageAssignment>,
-                    registeredImageExtractorResultAssignments)
-  QOR_MESSAGE_FIELD(std::vector<UnregisteredImageAssignment>,
-                    unregisteredImageExtractorResultAssignments)
-
-  // Each appends at the end.
-  void addRegisteredImageExtractorResultAssignment(RegisteredImageAssignment&& assignment);
-  void addUnregisteredImageExtractorResultAssignment(UnregisteredImageAssignment&& assignment);
+  // clang-format off
+  QOR_PLAIN_DATA(public, DescriptorsReply,
+    // Each adder appends at the end.
+    (append, RegisteredImageAssignments,   registeredImageExtractorResultAssignments,
+                                           addRegisteredImageExtractorResultAssignment)
+    (append, UnregisteredImageAssignments, unregisteredImageExtractorResultAssignments,
+                                           addUnregisteredImageExtractorResultAssignment))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

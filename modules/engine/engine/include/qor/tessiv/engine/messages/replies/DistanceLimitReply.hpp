@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -8,12 +9,14 @@ namespace qor::tessiv::engine::messages {
 // A distance limit in its raw and its normalised form.
 class DistanceLimitReply : public Reply {
  public:
-  DistanceLimitReply(float const& distanceLimit, float const& distanceLimitNormalized);
   ~DistanceLimitReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(float, distanceLimit)
-  QOR_MESSAGE_FIELD(float, distanceLimitNormalized)
+  // clang-format off
+  QOR_PLAIN_DATA(public, DistanceLimitReply,
+    (in, float, distanceLimit)
+    (in, float, distanceLimitNormalized))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageResult.hpp"
 #include "qor/tessiv/engine/Status.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
@@ -17,12 +18,14 @@ class DuplicateImagesReply : public Reply {
   // image id -> why it could not be compared
   using StatusById = std::map<unsigned long long, Status>;
 
-  DuplicateImagesReply(Clusters&& duplicateClusters, StatusById&& imageErrors);
   ~DuplicateImagesReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(Clusters, duplicateClusters)
-  QOR_MESSAGE_FIELD(StatusById, imageErrors)
+  // clang-format off
+  QOR_PLAIN_DATA(public, DuplicateImagesReply,
+    (in, Clusters,   duplicateClusters)
+    (in, StatusById, imageErrors))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

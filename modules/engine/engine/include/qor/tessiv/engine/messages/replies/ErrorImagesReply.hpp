@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ErrorImage.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // The photos that failed to load.
 class ErrorImagesReply : public Reply {
  public:
-  explicit ErrorImagesReply(std::deque<ErrorImage> const& errorImages);
   ~ErrorImagesReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::deque<ErrorImage>, errorImages)
+  // clang-format off
+  QOR_PLAIN_DATA(public, ErrorImagesReply,
+    (in, std::deque<ErrorImage>, errorImages))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

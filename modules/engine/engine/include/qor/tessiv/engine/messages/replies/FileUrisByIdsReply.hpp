@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -14,11 +15,13 @@ class FileUrisByIdsReply : public Reply {
   // id -> file URI
   using FileUris = std::map<unsigned long long, std::string>;
 
-  explicit FileUrisByIdsReply(FileUris const& fileUris);
   ~FileUrisByIdsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(FileUris, fileUris)
+  // clang-format off
+  QOR_PLAIN_DATA(public, FileUrisByIdsReply,
+    (in, FileUris, fileUris))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

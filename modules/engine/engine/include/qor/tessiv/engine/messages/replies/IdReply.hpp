@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -8,11 +9,13 @@ namespace qor::tessiv::engine::messages {
 // One id.
 class IdReply : public Reply {
  public:
-  explicit IdReply(unsigned long long const& id);
   ~IdReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(unsigned long long, id)
+  // clang-format off
+  QOR_PLAIN_DATA(public, IdReply,
+    (in, unsigned long long, id))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

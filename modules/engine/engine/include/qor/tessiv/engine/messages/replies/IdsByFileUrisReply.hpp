@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -14,11 +15,13 @@ class IdsByFileUrisReply : public Reply {
   // file URI -> id
   using Ids = std::map<std::string, unsigned long long>;
 
-  explicit IdsByFileUrisReply(Ids const& ids);
   ~IdsByFileUrisReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(Ids, ids)
+  // clang-format off
+  QOR_PLAIN_DATA(public, IdsByFileUrisReply,
+    (in, Ids, ids))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

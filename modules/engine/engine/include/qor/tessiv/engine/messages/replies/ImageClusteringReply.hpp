@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -25,12 +26,12 @@ class ImageClusteringReply : public Reply {
   ~ImageClusteringReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(ClustersFileUri, clustersFileUri)
-  QOR_MESSAGE_FIELD(ClustersCustomId, clustersCustomId)
-
-  // Each replaces its kind of clusters by a copy.
-  void setClusters(ClustersFileUri const& clustersFileUri);
-  void setClusters(ClustersCustomId const& clustersCustomId);
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImageClusteringReply,
+    // Each setter replaces its kind of clusters.
+    (set, ClustersFileUri,  clustersFileUri,  setClusters)
+    (set, ClustersCustomId, clustersCustomId, setClusters))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // The file URIs of the registered photos in a folder.
 class ImagesInDirectoryReply : public Reply {
  public:
-  explicit ImagesInDirectoryReply(std::vector<std::string> const& registeredImageFileUris);
   ~ImagesInDirectoryReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<std::string>, registeredImageFileUris)
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImagesInDirectoryReply,
+    (in, std::vector<std::string>, registeredImageFileUris))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

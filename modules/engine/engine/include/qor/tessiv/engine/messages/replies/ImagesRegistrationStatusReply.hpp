@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/engine/utility/AnalysisStatus.hpp"
@@ -17,13 +18,14 @@ class ImagesRegistrationStatusReply : public Reply {
   // file URI -> custom id
   using CustomIds = std::map<std::string, unsigned long long>;
 
-  ImagesRegistrationStatusReply(AnalysisStatusByFileUri const& imagesAnalysisStatus,
-                                CustomIds const& customIds);
   ~ImagesRegistrationStatusReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(AnalysisStatusByFileUri, imagesAnalysisStatus)
-  QOR_MESSAGE_FIELD(CustomIds, customIds)
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImagesRegistrationStatusReply,
+    (in, AnalysisStatusByFileUri, imagesAnalysisStatus)
+    (in, CustomIds,               customIds))
+  // clang-format on
 
   bool hasCustomIds() const noexcept { return !customIds_.empty(); }
 };

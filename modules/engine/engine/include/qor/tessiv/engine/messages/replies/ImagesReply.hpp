@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageResult.hpp"
 #include "qor/tessiv/engine/Thumbnail.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
@@ -21,18 +22,20 @@ class ImagesReply : public Reply {
   using ImageResults = std::deque<ImageResult>;
   // feature type -> ranking
   using SpecificFeatureLists = std::map<std::string, ImageResults>;
+  using Thumbnails = std::deque<Thumbnail>;
   // file URI -> custom id
   using CustomIds = std::map<std::string, unsigned long long>;
 
-  explicit ImagesReply(ImageResults const& overallList);
   ~ImagesReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(ImageResults, overallList)
-
-  SpecificFeatureLists const& specificFeatureLists() const { return specificFeatureLists_.get(); }
-  std::deque<Thumbnail> const& thumbnails() const { return thumbnails_.get(); }
-  CustomIds const& customIds() const { return customIds_.get(); }
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImagesReply,
+    (in,      ImageResults,         overallList)
+    (section, SpecificFeatureLists, specificFeatureLists, hasSpecificFeatureList)
+    (section, Thumbnails,           thumbnails,           hasThumbnail)
+    (section, CustomIds,            customIds,            hasCustomIds))
+  // clang-format on
 
   // Keeps the first list given for a feature type.
   void addSpecificFeatureList(std::string const& featureType, ImageResults const& list);
@@ -40,15 +43,6 @@ class ImagesReply : public Reply {
   void addThumbnail(Thumbnail const& thumbnail);
   // Keeps the first id given for a file URI.
   void addCustomId(std::pair<std::string, unsigned long long> const& customId);
-
-  bool hasSpecificFeatureList() const { return specificFeatureLists_.has(); }
-  bool hasThumbnail() const { return thumbnails_.has(); }
-  bool hasCustomIds() const { return customIds_.has(); }
-
- private:
-  detail::LazyContainer<SpecificFeatureLists, std::unique_ptr> specificFeatureLists_;
-  detail::LazyContainer<std::deque<Thumbnail>, std::unique_ptr> thumbnails_;
-  detail::LazyContainer<CustomIds, std::unique_ptr> customIds_;
 };
 
 }  // namespace qor::tessiv::engine::messages

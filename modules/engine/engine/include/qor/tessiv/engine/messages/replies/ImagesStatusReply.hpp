@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/Status.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -15,13 +16,14 @@ class ImagesStatusReply : public Reply {
   using StatusByFileUri = std::map<std::string, Status>;
   using StatusByCustomId = std::map<unsigned long long, Status>;
 
-  ImagesStatusReply(StatusByFileUri const& imagesStatus,
-                    StatusByCustomId const& imagesStatusCustomId);
   ~ImagesStatusReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(StatusByFileUri, imagesStatus)
-  QOR_MESSAGE_FIELD(StatusByCustomId, imagesStatusCustomId)
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImagesStatusReply,
+    (in, StatusByFileUri,  imagesStatus)
+    (in, StatusByCustomId, imagesStatusCustomId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -15,11 +16,13 @@ class PluginVersionsReply : public Reply {
   // plug-in name -> (major, minor)
   using PluginVersions = std::map<std::string, std::pair<int, int>>;
 
-  explicit PluginVersionsReply(PluginVersions const& pluginVersions);
   ~PluginVersionsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(PluginVersions, pluginVersions)
+  // clang-format off
+  QOR_PLAIN_DATA(public, PluginVersionsReply,
+    (in, PluginVersions, pluginVersions))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/engine/messages/detail/SharedRegion.hpp"
@@ -14,11 +15,13 @@ class RawRegionsReply : public Reply {
   // region id -> region
   using Regions = std::unordered_map<unsigned long long, SharedRegion>;
 
-  explicit RawRegionsReply(Regions&& regions);
   ~RawRegionsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(Regions, regions)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RawRegionsReply,
+    (in, Regions, regions))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

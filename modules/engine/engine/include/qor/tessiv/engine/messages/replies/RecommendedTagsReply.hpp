@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageTaggingResultAssignment.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -11,14 +12,16 @@ namespace qor::tessiv::engine::messages {
 // The recommended tags of photos, one entry per photo in the order added.
 class RecommendedTagsReply : public Reply {
  public:
-  RecommendedTagsReply();
+  using RecommendedTags = std::vector<ImageTaggingResultAssignment>;
+
   ~RecommendedTagsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<ImageTaggingResultAssignment>, recommendedTags)
-
-  // Appends at the end.
-  void addRecommendedTags(ImageTaggingResultAssignment&& recommendedTags);
+  // clang-format off
+  QOR_PLAIN_DATA(public, RecommendedTagsReply,
+    // The adder appends at the end.
+    (append, RecommendedTags, recommendedTags, addRecommendedTags))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -14,11 +15,13 @@ class RegionsIdsReply : public Reply {
  public:
   using Regions = std::map<RegisteredImage, std::vector<unsigned long long>>;
 
-  explicit RegionsIdsReply(Regions&& regions);
   ~RegionsIdsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(Regions, regions)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RegionsIdsReply,
+    (in, Regions, regions))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

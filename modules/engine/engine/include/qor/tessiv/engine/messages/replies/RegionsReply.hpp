@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -21,11 +22,13 @@ class RegionsReply : public Reply {
   // photo -> segmenter type -> its stored regions
   using Regions = std::map<RegisteredImage, std::unordered_map<std::string, StoredRegions>>;
 
-  explicit RegionsReply(Regions&& regions);
   ~RegionsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(Regions, regions)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RegionsReply,
+    (in, Regions, regions))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -15,12 +16,14 @@ class RegisteredImagesReply : public Reply {
   // file URI -> custom id
   using CustomIds = std::map<std::string, unsigned long long>;
 
-  RegisteredImagesReply(std::vector<std::string>&& registeredImageFileUris, CustomIds&& customIds);
   ~RegisteredImagesReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<std::string>, registeredImageFileUris)
-  QOR_MESSAGE_FIELD(CustomIds, customIds)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RegisteredImagesReply,
+    (in, std::vector<std::string>, registeredImageFileUris)
+    (in, CustomIds,                customIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageResult.hpp"
 #include "qor/tessiv/engine/Thumbnail.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
@@ -23,6 +24,7 @@ class SimilarFacesImagesReply : public Reply {
       std::map<std::pair<RegisteredImage, unsigned long long>, Results>;
   using UnregisteredImageResultLists =
       std::map<std::pair<UnregisteredImage, unsigned long long>, Results>;
+  using Thumbnails = std::vector<Thumbnail>;
   // file URI -> custom id
   using CustomIds = std::map<std::string, unsigned long long>;
 
@@ -36,19 +38,16 @@ class SimilarFacesImagesReply : public Reply {
   ~SimilarFacesImagesReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_VALUE(bool, hasOverallResultList)
-  QOR_MESSAGE_FIELD(Results, overallResultList)
-  QOR_MESSAGE_FIELD(RegisteredImageResultLists, registeredImageRegisteredRegionResultLists)
-  QOR_MESSAGE_FIELD(RegisteredImageResultLists, registeredImageUnregisteredRegionResultLists)
-  QOR_MESSAGE_FIELD(UnregisteredImageResultLists, unregisteredImageUnregisteredRegionResultLists)
-  QOR_MESSAGE_FIELD(std::vector<Thumbnail>, thumbnails)
-  QOR_MESSAGE_FIELD(CustomIds, customIds)
-
-  // Replace the thumbnails or custom ids (a copy, or taking the argument over).
-  void setThumbnails(std::vector<Thumbnail> const& thumbnails);
-  void setThumbnails(std::vector<Thumbnail>&& thumbnails) noexcept;
-  void setCustomIds(CustomIds const& customIds);
-  void setCustomIds(CustomIds&& customIds) noexcept;
+  // clang-format off
+  QOR_PLAIN_DATA(private, SimilarFacesImagesReply,
+    (in_copy, bool,                         hasOverallResultList)
+    (in,      Results,                      overallResultList)
+    (in,      RegisteredImageResultLists,   registeredImageRegisteredRegionResultLists)
+    (in,      RegisteredImageResultLists,   registeredImageUnregisteredRegionResultLists)
+    (in,      UnregisteredImageResultLists, unregisteredImageUnregisteredRegionResultLists)
+    (set,     Thumbnails,                   thumbnails, setThumbnails)
+    (set,     CustomIds,                    customIds,  setCustomIds))
+  // clang-format on
 
   bool hasThumbnail() const noexcept { return !thumbnails_.empty(); }
   bool hasCustomIds() const noexcept { return !customIds_.empty(); }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -12,12 +13,14 @@ namespace qor::tessiv::engine::messages {
 // carry no data (code 0).
 class StatusReply : public Reply {
  public:
-  StatusReply(error_handling::StatusCodes const& statusCode, std::string const& description);
   ~StatusReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(error_handling::StatusCodes, statusCode)
-  QOR_MESSAGE_FIELD(std::string, description)
+  // clang-format off
+  QOR_PLAIN_DATA(public, StatusReply,
+    (in, error_handling::StatusCodes, statusCode)
+    (in, std::string,                 description))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -15,13 +16,14 @@ class TessivInfoReply : public Reply {
   // (annotation name, image count)
   using AnnotationStatistics = std::vector<std::tuple<std::string, unsigned long long>>;
 
-  TessivInfoReply(unsigned long long const& imageCount,
-                  AnnotationStatistics const& annotationStatistics);
   ~TessivInfoReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(unsigned long long, imageCount)
-  QOR_MESSAGE_FIELD(AnnotationStatistics, annotationStatistics)
+  // clang-format off
+  QOR_PLAIN_DATA(public, TessivInfoReply,
+    (in, unsigned long long,   imageCount)
+    (in, AnnotationStatistics, annotationStatistics))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

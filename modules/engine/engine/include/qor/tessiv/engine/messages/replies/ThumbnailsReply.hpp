@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/Thumbnail.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // Stored thumbnails of photos.
 class ThumbnailsReply : public Reply {
  public:
-  explicit ThumbnailsReply(std::deque<Thumbnail> const& thumbnails);
   ~ThumbnailsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::deque<Thumbnail>, thumbnails)
+  // clang-format off
+  QOR_PLAIN_DATA(public, ThumbnailsReply,
+    (in, std::deque<Thumbnail>, thumbnails))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

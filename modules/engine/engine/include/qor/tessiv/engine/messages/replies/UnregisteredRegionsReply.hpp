@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/engine/messages/detail/SharedRegion.hpp"
@@ -15,11 +16,13 @@ class UnregisteredRegionsReply : public Reply {
  public:
   using UnregisteredRegions = std::unordered_map<std::string, std::vector<SharedRegion>>;
 
-  explicit UnregisteredRegionsReply(UnregisteredRegions&& unregisteredRegions);
   ~UnregisteredRegionsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(UnregisteredRegions, unregisteredRegions)
+  // clang-format off
+  QOR_PLAIN_DATA(public, UnregisteredRegionsReply,
+    (in, UnregisteredRegions, unregisteredRegions))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/Status.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -21,17 +22,16 @@ class UpdateImagesReply : public Reply {
   using FaceRegionsByFileUri = std::map<std::string, FaceRegionMapping>;
   using FaceRegionsByCustomId = std::map<unsigned long long, FaceRegionMapping>;
 
-  UpdateImagesReply(StatusByFileUri const& imagesStatus,
-                    StatusByCustomId const& imagesStatusCustomId,
-                    FaceRegionsByFileUri const& imagesFaceRegionsMap,
-                    FaceRegionsByCustomId const& imagesFaceRegionsMapCustomId);
   ~UpdateImagesReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(StatusByFileUri, imagesStatus)
-  QOR_MESSAGE_FIELD(StatusByCustomId, imagesStatusCustomId)
-  QOR_MESSAGE_FIELD(FaceRegionsByFileUri, imagesFaceRegionsMap)
-  QOR_MESSAGE_FIELD(FaceRegionsByCustomId, imagesFaceRegionsMapCustomId)
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateImagesReply,
+    (in, StatusByFileUri,       imagesStatus)
+    (in, StatusByCustomId,      imagesStatusCustomId)
+    (in, FaceRegionsByFileUri,  imagesFaceRegionsMap)
+    (in, FaceRegionsByCustomId, imagesFaceRegionsMapCustomId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

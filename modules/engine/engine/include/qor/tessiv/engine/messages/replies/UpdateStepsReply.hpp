@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // The user update steps recorded in the database.
 class UpdateStepsReply : public Reply {
  public:
-  explicit UpdateStepsReply(std::vector<std::string> const& updateSteps);
   ~UpdateStepsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<std::string>, updateSteps)
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateStepsReply,
+    (in, std::vector<std::string>, updateSteps))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

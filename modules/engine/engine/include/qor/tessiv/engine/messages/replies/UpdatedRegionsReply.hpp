@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -14,11 +15,13 @@ class UpdatedRegionsReply : public Reply {
   // file URI -> old region id -> new region id
   using UpdatedRegions = std::map<std::string, std::map<unsigned long long, unsigned long long>>;
 
-  explicit UpdatedRegionsReply(UpdatedRegions&& updatedRegions);
   ~UpdatedRegionsReply() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(UpdatedRegions, updatedRegions)
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdatedRegionsReply,
+    (in, UpdatedRegions, updatedRegions))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -25,10 +26,13 @@ class AddAnnotationsRequest : public Request {
   ~AddAnnotationsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<RegisteredImage>, registeredImages)
-  QOR_MESSAGE_FIELD(ImageRegions, registeredImageRegions)
-  QOR_MESSAGE_FIELD(Annotations, annotations)
-  QOR_MESSAGE_FIELD(std::string, segmenterType)
+  // clang-format off
+  QOR_PLAIN_DATA(private, AddAnnotationsRequest,
+    (in, std::vector<RegisteredImage>, registeredImages)
+    (in, ImageRegions,                 registeredImageRegions)
+    (in, Annotations,                  annotations)
+    (in, std::string,                  segmenterType))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -25,9 +26,12 @@ class AddRegionRequest : public Request {
   ~AddRegionRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(RegisteredImage, registeredImage)
-  QOR_MESSAGE_VALUE(Region, region)
-  QOR_MESSAGE_FIELD(std::string, imageToAnalyze)
+  // clang-format off
+  QOR_PLAIN_DATA(private, AddRegionRequest,
+    (in,      RegisteredImage, registeredImage)
+    (in_copy, Region,          region)
+    (in,      std::string,     imageToAnalyze))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -10,11 +11,13 @@ namespace qor::tessiv::engine::messages {
 // Records one user update step in the database.
 class AddUpdateStepRequest : public Request {
  public:
-  explicit AddUpdateStepRequest(std::string const& updateStepIdentifier);
   ~AddUpdateStepRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, updateStepIdentifier)
+  // clang-format off
+  QOR_PLAIN_DATA(public, AddUpdateStepRequest,
+    (in, std::string, updateStepIdentifier))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

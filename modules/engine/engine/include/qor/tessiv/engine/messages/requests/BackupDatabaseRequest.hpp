@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -10,11 +11,13 @@ namespace qor::tessiv::engine::messages {
 // Copies the database to a file.
 class BackupDatabaseRequest : public Request {
  public:
-  explicit BackupDatabaseRequest(std::string const& destinationPath);
   ~BackupDatabaseRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, destinationPath)
+  // clang-format off
+  QOR_PLAIN_DATA(public, BackupDatabaseRequest,
+    (in, std::string, destinationPath))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

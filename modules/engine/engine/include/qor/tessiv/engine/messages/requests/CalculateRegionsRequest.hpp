@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -12,13 +13,14 @@ namespace qor::tessiv::engine::messages {
 // Runs segmenters on an unregistered photo without storing anything.
 class CalculateRegionsRequest : public Request {
  public:
-  CalculateRegionsRequest(UnregisteredImage&& unregisteredImage,
-                          std::vector<std::string>&& segmenterTypes);
   ~CalculateRegionsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(UnregisteredImage, unregisteredImage)
-  QOR_MESSAGE_FIELD(std::vector<std::string>, segmenterTypes)
+  // clang-format off
+  QOR_PLAIN_DATA(public, CalculateRegionsRequest,
+    (in, UnregisteredImage,        unregisteredImage)
+    (in, std::vector<std::string>, segmenterTypes))
+  // clang-format on
 
   bool hasSegmenterTypes() const noexcept { return !segmenterTypes_.empty(); }
 };

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/ImageAliasOptions.hpp"
@@ -12,11 +13,13 @@ namespace qor::tessiv::engine::messages {
 // Finishes the analysis of partially registered photos.
 class CompleteImagesRequest : public Request, public detail::ImageAliasOptions {
  public:
-  explicit CompleteImagesRequest(std::deque<RegisteredImage> const& partiallyRegisteredImages);
   ~CompleteImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::deque<RegisteredImage>, partiallyRegisteredImages)
+  // clang-format off
+  QOR_PLAIN_DATA(public, CompleteImagesRequest,
+    (in, std::deque<RegisteredImage>, partiallyRegisteredImages))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

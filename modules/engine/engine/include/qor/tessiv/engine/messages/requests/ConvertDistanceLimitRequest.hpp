@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/engine/utility/DistanceLimitApplication.hpp"
@@ -19,11 +20,14 @@ class ConvertDistanceLimitRequest : public Request {
   ~ConvertDistanceLimitRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(float, value)
-  QOR_MESSAGE_FIELD(bool, toNormalized)
-  QOR_MESSAGE_FIELD(std::string, featureType)
-  QOR_MESSAGE_FIELD(utility::DistanceLimitApplication, distanceLimitApplication)
-  QOR_MESSAGE_FIELD(bool, withBitcodes)
+  // clang-format off
+  QOR_PLAIN_DATA(private, ConvertDistanceLimitRequest,
+    (in, float,                             value)
+    (in, bool,                              toNormalized)
+    (in, std::string,                       featureType)
+    (in, utility::DistanceLimitApplication, distanceLimitApplication)
+    (in, bool,                              withBitcodes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

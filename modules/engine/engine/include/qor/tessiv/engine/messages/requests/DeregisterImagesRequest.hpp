@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/Directory.hpp"
 #include "qor/tessiv/engine/ImageListMessage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
@@ -20,7 +21,10 @@ class DeregisterImagesRequest : public Request, public ImageListMessage {
   ~DeregisterImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<Directory>, directoriesToDeregister)
+  // clang-format off
+  QOR_PLAIN_DATA(public, DeregisterImagesRequest,
+    (field, std::vector<Directory>, directoriesToDeregister))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageResult.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -14,13 +15,15 @@ class FilterDuplicateImagesByFileHashesRequest : public Request {
  public:
   using Clusters = std::vector<std::vector<DuplicateImageResult>>;
 
-  explicit FilterDuplicateImagesByFileHashesRequest(bool const& asynchronous);
   FilterDuplicateImagesByFileHashesRequest(FilterDuplicateImagesByFileHashesRequest const&);
   ~FilterDuplicateImagesByFileHashesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(bool, asynchronous)
-  QOR_MESSAGE_SHARED(Clusters, clusters, setClusters, hasClusters)
+  // clang-format off
+  QOR_PLAIN_DATA(public, FilterDuplicateImagesByFileHashesRequest,
+    (in,     bool,     asynchronous)
+    (shared, Clusters, clusters, setClusters, hasClusters))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

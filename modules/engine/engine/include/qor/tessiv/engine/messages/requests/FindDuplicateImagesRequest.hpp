@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/FindDuplicatesMethod.hpp"
 #include "qor/tessiv/engine/ImageResult.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
@@ -25,50 +26,40 @@ class FindDuplicateImagesRequest : public Request {
   using Timestamps = std::unordered_map<unsigned long long, long>;
   using Clusters = std::vector<std::vector<DuplicateImageResult>>;
 
-  explicit FindDuplicateImagesRequest(bool const& asynchronous);
   // Copies the settings and shares the inputs with the source.
   FindDuplicateImagesRequest(FindDuplicateImagesRequest const& other);
   FindDuplicateImagesRequest& operator=(FindDuplicateImagesRequest const&) = delete;
   ~FindDuplicateImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(bool, asynchronous)
-  // The feature whose compact binary codes are compared.
-  QOR_MESSAGE_FIELD(std::string, bitcodeFeatureType)
-  // The feature whose descriptors are compared.
-  QOR_MESSAGE_FIELD(std::string, descriptorFeatureType)
-  QOR_MESSAGE_FIELD(float, descriptorDistanceLimit, 0.0f)
-  // Limit on the structural-similarity distance of thumbnails.
-  QOR_MESSAGE_FIELD(float, ssimDistanceLimit, 0.0f)
-  // Greatest Hamming distance of two codes.
-  QOR_MESSAGE_FIELD(unsigned int, bitcodeDistanceLimit, 0u)
-  QOR_MESSAGE_FIELD(FindDuplicatesMethod, findDuplicatesMethod, FindDuplicatesMethod::FAST)
-  // How many bits of each code take part.
-  QOR_MESSAGE_FIELD(unsigned int, numberOfBitsToUse, 0u)
-  // Threads for the pairwise distances.
-  QOR_MESSAGE_FIELD(unsigned int, numThreads, 0u)
-  QOR_MESSAGE_SHARED(CustomIds, searchImages, setSearchImages, hasSearchImages)
-  QOR_MESSAGE_SHARED(CustomIds, sourceImages, setSourceImages, hasSourceImages)
-  QOR_MESSAGE_SHARED(CustomIds, destinationImages, setDestinationImages, hasDestinationImages)
-  QOR_MESSAGE_SHARED(Thumbnails, thumbnailsForSsim, setThumbnailsForSsim, hasThumbnailsForSsim)
-  QOR_MESSAGE_SHARED(Timestamps, timestamps, setTimestamps, hasTimestamps)
-  // Groups found earlier, for refining.
-  QOR_MESSAGE_SHARED(Clusters, clusters, setClusters, hasClusters)
-
-  void setBitcodeFeatureType(std::string const& featureType) { bitcodeFeatureType_ = featureType; }
-  void setDescriptorFeatureType(std::string const& featureType) {
-    descriptorFeatureType_ = featureType;
-  }
-  void setDescriptorDistanceLimit(float const& limit) noexcept { descriptorDistanceLimit_ = limit; }
-  void setSsimDistanceLimit(float const& limit) noexcept { ssimDistanceLimit_ = limit; }
-  void setBitcodeDistanceLimit(unsigned int const& limit) noexcept {
-    bitcodeDistanceLimit_ = limit;
-  }
-  void setFindDuplicatesMethod(FindDuplicatesMethod const& method) noexcept {
-    findDuplicatesMethod_ = method;
-  }
-  void setNumberOfBitsToUse(unsigned int const& bits) noexcept { numberOfBitsToUse_ = bits; }
-  void setNumThreads(unsigned int const& threads) noexcept { numThreads_ = threads; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, FindDuplicateImagesRequest,
+    (in,     bool,                 asynchronous)
+    // The feature whose compact binary codes are compared.
+    (set,    std::string,          bitcodeFeatureType,      setBitcodeFeatureType)
+    // The feature whose descriptors are compared.
+    (set,    std::string,          descriptorFeatureType,   setDescriptorFeatureType)
+    (set,    float,                descriptorDistanceLimit, setDescriptorDistanceLimit, 0.0f)
+    // Limit on the structural-similarity distance of thumbnails.
+    (set,    float,                ssimDistanceLimit,       setSsimDistanceLimit, 0.0f)
+    // Greatest Hamming distance of two codes.
+    (set,    unsigned int,         bitcodeDistanceLimit,    setBitcodeDistanceLimit, 0u)
+    (set,    FindDuplicatesMethod, findDuplicatesMethod,
+                                   setFindDuplicatesMethod, FindDuplicatesMethod::FAST)
+    // How many bits of each code take part.
+    (set,    unsigned int,         numberOfBitsToUse,       setNumberOfBitsToUse, 0u)
+    // Threads for the pairwise distances.
+    (set,    unsigned int,         numThreads,              setNumThreads, 0u)
+    (shared, CustomIds,            searchImages,            setSearchImages, hasSearchImages)
+    (shared, CustomIds,            sourceImages,            setSourceImages, hasSourceImages)
+    (shared, CustomIds,            destinationImages,
+                                   setDestinationImages, hasDestinationImages)
+    (shared, Thumbnails,           thumbnailsForSsim,
+                                   setThumbnailsForSsim, hasThumbnailsForSsim)
+    (shared, Timestamps,           timestamps,              setTimestamps, hasTimestamps)
+    // Groups found earlier, for refining.
+    (shared, Clusters,             clusters,                setClusters, hasClusters))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -10,11 +11,13 @@ namespace qor::tessiv::engine::messages {
 // The annotations known for one tagger.
 class GetAnnotationListRequest : public Request {
  public:
-  explicit GetAnnotationListRequest(std::string const& taggerType);
   ~GetAnnotationListRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, taggerType)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAnnotationListRequest,
+    (in, std::string, taggerType))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

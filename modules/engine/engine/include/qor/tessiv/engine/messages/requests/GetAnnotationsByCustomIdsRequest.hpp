@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -12,12 +13,14 @@ namespace qor::tessiv::engine::messages {
 // taggers.
 class GetAnnotationsByCustomIdsRequest : public Request {
  public:
-  explicit GetAnnotationsByCustomIdsRequest(std::vector<unsigned long long> const& customIds);
   ~GetAnnotationsByCustomIdsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<unsigned long long>, customIds)
-  QOR_MESSAGE_OPTIONAL_LIST(std::vector<std::string>, taggerTypes, setTaggerTypes, hasTaggerTypes)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAnnotationsByCustomIdsRequest,
+    (in,            std::vector<unsigned long long>, customIds)
+    (optional_list, std::vector<std::string>,        taggerTypes, setTaggerTypes, hasTaggerTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageListMessage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -18,7 +19,10 @@ class GetAnnotationsWithConfidencesRequest : public Request, public ImageListMes
   ~GetAnnotationsWithConfidencesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_OPTIONAL_LIST(std::vector<std::string>, taggerTypes, setTaggerTypes, hasTaggerTypes)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAnnotationsWithConfidencesRequest,
+    (optional_list, std::vector<std::string>, taggerTypes, setTaggerTypes, hasTaggerTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/AsyncTaskType.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -9,12 +10,14 @@ namespace qor::tessiv::engine::messages {
 // The reply of a finished asynchronous task of the expected type.
 class GetAsyncTaskResultRequest : public Request {
  public:
-  GetAsyncTaskResultRequest(unsigned long long const& taskId, AsyncTaskType const& asyncTaskType);
   ~GetAsyncTaskResultRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(unsigned long long, taskId)
-  QOR_MESSAGE_FIELD(AsyncTaskType, asyncTaskType)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAsyncTaskResultRequest,
+    (in, unsigned long long, taskId)
+    (in, AsyncTaskType,      asyncTaskType))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -8,11 +9,13 @@ namespace qor::tessiv::engine::messages {
 // The status and progress of an asynchronous task.
 class GetAsyncTaskStatusRequest : public Request {
  public:
-  explicit GetAsyncTaskStatusRequest(unsigned long long const& taskId);
   ~GetAsyncTaskStatusRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(unsigned long long, taskId)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAsyncTaskStatusRequest,
+    (in, unsigned long long, taskId))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

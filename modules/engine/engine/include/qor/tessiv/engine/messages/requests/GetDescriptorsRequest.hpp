@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ExampleImageList.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -12,15 +13,16 @@ namespace qor::tessiv::engine::messages {
 // Descriptors of photos computed by the feature extractors.
 class GetDescriptorsRequest : public Request {
  public:
-  explicit GetDescriptorsRequest(ExampleImageList&& imagesToProcess);
   ~GetDescriptorsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(ExampleImageList, imagesToProcess)
-  // Empty: every feature extractor.
-  QOR_MESSAGE_FIELD(std::vector<std::string>, featureTypes)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetDescriptorsRequest,
+    (in,  ExampleImageList,         imagesToProcess)
+    // Empty: every feature extractor.
+    (set, std::vector<std::string>, featureTypes, setFeatureTypes))
+  // clang-format on
 
-  void setFeatureTypes(std::vector<std::string> const& featureTypes);
   bool hasFeatureTypes() const noexcept { return !featureTypes_.empty(); }
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/engine/utility/DistanceLimitApplication.hpp"
@@ -19,10 +20,13 @@ class GetDistanceLimitRequest : public Request {
   ~GetDistanceLimitRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, featureType)
-  QOR_MESSAGE_FIELD(utility::DistanceLimitLevel, distanceLimitLevel)
-  QOR_MESSAGE_FIELD(utility::DistanceLimitApplication, distanceLimitApplication)
-  QOR_MESSAGE_FIELD(bool, withBitcodes)
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetDistanceLimitRequest,
+    (in, std::string,                       featureType)
+    (in, utility::DistanceLimitLevel,       distanceLimitLevel)
+    (in, utility::DistanceLimitApplication, distanceLimitApplication)
+    (in, bool,                              withBitcodes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

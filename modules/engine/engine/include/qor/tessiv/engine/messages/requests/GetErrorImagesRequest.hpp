@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageErrors.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -16,8 +17,11 @@ class GetErrorImagesRequest : public Request {
   ~GetErrorImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(ImageErrors, errorCode, IMAGE_ERROR_NONE)
-  QOR_MESSAGE_FIELD(bool, hasErrorCode, false)
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetErrorImagesRequest,
+    (in, ImageErrors, errorCode)
+    (in, bool,        hasErrorCode))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,12 +12,14 @@ namespace qor::tessiv::engine::messages {
 // database ids otherwise.
 class GetFileUrisByIdsRequest : public Request {
  public:
-  GetFileUrisByIdsRequest(std::vector<unsigned long long> const& ids, bool useCustomIds);
   ~GetFileUrisByIdsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<unsigned long long>, ids)
-  QOR_MESSAGE_FIELD(bool, useCustomIds)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetFileUrisByIdsRequest,
+    (in, std::vector<unsigned long long>, ids)
+    (in, bool,                            useCustomIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -12,12 +13,14 @@ namespace qor::tessiv::engine::messages {
 // useCustomIds is true, with database ids otherwise.
 class GetIdsByFileUrisRequest : public Request {
  public:
-  GetIdsByFileUrisRequest(std::vector<std::string> const& fileUris, bool useCustomIds);
   ~GetIdsByFileUrisRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<std::string>, fileUris)
-  QOR_MESSAGE_FIELD(bool, useCustomIds)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetIdsByFileUrisRequest,
+    (in, std::vector<std::string>, fileUris)
+    (in, bool,                     useCustomIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -12,21 +13,21 @@ namespace qor::tessiv::engine::messages {
 // feature extractor.
 class GetImagesByTextDescriptionRequest : public Request {
  public:
-  GetImagesByTextDescriptionRequest(std::string const& text, std::string const& featureType,
-                                    unsigned int const& limit, float const& distanceLimit,
-                                    bool const& useBitcodes, bool const& getCustomId);
   ~GetImagesByTextDescriptionRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_VALUE(std::string, text)
-  QOR_MESSAGE_VALUE(std::string, featureType)
-  QOR_MESSAGE_VALUE(unsigned int, limit)
-  QOR_MESSAGE_VALUE(float, distanceLimit)
-  QOR_MESSAGE_FIELD(bool, useBitcodes)
-  QOR_MESSAGE_FIELD(bool, getCustomId)
-  QOR_MESSAGE_TERM(annotations, setAnnotations, hasAnnotations)
-  // Custom ids to search within.
-  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages, hasSearchImages)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImagesByTextDescriptionRequest,
+    (in_copy, std::string,                    text)
+    (in_copy, std::string,                    featureType)
+    (in_copy, unsigned int,                   limit)
+    (in_copy, float,                          distanceLimit)
+    (in,      bool,                           useBitcodes)
+    (in,      bool,                           getCustomId)
+    (term,                                    annotations,  setAnnotations, hasAnnotations)
+    // Custom ids to search within.
+    (owned,   std::deque<unsigned long long>, searchImages, setSearchImages, hasSearchImages))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

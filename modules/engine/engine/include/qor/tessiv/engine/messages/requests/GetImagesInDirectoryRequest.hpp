@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,12 +12,14 @@ namespace qor::tessiv::engine::messages {
 // also those in its sub-folders.
 class GetImagesInDirectoryRequest : public Request {
  public:
-  GetImagesInDirectoryRequest(std::string const& directory, bool isRecursive);
   ~GetImagesInDirectoryRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, directory)
-  QOR_MESSAGE_FIELD(bool, isRecursive)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImagesInDirectoryRequest,
+    (in, std::string, directory)
+    (in, bool,        isRecursive))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,26 +12,28 @@ namespace qor::tessiv::engine::messages {
 // (count mode) their number.
 class GetImagesRequest : public Request {
  public:
+  using CustomIds = std::deque<unsigned long long>;
+
   GetImagesRequest(unsigned int quantity, bool getThumbnail, bool getCustomId, bool randomize);
   // Count mode. Throws std::invalid_argument when getCount is false.
   explicit GetImagesRequest(bool getCount);
   ~GetImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(bool, getCount)
-  // How many photos; 0 in count mode.
-  QOR_MESSAGE_FIELD(unsigned int, quantity)
-  QOR_MESSAGE_FIELD(bool, getThumbnail)
-  QOR_MESSAGE_FIELD(bool, getCustomId)
-  QOR_MESSAGE_FIELD(bool, randomize)
-  QOR_MESSAGE_FIELD(bool, invertSortOrder, false)
-  QOR_MESSAGE_FIELD(bool, useReSort, true)
-  QOR_MESSAGE_TERM(annotations, setAnnotations, hasAnnotations)
-  // Custom ids to search within.
-  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages, hasSearchImages)
-
-  void setInvertSortOrder(bool invertSortOrder) noexcept { invertSortOrder_ = invertSortOrder; }
-  void setUseReSort(bool useReSort) noexcept { useReSort_ = useReSort; }
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetImagesRequest,
+    (in,    bool,         getCount)
+    // How many photos; 0 in count mode.
+    (in,    unsigned int, quantity)
+    (in,    bool,         getThumbnail)
+    (in,    bool,         getCustomId)
+    (in,    bool,         randomize)
+    (set,   bool,         invertSortOrder, setInvertSortOrder, false)
+    (set,   bool,         useReSort,       setUseReSort, true)
+    (term,                annotations,     setAnnotations, hasAnnotations)
+    // Custom ids to search within.
+    (owned, CustomIds,    searchImages,    setSearchImages, hasSearchImages))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImagesSpecialStatus.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -12,17 +13,16 @@ namespace qor::tessiv::engine::messages {
 // custom ids.
 class GetImagesWithSpecialStatusRequest : public Request {
  public:
-  explicit GetImagesWithSpecialStatusRequest(ImagesSpecialStatus const& specialStatus);
   ~GetImagesWithSpecialStatusRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(ImagesSpecialStatus, specialStatus)
-  // Empty: no restriction.
-  QOR_MESSAGE_FIELD(std::vector<unsigned long long>, restrictionCustomIds)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetImagesWithSpecialStatusRequest,
+    (in,  ImagesSpecialStatus,             specialStatus)
+    // Empty: no restriction.
+    (set, std::vector<unsigned long long>, restrictionCustomIds, setRestrictionCustomIds))
+  // clang-format on
 
-  void setRestrictionCustomIds(std::vector<unsigned long long>&& restrictionCustomIds) noexcept {
-    restrictionCustomIds_ = std::move(restrictionCustomIds);
-  }
   bool hasRestrictionCustomIds() const noexcept { return !restrictionCustomIds_.empty(); }
 };
 

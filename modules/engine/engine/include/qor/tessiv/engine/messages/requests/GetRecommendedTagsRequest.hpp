@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ExampleImageList.hpp"
 #include "qor/tessiv/engine/RecommendedTagsMode.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
@@ -17,24 +18,22 @@ class GetRecommendedTagsRequest : public Request {
   // Per registered photo, the photo whose pixels are analysed in its place.
   using ImagesToAnalyze = std::map<RegisteredImage, UnregisteredImage>;
 
-  GetRecommendedTagsRequest(ExampleImageList&& imagesToTag, RecommendedTagsMode const& mode);
   // The tagger types become this one type.
   GetRecommendedTagsRequest(ExampleImageList&& imagesToTag, RecommendedTagsMode const& mode,
                             std::string const& taggerType);
   ~GetRecommendedTagsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(ExampleImageList, imagesToTag)
-  QOR_MESSAGE_FIELD(RecommendedTagsMode, mode)
-  // Empty: every recommendation tagger.
-  QOR_MESSAGE_FIELD(std::vector<std::string>, taggerTypes)
-  QOR_MESSAGE_FIELD(ImagesToAnalyze, imagesToAnalyze)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetRecommendedTagsRequest,
+    (in,  ExampleImageList,         imagesToTag)
+    (in,  RecommendedTagsMode,      mode)
+    // Empty: every recommendation tagger.
+    (set, std::vector<std::string>, taggerTypes,     setTaggerTypes)
+    (set, ImagesToAnalyze,          imagesToAnalyze, setImagesToAnalyze))
+  // clang-format on
 
-  void setTaggerTypes(std::vector<std::string> const& taggerTypes);
   bool hasTaggerTypes() const noexcept { return !taggerTypes_.empty(); }
-  void setImagesToAnalyze(ImagesToAnalyze&& imagesToAnalyze) noexcept {
-    imagesToAnalyze_ = std::move(imagesToAnalyze);
-  }
 
   // The smallest preview, in pixels, that the image loader accepts. Reading it
   // while unset stores 0 and marks it set.

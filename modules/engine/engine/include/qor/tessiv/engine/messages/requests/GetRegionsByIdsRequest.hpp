@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -10,11 +11,13 @@ namespace qor::tessiv::engine::messages {
 // Stored regions named by region id.
 class GetRegionsByIdsRequest : public Request {
  public:
-  explicit GetRegionsByIdsRequest(std::vector<unsigned long long> const& regionIds);
   ~GetRegionsByIdsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<unsigned long long>, regionIds)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetRegionsByIdsRequest,
+    (in, std::vector<unsigned long long>, regionIds))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

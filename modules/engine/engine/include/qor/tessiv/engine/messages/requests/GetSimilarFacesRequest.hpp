@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/SimilarFacesConjunction.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
@@ -30,6 +31,7 @@ class GetSimilarFacesRequest : public Request {
       std::map<unsigned long long, std::shared_ptr<algorithms::segmentation::ImageRegion>>;
   using RegisteredImageUnregisteredRegions = std::map<RegisteredImage, UnstoredRegions>;
   using UnregisteredImageRegions = std::map<UnregisteredImage, UnstoredRegions>;
+  using CustomIds = std::deque<unsigned long long>;
 
   // Registered example photos only.
   GetSimilarFacesRequest(unsigned int limit, float distanceLimit,
@@ -46,46 +48,38 @@ class GetSimilarFacesRequest : public Request {
                          UnregisteredImageRegions&& unregisteredImageRegions,
                          bool preprocessUnregisteredRegions, std::string const& segmenterType,
                          std::string const& featureType);
-  // Both.
-  GetSimilarFacesRequest(unsigned int limit, float distanceLimit,
-                         SimilarFacesConjunction const& conjunction, bool getThumbnail,
-                         bool getCustomId, std::vector<RegisteredImage>&& registeredImages,
-                         std::vector<UnregisteredImage>&& unregisteredImages,
-                         RegisteredImageRegions&& registeredImageRegions,
-                         RegisteredImageUnregisteredRegions&& registeredImageUnregisteredRegions,
-                         UnregisteredImageRegions&& unregisteredImageRegions,
-                         bool preprocessUnregisteredRegions, std::string const& segmenterType,
-                         std::string const& featureType);
   ~GetSimilarFacesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(unsigned int, limit)
-  QOR_MESSAGE_FIELD(float, distanceLimit)
-  QOR_MESSAGE_FIELD(SimilarFacesConjunction, conjunction)
-  QOR_MESSAGE_FIELD(bool, getThumbnail)
-  QOR_MESSAGE_FIELD(bool, getCustomId)
-  QOR_MESSAGE_FIELD(std::vector<RegisteredImage>, registeredImages)
-  QOR_MESSAGE_FIELD(std::vector<UnregisteredImage>, unregisteredImages)
-  QOR_MESSAGE_FIELD(RegisteredImageRegions, registeredImageRegions)
-  QOR_MESSAGE_FIELD(RegisteredImageUnregisteredRegions, registeredImageUnregisteredRegions)
-  QOR_MESSAGE_FIELD(UnregisteredImageRegions, unregisteredImageRegions)
-  // Handed to the preparation of the unstored regions before their
-  // descriptors are computed.
-  QOR_MESSAGE_FIELD(bool, preprocessUnregisteredRegions)
-  QOR_MESSAGE_FIELD(std::string, segmenterTypeToGetSimilarFacesFor)
-  QOR_MESSAGE_FIELD(std::string, featureTypeToGetSimilarFacesFor)
-  // Filter on the annotations of the face regions.
-  QOR_MESSAGE_TERM(regionAnnotations, setRegionAnnotations, hasRegionAnnotations)
-  // Filter on the annotations of the photos.
-  QOR_MESSAGE_TERM(annotations, setAnnotations, hasAnnotations)
-  QOR_MESSAGE_FIELD(std::deque<unsigned long long>, restrictionCustomIds)
+  // Both, in field order.
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetSimilarFacesRequest,
+    (in,   unsigned int,                       limit)
+    (in,   float,                              distanceLimit)
+    (in,   SimilarFacesConjunction,            conjunction)
+    (in,   bool,                               getThumbnail)
+    (in,   bool,                               getCustomId)
+    (in,   std::vector<RegisteredImage>,       registeredImages)
+    (in,   std::vector<UnregisteredImage>,     unregisteredImages)
+    (in,   RegisteredImageRegions,             registeredImageRegions)
+    (in,   RegisteredImageUnregisteredRegions, registeredImageUnregisteredRegions)
+    (in,   UnregisteredImageRegions,           unregisteredImageRegions)
+    // Handed to the preparation of the unstored regions before their
+    // descriptors are computed.
+    (in,   bool,                               preprocessUnregisteredRegions)
+    (in,   std::string,                        segmenterTypeToGetSimilarFacesFor)
+    (in,   std::string,                        featureTypeToGetSimilarFacesFor)
+    // Filter on the annotations of the face regions.
+    (term,                                     regionAnnotations,
+                                               setRegionAnnotations, hasRegionAnnotations)
+    // Filter on the annotations of the photos.
+    (term,                                     annotations,          setAnnotations, hasAnnotations)
+    // The setter replaces the ids.
+    (set,  CustomIds,                          restrictionCustomIds, setRestrictionCustomIds))
+  // clang-format on
 
-  void setRestrictionCustomIds(std::deque<unsigned long long>&& restrictionCustomIds) noexcept {
-    restrictionCustomIds_ = std::move(restrictionCustomIds);
-  }
   // Appends, also an id already present.
   void addRestrictionCustomId(unsigned long long const& customId);
-
   // Each is true when its field is not empty.
   bool hasRegisteredImages() const noexcept { return !registeredImages_.empty(); }
   bool hasUnregisteredImages() const noexcept { return !unregisteredImages_.empty(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ExampleImageList.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -17,6 +18,7 @@ class GetSimilarImagesRequest : public Request {
  public:
   // feature type -> distance limit
   using DistanceLimits = std::map<std::string, float>;
+  using CustomIds = std::deque<unsigned long long>;
 
   // From examples.
   GetSimilarImagesRequest(ExampleImageList&& examples, std::string const& segmenterType,
@@ -38,35 +40,34 @@ class GetSimilarImagesRequest : public Request {
   ~GetSimilarImagesRequest() override;
   DEFINE_VISITABLE()
 
-  // Empty when built from a descriptor.
-  QOR_MESSAGE_FIELD(ExampleImageList, positiveExampleImages)
-  // Empty when built from examples.
-  QOR_MESSAGE_FIELD(std::vector<float>, positiveExampleFeatureData)
-  // The segmenter whose regions are compared.
-  QOR_MESSAGE_FIELD(std::string, segmenterTypeToGetSimilarImagesFor)
-  QOR_MESSAGE_FIELD(bool, getCount)
-  // The greatest number of photos to return; 0 in count mode.
-  QOR_MESSAGE_VALUE(unsigned int, limit)
-  QOR_MESSAGE_FIELD(bool, getThumbnail)
-  // Compare compact binary codes instead of descriptors.
-  QOR_MESSAGE_FIELD(bool, useBitcodes)
-  // Name the result photos by custom id.
-  QOR_MESSAGE_FIELD(bool, getCustomId)
-  QOR_MESSAGE_OWNED(ExampleImageList, negativeExampleImages, addNegativeExampleImages,
-                    hasNegativeExampleImages)
-  QOR_MESSAGE_TERM(annotations, setAnnotations, hasAnnotations)
-  QOR_MESSAGE_OWNED(std::vector<std::string>, featureTypes, setFeatureTypes, hasFeatureTypes)
-  QOR_MESSAGE_OWNED(DistanceLimits, distanceLimits, setDistanceLimits, hasDistanceLimits)
-  // Custom ids to search within.
-  QOR_MESSAGE_OWNED(std::deque<unsigned long long>, searchImages, setSearchImages, hasSearchImages)
+  // clang-format off
+  QOR_PLAIN_DATA(private, GetSimilarImagesRequest,
+    // Empty when built from a descriptor.
+    (in,      ExampleImageList,         positiveExampleImages)
+    // Empty when built from examples.
+    (in,      std::vector<float>,       positiveExampleFeatureData)
+    // The segmenter whose regions are compared.
+    (in,      std::string,              segmenterTypeToGetSimilarImagesFor)
+    (in,      bool,                     getCount)
+    // The greatest number of photos to return; 0 in count mode.
+    (in_copy, unsigned int,             limit)
+    (in,      bool,                     getThumbnail)
+    // Compare compact binary codes instead of descriptors.
+    (in,      bool,                     useBitcodes)
+    // Name the result photos by custom id.
+    (in,      bool,                     getCustomId)
+    // The setter replaces the list: the last call wins.
+    (owned,   ExampleImageList,         negativeExampleImages,
+                                        addNegativeExampleImages, hasNegativeExampleImages)
+    (term,                              annotations,           setAnnotations, hasAnnotations)
+    (owned,   std::vector<std::string>, featureTypes,          setFeatureTypes, hasFeatureTypes)
+    (owned,   DistanceLimits,           distanceLimits,        setDistanceLimits, hasDistanceLimits)
+    // Custom ids to search within.
+    (owned,   CustomIds,                searchImages,          setSearchImages, hasSearchImages))
+  // clang-format on
 
   // Keeps an existing limit for the feature type: the first limit wins.
   void addDistanceLimit(std::string const& featureType, float const& limit);
-
- private:
-  GetSimilarImagesRequest(ExampleImageList&& examples, std::vector<float>&& featureData,
-                          std::string const& segmenterType, bool getCount, unsigned int limit,
-                          bool getThumbnail, bool useBitcodes, bool getCustomId);
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // The stored thumbnails of registered photos.
 class GetThumbnailsRequest : public Request {
  public:
-  explicit GetThumbnailsRequest(std::deque<RegisteredImage> const& registeredImages);
   ~GetThumbnailsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::deque<RegisteredImage>, registeredImages)
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetThumbnailsRequest,
+    (in, std::deque<RegisteredImage>, registeredImages))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

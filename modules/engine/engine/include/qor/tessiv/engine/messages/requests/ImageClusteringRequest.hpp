@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -47,18 +48,21 @@ class ImageClusteringRequest : public Request {
   ~ImageClusteringRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<RegisteredImage>, registeredImages)
-  QOR_MESSAGE_FIELD(std::string, segmenterType)
-  QOR_MESSAGE_FIELD(std::string, featureType)
-  // Name the photos by custom id in the reply.
-  QOR_MESSAGE_FIELD(bool, getCustomId)
-  QOR_MESSAGE_FIELD(Timestamps, timestamps)
-  QOR_MESSAGE_FIELD(AssignmentsByFileUri, userDefinedClusterAssignmentsFileUri)
-  QOR_MESSAGE_FIELD(AssignmentsByCustomId, userDefinedClusterAssignmentsCustomId)
-  // NaN: none given; the feature's configured clustering threshold applies.
-  QOR_MESSAGE_FIELD(float, userDefinedThreshold)
-  QOR_MESSAGE_FIELD(unsigned int, numIterations)
-  QOR_MESSAGE_FIELD(bool, removeDuplicates)
+  // clang-format off
+  QOR_PLAIN_DATA(private, ImageClusteringRequest,
+    (in, std::vector<RegisteredImage>, registeredImages)
+    (in, std::string,                  segmenterType)
+    (in, std::string,                  featureType)
+    // Name the photos by custom id in the reply.
+    (in, bool,                         getCustomId)
+    (in, Timestamps,                   timestamps)
+    (in, AssignmentsByFileUri,         userDefinedClusterAssignmentsFileUri)
+    (in, AssignmentsByCustomId,        userDefinedClusterAssignmentsCustomId)
+    // NaN: none given; the feature's configured clustering threshold applies.
+    (in, float,                        userDefinedThreshold)
+    (in, unsigned int,                 numIterations)
+    (in, bool,                         removeDuplicates))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -15,14 +16,15 @@ class ImageSortingRequest : public Request {
   // custom id -> region id
   using Regions = std::unordered_map<unsigned long long, unsigned long long>;
 
-  ImageSortingRequest(std::vector<unsigned long long> const& registeredImageCustomIds,
-                      Regions const& regions, std::vector<std::string> const& annotations);
   ~ImageSortingRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_VALUE(std::vector<unsigned long long>, registeredImageCustomIds)
-  QOR_MESSAGE_VALUE(Regions, regions)
-  QOR_MESSAGE_VALUE(std::vector<std::string>, annotations)
+  // clang-format off
+  QOR_PLAIN_DATA(public, ImageSortingRequest,
+    (in_copy, std::vector<unsigned long long>, registeredImageCustomIds)
+    (in_copy, Regions,                         regions)
+    (in_copy, std::vector<std::string>,        annotations))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // the reason. Nothing builds it at present; it keeps its place in the table.
 class InvalidRequest : public Request {
  public:
-  explicit InvalidRequest(std::string description);
   ~InvalidRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_VALUE(std::string, description)
+  // clang-format off
+  QOR_PLAIN_DATA(public, InvalidRequest,
+    (in_copy, std::string, description))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

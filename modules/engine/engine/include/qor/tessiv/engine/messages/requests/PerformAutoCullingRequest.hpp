@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/FileUriRegionIdPairHash.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -29,24 +30,22 @@ class PerformAutoCullingRequest : public Request {
   using Annotations = std::unordered_map<std::string, Tags>;
   using AnnotationsWithRegions = std::unordered_map<FileUriRegionId, Tags, FileUriRegionIdPairHash>;
 
-  PerformAutoCullingRequest(InputCollections const& inputCollections,
-                            InputCollectionsWithRegions const& inputCollectionsWithRegions,
-                            Annotations const& annotations,
-                            AnnotationsWithRegions const& annotationsWithRegions, bool getCustomIds,
-                            bool cullRemainingScenesWithoutFaces);
   ~PerformAutoCullingRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_VALUE(InputCollections, inputCollections)
-  QOR_MESSAGE_VALUE(InputCollectionsWithRegions, inputCollectionsWithRegions)
-  QOR_MESSAGE_VALUE(Annotations, annotations)
-  QOR_MESSAGE_VALUE(AnnotationsWithRegions, annotationsWithRegions)
-  QOR_MESSAGE_VALUE(bool, getCustomIds)
-  QOR_MESSAGE_VALUE(unsigned long, numImagesPerScene, 1ul)
-  QOR_MESSAGE_VALUE(bool, hasNumImagesPerScene, false)
-  QOR_MESSAGE_VALUE(float, percentageOfImagesPerScene, 0.0f)
-  QOR_MESSAGE_VALUE(bool, hasPercentageOfImagesPerScene, false)
-  QOR_MESSAGE_VALUE(bool, cullRemainingScenesWithoutFaces)
+  // clang-format off
+  QOR_PLAIN_DATA(public, PerformAutoCullingRequest,
+    (in_copy,    InputCollections,            inputCollections)
+    (in_copy,    InputCollectionsWithRegions, inputCollectionsWithRegions)
+    (in_copy,    Annotations,                 annotations)
+    (in_copy,    AnnotationsWithRegions,      annotationsWithRegions)
+    (in_copy,    bool,                        getCustomIds)
+    (field_copy, unsigned long,               numImagesPerScene,             1ul)
+    (field_copy, bool,                        hasNumImagesPerScene,          false)
+    (field_copy, float,                       percentageOfImagesPerScene,    0.0f)
+    (field_copy, bool,                        hasPercentageOfImagesPerScene, false)
+    (in_copy,    bool,                        cullRemainingScenesWithoutFaces))
+  // clang-format on
 
   // Each stores its value and marks it set.
   void setNumImagesPerScene(unsigned long const& numImagesPerScene) noexcept;

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/ImageAliasOptions.hpp"
@@ -13,16 +14,15 @@ namespace qor::tessiv::engine::messages {
 // checked here: an empty list and repeated photos are accepted.
 class RegisterImagesRequest : public Request, public detail::ImageAliasOptions {
  public:
-  explicit RegisterImagesRequest(std::deque<UnregisteredImage> const& unregisteredImages);
   ~RegisterImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::deque<UnregisteredImage>, unregisteredImages)
-  QOR_MESSAGE_VALUE(bool, analyze, true)
-  QOR_MESSAGE_VALUE(bool, autocomplete, false)
-
-  void setAnalyze(bool analyze) noexcept { analyze_ = analyze; }
-  void setAutocomplete(bool autocomplete) noexcept { autocomplete_ = autocomplete; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, RegisterImagesRequest,
+    (in,       std::deque<UnregisteredImage>, unregisteredImages)
+    (set_copy, bool,                          analyze,      setAnalyze, true)
+    (set_copy, bool,                          autocomplete, setAutocomplete, false))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -25,10 +26,13 @@ class RemoveAnnotationRelationsRequest : public Request {
   ~RemoveAnnotationRelationsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<RegisteredImage>, registeredImages)
-  QOR_MESSAGE_FIELD(ImageRegions, registeredImageRegions)
-  QOR_MESSAGE_FIELD(std::vector<std::string>, annotations)
-  QOR_MESSAGE_FIELD(std::vector<std::string>, taggerTypes)
+  // clang-format off
+  QOR_PLAIN_DATA(private, RemoveAnnotationRelationsRequest,
+    (in, std::vector<RegisteredImage>, registeredImages)
+    (in, ImageRegions,                 registeredImageRegions)
+    (in, std::vector<std::string>,     annotations)
+    (in, std::vector<std::string>,     taggerTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // Deletes annotations altogether.
 class RemoveAnnotationsRequest : public Request {
  public:
-  explicit RemoveAnnotationsRequest(std::vector<std::string> const& annotations);
   ~RemoveAnnotationsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<std::string>, annotations)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RemoveAnnotationsRequest,
+    (in, std::vector<std::string>, annotations))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

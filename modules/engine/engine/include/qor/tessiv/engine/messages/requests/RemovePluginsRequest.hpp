@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,17 +12,16 @@ namespace qor::tessiv::engine::messages {
 // Removes everything stored for the named plug-ins.
 class RemovePluginsRequest : public Request {
  public:
-  RemovePluginsRequest(std::vector<std::string> const& segmenterTypes,
-                       std::vector<std::string> const& featureTypes,
-                       std::vector<std::string> const& bitcodeMapperTypes,
-                       std::vector<std::string> const& taggerTypes);
   ~RemovePluginsRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<std::string>, segmenterTypes)
-  QOR_MESSAGE_FIELD(std::vector<std::string>, featureTypes)
-  QOR_MESSAGE_FIELD(std::vector<std::string>, bitcodeMapperTypes)
-  QOR_MESSAGE_FIELD(std::vector<std::string>, taggerTypes)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RemovePluginsRequest,
+    (in, std::vector<std::string>, segmenterTypes)
+    (in, std::vector<std::string>, featureTypes)
+    (in, std::vector<std::string>, bitcodeMapperTypes)
+    (in, std::vector<std::string>, taggerTypes))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -10,12 +11,14 @@ namespace qor::tessiv::engine::messages {
 // Renames a user annotation.
 class RenameCustomAnnotationRequest : public Request {
  public:
-  RenameCustomAnnotationRequest(std::string const& annotation, std::string const& newName);
   ~RenameCustomAnnotationRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, annotation)
-  QOR_MESSAGE_FIELD(std::string, newName)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RenameCustomAnnotationRequest,
+    (in, std::string, annotation)
+    (in, std::string, newName))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

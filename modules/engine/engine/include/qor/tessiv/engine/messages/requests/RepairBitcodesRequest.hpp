@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -9,12 +10,14 @@ namespace qor::tessiv::engine::messages {
 // an asynchronous task, which gets a copy of the request.
 class RepairBitcodesRequest : public Request {
  public:
-  explicit RepairBitcodesRequest(bool const& asynchronous);
   RepairBitcodesRequest(RepairBitcodesRequest const&);
   ~RepairBitcodesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(bool, asynchronous)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RepairBitcodesRequest,
+    (in, bool, asynchronous))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

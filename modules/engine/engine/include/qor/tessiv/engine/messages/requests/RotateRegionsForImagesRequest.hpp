@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageRotationInfo.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -11,11 +12,13 @@ namespace qor::tessiv::engine::messages {
 // Turns the stored regions of photos whose orientation changed.
 class RotateRegionsForImagesRequest : public Request {
  public:
-  explicit RotateRegionsForImagesRequest(std::vector<ImageRotationInfo> const& imageRotationInfos);
   ~RotateRegionsForImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::vector<ImageRotationInfo>, imageRotationInfos)
+  // clang-format off
+  QOR_PLAIN_DATA(public, RotateRegionsForImagesRequest,
+    (in, std::vector<ImageRotationInfo>, imageRotationInfos))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

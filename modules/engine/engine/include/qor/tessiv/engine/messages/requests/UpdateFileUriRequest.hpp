@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
@@ -11,12 +12,14 @@ namespace qor::tessiv::engine::messages {
 // Changes the stored file URI of one photo.
 class UpdateFileUriRequest : public Request {
  public:
-  UpdateFileUriRequest(RegisteredImage const& registeredImage, std::string const& targetFileUri);
   ~UpdateFileUriRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(RegisteredImage, registeredImage)
-  QOR_MESSAGE_FIELD(std::string, targetFileUri)
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateFileUriRequest,
+    (in, RegisteredImage, registeredImage)
+    (in, std::string,     targetFileUri))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

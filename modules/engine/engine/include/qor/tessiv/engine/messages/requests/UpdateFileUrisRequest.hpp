@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,15 +12,16 @@ namespace qor::tessiv::engine::messages {
 // Moves the stored file URIs of photos from one folder to another.
 class UpdateFileUrisRequest : public Request {
  public:
-  UpdateFileUrisRequest(std::string const& sourceDirectory, std::string const& targetDirectory,
-                        bool isRecursive, std::vector<std::string> const& fileUris);
   ~UpdateFileUrisRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, sourceDirectory)
-  QOR_MESSAGE_FIELD(std::string, targetDirectory)
-  QOR_MESSAGE_FIELD(bool, isRecursive)
-  QOR_MESSAGE_FIELD(std::vector<std::string>, fileUris)
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateFileUrisRequest,
+    (in, std::string,              sourceDirectory)
+    (in, std::string,              targetDirectory)
+    (in, bool,                     isRecursive)
+    (in, std::vector<std::string>, fileUris))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/TaggerUpdateAnnotationsMode.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
@@ -19,35 +20,34 @@ class UpdateImagesRequest : public Request, public detail::ImageAliasOptions {
  public:
   using PluginNames = std::set<std::string>;
 
-  explicit UpdateImagesRequest(std::deque<RegisteredImage> const& registeredImages);
   ~UpdateImagesRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::deque<RegisteredImage>, registeredImages)
-  // The feature extractors to run again.
-  QOR_MESSAGE_FIELD(PluginNames, featureTypes)
-  // The taggers to run again; empty for a full update.
-  QOR_MESSAGE_FIELD(PluginNames, taggerTypes)
-  // The taggers whose annotations are removed.
-  QOR_MESSAGE_FIELD(PluginNames, taggerTypesToRemove)
-  QOR_MESSAGE_FIELD(TaggerUpdateAnnotationsMode, taggerUpdateAnnotationsMode,
-                    TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS)
-  // The taggers the annotations mode does not apply to.
-  QOR_MESSAGE_FIELD(PluginNames, taggerUpdateAnnotationsModeExcludedTaggerTypes)
-  // Match the face regions found again to the stored ones.
-  QOR_MESSAGE_VALUE(bool, matchFaceRegions, true)
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateImagesRequest,
+    (in,       std::deque<RegisteredImage>, registeredImages)
+    // The feature extractors to run again.
+    (field,    PluginNames,                 featureTypes)
+    // The taggers to run again; empty for a full update.
+    (field,    PluginNames,                 taggerTypes)
+    // The taggers whose annotations are removed.
+    (set,      PluginNames,                 taggerTypesToRemove,         setTaggerTypesToRemove)
+    (field,    TaggerUpdateAnnotationsMode, taggerUpdateAnnotationsMode,
+                                            TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS)
+    // The taggers the annotations mode does not apply to.
+    (field,    PluginNames,                 taggerUpdateAnnotationsModeExcludedTaggerTypes)
+    // Match the face regions found again to the stored ones.
+    (set_copy, bool,                        matchFaceRegions,            setMatchFaceRegions, true))
+  // clang-format on
 
   // Copies both sets.
   void setPlugins(PluginNames const& featureTypes, PluginNames const& taggerTypes);
-  void setTaggerTypesToRemove(PluginNames const& taggerTypesToRemove);
 
   // Stores the mode and copies the excluded taggers. Throws TessivException
   // 100 while no tagger types are set (a full update), leaving mode and
   // excluded taggers as they were; so setPlugins comes first.
   void setTaggerUpdateAnnotationsMode(TaggerUpdateAnnotationsMode const& mode,
                                       PluginNames const& excludedTaggerTypes);
-
-  void setMatchFaceRegions(bool matchFaceRegions) noexcept { matchFaceRegions_ = matchFaceRegions; }
 };
 
 }  // namespace qor::tessiv::engine::messages

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
@@ -11,14 +12,14 @@ namespace qor::tessiv::engine::messages {
 // its name (the old name; empty when unchanged).
 class UpdateTaggerRequest : public Request {
  public:
-  explicit UpdateTaggerRequest(std::string const& taggerType);
   ~UpdateTaggerRequest() override;
   DEFINE_VISITABLE()
 
-  QOR_MESSAGE_FIELD(std::string, taggerType)
-  QOR_MESSAGE_FIELD(std::string, oldName)
-
-  void setOldName(std::string const& oldName) { oldName_ = oldName; }
+  // clang-format off
+  QOR_PLAIN_DATA(public, UpdateTaggerRequest,
+    (in,  std::string, taggerType)
+    (set, std::string, oldName, setOldName))
+  // clang-format on
 };
 
 }  // namespace qor::tessiv::engine::messages
