@@ -73,6 +73,9 @@ class QueryHandler : public Visitor<std::string, Query<Family> const> {
   struct VisitInvoker {
     template <class V, class T, class... Args>
     static std::string invoke(V& visitor, T& query, Args&&...) {
+      static_assert(
+          requires(OwnOverload<T> own) { visitor.handle(own); },
+          "QueryHandler: a listed query has no handle overload of its own");
       return visitor.handle(query);
     }
   };
@@ -251,6 +254,9 @@ class ResultFiller : public Visitor<void, Result, Rows const&> {
   struct VisitInvoker {
     template <class V, class T, class... Args>
     static void invoke(V& visitor, T& result, Args&&... args) {
+      static_assert(
+          requires(OwnOverload<T> own) { visitor.parse(own, std::forward<Args>(args)...); },
+          "ResultFiller: a listed result has no parse overload of its own");
       visitor.parse(result, std::forward<Args>(args)...);
     }
   };

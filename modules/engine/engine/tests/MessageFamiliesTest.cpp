@@ -39,6 +39,9 @@ class FamilyCensus : public Visitor<std::size_t, Root const> {
   struct VisitInvoker {
     template <class V, class T, class... Args>
     static std::size_t invoke(V& visitor, T& object, Args&&...) {
+      static_assert(
+          requires(OwnOverload<T> own) { visitor.position(own); },
+          "FamilyCensus: a listed class has no position overload of its own");
       return visitor.position(object);
     }
   };

@@ -14,12 +14,24 @@
 //    public:
 //     struct VisitInvoker {
 //       template <class V, class T, class... Args>
-//       static std::string invoke(V& v, T& t, Args&&... args) { return v.print(t); }
+//       static std::string invoke(V& v, T& t, Args&&... args) {
+//         static_assert(requires(OwnOverload<T> own) { v.print(own); },
+//                       "ShapePrinter: a listed shape has no print overload of its own");
+//         return v.print(t);
+//       }
 //     };
 //     ShapePrinter() { visitsFamily<ShapePrinter>(VisitInvoker{}); }
 //     std::string print(Shape const&);   // the root's "not implemented" answer
 //     std::string print(Circle const&);
+//     std::string print(Square const&);  // comes later: throws "not implemented"
 //   };
+//
+// The static_assert makes a listed class without an overload of its own a
+// compile error: without it, overload resolution would quietly pick the
+// overload of a base class (the root's) and the omission would only show at
+// run time as "not implemented". A class whose handling comes later gets an
+// explicit overload that throws the family's "not implemented" answer
+// (NotImplemented.hpp), so what is missing stays visible in the visitor.
 //
 // The table of V is built once per process, on the first construction of V,
 // numbering the family's root and then the listed classes in list order; later
@@ -40,6 +52,17 @@ namespace qor::tessiv::engine {
 
 template <class V, class Invoker, class... Types>
 class CreateVTable;
+
+// A stand-in argument for the check in each VisitInvoker (see above): it binds
+// to a parameter of type `T&` and to no other, not even to a reference to a
+// base class of T. A call with it therefore finds only an overload taking T
+// itself (or a template), never the root's. Used in unevaluated operands only.
+template <class T>
+struct OwnOverload {
+  template <class U>
+  requires std::is_same_v<U, T>
+  operator U&() const noexcept;
+};
 
 template <class R, class Base, class... Args>
 class Visitor {

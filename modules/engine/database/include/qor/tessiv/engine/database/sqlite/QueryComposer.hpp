@@ -8,9 +8,12 @@ namespace qor::tessiv::engine::database::sqlite {
 
 // Turns a database operation into the statements of one transaction. The
 // database transaction dispatches the operation by its tag to the
-// composeQuery overload of its class; a class without an overload of its own
-// reaches the root's, which throws std::runtime_error "QueryComposer:
-// composeQuery is not implemented for this Operation (DatabaseOperation)".
+// composeQuery overload of its class. Every class of the operation list must
+// have an overload of its own, else the composer does not compile; one whose
+// composition comes later gets an overload that calls
+// throwOperationNotImplemented(). A plain root object reaches the root's
+// overload, which throws std::runtime_error "QueryComposer: composeQuery is
+// not implemented for this Operation (DatabaseOperation)".
 //
 // Each overload reads the operation through its accessors only and returns
 // the statements in execution order, with "?N" placeholders numbered from 1
@@ -28,6 +31,9 @@ class QueryComposer : public Visitor<TransactionQueries, operations::DatabaseOpe
   struct VisitInvoker {
     template <class V, class T, class... Args>
     static TransactionQueries invoke(V& composer, T& operation, Args&&...) {
+      static_assert(
+          requires(OwnOverload<T> own) { composer.composeQuery(own); },
+          "QueryComposer: a listed operation has no composeQuery overload of its own");
       return composer.composeQuery(operation);
     }
   };

@@ -10,7 +10,9 @@ namespace qor::tessiv::engine::database::sqlite {
 
 // Fills a database result from the raw rows of its operation's last statement.
 // The database transaction dispatches the result by its tag to the parse
-// overload of its class.
+// overload of its class. Every class of the result list must have an overload
+// of its own, else the parser does not compile; one whose parsing comes later
+// gets an overload that calls throwOperationResultNotImplemented().
 //
 // Every overload first takes the status from the raw result: an error text
 // gives status false with that text as description, and nothing else is
@@ -32,6 +34,9 @@ class QueryResultParser
   struct VisitInvoker {
     template <class V, class T, class... Args>
     static void invoke(V& parser, T& result, Args&&... args) {
+      static_assert(
+          requires(OwnOverload<T> own) { parser.parse(own, std::forward<Args>(args)...); },
+          "QueryResultParser: a listed result has no parse overload of its own");
       parser.parse(result, std::forward<Args>(args)...);
     }
   };
@@ -40,9 +45,8 @@ class QueryResultParser
   // on the first construction in the process.
   QueryResultParser();
 
-  // The root, plain container templates and any class without an overload:
-  // throws std::runtime_error "QueryResultParser: parse is not implemented for
-  // this OperationResult".
+  // The root and plain container templates: throws std::runtime_error
+  // "QueryResultParser: parse is not implemented for this OperationResult".
   void parse(operations::DatabaseOperationResult& result, RawQueryResult const& raw);
 
   void parse(operations::AnnotationsResult& result, RawQueryResult const& raw);
