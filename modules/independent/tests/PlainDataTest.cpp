@@ -28,6 +28,15 @@ class Thumbnail {
   // clang-format on
 };
 
+// One constructor argument: the constructor is explicit.
+class Label {
+ public:
+  // clang-format off
+  QOR_PLAIN_DATA(public, Label,
+    (in, std::string, text))
+  // clang-format on
+};
+
 // Fields only, no constructor argument: default-constructible.
 class Counter {
  public:
@@ -65,6 +74,8 @@ TEST(PlainData, ConstructorTakesTheInRowsInRowOrderAndMovesThemIn) {
   static_assert(std::is_same_v<decltype(thumbnail.imageId()), unsigned long long const&>);
   static_assert(std::is_same_v<decltype(thumbnail.label()), std::string>);
   static_assert(!std::is_constructible_v<Thumbnail>, "every in row is required");
+  static_assert(std::is_constructible_v<Label, std::string>);
+  static_assert(!std::is_convertible_v<std::string, Label>);
 }
 
 TEST(PlainData, FieldsStartAtTheirInitialValueOrEmptyAndSettersReplace) {

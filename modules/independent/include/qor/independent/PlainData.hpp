@@ -3,24 +3,29 @@
 // Plain-data classes written as one table of their fields. Each row names one
 // field once; the macro generates, in row order, the constructor of the
 // required fields, the const accessors, the setters and adders, and the
-// members, so the constructor, the accessors and the member order cannot drift
-// apart:
+// members, so constructor, accessors and member order cannot drift apart:
 //
 //   class AddThumbnailOperation : public DatabaseOperation {
 //    public:
+//     using Notes = std::vector<std::string>;
 //     DEFINE_VISITABLE()
+//
+//     // clang-format off
 //     QOR_PLAIN_DATA(public, AddThumbnailOperation,
-//                    (in, unsigned long long, imageId)
-//                    (in, std::vector<unsigned char>, thumbnailData)
-//                    (set, bool, urgent, setUrgent, false)
-//                    (append, std::vector<std::string>, notes, addNote))
+//       (in,     unsigned long long,         imageId)
+//       (in,     std::vector<unsigned char>, thumbnailData)
+//       (set,    bool,                       urgent, setUrgent, false)
+//       (append, Notes,                      notes,  addNote))
+//     // clang-format on
 //   };
 //
-// gives `explicit AddThumbnailOperation(unsigned long long imageId,
+// gives `AddThumbnailOperation(unsigned long long imageId,
 // std::vector<unsigned char> thumbnailData)`, the accessors `imageId()`,
 // `thumbnailData()`, `urgent()` and `notes()`, `setUrgent(bool)`,
-// `addNote(std::string const&)` and the private members `imageId_`,
-// `thumbnailData_`, `urgent_` (false) and `notes_`.
+// `addNote(Notes::value_type)` and the private members `imageId_`,
+// `thumbnailData_`, `urgent_` (false) and `notes_`. The table sits between
+// clang-format off and on, aligned for proof-reading; a comment line above a
+// row documents that field.
 //
 // The first argument is the access of the generated constructor: public when
 // it is the class's constructor, private or protected when hand-written
@@ -28,11 +33,12 @@
 // keep an argument order that differs from the field order, or to leave out
 // fields). No constructor is generated when no row is an `in` row. The
 // constructor takes each argument by value and moves it in, so callers may
-// pass copies or temporaries; it is explicit. `in` members have no initial
-// value of their own, so every hand-written constructor delegates to the
-// generated one. When the class declares a member `void checkFields() const`
-// (private is fine) the generated constructor calls it last, so a class can
-// refuse its arguments by throwing from there.
+// pass copies or temporaries; it is explicit when it takes one argument. `in`
+// members have no initial value of their own, so every hand-written
+// constructor delegates to the generated one. When the class declares a
+// member `void checkFields() const` (private is fine) the generated
+// constructor calls it last, so a class can refuse its arguments by throwing
+// from there.
 //
 // Kinds of row (T a type, name the accessor, member name_):
 //   (in, T, name)                    constructor argument; `T const& name()`
@@ -48,18 +54,21 @@
 //                                    `void adder(key, mapped)` inserts unless
 //                                    the key is present: the first one stays
 // A field without an initial value is value-initialised (0, false, empty).
-// Macro arguments split at commas, so a type such as a map is named through
-// an alias first. The macro leaves the class in its public section.
+// Setters and adders take their arguments by value and move them in. Macro
+// arguments split at commas, so a type such as a map is named through an
+// alias first. The macro leaves the class in its public section.
 //
-// A library may add kinds of its own: a kind K is the four macros
+// A library may add kinds of its own (the engine's messages add lazily
+// created containers and annotation terms): a kind K is the macros
 // QOR_PLAIN_DATA_IN_K (1 when it is a constructor argument, else 0),
-// QOR_PLAIN_DATA_API_K(...) (its public declarations), QOR_PLAIN_DATA_MEMBER_K(...)
-// (its member) and, for arguments, QOR_PLAIN_DATA_PARAM_K(...) and
-// QOR_PLAIN_DATA_INIT_K(...); each is called with the row's elements after
-// the kind.
+// QOR_PLAIN_DATA_API_K(...) (its public declarations),
+// QOR_PLAIN_DATA_MEMBER_K(...) (its member) and, for arguments,
+// QOR_PLAIN_DATA_PARAM_K(...) and QOR_PLAIN_DATA_INIT_K(...); each is called
+// with the row's elements after the kind.
 
 #include <boost/preprocessor/cat.hpp>
 #include <boost/preprocessor/comparison/equal.hpp>
+#include <boost/preprocessor/control/expr_iif.hpp>
 #include <boost/preprocessor/control/iif.hpp>
 #include <boost/preprocessor/punctuation/comma_if.hpp>
 #include <boost/preprocessor/seq/filter.hpp>
@@ -116,10 +125,11 @@ struct PlainDataAccess {
   BOOST_PP_IIF(BOOST_PP_EQUAL(BOOST_PP_SEQ_SIZE(seq), 1), BOOST_PP_TUPLE_EAT(2), \
                QOR_PLAIN_DATA_CONSTRUCTOR_EMIT_)                                 \
   (Class, BOOST_PP_SEQ_TAIL(seq))
-#define QOR_PLAIN_DATA_CONSTRUCTOR_EMIT_(Class, seq)                          \
-  explicit Class(BOOST_PP_SEQ_FOR_EACH_I(QOR_PLAIN_DATA_EACH_PARAM_, ~, seq)) \
-      : BOOST_PP_SEQ_FOR_EACH_I(QOR_PLAIN_DATA_EACH_INIT_, ~, seq) {          \
-    ::qor::independent::PlainDataAccess::check(*this);                        \
+#define QOR_PLAIN_DATA_CONSTRUCTOR_EMIT_(Class, seq)                     \
+  BOOST_PP_EXPR_IIF(BOOST_PP_EQUAL(BOOST_PP_SEQ_SIZE(seq), 1), explicit) \
+  Class(BOOST_PP_SEQ_FOR_EACH_I(QOR_PLAIN_DATA_EACH_PARAM_, ~, seq))     \
+      : BOOST_PP_SEQ_FOR_EACH_I(QOR_PLAIN_DATA_EACH_INIT_, ~, seq) {     \
+    ::qor::independent::PlainDataAccess::check(*this);                   \
   }
 #define QOR_PLAIN_DATA_EACH_PARAM_(r, data, i, row) \
   BOOST_PP_COMMA_IF(i) QOR_PLAIN_DATA_CALL_(QOR_PLAIN_DATA_PARAM_, row)
