@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "HandleInvoker.hpp"
 #include "qor/tessiv/engine/NotImplemented.hpp"
 #include "qor/tessiv/engine/Visitable.hpp"
 #include "qor/tessiv/engine/Visitor.hpp"
@@ -70,15 +71,7 @@ namespace {
 template <int Family>
 class QueryHandler : public Visitor<std::string, Query<Family> const> {
  public:
-  struct VisitInvoker {
-    template <class V, class T, class... Args>
-    static std::string invoke(V& visitor, T& query, Args&&...) {
-      static_assert(
-          requires(OwnOverload<T> own) { visitor.handle(own); },
-          "QueryHandler: a listed query has no handle overload of its own");
-      return visitor.handle(query);
-    }
-  };
+  using VisitInvoker = testing::HandleInvoker;
 
   QueryHandler() {
     this->template visits<QueryHandler, VisitInvoker, Register<Family>, Remove<Family>,

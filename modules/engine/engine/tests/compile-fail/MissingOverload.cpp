@@ -1,11 +1,12 @@
 // Must not compile: Rename is in its family's list, but the handler below has
-// no overload of its own for it. Without the check in the invoker, overload
-// resolution would pick the root's overload and the omission would only show
-// at run time as "not implemented". Built only by the test that expects the
-// compiler to refuse it with the invoker's message.
+// no overload of its own for it, which the invoker's check refuses. Without the check in the
+// invoker, overload resolution would pick the root's overload and the omission would only show at
+// run time as "not implemented". Built only by the test that expects the compiler to refuse it with
+// the invoker's message.
 
 #include <string>
 
+#include "HandleInvoker.hpp"
 #include "qor/tessiv/engine/Visitable.hpp"
 #include "qor/tessiv/engine/Visitor.hpp"
 
@@ -33,15 +34,7 @@ struct FamilyClasses<Query> {
 
 class QueryHandler : public Visitor<std::string, Query const> {
  public:
-  struct VisitInvoker {
-    template <class V, class T, class... Args>
-    static std::string invoke(V& visitor, T& query, Args&&...) {
-      static_assert(
-          requires(OwnOverload<T> own) { visitor.handle(own); },
-          "QueryHandler: a listed query has no handle overload of its own");
-      return visitor.handle(query);
-    }
-  };
+  using VisitInvoker = testing::HandleInvoker;
 
   QueryHandler() { visitsFamily<QueryHandler>(VisitInvoker{}); }
 
