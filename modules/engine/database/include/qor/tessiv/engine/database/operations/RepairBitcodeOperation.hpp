@@ -17,11 +17,10 @@ class RepairBitcodeOperation : public DatabaseOperation {
   QOR_PLAIN_DATA(public, RepairBitcodeOperation,
     (in,      unsigned long long, imageId)
     (in,      unsigned long long, regionId)
-    // The extractor whose work-list row is done; returned as a copy.
+    // The extractor whose work-list row is done.
     (in_copy, std::string,        featureType)
-    // The hash mapper whose code table receives the code; returned as a copy.
+    // The hash mapper whose code table receives the code.
     (in_copy, std::string,        bitcodeMapperTableName)
-    // Returned as a copy.
     (in_copy, std::vector<char>,  bitcodeData))
   // clang-format on
 };

@@ -17,7 +17,6 @@ class UpdateOperationInitializeRepairBitcodes : public DatabaseOperation {
   // clang-format off
   QOR_PLAIN_DATA(public, UpdateOperationInitializeRepairBitcodes,
     (in,      std::vector<std::string>, featureTypes)
-    // Returned as a copy.
     (in_copy, std::string,              updateIdentifier)
     (in,      bool,                     fillTable))
   // clang-format on

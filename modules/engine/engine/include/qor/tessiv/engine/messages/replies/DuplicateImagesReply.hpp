@@ -7,7 +7,6 @@
 #include "qor/tessiv/engine/ImageResult.hpp"
 #include "qor/tessiv/engine/Status.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
 namespace qor::tessiv::engine::messages {
 

@@ -6,7 +6,6 @@
 
 #include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
 namespace qor::tessiv::engine::messages {
 

@@ -9,7 +9,6 @@
 #include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/engine/messages/detail/SharedRegion.hpp"
 
 namespace qor::tessiv::engine::messages {

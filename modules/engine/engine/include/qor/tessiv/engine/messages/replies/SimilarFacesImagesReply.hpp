@@ -10,7 +10,6 @@
 #include "qor/tessiv/engine/Thumbnail.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
 namespace qor::tessiv::engine::messages {
 

@@ -4,7 +4,6 @@
 
 #include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine::messages {

@@ -6,7 +6,6 @@
 #include "qor/tessiv/engine/Directory.hpp"
 #include "qor/tessiv/engine/ImageListMessage.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
 namespace qor::tessiv::engine::messages {
 

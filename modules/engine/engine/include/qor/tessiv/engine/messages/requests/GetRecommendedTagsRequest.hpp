@@ -8,7 +8,6 @@
 #include "qor/tessiv/engine/ExampleImageList.hpp"
 #include "qor/tessiv/engine/RecommendedTagsMode.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
 namespace qor::tessiv::engine::messages {
 

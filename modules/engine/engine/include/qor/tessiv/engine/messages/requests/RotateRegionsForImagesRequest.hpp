@@ -5,7 +5,6 @@
 #include "qor/independent/PlainData.hpp"
 #include "qor/tessiv/engine/ImageRotationInfo.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
 namespace qor::tessiv::engine::messages {
 

@@ -9,7 +9,6 @@
 #include "qor/tessiv/engine/TaggerUpdateAnnotationsMode.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/messages/detail/ImageAliasOptions.hpp"
-#include "qor/tessiv/engine/messages/detail/MessageFields.hpp"
 
 namespace qor::tessiv::engine::messages {
 
