@@ -6,5 +6,6 @@
 #include "qor/independent/FileNames.hpp"
 #include "qor/independent/FileUri.hpp"
 #include "qor/independent/OptionScanner.hpp"
+#include "qor/independent/PlainData.hpp"
 #include "qor/independent/RegularFile.hpp"
 #include "qor/independent/WindowsEncodings.hpp"
