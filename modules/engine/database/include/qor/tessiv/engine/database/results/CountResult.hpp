@@ -12,7 +12,7 @@ class CountResult : public DatabaseOperationResult {
 
   // clang-format off
   QOR_PLAIN_DATA(public, CountResult,
-    (set, unsigned long long, count, setCount))
+    (set_copy, unsigned long long, count, setCount))
   // clang-format on
 };
 
