@@ -14,11 +14,9 @@ using qor::algorithms::ip::PillowFilter;
 using qor::algorithms::ip::pillowResize;
 
 // References written once by tools/make_pillow_fixtures.py with Pillow 9.4
-// (Debian 12's python3-pil). Our resampling follows the same arithmetic, so
-// it is expected to agree exactly; the tolerance below only leaves room for a
-// last-bit difference of sin/cos between maths libraries.
-constexpr double kTolerance = 1.0;  // largest allowed difference per channel value
-
+// (Debian 12's python3-pil). Our resampling does Pillow's arithmetic step for
+// step (the same double-precision weights rounded to the same fixed point, the
+// same integer sums), so every value must be equal.
 std::filesystem::path fixtureDir() {
   // Not __FILE__: ccache may compile the file under a path relative to the
   // build folder.
@@ -62,29 +60,39 @@ constexpr FilterCase kFilters[] = {
 };
 
 struct SizeCase {
-  char const* name;    // reduce: both axes smaller; enlarge: both larger;
-  char const* source;  // mixed: x smaller, y larger; rows: only x changes
-  char const* suffix;
+  char const* name;  // the references are <name>_<filter> with the source's suffix
+  char const* source;
 };
 
+// Hamming reductions of real photos once differed from Pillow by one level in
+// a few values per hundred million: the window used the double constants 0.54
+// and 0.46 where Pillow's are single precision. The photo-like source is
+// reduced by several factors and its pixels are nudged where the two windows
+// round a value apart; the noise sources exercise every kernel lobe and the
+// clipping of overshoots.
 constexpr SizeCase kSizes[] = {
-    {"reduce", "source_rgb.ppm", ".ppm"},
-    {"enlarge", "source_gray.pgm", ".pgm"},
-    {"mixed", "source_gray.pgm", ".pgm"},
-    {"rows", "source_gray.pgm", ".pgm"},
+    {"reduce", "source_rgb.ppm"},      // 24x20 -> 7x9
+    {"enlarge", "source_gray.pgm"},    // 40x6 -> 53x8
+    {"mixed", "source_gray.pgm"},      // x smaller, y larger
+    {"rows", "source_gray.pgm"},       // only x changes
+    {"photo_third", "photo_rgb.ppm"},  // 48x36 -> 16x12
+    {"photo_mixed", "photo_rgb.ppm"},  // -> 25x29
+    {"photo_cols", "photo_rgb.ppm"},   // -> 29x36, only x changes
+    {"photo_rows", "photo_rgb.ppm"},   // -> 48x12, only y changes
 };
 
 TEST(PillowResize, MatchesPillowReferencesForEveryFilterAndDirection) {
   for (SizeCase const& size : kSizes) {
     cv::Mat const source = readNetpbm(size.source);
+    std::string const suffix = std::filesystem::path(size.source).extension().string();
     for (FilterCase const& filter : kFilters) {
-      std::string const name = std::string(size.name) + "_" + filter.name + size.suffix;
+      std::string const name = std::string(size.name) + "_" + filter.name + suffix;
       SCOPED_TRACE(name);
       cv::Mat const expected = readNetpbm(name);
       cv::Mat const actual = pillowResize(source, expected.size(), filter.filter);
       ASSERT_EQ(actual.size(), expected.size());
       ASSERT_EQ(actual.type(), expected.type());
-      EXPECT_LE(cv::norm(actual, expected, cv::NORM_INF), kTolerance);
+      EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0.0);
     }
   }
 }

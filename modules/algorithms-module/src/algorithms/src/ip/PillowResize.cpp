@@ -52,7 +52,10 @@ double _hammingFilter(double x) {
     return 0.0;
   }
   x *= std::numbers::pi;
-  return std::sin(x) / x * (0.54 + 0.46 * std::cos(x));
+  // Pillow writes the window's constants in single precision; 0.54 and 0.46
+  // as doubles move a weight by one fixed-point unit now and then, and so
+  // round a few output values in a hundred million one level apart.
+  return std::sin(x) / x * (double{0.54f} + double{0.46f} * std::cos(x));
 }
 
 // Keys' cubic convolution kernel with a = -0.5 (R. Keys, "Cubic convolution
