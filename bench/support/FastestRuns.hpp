@@ -18,10 +18,12 @@ inline double minimum(std::vector<double> const& values) {
   return *std::min_element(values.begin(), values.end());
 }
 
-// One timed run per repetition, reported as aggregates including "min".
-inline void repeatForMinimum(benchmark::internal::Benchmark* b, int repetitions) {
+// `iterations` timed runs per repetition (one unless a run is too short to
+// time alone), reported as aggregates including "min".
+inline void repeatForMinimum(benchmark::internal::Benchmark* b, int repetitions,
+                             benchmark::IterationCount iterations = 1) {
   b->Unit(benchmark::kMillisecond)
-      ->Iterations(1)
+      ->Iterations(iterations)
       ->Repetitions(repetitions)
       ->DisplayAggregatesOnly(true);
   b->ComputeStatistics("min", minimum);

@@ -12,6 +12,7 @@ namespace {
 
 using qor::algorithms::ip::PillowFilter;
 using qor::algorithms::ip::pillowResize;
+using qor::algorithms::ip::detail::PillowKernels;
 
 // References written once by tools/make_pillow_fixtures.py with Pillow 9.4
 // (Debian 12's python3-pil). Our resampling does Pillow's arithmetic step for
@@ -81,18 +82,51 @@ constexpr SizeCase kSizes[] = {
     {"photo_rows", "photo_rgb.ppm"},   // -> 48x12, only y changes
 };
 
+// The vector kernels where the processor has them, and the portable ones.
+constexpr PillowKernels kKernels[] = {PillowKernels::FASTEST, PillowKernels::PORTABLE};
+
 TEST(PillowResize, MatchesPillowReferencesForEveryFilterAndDirection) {
-  for (SizeCase const& size : kSizes) {
-    cv::Mat const source = readNetpbm(size.source);
-    std::string const suffix = std::filesystem::path(size.source).extension().string();
+  for (PillowKernels const kernels : kKernels) {
+    for (SizeCase const& size : kSizes) {
+      cv::Mat const source = readNetpbm(size.source);
+      std::string const suffix = std::filesystem::path(size.source).extension().string();
+      for (FilterCase const& filter : kFilters) {
+        std::string const name = std::string(size.name) + "_" + filter.name + suffix;
+        SCOPED_TRACE(name + (kernels == PillowKernels::PORTABLE ? " portable" : " fastest"));
+        cv::Mat const expected = readNetpbm(name);
+        cv::Mat const actual = qor::algorithms::ip::detail::pillowResize(source, expected.size(),
+                                                                         filter.filter, kernels);
+        ASSERT_EQ(actual.size(), expected.size());
+        ASSERT_EQ(actual.type(), expected.type());
+        EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0.0);
+      }
+    }
+  }
+}
+
+TEST(PillowResize, VectorAndPortableKernelsAgreeOnLargerImages) {
+  // Large enough for whole transposition tiles, several threads and every
+  // remainder path of both passes; the portable kernels meet the references.
+  cv::Mat colour(333, 517, CV_8UC3);
+  cv::RNG(3).fill(colour, cv::RNG::UNIFORM, 0, 256);
+  cv::Mat planes[3];
+  cv::split(colour, planes);
+  cv::Mat pair;
+  cv::merge(std::vector<cv::Mat>{planes[0], planes[1]}, pair);
+  cv::Mat quad;
+  cv::merge(std::vector<cv::Mat>{planes[0], planes[1], planes[2], planes[0]}, quad);
+  cv::Size const targets[] = {{224, 224}, {601, 97}, {517, 40}, {31, 333}, {1, 1}};
+  for (cv::Mat const& source : {planes[0], pair, colour, quad}) {
     for (FilterCase const& filter : kFilters) {
-      std::string const name = std::string(size.name) + "_" + filter.name + suffix;
-      SCOPED_TRACE(name);
-      cv::Mat const expected = readNetpbm(name);
-      cv::Mat const actual = pillowResize(source, expected.size(), filter.filter);
-      ASSERT_EQ(actual.size(), expected.size());
-      ASSERT_EQ(actual.type(), expected.type());
-      EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0.0);
+      for (cv::Size const& target : targets) {
+        SCOPED_TRACE(std::string(filter.name) + " " + std::to_string(source.channels()) + " to " +
+                     std::to_string(target.width) + "x" + std::to_string(target.height));
+        cv::Mat const fastest = qor::algorithms::ip::detail::pillowResize(
+            source, target, filter.filter, PillowKernels::FASTEST);
+        cv::Mat const portable = qor::algorithms::ip::detail::pillowResize(
+            source, target, filter.filter, PillowKernels::PORTABLE);
+        EXPECT_EQ(cv::norm(fastest, portable, cv::NORM_INF), 0.0);
+      }
     }
   }
 }

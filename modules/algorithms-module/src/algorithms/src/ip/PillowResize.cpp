@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -10,23 +11,16 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
-// The hot loops are plain integer multiply-adds that the compiler vectorises
-// (the project's -O2 would leave loops of unknown length scalar); they are
-// built twice, for AVX2 and the baseline, and picked at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default"), optimize("O3")))
-#else
-#define QOR_VECTOR_CLONES
-#endif
+#include "PillowResizeKernels.hpp"
 
 namespace qor::algorithms::ip {
 namespace {
 
-// Coefficients in fixed point with 22 fractional bits: 8 bits of pixel value,
-// 22 bits of weight and 2 bits of head room fit a 32-bit sum, as in Pillow's
-// 8-bit path.
-constexpr int _precisionBits = 32 - 8 - 2;
-constexpr std::int32_t _rounding = std::int32_t{1} << (_precisionBits - 1);
+using pillow::kLanes;
+using pillow::kPrecisionBits;
+
+// The kernels below repeat Pillow's double-precision arithmetic operation for
+// operation: a weight a last bit apart can round to another fixed-point value.
 
 double _sinc(double x) {
   if (x == 0.0) {
@@ -73,7 +67,7 @@ double _bicubicFilter(double x) {
 }
 
 double _lanczosFilter(double x) {
-  if (x > -3.0 && x < 3.0) {
+  if (x >= -3.0 && x < 3.0) {
     return _sinc(x) * _sinc(x / 3.0);
   }
   return 0.0;
@@ -107,6 +101,18 @@ struct _Coefficients {
   std::vector<int> first;
   std::vector<int> count;
   std::vector<std::int32_t> weights;
+
+  pillow::Taps taps() const {
+    return {static_cast<int>(first.size()), ksize, first.data(), count.data(), weights.data()};
+  }
+  // Multiply-adds per output value, for sizing the work of a thread.
+  double meanCount() const {
+    double total = 0.0;
+    for (int n : count) {
+      total += n;
+    }
+    return total / static_cast<double>(count.size());
+  }
 };
 
 _Coefficients _computeCoefficients(int inSize, int outSize, _Filter const& filter) {
@@ -114,6 +120,7 @@ _Coefficients _computeCoefficients(int inSize, int outSize, _Filter const& filte
   // A reduction widens the kernel by its factor, so that every input pixel
   // contributes; an enlargement keeps the filter's own support.
   double const filterScale = std::max(scale, 1.0);
+  double const inverseScale = 1.0 / filterScale;
   double const support = filter.support * filterScale;
   _Coefficients c;
   c.ksize = static_cast<int>(std::ceil(support)) * 2 + 1;
@@ -129,13 +136,13 @@ _Coefficients _computeCoefficients(int inSize, int outSize, _Filter const& filte
     int const n = xmax - xmin;
     double sum = 0.0;
     for (int x = 0; x < n; ++x) {
-      k[x] = filter.function((x + xmin - center + 0.5) / filterScale);
+      k[x] = filter.function((x + xmin - center + 0.5) * inverseScale);
       sum += k[x];
     }
     std::int32_t* w = &c.weights[static_cast<std::size_t>(out) * c.ksize];
     for (int x = 0; x < n; ++x) {
       double const normalised = sum != 0.0 ? k[x] / sum : k[x];
-      double const scaled = normalised * (1 << _precisionBits);
+      double const scaled = normalised * (1 << kPrecisionBits);
       w[x] = static_cast<std::int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
     }
     c.first[out] = xmin;
@@ -144,129 +151,72 @@ _Coefficients _computeCoefficients(int inSize, int outSize, _Filter const& filte
   return c;
 }
 
-inline std::uint8_t _clip8(std::int32_t value) {
-  return static_cast<std::uint8_t>(std::clamp(value >> _precisionBits, 0, 255));
-}
+// Below this many multiply-adds a pass runs on the calling thread: handing
+// it to worker threads would cost more than it saves.
+constexpr double _workPerThread = 1 << 18;
 
-// The horizontal pass works on the interleaved row as it is: the weights of
-// every output pixel are repeated once per channel and read in blocks of
-// _block values (a multiple of 1, 2, 3 and 4 channels), summed lane by lane,
-// and the lanes of each channel added at the end. Integer sums do not depend
-// on their order, so the result equals the tap-by-tap sum. Unsigned lanes
-// wrap instead of overflowing; the final sum fits 32 bits again.
-constexpr int _block = 24;
-
-struct _HorizontalTable {
-  int stride = 0;           // values per output pixel in `weights`
-  std::vector<int> start;   // first value of the row it reads
-  std::vector<int> blocks;  // number of blocks it reads
-  std::vector<int> count;   // number of taps (pixels) it reads
-  std::vector<std::uint32_t> weights;
-};
-
-_HorizontalTable _expand(_Coefficients const& c, int channels) {
-  _HorizontalTable t;
-  t.stride = (c.ksize * channels + _block - 1) / _block * _block;
-  auto const outSize = c.first.size();
-  t.start.resize(outSize);
-  t.blocks.resize(outSize);
-  t.count = c.count;
-  t.weights.assign(outSize * t.stride, 0);
-  for (std::size_t x = 0; x < outSize; ++x) {
-    t.start[x] = c.first[x] * channels;
-    t.blocks[x] = (c.count[x] * channels + _block - 1) / _block;
-    for (int i = 0; i < c.count[x]; ++i) {
-      for (int ch = 0; ch < channels; ++ch) {
-        t.weights[x * t.stride + i * channels + ch] =
-            static_cast<std::uint32_t>(c.weights[x * c.ksize + i]);
-      }
-    }
-  }
-  return t;
-}
-
-// One output row of the horizontal pass from one interleaved input row of
-// `rowLength` values.
-QOR_VECTOR_CLONES
-void _horizontalRow(std::uint8_t const* __restrict row, int rowLength, int channels,
-                    _HorizontalTable const& t, int outWidth, std::uint8_t* __restrict out) {
-  for (int x = 0; x < outWidth; ++x) {
-    std::uint8_t const* __restrict p = row + t.start[x];
-    std::uint32_t const* __restrict w = &t.weights[static_cast<std::size_t>(x) * t.stride];
-    int const blocks = t.blocks[x];
-    if (t.start[x] + blocks * _block <= rowLength) {
-      std::uint32_t lanes[_block] = {};
-      for (int b = 0; b < blocks; ++b) {
-        for (int j = 0; j < _block; ++j) {
-          lanes[j] += static_cast<std::uint32_t>(p[b * _block + j]) * w[b * _block + j];
-        }
-      }
-      for (int ch = 0; ch < channels; ++ch) {
-        std::uint32_t sum = static_cast<std::uint32_t>(_rounding);
-        for (int j = ch; j < _block; j += channels) {
-          sum += lanes[j];
-        }
-        out[x * channels + ch] = _clip8(static_cast<std::int32_t>(sum));
-      }
-    } else {
-      // Near the row's end a whole block would read past it.
-      int const values = t.count[x] * channels;
-      for (int ch = 0; ch < channels; ++ch) {
-        std::uint32_t sum = static_cast<std::uint32_t>(_rounding);
-        for (int i = ch; i < values; i += channels) {
-          sum += static_cast<std::uint32_t>(p[i]) * w[i];
-        }
-        out[x * channels + ch] = _clip8(static_cast<std::int32_t>(sum));
-      }
-    }
+void _parallel(int items, double workPerItem, std::function<void(cv::Range const&)> const& body) {
+  double const stripes = std::min<double>(items, items * workPerItem / _workPerThread);
+  if (stripes < 2.0) {
+    body(cv::Range(0, items));
+  } else {
+    cv::parallel_for_(cv::Range(0, items), body, stripes);
   }
 }
 
-// One output row of the vertical pass over `length` interleaved values.
-QOR_VECTOR_CLONES
-void _verticalRow(cv::Mat const& in, int first, int count, std::int32_t const* __restrict w,
-                  int length, std::uint32_t* __restrict acc, std::uint8_t* __restrict out) {
-  std::fill(acc, acc + length, static_cast<std::uint32_t>(_rounding));
-  for (int k = 0; k < count; ++k) {
-    std::uint8_t const* __restrict row = in.ptr<std::uint8_t>(first + k);
-    auto const weight = static_cast<std::uint32_t>(w[k]);
-    for (int i = 0; i < length; ++i) {
-      acc[i] += static_cast<std::uint32_t>(row[i]) * weight;
-    }
-  }
-  for (int i = 0; i < length; ++i) {
-    out[i] = _clip8(static_cast<std::int32_t>(acc[i]));
-  }
-}
-
-// Rows firstRow .. firstRow + out.rows - 1 of `in`, resampled along x into `out`.
-void _resampleHorizontal(cv::Mat const& in, int firstRow, cv::Mat& out, _Coefficients const& c) {
+// Rows firstRow .. firstRow + out.rows - 1 of `in`, resampled along x into
+// `out`, 16 rows at a time: transposed, the same position of 16 rows lies in
+// one register.
+void _resampleHorizontal(cv::Mat const& in, int firstRow, cv::Mat& out, _Coefficients const& c,
+                         pillow::Kernels const& kernels) {
   int const channels = in.channels();
-  int const rowLength = in.cols * channels;
-  _HorizontalTable const table = _expand(c, channels);
-  cv::parallel_for_(cv::Range(0, out.rows), [&](cv::Range const& range) {
-    for (int y = range.start; y < range.end; ++y) {
-      _horizontalRow(in.ptr<std::uint8_t>(firstRow + y), rowLength, channels, table, out.cols,
-                     out.ptr<std::uint8_t>(y));
+  int const inValues = in.cols * channels;
+  int const outValues = out.cols * channels;
+  int const blocks = (out.rows + kLanes - 1) / kLanes;
+  pillow::Taps const taps = c.taps();
+  _parallel(blocks, c.meanCount() * outValues * kLanes, [&](cv::Range const& range) {
+    std::vector<std::uint8_t> columns(static_cast<std::size_t>(inValues) * kLanes);
+    std::vector<std::uint8_t> result(static_cast<std::size_t>(outValues) * kLanes);
+    for (int block = range.start; block < range.end; ++block) {
+      int const y = block * kLanes;
+      int const rows = std::min(kLanes, out.rows - y);
+      pillow::transpose(in.ptr<std::uint8_t>(firstRow + y), in.step, columns.data(), kLanes, rows,
+                        inValues);
+      kernels.horizontal(channels, columns.data(), taps, result.data());
+      pillow::transpose(result.data(), kLanes, out.ptr<std::uint8_t>(y), out.step, outValues, rows);
     }
   });
 }
 
-void _resampleVertical(cv::Mat const& in, cv::Mat& out, _Coefficients const& c, int shift) {
+// `in` starts at input row `shift`.
+void _resampleVertical(cv::Mat const& in, cv::Mat& out, _Coefficients const& c, int shift,
+                       pillow::Kernels const& kernels) {
   int const length = in.cols * in.channels();
-  cv::parallel_for_(cv::Range(0, out.rows), [&](cv::Range const& range) {
-    std::vector<std::uint32_t> acc(length);
+  _parallel(out.rows, c.meanCount() * length, [&](cv::Range const& range) {
     for (int y = range.start; y < range.end; ++y) {
-      _verticalRow(in, c.first[y] - shift, c.count[y],
-                   &c.weights[static_cast<std::size_t>(y) * c.ksize], length, acc.data(),
-                   out.ptr<std::uint8_t>(y));
+      kernels.verticalRow(in.ptr<std::uint8_t>(c.first[y] - shift), in.step, c.count[y],
+                          c.weights.data() + static_cast<std::size_t>(y) * c.ksize, length,
+                          out.ptr<std::uint8_t>(y));
     }
   });
+}
+
+pillow::Kernels const& _kernelsOf(detail::PillowKernels choice) {
+  pillow::Kernels const* avx2 = pillow::avx2Kernels();
+  if (choice == detail::PillowKernels::FASTEST && avx2 != nullptr) {
+    return *avx2;
+  }
+  return pillow::portableKernels();
 }
 
 }  // namespace
 
 cv::Mat pillowResize(cv::Mat const& src, cv::Size const& size, PillowFilter filter) {
+  return detail::pillowResize(src, size, filter, detail::PillowKernels::FASTEST);
+}
+
+cv::Mat detail::pillowResize(cv::Mat const& src, cv::Size const& size, PillowFilter filter,
+                             PillowKernels choice) {
   if (src.empty()) {
     throw std::invalid_argument("pillowResize: empty source image");
   }
@@ -277,6 +227,7 @@ cv::Mat pillowResize(cv::Mat const& src, cv::Size const& size, PillowFilter filt
     throw std::invalid_argument("pillowResize: target size must be at least 1 x 1");
   }
   _Filter const f = _filterOf(filter);
+  pillow::Kernels const& kernels = _kernelsOf(choice);
   bool const horizontal = size.width != src.cols;
   bool const vertical = size.height != src.rows;
   if (!horizontal && !vertical) {
@@ -299,7 +250,7 @@ cv::Mat pillowResize(cv::Mat const& src, cv::Size const& size, PillowFilter filt
       lastRow = cy.first.back() + cy.count.back();
     }
     cv::Mat temp(lastRow - firstRow, size.width, src.type());
-    _resampleHorizontal(src, firstRow, temp, cx);
+    _resampleHorizontal(src, firstRow, temp, cx, kernels);
     current = temp;
     shift = firstRow;
   }
@@ -307,7 +258,7 @@ cv::Mat pillowResize(cv::Mat const& src, cv::Size const& size, PillowFilter filt
     return current;
   }
   cv::Mat out(size.height, current.cols, src.type());
-  _resampleVertical(current, out, cy, shift);
+  _resampleVertical(current, out, cy, shift, kernels);
   return out;
 }
 

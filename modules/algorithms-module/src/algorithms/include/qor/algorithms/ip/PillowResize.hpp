@@ -7,7 +7,8 @@
 // intermediate image between the two passes.
 //
 // Pure functions: no state, safe from any number of threads. Large images are
-// split over OpenCV's worker threads.
+// split over OpenCV's worker threads; the multiply-adds use AVX2 where the
+// processor has it.
 
 #include <cstdint>
 
@@ -30,5 +31,17 @@ enum class PillowFilter : std::int32_t {
 /// copy. Throws std::invalid_argument for another pixel type, an empty
 /// source, a target side below 1 or an unknown filter.
 cv::Mat pillowResize(cv::Mat const& src, cv::Size const& size, PillowFilter filter);
+
+namespace detail {
+
+/// Which code does the multiply-adds: pillowResize takes the fastest one the
+/// processor has; tests hold the portable one to the same references.
+enum class PillowKernels : std::int32_t { FASTEST, PORTABLE };
+
+/// pillowResize with the given kernels; the same results and errors.
+cv::Mat pillowResize(cv::Mat const& src, cv::Size const& size, PillowFilter filter,
+                     PillowKernels kernels);
+
+}  // namespace detail
 
 }  // namespace qor::algorithms::ip
