@@ -16,13 +16,8 @@ import time
 
 from PIL import Image
 
-FILTERS = {
-    "box": Image.Resampling.BOX,
-    "bilinear": Image.Resampling.BILINEAR,
-    "hamming": Image.Resampling.HAMMING,
-    "bicubic": Image.Resampling.BICUBIC,
-    "lanczos": Image.Resampling.LANCZOS,
-}
+# In the order and with the names that pillow-resize-bench prints.
+FILTERS = ("box", "bilinear", "hamming", "bicubic", "lanczos")
 
 
 def fastest(image, size, resample, repetitions):
@@ -47,7 +42,8 @@ def main(argv):
     for path in argv[4:]:
         with Image.open(path) as image:
             image.load()
-            for name, resample in FILTERS.items():
+            for name in FILTERS:
+                resample = Image.Resampling[name.upper()]
                 seconds = fastest(image, size, resample, repetitions)
                 print(f"{path} {name} {seconds:.9f}", flush=True)
 

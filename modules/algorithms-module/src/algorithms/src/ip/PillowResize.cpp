@@ -182,7 +182,7 @@ void _resampleHorizontal(cv::Mat const& in, int firstRow, cv::Mat& out, _Coeffic
       int const rows = std::min(kLanes, out.rows - y);
       pillow::transpose(in.ptr<std::uint8_t>(firstRow + y), in.step, columns.data(), kLanes, rows,
                         inValues);
-      kernels.horizontal(channels, columns.data(), taps, result.data());
+      kernels.horizontal[channels - 1](columns.data(), taps, result.data());
       pillow::transpose(result.data(), kLanes, out.ptr<std::uint8_t>(y), out.step, outValues, rows);
     }
   });

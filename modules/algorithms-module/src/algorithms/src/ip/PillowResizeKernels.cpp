@@ -21,7 +21,7 @@ inline std::uint8_t _clip8(std::int32_t sum) {
 // --- Portable ---------------------------------------------------------------
 
 template <int Channels>
-void _horizontalPortableOf(std::uint8_t const* columns, Taps const& taps, std::uint8_t* result) {
+void _horizontalPortableOf(std::uint8_t const* columns, Taps taps, std::uint8_t* result) {
   for (int x = 0; x < taps.size; ++x) {
     std::int32_t const* w = taps.weights + static_cast<std::size_t>(x) * taps.stride;
     std::uint8_t const* p = columns + taps.first[x] * Channels * kLanes;
@@ -41,20 +41,6 @@ void _horizontalPortableOf(std::uint8_t const* columns, Taps const& taps, std::u
         result[(x * Channels + ch) * kLanes + lane] = _clip8(sums[ch][lane]);
       }
     }
-  }
-}
-
-void _horizontalPortable(int channels, std::uint8_t const* columns, Taps const& taps,
-                         std::uint8_t* result) {
-  switch (channels) {
-    case 1:
-      return _horizontalPortableOf<1>(columns, taps, result);
-    case 2:
-      return _horizontalPortableOf<2>(columns, taps, result);
-    case 3:
-      return _horizontalPortableOf<3>(columns, taps, result);
-    default:
-      return _horizontalPortableOf<4>(columns, taps, result);
   }
 }
 
@@ -91,7 +77,8 @@ void _verticalRowPortable(std::uint8_t const* in, std::size_t step, int count,
 
 // --- AVX2 -------------------------------------------------------------------
 //
-// Eight 32-bit sums per register, two registers per 16 lanes.
+// Eight 32-bit sums per register, two registers per 16 lanes. The loops over
+// channels and registers are unrolled so that the sums stay in registers.
 
 #if defined(QOR_PILLOW_AVX2)
 
@@ -117,41 +104,29 @@ QOR_AVX2 inline void _store(std::uint8_t* p, __m256i low, __m256i high) {
 }
 
 template <int Channels>
-QOR_AVX2 void _horizontalAvx2Of(std::uint8_t const* columns, Taps const& taps,
-                                std::uint8_t* result) {
+QOR_AVX2 void _horizontalAvx2Of(std::uint8_t const* columns, Taps taps, std::uint8_t* result) {
   constexpr int step = Channels * kLanes;
   for (int x = 0; x < taps.size; ++x) {
     std::int32_t const* w = taps.weights + static_cast<std::size_t>(x) * taps.stride;
     std::uint8_t const* p = columns + taps.first[x] * step;
     __m256i sums[2 * Channels];
+#pragma GCC unroll 8
     for (auto& s : sums) {
       s = _mm256_set1_epi32(kRounding);
     }
     for (int k = 0; k < taps.count[x]; ++k, p += step) {
       __m256i const weight = _mm256_set1_epi32(w[k]);
+#pragma GCC unroll 8
       for (int ch = 0; ch < Channels; ++ch) {
         sums[2 * ch] = _mm256_add_epi32(sums[2 * ch], _products(p + ch * kLanes, weight));
         sums[2 * ch + 1] =
             _mm256_add_epi32(sums[2 * ch + 1], _products(p + ch * kLanes + 8, weight));
       }
     }
+#pragma GCC unroll 8
     for (int ch = 0; ch < Channels; ++ch) {
       _store(result + (x * Channels + ch) * kLanes, sums[2 * ch], sums[2 * ch + 1]);
     }
-  }
-}
-
-QOR_AVX2 void _horizontalAvx2(int channels, std::uint8_t const* columns, Taps const& taps,
-                              std::uint8_t* result) {
-  switch (channels) {
-    case 1:
-      return _horizontalAvx2Of<1>(columns, taps, result);
-    case 2:
-      return _horizontalAvx2Of<2>(columns, taps, result);
-    case 3:
-      return _horizontalAvx2Of<3>(columns, taps, result);
-    default:
-      return _horizontalAvx2Of<4>(columns, taps, result);
   }
 }
 
@@ -160,12 +135,14 @@ QOR_AVX2 void _verticalRowAvx2(std::uint8_t const* in, std::size_t step, int cou
   int i = 0;
   for (; i + 2 * kLanes <= length; i += 2 * kLanes) {
     __m256i sums[4];
+#pragma GCC unroll 8
     for (auto& s : sums) {
       s = _mm256_set1_epi32(kRounding);
     }
     std::uint8_t const* p = in + i;
     for (int k = 0; k < count; ++k, p += step) {
       __m256i const weight = _mm256_set1_epi32(weights[k]);
+#pragma GCC unroll 8
       for (int part = 0; part < 4; ++part) {
         sums[part] = _mm256_add_epi32(sums[part], _products(p + 8 * part, weight));
       }
@@ -192,13 +169,17 @@ QOR_AVX2 void _verticalRowAvx2(std::uint8_t const* in, std::size_t step, int cou
 }  // namespace
 
 Kernels const& portableKernels() {
-  static Kernels const kernels{&_horizontalPortable, &_verticalRowPortable};
+  static Kernels const kernels{{&_horizontalPortableOf<1>, &_horizontalPortableOf<2>,
+                                &_horizontalPortableOf<3>, &_horizontalPortableOf<4>},
+                               &_verticalRowPortable};
   return kernels;
 }
 
 Kernels const* avx2Kernels() {
 #if defined(QOR_PILLOW_AVX2)
-  static Kernels const kernels{&_horizontalAvx2, &_verticalRowAvx2};
+  static Kernels const kernels{
+      {&_horizontalAvx2Of<1>, &_horizontalAvx2Of<2>, &_horizontalAvx2Of<3>, &_horizontalAvx2Of<4>},
+      &_verticalRowAvx2};
   return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
 #else
   return nullptr;

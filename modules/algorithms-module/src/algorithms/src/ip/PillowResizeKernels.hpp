@@ -30,11 +30,11 @@ struct Taps {
 };
 
 struct Kernels {
-  // 16 rows of `channels` interleaved channels resampled along the row. The
-  // rows come transposed: value v of the 16 rows at columns[v * 16 ...]; the
-  // output values leave the same way, taps.size * channels of them.
-  void (*horizontal)(int channels, std::uint8_t const* columns, Taps const& taps,
-                     std::uint8_t* result);
+  // 16 rows of interleaved channels (1 to 4, the index plus one) resampled
+  // along the row. The rows come transposed: value v of the 16 rows at
+  // columns[v * 16 ...]; the output values leave the same way,
+  // taps.size * channels of them.
+  void (*horizontal[4])(std::uint8_t const* columns, Taps taps, std::uint8_t* result);
   // One output row from `count` input rows, `step` bytes apart from `in` on,
   // over `length` values.
   void (*verticalRow)(std::uint8_t const* in, std::size_t step, int count,
