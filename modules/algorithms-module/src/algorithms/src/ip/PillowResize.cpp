@@ -73,12 +73,12 @@ double _lanczosFilter(double x) {
   return 0.0;
 }
 
-struct _Filter {
+struct Filter {
   double (*function)(double);
   double support;
 };
 
-_Filter _filterOf(PillowFilter filter) {
+Filter _filterOf(PillowFilter filter) {
   switch (filter) {
     case PillowFilter::BOX:
       return {&_boxFilter, 0.5};
@@ -96,7 +96,7 @@ _Filter _filterOf(PillowFilter filter) {
 
 // For every output position: the first input position it reads, how many it
 // reads, and their fixed-point weights (ksize slots each, unused ones 0).
-struct _Coefficients {
+struct Coefficients {
   int ksize = 0;
   std::vector<int> first;
   std::vector<int> count;
@@ -115,14 +115,14 @@ struct _Coefficients {
   }
 };
 
-_Coefficients _computeCoefficients(int inSize, int outSize, _Filter const& filter) {
+Coefficients _computeCoefficients(int inSize, int outSize, Filter const& filter) {
   double const scale = static_cast<double>(inSize) / outSize;
   // A reduction widens the kernel by its factor, so that every input pixel
   // contributes; an enlargement keeps the filter's own support.
   double const filterScale = std::max(scale, 1.0);
   double const inverseScale = 1.0 / filterScale;
   double const support = filter.support * filterScale;
-  _Coefficients c;
+  Coefficients c;
   c.ksize = static_cast<int>(std::ceil(support)) * 2 + 1;
   c.first.resize(outSize);
   c.count.resize(outSize);
@@ -167,7 +167,7 @@ void _parallel(int items, double workPerItem, std::function<void(cv::Range const
 // Rows firstRow .. firstRow + out.rows - 1 of `in`, resampled along x into
 // `out`, 16 rows at a time: transposed, the same position of 16 rows lies in
 // one register.
-void _resampleHorizontal(cv::Mat const& in, int firstRow, cv::Mat& out, _Coefficients const& c,
+void _resampleHorizontal(cv::Mat const& in, int firstRow, cv::Mat& out, Coefficients const& c,
                          pillow::Kernels const& kernels) {
   int const channels = in.channels();
   int const inValues = in.cols * channels;
@@ -189,7 +189,7 @@ void _resampleHorizontal(cv::Mat const& in, int firstRow, cv::Mat& out, _Coeffic
 }
 
 // `in` starts at input row `shift`.
-void _resampleVertical(cv::Mat const& in, cv::Mat& out, _Coefficients const& c, int shift,
+void _resampleVertical(cv::Mat const& in, cv::Mat& out, Coefficients const& c, int shift,
                        pillow::Kernels const& kernels) {
   int const length = in.cols * in.channels();
   _parallel(out.rows, c.meanCount() * length, [&](cv::Range const& range) {
@@ -226,7 +226,7 @@ cv::Mat detail::pillowResize(cv::Mat const& src, cv::Size const& size, PillowFil
   if (size.width < 1 || size.height < 1) {
     throw std::invalid_argument("pillowResize: target size must be at least 1 x 1");
   }
-  _Filter const f = _filterOf(filter);
+  Filter const f = _filterOf(filter);
   pillow::Kernels const& kernels = _kernelsOf(choice);
   bool const horizontal = size.width != src.cols;
   bool const vertical = size.height != src.rows;
@@ -234,10 +234,10 @@ cv::Mat detail::pillowResize(cv::Mat const& src, cv::Size const& size, PillowFil
     return src.clone();
   }
 
-  _Coefficients const cx =
-      horizontal ? _computeCoefficients(src.cols, size.width, f) : _Coefficients{};
-  _Coefficients const cy =
-      vertical ? _computeCoefficients(src.rows, size.height, f) : _Coefficients{};
+  Coefficients const cx =
+      horizontal ? _computeCoefficients(src.cols, size.width, f) : Coefficients{};
+  Coefficients const cy =
+      vertical ? _computeCoefficients(src.rows, size.height, f) : Coefficients{};
 
   cv::Mat current = src;
   int shift = 0;
