@@ -90,7 +90,7 @@ TEST_F(DatabaseInterfaceTest, MissingFileFailsWith208UntilItExists) {
   EXPECT_EQ(pool.executeQuery(query("SELECT count(*) FROM t")).cells,
             std::vector<std::string>{"0"});
 
-  DatabaseInterface unnamed;
+  DatabaseInterface unnamed{std::string()};
   EXPECT_EQ(thrown([&] { unnamed.executeQuery(query("SELECT 1")); }).statusCode(),
             StatusCodes::DATABASE_FILE_MISSING);
 }

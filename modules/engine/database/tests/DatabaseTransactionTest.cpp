@@ -48,16 +48,17 @@ class DatabaseTransactionTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(utility::sqliteCreate(path_, true), utility::kSqliteCreateDone);
     pointPoolAt(path_);
-    setDatabaseEnabledReader(nullptr);
   }
   void TearDown() override {
-    setDatabaseEnabledReader(nullptr);
     // Closes the connections before the folder goes.
     utility::make_static<sqlite::DatabaseInterface>().reset();
   }
 
   TempFolder folder_;
   std::string path_ = folder_.file("backend.db");
+  // The process-wide pool that the transaction binds reads the configuration
+  // when it is first built.
+  bool configured_ = (qor::tessiv::testing::installConfiguration(path_), true);
   Transaction transaction_;
 };
 
@@ -81,9 +82,8 @@ TEST_F(DatabaseTransactionTest, NewDatabaseHasNoIntegrityErrors) {
 }
 
 TEST_F(DatabaseTransactionTest, DisabledDatabaseRunsNothing) {
-  setDatabaseEnabledReader([] { return false; });
   // A file that does not exist: running anything would fail with 208.
-  pointPoolAt(folder_.file("missing.db"));
+  pointPoolAt(folder_.file("missing.db"), /*databaseEnabled=*/false);
   DatabaseUpdateInfosResult result;
   transaction_(GetDatabaseUpdateInfosOperation(), result);
   EXPECT_FALSE(result.status());

@@ -14,24 +14,26 @@
 
 #include "TestDatabase.hpp"
 #include "qor/tessiv/engine/AnnotationTerm.hpp"
-#include "qor/tessiv/engine/database/DatabaseEnabled.hpp"
 #include "qor/tessiv/engine/database/DatabaseTransaction.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
+#include "qor/tessiv/testing/MinimalConfiguration.hpp"
 
 namespace qor::tessiv::testing {
 
-// Points the process-wide pool at `path`, whatever state an earlier test left
-// it in.
-inline void pointPoolAt(std::string const& path) {
+// Installs a configuration that names `path` (database enabled unless told)
+// and points the process-wide pool at it, whatever state an earlier test left
+// the pool in.
+inline void pointPoolAt(std::string const& path, bool databaseEnabled = true) {
+  installConfiguration(path, databaseEnabled);
   auto& pool = utility::make_static<engine::database::sqlite::DatabaseInterface>();
   try {
     pool.reset();
   } catch (error_handling::TessivException const& e) {
     if (e.statusCode() != error_handling::StatusCodes::DATABASE_INTERFACE_RESET) throw;
   }
-  pool.reinitialize(path);
+  pool.reinitialize();
 }
 
 class SqlCompositionTest : public ::testing::Test {
@@ -44,7 +46,6 @@ class SqlCompositionTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(utility::sqliteCreate(path_, true), utility::kSqliteCreateDone);
     pointPoolAt(path_);
-    engine::database::setDatabaseEnabledReader(nullptr);
     db_ = std::make_unique<RawDb>(path_);
   }
   void TearDown() override {
@@ -86,6 +87,9 @@ class SqlCompositionTest : public ::testing::Test {
 
   TempFolder folder_;
   std::string path_ = folder_.file("backend.db");
+  // The process-wide pool that the transaction binds reads the configuration
+  // when it is first built.
+  bool configured_ = (qor::tessiv::testing::installConfiguration(path_), true);
   Transaction transaction_;
   engine::database::sqlite::QueryComposer composer_;
   std::unique_ptr<RawDb> db_;

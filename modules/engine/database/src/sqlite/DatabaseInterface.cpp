@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
@@ -14,6 +15,9 @@ using error_handling::TessivException;
 namespace {
 constexpr std::uint32_t kMaxConnectionsInUse = 1000;
 }  // namespace
+
+DatabaseInterface::DatabaseInterface()
+    : DatabaseInterface(utility::Configuration::instance().databaseName()) {}
 
 DatabaseInterface::DatabaseInterface(std::string databaseName, BusyLimits limits)
     : databaseName_(std::move(databaseName)), limits_(limits) {}
@@ -123,6 +127,12 @@ void DatabaseInterface::reinitialize(std::string const& databaseName) {
   }
   databaseName_ = databaseName;
   isReset_ = false;
+}
+
+void DatabaseInterface::reinitialize() {
+  // Read before any lock: a configuration being initialised refuses, and the
+  // pool stays as it is.
+  reinitialize(utility::Configuration::instance().databaseName());
 }
 
 std::size_t DatabaseInterface::connectionCount() {

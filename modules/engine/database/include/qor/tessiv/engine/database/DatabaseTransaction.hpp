@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qor/tessiv/engine/database/DatabaseEnabled.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
@@ -30,9 +30,12 @@ class DatabaseTransaction {
         databaseInterface(utility::make_static<Interface>()),
         parser(utility::make_static<Parser>()) {}
 
-  // Runs `operation` and fills `result`. With the database disabled it returns
-  // at once and `result` keeps the state its owner gave it (a fresh result
-  // reports status false and "Default description"). A statement that fails
+  // Runs `operation` and fills `result`. With the database disabled
+  // (Configuration::instance().databaseEnabled() false) it returns at once and
+  // `result` keeps the state its owner gave it (a fresh result reports status
+  // false and "Default description"); without a configuration, or while it is
+  // being initialised, the configuration's std::runtime_error passes on
+  // before any SQL. A statement that fails
   // without the connection throwing reaches the caller as status false with
   // the database's error text. Nothing is caught here: the composer's
   // refusals (TessivException 100, std::runtime_error for an operation
@@ -41,7 +44,7 @@ class DatabaseTransaction {
   // exceptions (after the SQL has been committed) pass on unchanged.
   void operator()(operations::DatabaseOperation const& operation,
                   operations::DatabaseOperationResult& result) {
-    if (!databaseEnabled()) return;
+    if (!utility::Configuration::instance().databaseEnabled()) return;
     sqlite::TransactionQueries const queries = composer.dispatch(operation);
     sqlite::RawQueryResult const raw = databaseInterface.executeQuery(queries);
     parser.dispatch(result, raw);

@@ -21,7 +21,10 @@ namespace qor::tessiv::engine::database::sqlite {
 // States: ready and reset. A query in the ready state runs on the most
 // recently created free connection, or on a new one when all are busy (at most
 // 1000 at once). reset() closes every connection and refuses queries (119)
-// until reinitialize() names the database again.
+// until reinitialize() names the database again. The engine's one pool
+// (make_static) takes the database from the configuration, when it is built
+// and again at every reinitialize(); the forms that take a name serve tools
+// and tests.
 //
 // Locks: resetLock is taken shared by every query and exclusively by reset()
 // and reinitialize(), which hold resetGate while they wait for it; a query
@@ -34,9 +37,13 @@ namespace qor::tessiv::engine::database::sqlite {
 // Every member may be called from any number of threads at once.
 class DatabaseInterface {
  public:
-  // Ready, with no connection open yet. An empty name makes every query fail
-  // with 208 until reinitialize() gives one.
-  explicit DatabaseInterface(std::string databaseName = {}, BusyLimits limits = {});
+  // Ready, with no connection open yet, on the configured database
+  // (Configuration::instance().databaseName()). Throws the configuration's
+  // std::runtime_error when there is none or it is being initialised.
+  DatabaseInterface();
+  // The same on `databaseName`. An empty name makes every query fail with 208
+  // until reinitialize() gives one.
+  explicit DatabaseInterface(std::string databaseName, BusyLimits limits = {});
   ~DatabaseInterface();
   DatabaseInterface(DatabaseInterface const&) = delete;
   DatabaseInterface& operator=(DatabaseInterface const&) = delete;
@@ -52,8 +59,12 @@ class DatabaseInterface {
   // database name. Throws 119 when already reset.
   void reset();
 
-  // Leaves the reset state with `databaseName`; connections open lazily.
-  // Throws 121 when not reset.
+  // Leaves the reset state with the configured database, read again so that
+  // a changed configuration takes effect; connections open lazily. Throws 121
+  // when not reset, and the configuration's std::runtime_error (the pool then
+  // stays reset).
+  void reinitialize();
+  // The same with `databaseName`.
   void reinitialize(std::string const& databaseName);
 
   // Open connections, and those running a query now.

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "qor/independent/PlainData.hpp"
+#include "qor/tessiv/configuration/DistanceLimitLevel.hpp"
 #include "qor/tessiv/engine/messages/Request.hpp"
 #include "qor/tessiv/engine/utility/DistanceLimitApplication.hpp"
-#include "qor/tessiv/engine/utility/DistanceLimitLevel.hpp"
 
 namespace qor::tessiv::engine::messages {
 
