@@ -117,7 +117,8 @@ void printNeuralNetParameters(std::ostream& stream, std::string const& name,
 }
 
 std::ostream& operator<<(std::ostream& stream, Configuration const& c) {
-  _line(stream, "serverTcpPort: ", c.serverTcpPort());
+  // The key goes out before the first read, which refuses while initialising.
+  stream << "serverTcpPort: " << c.serverTcpPort() << std::endl;
   _line(stream, "serverWebsocketPort: ", c.serverWebsocketPort());
   _line(stream, "serverHttpPort: ", c.serverHttpPort());
   _line(stream, "serverUnixDomainSocketFile: ", c.serverUnixDomainSocketFile());
