@@ -22,28 +22,11 @@ using algorithms::misc::NeuralNetworkParameters;
 using algorithms::misc::ResizeMethod;
 using neural_net_interface::InferenceEngine;
 
-// One network's parameters while its map is read, with the starting values.
-struct Values {
+// One network's parameters while its map is read.
+struct Values : algorithms::misc::NeuralNetworkParameterDraft {
   explicit Values(std::string const& name) : network(name) {}
 
   std::string const& network;
-  InferenceEngine inferenceEngine = InferenceEngine::INTEL;
-  boost::optional<std::string> definitionFile;
-  boost::optional<std::string> modelFile;
-  ResizeMethod resizeMethod = ResizeMethod::DEFAULT;
-  ColorSpace colorSpace = ColorSpace::BGR;
-  boost::optional<unsigned> numThreads;
-  boost::optional<unsigned> numStreams;
-  boost::optional<int> imageWidth;
-  boost::optional<int> imageHeight;
-  boost::optional<unsigned> batchSize;
-  boost::optional<std::string> labelFile;
-  boost::optional<int> rejectionClassIndex;
-  boost::optional<std::string> pcaFile;
-  boost::optional<unsigned> featureSizeBeforePca;
-  boost::optional<unsigned> featureSizeAfterPca;
-  boost::optional<std::string> usedLayerTagger;
-  boost::optional<std::string> usedLayerFeatureExtractor;
 
   [[noreturn]] void fail(std::string const& text) const {
     throw std::runtime_error(texts::kNetworkPrefix + network + text);

@@ -76,4 +76,13 @@ const std::string& NeuralNetworkParameters::getLayerUsedByFeatureExtractor() con
   return _required(usedLayerFeatureExtractor_, "layerUsedByFeatureExtractor");
 }
 
+NeuralNetworkParameters NeuralNetworkParameterDraft::build() const {
+  return NeuralNetworkParameters(
+      inferenceEngine, _required(definitionFile, "definitionFile"),
+      _required(modelFile, "modelFile"), resizeMethod, colorSpace,
+      _required(numThreads, "numThreads"), _required(numStreams, "numStreams"), imageWidth,
+      imageHeight, batchSize, labelFile, rejectionClassIndex, pcaFile, featureSizeBeforePca,
+      featureSizeAfterPca, usedLayerTagger, usedLayerFeatureExtractor);
+}
+
 }  // namespace qor::algorithms::misc

@@ -77,25 +77,8 @@ unsigned _positive(const std::string& value, const char* text) {
   return static_cast<unsigned>(number);
 }
 
-struct NetworkValues {
+struct NetworkValues : misc::NeuralNetworkParameterDraft {
   boost::optional<std::string> name;
-  InferenceEngine inferenceEngine = InferenceEngine::INTEL;
-  boost::optional<std::string> definitionFile;
-  boost::optional<std::string> modelFile;
-  ResizeMethod resizeMethod = ResizeMethod::DEFAULT;
-  ColorSpace colorSpace = ColorSpace::BGR;
-  boost::optional<unsigned> numThreads;
-  boost::optional<unsigned> numStreams;
-  boost::optional<int> imageWidth;
-  boost::optional<int> imageHeight;
-  boost::optional<unsigned> batchSize;
-  boost::optional<std::string> labelFile;
-  boost::optional<int> rejectionClassIndex;
-  boost::optional<std::string> pcaFile;
-  boost::optional<unsigned> featureSizeBeforePca;
-  boost::optional<unsigned> featureSizeAfterPca;
-  boost::optional<std::string> usedLayerTagger;
-  boost::optional<std::string> usedLayerFeatureExtractor;
 };
 
 using Handler = void (*)(NetworkValues&, const std::string&);
@@ -231,11 +214,7 @@ misc::NeuralNetworkParameters _finish(NetworkValues& v) {
   if (!v.modelFile) {
     _fail(std::string(REQUIRED_FIELD) + "model_file" + NOT_SET_FOR + *v.name + "'!");
   }
-  return misc::NeuralNetworkParameters(
-      v.inferenceEngine, *v.definitionFile, *v.modelFile, v.resizeMethod, v.colorSpace,
-      *v.numThreads, *v.numStreams, v.imageWidth, v.imageHeight, v.batchSize, v.labelFile,
-      v.rejectionClassIndex, v.pcaFile, v.featureSizeBeforePca, v.featureSizeAfterPca,
-      v.usedLayerTagger, v.usedLayerFeatureExtractor);
+  return v.build();
 }
 
 }  // namespace

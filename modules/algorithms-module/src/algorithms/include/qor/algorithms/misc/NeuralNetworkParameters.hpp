@@ -85,4 +85,34 @@ class NeuralNetworkParameters {
   boost::optional<std::string> usedLayerFeatureExtractor_;
 };
 
+/// A network's parameters while a configuration is read, from the starting
+/// values every reader shares: engine intel, resize method DEFAULT, colour
+/// space BGR, everything else unset. Readers check the required values with
+/// their own texts, then build().
+struct NeuralNetworkParameterDraft {
+  neural_net_interface::InferenceEngine inferenceEngine =
+      neural_net_interface::InferenceEngine::INTEL;
+  boost::optional<std::string> definitionFile;
+  boost::optional<std::string> modelFile;
+  ResizeMethod resizeMethod = ResizeMethod::DEFAULT;
+  ColorSpace colorSpace = ColorSpace::BGR;
+  boost::optional<unsigned> numThreads;
+  boost::optional<unsigned> numStreams;
+  boost::optional<int> imageWidth;
+  boost::optional<int> imageHeight;
+  boost::optional<unsigned> batchSize;
+  boost::optional<std::string> labelFile;
+  boost::optional<int> rejectionClassIndex;
+  boost::optional<std::string> pcaFile;
+  boost::optional<unsigned> featureSizeBeforePca;
+  boost::optional<unsigned> featureSizeAfterPca;
+  boost::optional<std::string> usedLayerTagger;
+  boost::optional<std::string> usedLayerFeatureExtractor;
+
+  /// The parameters. An unset required value (definition and model file,
+  /// thread and stream count) throws std::runtime_error
+  /// "NeuralNetworkParameters - '<field>' not set!".
+  NeuralNetworkParameters build() const;
+};
+
 }  // namespace qor::algorithms::misc
