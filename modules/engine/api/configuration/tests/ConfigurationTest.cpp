@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -163,7 +164,12 @@ TEST(ConfigurationTest, ReadersDuringRepeatedTransfersSeeTheErrorOrOneWholeRecor
   };
   std::vector<std::thread> readers;
   for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
-  for (int i = 0; i < 400; ++i) install(records[i % 2]);
+  // At least 400 transfers, and on until the readers have read some whole
+  // records between them (a busy machine may hold the readers back).
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int i = 0; i < 400 || (whole < 50 && std::chrono::steady_clock::now() < deadline); ++i) {
+    install(records[i % 2]);
+  }
   done = true;
   for (auto& thread : readers) thread.join();
   EXPECT_EQ(mixed.load(), 0);
