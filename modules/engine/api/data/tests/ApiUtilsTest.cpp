@@ -1,1 +1,48 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qor/tessiv/api/data/ApiUtils.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
+
+namespace qor::tessiv::api {
+namespace {
+
+using error_handling::TessivException;
+
+struct Refusal {
+  std::string uri;
+  std::string description;
+};
+
+TEST(FileUriConversion, InvalidUrisAreInvalidArguments) {
+  const std::vector<Refusal> cases = {
+      {"http://h/p", "fileUriToPath: URI is not a file URI: http://h/p"},
+      {"abc", "_trySplitUri: URI is invalid: abc"},
+      {"file:/x", "_trySplitUri: URI is invalid: file:/x"},
+      {"file:///a%zz.jpg", "_hexToByte: invalid encoding: %zz"},
+  };
+  for (auto const& c : cases) {
+    try {
+      fileUriToPath(c.uri);
+      ADD_FAILURE() << c.uri << " was accepted";
+    } catch (TessivException const& error) {
+      EXPECT_EQ(error.statusCode(), error_handling::INVALID_ARGUMENT) << c.uri;
+      EXPECT_EQ(error.description(), c.description);
+    }
+  }
+}
+
+TEST(FileUriConversion, PathsComeBackUnchanged) {
+  EXPECT_EQ(pathToFileUri("/a b%"), "file:///a%20b%25");
+  EXPECT_EQ(fileUriToPath("FILE:///a%20b%25"), "/a b%");
+  const std::vector<std::string> paths = {
+      "/a b%", "", "relative/x.jpg", "/ü/é.jpg", std::string("/nul\0byte", 9), "/%41+#?.jpg"};
+  for (auto const& path : paths) {
+    EXPECT_EQ(fileUriToPath(pathToFileUri(path)), path);
+  }
+}
+
+}  // namespace
+}  // namespace qor::tessiv::api
