@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ParserTestSupport.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 
 namespace qor::tessiv::api {
 namespace {
@@ -25,14 +26,15 @@ const CaptureTimes kTimes = {{7, 1000}, {8, -5}};
 const ThumbnailFileUris kThumbnails = {{7, "file:///t7.jpg"}};
 const CustomIds kNone;
 
-// The request's settings as text, for one comparison per variant.
+// The request's settings as text (numbers in the classic locale), for one
+// comparison per variant.
 std::string settingsOf(FindDuplicateImagesRequest const& request) {
   return "method " + std::to_string(static_cast<int>(request.findDuplicatesMethod())) +
          " bitcode '" + request.bitcodeFeatureType() + "' descriptor '" +
          request.descriptorFeatureType() + "' bits " + std::to_string(request.numberOfBitsToUse()) +
          " bitcodeLimit " + std::to_string(request.bitcodeDistanceLimit()) + " descriptorLimit " +
-         std::to_string(request.descriptorDistanceLimit()) + " ssim " +
-         std::to_string(request.ssimDistanceLimit()) + " times " +
+         independent::generalText(request.descriptorDistanceLimit()) + " ssim " +
+         independent::generalText(request.ssimDistanceLimit()) + " times " +
          std::to_string(request.timestamps().size()) + " thumbnails " +
          std::to_string(request.thumbnailsForSsim().size()) + " clusters " +
          std::to_string(request.clusters().size()) + " threads " +
@@ -51,37 +53,37 @@ TEST(DuplicateParser, EachVariantSetsItsMethodAndFields) {
          return std::make_unique<FindDuplicateImagesFastWithBitcodesData>("B", 48, CustomIds{7},
                                                                           kTimes, 4);
        },
-       "method 2 bitcode 'B' descriptor '' bits 48 bitcodeLimit 0 descriptorLimit 0.000000 "
-       "ssim 0.000000 times 2 thumbnails 0 clusters 0 threads 4"},
+       "method 2 bitcode 'B' descriptor '' bits 48 bitcodeLimit 0 descriptorLimit 0 "
+       "ssim 0 times 2 thumbnails 0 clusters 0 threads 4"},
       {[] {
          return std::make_unique<FindDuplicateImagesWithDescriptorsData>("B", 12, CustomIds{7},
                                                                          kTimes, 4);
        },
-       "method 3 bitcode 'B' descriptor '' bits 0 bitcodeLimit 12 descriptorLimit 0.000000 "
-       "ssim 0.000000 times 2 thumbnails 0 clusters 0 threads 4"},
+       "method 3 bitcode 'B' descriptor '' bits 0 bitcodeLimit 12 descriptorLimit 0 "
+       "ssim 0 times 2 thumbnails 0 clusters 0 threads 4"},
       {[&] {
          return std::make_unique<RefineDuplicatesWithSsimData>(groups, 0.25f, kThumbnails, 4);
        },
-       "method 4 bitcode '' descriptor '' bits 0 bitcodeLimit 0 descriptorLimit 0.000000 "
-       "ssim 0.250000 times 0 thumbnails 1 clusters 1 threads 4"},
+       "method 4 bitcode '' descriptor '' bits 0 bitcodeLimit 0 descriptorLimit 0 "
+       "ssim 0.25 times 0 thumbnails 1 clusters 1 threads 4"},
       {[] {
          return std::make_unique<FindDuplicateImagesFastWithSsimData>("B", 48, 0.25f, CustomIds{7},
                                                                       kThumbnails, kTimes, 4);
        },
-       "method 0 bitcode 'B' descriptor '' bits 48 bitcodeLimit 0 descriptorLimit 0.000000 "
-       "ssim 0.250000 times 2 thumbnails 1 clusters 0 threads 4"},
+       "method 0 bitcode 'B' descriptor '' bits 48 bitcodeLimit 0 descriptorLimit 0 "
+       "ssim 0.25 times 2 thumbnails 1 clusters 0 threads 4"},
       {[] {
          return std::make_unique<FindDuplicateImagesFastWithDescriptorsData>(
              "B", "D", 48, 0.5f, CustomIds{7}, kTimes, 4);
        },
-       "method 0 bitcode 'B' descriptor 'D' bits 48 bitcodeLimit 0 descriptorLimit 0.500000 "
-       "ssim 0.000000 times 2 thumbnails 0 clusters 0 threads 4"},
+       "method 0 bitcode 'B' descriptor 'D' bits 48 bitcodeLimit 0 descriptorLimit 0.5 "
+       "ssim 0 times 2 thumbnails 0 clusters 0 threads 4"},
       {[] {
          return std::make_unique<FindDuplicateImagesAccurateData>("B", 12, 0.25f, CustomIds{7},
                                                                   kThumbnails, kTimes, 4);
        },
-       "method 1 bitcode 'B' descriptor '' bits 0 bitcodeLimit 12 descriptorLimit 0.000000 "
-       "ssim 0.250000 times 2 thumbnails 1 clusters 0 threads 4"},
+       "method 1 bitcode 'B' descriptor '' bits 0 bitcodeLimit 12 descriptorLimit 0 "
+       "ssim 0.25 times 2 thumbnails 1 clusters 0 threads 4"},
   };
   for (std::size_t type = 0; type < cases.size(); ++type) {
     auto const data = cases[type].make();

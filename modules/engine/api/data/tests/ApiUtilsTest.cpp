@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ConversionFailures.hpp"
 #include "qor/tessiv/api/data/ApiUtils.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
@@ -42,6 +45,34 @@ TEST(FileUriConversion, PathsComeBackUnchanged) {
   for (auto const& path : paths) {
     EXPECT_EQ(fileUriToPath(pathToFileUri(path)), path);
   }
+}
+
+struct Failure {
+  std::function<std::string(std::string const&)> conversion;
+  error_handling::StatusCodes code;
+};
+
+TEST(FileUriConversion, AnInvalidArgumentIs100AnyOtherFailure2) {
+  // std::out_of_range is a logic error like std::invalid_argument, but not one.
+  const std::vector<Failure> cases = {
+      {[](std::string const& text) -> std::string { throw std::invalid_argument(text); },
+       error_handling::INVALID_ARGUMENT},
+      {[](std::string const& text) -> std::string { throw std::out_of_range(text); },
+       error_handling::INTERNAL_ERROR},
+      {[](std::string const& text) -> std::string { throw std::runtime_error(text); },
+       error_handling::INTERNAL_ERROR},
+  };
+  for (auto const& c : cases) {
+    try {
+      detail::convertedOrThrown(c.conversion, "reason");
+      ADD_FAILURE() << "no exception";
+    } catch (TessivException const& error) {
+      EXPECT_EQ(error.statusCode(), c.code);
+      EXPECT_EQ(error.description(), "reason");
+    }
+  }
+  EXPECT_THROW(detail::convertedOrThrown([](std::string const&) -> std::string { throw 7; }, ""),
+               int);
 }
 
 }  // namespace

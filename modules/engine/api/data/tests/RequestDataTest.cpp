@@ -54,94 +54,74 @@ int regionNumber(std::shared_ptr<ImageRegion> const& r) {
   return static_cast<int>(dynamic_cast<Rectangle const&>(*r).width);
 }
 
+std::vector<unsigned char> bytes(int n) { return std::vector<unsigned char>(n, 0); }
+int bytesNumber(std::vector<unsigned char> const& b) { return static_cast<int>(b.size()); }
+
+// Calls `setter` twice for one file URI, with value(1) and value(2); 1 when
+// the first value stayed, 2 when the second replaced it.
+template <class Data, class Value, class Map>
+int keptOfTwo(Data data, void (Data::*setter)(std::string const&, Value const&), Map Data::*field,
+              Value (*value)(int), int (*number)(Value const&)) {
+  (data.*setter)(kUri, value(1));
+  (data.*setter)(kUri, value(2));
+  return number((data.*field).at(kUri));
+}
+
 struct SecondCall {
   std::string setter;
-  int kept;  // 1: the first value stays, 2: the second replaces it
-  std::function<int()> callTwice;
+  int kept;
+  int expected;
 };
 
 TEST(RequestData, AliasAddersKeepTheFirstOtherSettersReplace) {
+  using Register = RegisterImagesData;
+  using Update = UpdateImagesData;
+  using Complete = CompleteImagesData;
+  using Tags = GetRecommendedTagsData;
+  const Tags tags(kUris, {}, RecommendedTagsMode::CALCULATE, {});
   const std::vector<SecondCall> cases = {
-      {"RegisterImagesData::addUnregisteredImageAlias", 1,
-       [] {
-         RegisterImagesData data(kUris);
-         data.addUnregisteredImageAlias(kUri, alias(1));
-         data.addUnregisteredImageAlias(kUri, alias(2));
-         return aliasNumber(data.imageAliases.at(kUri));
-       }},
-      {"UpdateImagesData::addImageAlias", 1,
-       [] {
-         UpdateImagesData data(kUris);
-         data.addImageAlias(kUri, alias(1));
-         data.addImageAlias(kUri, alias(2));
-         return aliasNumber(data.imageAliases.at(kUri));
-       }},
-      {"RegisterImagesData::setUnregisteredImageProperties", 2,
-       [] {
-         RegisterImagesData data(kUris);
-         data.setUnregisteredImageProperties(kUri, properties(1));
-         data.setUnregisteredImageProperties(kUri, properties(2));
-         return propertiesNumber(data.imageProperties.at(kUri));
-       }},
-      {"RegisterImagesData::setUnregisteredImageRegion", 2,
-       [] {
-         RegisterImagesData data(kUris);
-         data.setUnregisteredImageRegion(kUri, region(1));
-         data.setUnregisteredImageRegion(kUri, region(2));
-         return regionNumber(data.imageRegions.at(kUri));
-       }},
-      {"UpdateImagesData::setImageProperties", 2,
-       [] {
-         UpdateImagesData data(kUris);
-         data.setImageProperties(kUri, properties(1));
-         data.setImageProperties(kUri, properties(2));
-         return propertiesNumber(data.imageProperties.at(kUri));
-       }},
-      {"UpdateImagesData::setImageRegion", 2,
-       [] {
-         UpdateImagesData data(kUris);
-         data.setImageRegion(kUri, region(1));
-         data.setImageRegion(kUri, region(2));
-         return regionNumber(data.imageRegions.at(kUri));
-       }},
-      {"CompleteImagesData::setRegisteredImageProperties", 2,
-       [] {
-         CompleteImagesData data(kUris);
-         data.setRegisteredImageProperties(kUri, properties(1));
-         data.setRegisteredImageProperties(kUri, properties(2));
-         return propertiesNumber(data.imageProperties.at(kUri));
-       }},
-      {"CompleteImagesData::setRegisteredImageRegion", 2,
-       [] {
-         CompleteImagesData data(kUris);
-         data.setRegisteredImageRegion(kUri, region(1));
-         data.setRegisteredImageRegion(kUri, region(2));
-         return regionNumber(data.imageRegions.at(kUri));
-       }},
-      {"GetRecommendedTagsData::setImageProperties", 2,
-       [] {
-         GetRecommendedTagsData data(kUris, {}, RecommendedTagsMode::CALCULATE, {});
-         data.setImageProperties(kUri, properties(1));
-         data.setImageProperties(kUri, properties(2));
-         return propertiesNumber(data.imageProperties.at(kUri));
-       }},
-      {"GetRecommendedTagsData::setImageRegion", 2,
-       [] {
-         GetRecommendedTagsData data(kUris, {}, RecommendedTagsMode::CALCULATE, {});
-         data.setImageRegion(kUri, region(1));
-         data.setImageRegion(kUri, region(2));
-         return regionNumber(data.imageRegions.at(kUri));
-       }},
-      {"GetRecommendedTagsData::setImageData", 2,
-       [] {
-         GetRecommendedTagsData data(kUris, {}, RecommendedTagsMode::CALCULATE, {});
-         data.setImageData(kUri, {1});
-         data.setImageData(kUri, {2, 2});
-         return static_cast<int>(data.imageData.at(kUri).size());
-       }},
+      {"addUnregisteredImageAlias",
+       keptOfTwo(Register(kUris), &Register::addUnregisteredImageAlias, &Register::imageAliases,
+                 alias, aliasNumber),
+       1},
+      {"addImageAlias",
+       keptOfTwo(Update(kUris), &Update::addImageAlias, &Update::imageAliases, alias, aliasNumber),
+       1},
+      {"setUnregisteredImageProperties",
+       keptOfTwo(Register(kUris), &Register::setUnregisteredImageProperties,
+                 &Register::imageProperties, properties, propertiesNumber),
+       2},
+      {"setUnregisteredImageRegion",
+       keptOfTwo(Register(kUris), &Register::setUnregisteredImageRegion, &Register::imageRegions,
+                 region, regionNumber),
+       2},
+      {"UpdateImagesData::setImageProperties",
+       keptOfTwo(Update(kUris), &Update::setImageProperties, &Update::imageProperties, properties,
+                 propertiesNumber),
+       2},
+      {"UpdateImagesData::setImageRegion",
+       keptOfTwo(Update(kUris), &Update::setImageRegion, &Update::imageRegions, region,
+                 regionNumber),
+       2},
+      {"setRegisteredImageProperties",
+       keptOfTwo(Complete(kUris), &Complete::setRegisteredImageProperties,
+                 &Complete::imageProperties, properties, propertiesNumber),
+       2},
+      {"setRegisteredImageRegion",
+       keptOfTwo(Complete(kUris), &Complete::setRegisteredImageRegion, &Complete::imageRegions,
+                 region, regionNumber),
+       2},
+      {"GetRecommendedTagsData::setImageProperties",
+       keptOfTwo(tags, &Tags::setImageProperties, &Tags::imageProperties, properties,
+                 propertiesNumber),
+       2},
+      {"GetRecommendedTagsData::setImageRegion",
+       keptOfTwo(tags, &Tags::setImageRegion, &Tags::imageRegions, region, regionNumber), 2},
+      {"GetRecommendedTagsData::setImageData",
+       keptOfTwo(tags, &Tags::setImageData, &Tags::imageData, bytes, bytesNumber), 2},
   };
   for (auto const& c : cases) {
-    EXPECT_EQ(c.callTwice(), c.kept) << c.setter;
+    EXPECT_EQ(c.kept, c.expected) << c.setter;
   }
 }
 
