@@ -20,22 +20,29 @@ std::string parameterOrEmpty(OwnParameters const& parameters, std::string const&
   return value == parameters.end() ? std::string() : value->second;
 }
 
-std::string segmenterNameParameter(OwnParameters const& parameters, std::string const& key,
-                                   std::string const& owner) {
+namespace {
+
+// The value of `key`; "<owner>: Empty <what> in parameter <key>" when it is
+// empty or absent.
+std::string _nonEmpty(OwnParameters const& parameters, std::string const& key,
+                      std::string const& owner, char const* what) {
   std::string value = parameterOrEmpty(parameters, key);
   if (value.empty()) {
-    throw std::runtime_error(owner + ": Empty segmenter name in parameter " + key);
+    throw std::runtime_error(owner + ": Empty " + what + " in parameter " + key);
   }
   return value;
 }
 
+}  // namespace
+
+std::string segmenterNameParameter(OwnParameters const& parameters, std::string const& key,
+                                   std::string const& owner) {
+  return _nonEmpty(parameters, key, owner, "segmenter name");
+}
+
 std::string fileNameParameter(OwnParameters const& parameters, std::string const& key,
                               std::string const& owner) {
-  std::string value = parameterOrEmpty(parameters, key);
-  if (value.empty()) {
-    throw std::runtime_error(owner + ": Empty filename in parameter " + key);
-  }
-  return value;
+  return _nonEmpty(parameters, key, owner, "filename");
 }
 
 std::string existingFileParameter(OwnParameters const& parameters, std::string const& key,
