@@ -44,16 +44,19 @@ class LevelHash : public Mapper {
 
   /// Replaces counts and rows by the model in the file. Refuses, with a
   /// std::runtime_error whose text begins "LevelHash::load() - " and names
-  /// the path, a file that cannot be opened, a header line that is not "#"
-  /// and a number, bits per dimension outside 1 to 16, no dimension, a
-  /// descriptor length that is not above 0, and a file shorter than its
-  /// header promises. A refused file leaves the mapper as it was.
+  /// the path: a file that cannot be opened; a header line that is not "#"
+  /// and a number (the length may be written as strtol reads it with base 0);
+  /// counts that make no code (bits per dimension outside 1 to 16, no
+  /// dimension, bits not a positive multiple of 8 or too few for the
+  /// dimensions); a descriptor length that is not above 0; a file shorter
+  /// than its header promises (checked before anything is allocated). A
+  /// refused file leaves the mapper as it was.
   void load(std::string const& modelFile) override;
 
   /// Writes the model, replacing the file. A file that cannot be opened is
   /// reported on the standard error stream ("LevelHash::write - Could not
-  /// open file <path>") and nothing is thrown. Needs at least one projection
-  /// row.
+  /// open file <path>") and nothing is thrown; a mapper without a model
+  /// throws std::runtime_error and writes nothing.
   void write(std::string const& modelFile) const override;
 
   /// Sets the counts; the rows stay and must be trained anew.
