@@ -122,14 +122,8 @@ int main(int argc, char** argv) {
   plugins.reset();
   qor::bench::removeSyntheticPhoto();
 
-  auto const baseline = times.find(BASELINE);
-  if (baseline == times.end() || baseline->second <= 0.0) {
-    return 0;
-  }
-  std::printf("\nFastest run on a %d x %d photo, and relative to the engine's loader:\n",
-              qor::bench::PHOTO_WIDTH, qor::bench::PHOTO_HEIGHT);
-  for (auto const& [name, time] : times) {
-    std::printf("  %-45s %9.1f ms %6.2f\n", name.c_str(), time, time / baseline->second);
-  }
+  qor::bench::printRelativeTo(times, BASELINE,
+                              "Fastest run on a " + qor::bench::photoSize() +
+                                  " photo, and relative to the engine's loader:");
   return 0;
 }

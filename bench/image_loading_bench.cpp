@@ -59,14 +59,8 @@ int main(int argc, char** argv) {
   auto const times = qor::bench::runFastest(argc, argv);
   qor::bench::removeSyntheticPhoto();
 
-  auto const baseline = times.find(BASELINE);
-  if (baseline == times.end() || baseline->second <= 0.0) {
-    return 0;
-  }
-  std::printf("\nFastest run of a %d x %d JPEG, and relative to a bare cv::imread:\n",
-              qor::bench::PHOTO_WIDTH, qor::bench::PHOTO_HEIGHT);
-  for (auto const& [name, time] : times) {
-    std::printf("  %-45s %9.1f ms %6.2f\n", name.c_str(), time, time / baseline->second);
-  }
+  qor::bench::printRelativeTo(
+      times, BASELINE,
+      "Fastest run of a " + qor::bench::photoSize() + " JPEG, and relative to a bare cv::imread:");
   return 0;
 }

@@ -43,6 +43,11 @@ inline std::string const& syntheticPhoto() {
   return path;
 }
 
+// "6000 x 4000", for headings.
+inline std::string photoSize() {
+  return std::to_string(PHOTO_WIDTH) + " x " + std::to_string(PHOTO_HEIGHT);
+}
+
 inline void removeSyntheticPhoto() {
   std::filesystem::remove_all(std::filesystem::path(syntheticPhoto()).parent_path());
 }
