@@ -11,7 +11,8 @@
 #   <Name>          the plug-in "lib<Name>.so" in "<base>/<kind folder>/",
 #                   by default beside the executables, where the engine looks
 #                   when its plug-in path is empty;
-#   <Name>-static   the same objects as a static library the tests can link.
+#   <Name>-static   the same objects as a static library the tests and tools
+#                   can link, with the plug-in's folder as an include path.
 # The plug-in exports only the factory alias "create_plugin_object": its copy
 # of the framework classes stays local, so it never clashes with the engine's
 # copy or another plug-in's. The framework is a static library compiled
@@ -75,6 +76,7 @@ function(add_analysis_plugin)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${ARG_NAME}-objects PUBLIC qor-algorithms-framework ${ARG_LIBS})
+  target_include_directories(${ARG_NAME}-objects PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   qor_set_warnings(${ARG_NAME}-objects)
 
   add_library(${ARG_NAME} MODULE $<TARGET_OBJECTS:${ARG_NAME}-objects>)
@@ -91,4 +93,5 @@ function(add_analysis_plugin)
 
   add_library(${ARG_NAME}-static STATIC $<TARGET_OBJECTS:${ARG_NAME}-objects>)
   target_link_libraries(${ARG_NAME}-static PUBLIC qor-algorithms-framework ${ARG_LIBS})
+  target_include_directories(${ARG_NAME}-static PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()

@@ -6,6 +6,7 @@
 // one) is what the ratios compare.
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,20 @@ inline std::map<std::string, double> runFastest(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return reporter.times;
+}
+
+// Prints `heading`, then every benchmark's fastest time and its ratio to the
+// fastest time of `baseline`; prints nothing when the baseline did not run.
+inline void printRelativeTo(std::map<std::string, double> const& times, std::string const& baseline,
+                            std::string const& heading) {
+  auto const base = times.find(baseline);
+  if (base == times.end() || base->second <= 0.0) {
+    return;
+  }
+  std::printf("\n%s\n", heading.c_str());
+  for (auto const& [name, time] : times) {
+    std::printf("  %-45s %9.1f ms %6.2f\n", name.c_str(), time, time / base->second);
+  }
 }
 
 }  // namespace qor::bench

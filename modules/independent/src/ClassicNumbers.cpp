@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -130,6 +131,11 @@ float readFloat(std::string_view text, NumberExtent* extent) { return _read<floa
 
 double readDouble(std::string_view text, NumberExtent* extent) {
   return _read<double>(text, extent);
+}
+
+float strtof(char const* text, bool localeIndependent) {
+  if (text == nullptr) return 0.0f;
+  return localeIndependent ? readFloat(text) : std::strtof(text, nullptr);
 }
 
 }  // namespace qor::independent

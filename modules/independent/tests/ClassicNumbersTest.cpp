@@ -209,5 +209,30 @@ TEST(ClassicNumbersTest, ReadsOnlyTheViewAndTakesNoExtent) {
   EXPECT_FALSE(extent.outOfRange);
 }
 
+// The flag picks the reader: classic whatever the locales, or the C library
+// in the current C locale.
+TEST(ClassicNumbersTest, StrtofReadsClassicallyOnlyWithTheFlag) {
+  ScopedNumericLocale const comma(NumericLocale::comma);
+  EXPECT_EQ(independent::strtof("0.5", true), 0.5F);
+  EXPECT_EQ(independent::strtof("  -2.25e1xyz", true), -22.5F);
+  EXPECT_EQ(independent::strtof("none", true), 0.0F);
+  EXPECT_EQ(independent::strtof(nullptr, true), 0.0F);
+  EXPECT_EQ(independent::strtof("0.5", false), 0.0F);
+  EXPECT_EQ(independent::strtof("0,5", false), 0.5F);
+}
+
+TEST(ClassicNumbersTest, PunctFacetGivesAStreamItsDecimalPointAndNoGrouping) {
+  ScopedNumericLocale const comma(NumericLocale::comma);
+  std::ostringstream out;
+  out.imbue(std::locale(std::locale::classic(), new punct_facet<char, '.'>));
+  out << 1234567.5 << ' ' << 1234567;
+  EXPECT_EQ(out.str(), "1.23457e+06 1234567");
+  std::istringstream in("2.75");
+  in.imbue(std::locale(std::locale::classic(), new punct_facet<char, ','>));
+  double value = 0.0;
+  in >> value;
+  EXPECT_EQ(value, 2.0);
+}
+
 }  // namespace
 }  // namespace qor::independent

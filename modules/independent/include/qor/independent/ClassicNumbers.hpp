@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <locale>
 #include <string>
 #include <string_view>
 
@@ -57,5 +58,25 @@ struct NumberExtent {
 // null.
 QOR_INDEPENDENT_API float readFloat(std::string_view text, NumberExtent* extent = nullptr);
 QOR_INDEPENDENT_API double readDouble(std::string_view text, NumberExtent* extent = nullptr);
+
+// The float at the start of `text` (a null text reads as empty): with
+// `localeIndependent` as readFloat reads it, whatever the locales say;
+// without, as the C library's std::strtof reads it in the process's current
+// C locale. A text that does not start with a number gives 0.
+QOR_INDEPENDENT_API float strtof(char const* text, bool localeIndependent);
+
+// A numpunct facet whose decimal point is `DecimalPoint` and whose other
+// answers are the classic ones (no grouping), for a stream that must write
+// or read numbers the same way under any global locale:
+//   stream.imbue(std::locale(std::locale::classic(), new punct_facet<char, '.'>));
+// Made with a reference count of 0 by default, so the locale owns it.
+template <typename CharT, CharT DecimalPoint>
+class punct_facet : public std::numpunct<CharT> {
+ public:
+  explicit punct_facet(std::size_t references = 0) : std::numpunct<CharT>(references) {}
+
+ protected:
+  CharT do_decimal_point() const override { return DecimalPoint; }
+};
 
 }  // namespace qor::independent

@@ -21,6 +21,13 @@ class Segmenter : public Module {
   /// Adds the segmenter's regions to `imageWrapper` (addImageRegion). Const
   /// and callable for several images at once.
   virtual void segment(misc::ImageWrapper& imageWrapper) const = 0;
+
+ protected:
+  /// What kind of region set the segmenter makes, set by its constructor:
+  /// 0 the whole image, 1 a fixed grid, 2 windows or faces that depend on
+  /// the image. Not read by the framework; it keeps its place in the layout
+  /// shared with the plug-ins.
+  std::int32_t regionSetKind_ = 0;
 };
 
 }  // namespace qor::algorithms::segmentation

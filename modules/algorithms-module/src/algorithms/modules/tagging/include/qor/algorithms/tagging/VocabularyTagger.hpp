@@ -1,0 +1,47 @@
+#pragma once
+
+// What the taggers without networks share: a vocabulary read from the
+// parameter "LABELS" and the whole-image segmenter whose one region receives
+// their tags.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qor/algorithms/tagging/AnnotationTree.hpp"
+#include "qor/algorithms/tagging/Tagger.hpp"
+#include "qor/algorithms/utility/PluginParameterReading.hpp"
+
+namespace qor::algorithms::tagging {
+
+inline constexpr char const* PARAMETER_LABELS = "LABELS";
+inline constexpr char const* PARAMETER_WHOLE_IMAGE_SEGMENTER = "WHOLE_IMAGE_SEGMENTER";
+
+/// The annotation definition file named by "LABELS" (see
+/// utility::existingFileParameter for the refusals, then loadTagsFromXml's),
+/// which must define every index of `requiredIndices`: else
+/// std::runtime_error "<owner>: xml annotations file does not match".
+AnnotationMap loadLabels(utility::OwnParameters const& parameters, std::string const& owner,
+                         std::vector<int> const& requiredIndices);
+
+/// A tagger (kind 4) with a vocabulary and a whole-image segmenter, both
+/// set by the derived class's setPluginParameters.
+class VocabularyTagger : public Tagger {
+ public:
+  VocabularyTagger(std::string const& name, std::int32_t majorVersion, std::int32_t minorVersion);
+  ~VocabularyTagger() override;
+
+  /// Every assignable name of the vocabulary, deprecated ones included.
+  std::set<std::string> getAnnotations() const override;
+
+ protected:
+  /// Reads "WHOLE_IMAGE_SEGMENTER" ("<owner>: Empty segmenter name in
+  /// parameter WHOLE_IMAGE_SEGMENTER" when empty or absent) and appends it
+  /// to the names of the segmenters used.
+  void readSegmenterName(utility::OwnParameters const& parameters, std::string const& owner);
+
+  AnnotationMap annotationMap_;
+  std::string segmenterName_;
+};
+
+}  // namespace qor::algorithms::tagging

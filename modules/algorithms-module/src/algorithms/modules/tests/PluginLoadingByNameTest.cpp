@@ -1,0 +1,61 @@
+// Every analysis plug-in loads by its name from its kind's folder and
+// reports its name and version, which the engine stores.
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PluginTestSupport.hpp"
+
+namespace qor::algorithms {
+namespace {
+
+struct Identity {
+  std::string name;
+  std::int32_t major;
+  std::int32_t minor;
+};
+
+template <typename T>
+Identity _identityOf(std::string const& name) {
+  auto const plugin = testing::loadPlugin<T>(name);
+  return {plugin->getName(), plugin->getMajorVersion(), plugin->getMinorVersion()};
+}
+
+struct LoadCase {
+  std::function<Identity(std::string const&)> load;
+  std::string name;
+  std::int32_t minor;
+};
+
+TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
+  auto const segmenter = _identityOf<segmentation::Segmenter>;
+  auto const extractor = _identityOf<fe::FeatureExtractor>;
+  auto const mapper = _identityOf<mapping::bitcodes::Mapper>;
+  auto const tagger = _identityOf<tagging::Tagger>;
+  // clang-format off
+  LoadCase const cases[] = {
+      {segmenter, "WholeImageSegmenter",       0},
+      {segmenter, "NineCellSegmenter",         0},
+      {segmenter, "FourCellCenterSegmenter",   0},
+      {segmenter, "WideWindowSegmenter",       0},
+      {extractor, "ColorHistogramExtractor",   0},
+      {extractor, "ExternalFaceExtractor",     0},
+      {mapper,    "LevelHashMapper",           0},
+      {mapper,    "LevelHashMapperNormalized", 0},
+      {tagger,    "BrightnessTagger",          0},
+      {tagger,    "PictureTraitTagger",        0},
+      {tagger,    "ColorPaletteTagger",        1},
+  };
+  // clang-format on
+  for (LoadCase const& c : cases) {
+    Identity const identity = c.load(c.name);
+    EXPECT_EQ(identity.name, c.name);
+    EXPECT_EQ(identity.major, 1) << c.name;
+    EXPECT_EQ(identity.minor, c.minor) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qor::algorithms
