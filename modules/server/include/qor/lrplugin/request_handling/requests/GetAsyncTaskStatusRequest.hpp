@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "qor/independent/PlainData.hpp"
+#include "qor/lrplugin/request_handling/requests/RequestList.hpp"
+
+namespace qor::lrplugin::request_handling {
+
+// The state of an asynchronous engine task.
+class GetAsyncTaskStatusRequest : public TypedRequest<GetAsyncTaskStatusRequest> {
+ public:
+  // clang-format off
+  QOR_PLAIN_DATA(public, GetAsyncTaskStatusRequest,
+    (set, std::uint32_t, taskId, setTaskId, 0))
+  // clang-format on
+};
+
+}  // namespace qor::lrplugin::request_handling

@@ -1,0 +1,110 @@
+// The records the server's threads share: the queues between the HTTP side
+// and the workers, and the status records.
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "qor/lrplugin/Status.hpp"
+#include "qor/lrplugin/request_handling/RequestHandlerStatus.hpp"
+#include "qor/lrplugin/request_handling/SharedQueue.hpp"
+
+namespace qor::lrplugin::request_handling {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Item {
+  int id;
+};
+using Queue = SharedQueue<Item>;
+
+// Chooses the entry with the given id.
+auto _withId(int id) {
+  return [id](Queue::Entries const& entries) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i]->id == id) return i;
+    }
+    return std::nullopt;
+  };
+}
+
+TEST(SharedQueueTest, TakesTheChosenEntryOutOfAnyPosition) {
+  Queue queue;
+  for (int id : {1, 2, 3}) queue.push(std::make_shared<Item>(Item{id}));
+  EXPECT_EQ(queue.take(_withId(2))->id, 2);
+  EXPECT_EQ(queue.take(_withId(2)), nullptr);
+  EXPECT_EQ(queue.size(), 2u);
+  std::vector<int> left;
+  queue.withEntries([&](Queue::Entries& entries) {
+    for (auto const& entry : entries) left.push_back(entry->id);
+  });
+  EXPECT_EQ(left, (std::vector<int>{1, 3}));
+}
+
+// A waiter is woken by the entry it waits for, not by a timer: it keeps
+// waiting through entries that are not its own.
+TEST(SharedQueueTest, AWaiterWakesForItsEntry) {
+  Queue queue;
+  auto waiter = std::async(std::launch::async,
+                           [&] { return queue.waitAndTake(_withId(7), [] { return false; }); });
+  queue.push(std::make_shared<Item>(Item{6}));
+  EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
+  queue.push(std::make_shared<Item>(Item{7}));
+  ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(waiter.get()->id, 7);
+  EXPECT_EQ(queue.size(), 1u);
+}
+
+// After the status word changes, wakeAll lets every waiter see it.
+TEST(SharedQueueTest, AStatusChangeEndsTheWait) {
+  Queue queue;
+  std::mutex statusMutex;
+  Status status;
+  auto const stopped = [&] {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    return status.status() != 0;
+  };
+  auto first =
+      std::async(std::launch::async, [&] { return queue.waitAndTake(_withId(1), stopped); });
+  auto second =
+      std::async(std::launch::async, [&] { return queue.waitAndTake(_withId(2), stopped); });
+  EXPECT_EQ(first.wait_for(50ms), std::future_status::timeout);
+  {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    status.setStatus(2);
+  }
+  queue.wakeAll();
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(first.get(), nullptr);
+  EXPECT_EQ(second.get(), nullptr);
+}
+
+TEST(SharedQueueTest, AnEntryAlreadyThereIsTakenWithoutWaiting) {
+  Queue queue;
+  queue.push(std::make_shared<Item>(Item{4}));
+  EXPECT_EQ(queue.waitAndTake(_withId(4), [] { return true; })->id, 4);
+}
+
+TEST(StatusRecordsTest, StartZeroed) {
+  Status const status;
+  EXPECT_EQ(status.status(), 0);
+  EXPECT_EQ(status.engineDatabaseFile(), "");
+  RequestHandlerStatus const handlers;
+  EXPECT_FALSE(handlers.isTranslated());
+  EXPECT_FALSE(handlers.isApiInitialized());
+  EXPECT_EQ(handlers.consistencyCheckState(), RequestHandlerStatus::ConsistencyCheckState::NOT_RUN);
+  EXPECT_FALSE(handlers.abortConsistencyCheck());
+  EXPECT_FALSE(handlers.preventIdle());
+  EXPECT_EQ(handlers.preventIdleAssertionId(), 0u);
+  EXPECT_FALSE(handlers.cullingConsistencyCheckRunning());
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::request_handling
