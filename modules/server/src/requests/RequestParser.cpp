@@ -1,6 +1,7 @@
 #include "qor/lrplugin/request_handling/RequestParser.hpp"
 
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <type_traits>
@@ -19,15 +20,17 @@ using Entry = std::shared_ptr<BaseRequest> (*)(Frame const&);
 using Table = std::array<Entry, 256>;
 
 // The parse function of a type without payload in RequestList.hpp.
-constexpr ParseFunction none = nullptr;
+constexpr std::nullptr_t none = nullptr;
 
 // The entry of one row: the type's parse function, or the plain constructor.
-template <class R, ParseFunction parse>
+template <class R, auto parse>
 std::shared_ptr<BaseRequest> _entry(Frame const& frame) {
   static_assert(std::is_base_of_v<TypedRequest<R>, R>, "a request class derives from TypedRequest");
-  if constexpr (parse == nullptr) {
+  if constexpr (std::is_null_pointer_v<decltype(parse)>) {
     return std::make_shared<R>();
   } else {
+    static_assert(std::is_same_v<decltype(parse), ParseFunction>,
+                  "a parse function takes the frame and the payload offset");
     return parse(frame, RequestParser::PAYLOAD_OFFSET);
   }
 }

@@ -76,6 +76,16 @@ void _cluster(Out& out, model::CullingCluster const& cluster) {
   }
 }
 
+// The rotated rectangle of a face region: centre, size and angle.
+template <class Out, class Region>
+void _rectangle(Out& out, Region const& region) {
+  out.value(region.centerX());
+  out.value(region.centerY());
+  out.value(region.width());
+  out.value(region.height());
+  out.value(region.angle());
+}
+
 template <class Out>
 void _clusters(Out& out, std::vector<model::CullingCluster> const& clusters) {
   _records(out, clusters, _cluster<Out>);
@@ -175,11 +185,7 @@ template <class Out>
 void _payload(Out& out, FaceRegionsResponse const& response) {
   _records(out, response.faceRegions(), [](Out& o, FaceRegionData const& region) {
     o.value(region.regionId());
-    o.value(region.centerX());
-    o.value(region.centerY());
-    o.value(region.width());
-    o.value(region.height());
-    o.value(region.angle());
+    _rectangle(o, region);
     o.byte(region.focusStatus());
     o.value(region.focusValue());
   });
@@ -266,11 +272,7 @@ void _payload(Out& out, PhotosFaceRegionsResponse const& response) {
   _records(out, response.faceRegions(), [](Out& o, PhotoFaceRegionData const& region) {
     o.value(region.photoId());
     o.value(region.regionId());
-    o.value(region.centerX());
-    o.value(region.centerY());
-    o.value(region.width());
-    o.value(region.height());
-    o.value(region.angle());
+    _rectangle(o, region);
   });
 }
 

@@ -106,6 +106,10 @@ struct RequestTraits<BadRequest> {
 // The base of every request class: the three constants of its row.
 template <class Self>
 class TypedRequest : public BaseRequest {
+  static_assert(
+      requires { RequestTraits<Self>::TYPE; },
+      "this request class is missing from RequestList.hpp; add its row");
+
  public:
   int getRequestType() const final { return RequestTraits<Self>::TYPE; }
   std::string getRequestTypeName() const final { return RequestTraits<Self>::NAME; }

@@ -62,6 +62,10 @@ QOR_LRPLUGIN_RESPONSE_TYPES(QOR_LRPLUGIN_RESPONSE_TRAITS_)
 // The base of every response class: the type number of its row.
 template <class Self>
 class TypedResponse : public BaseResponse {
+  static_assert(
+      requires { ResponseTraits<Self>::TYPE; },
+      "this response class is missing from ResponseList.hpp; add its row");
+
  public:
   std::uint8_t getResponseType() const final { return ResponseTraits<Self>::TYPE; }
 };
