@@ -83,7 +83,7 @@ TEST(RequestFamilyTest, EveryClassStatesItsTypeNameAndPriority) {
 
 TEST(RequestFamilyTest, TheHeaderAloneMakesATypeWithoutPayloadAndIsRefusedForOneWithPayload) {
   // A type without payload needs nothing after the header; one with payload
-  // fails on an empty payload, which shows that its own parse function ran.
+  // is refused without it.
   for (TypeRow const& row : EXPECTED_TYPES) {
     if (row.type == 100) continue;
     RequestParser::Frame const frame = {30, static_cast<unsigned char>(row.type)};

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +43,10 @@ struct HeaderCase {
   int version;
   std::string log;
 };
+
+void PrintTo(HeaderCase const& c, std::ostream* os) {
+  *os << "frame " << (c.frame.empty() ? "(empty)" : c.frame);
+}
 
 class HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -147,6 +151,8 @@ struct MinimumCase {
   std::string message;
 };
 
+void PrintTo(MinimumCase const& c, std::ostream* os) { *os << "type " << c.type; }
+
 class MinimumTest : public ::testing::TestWithParam<MinimumCase> {};
 
 // A payload one byte short of the type's minimum is refused before any field
@@ -216,6 +222,8 @@ struct PrimitiveCase {
   std::string frame;
   std::string log;
 };
+
+void PrintTo(PrimitiveCase const& c, std::ostream* os) { *os << "frame " << c.frame; }
 
 class PrimitiveTest : public ::testing::TestWithParam<PrimitiveCase> {};
 

@@ -2,6 +2,7 @@
 // lists, culling clusters, and the cases at the edges of each type's form.
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,8 @@ struct EntryRefusal {
   std::string frame;
   std::string log;
 };
+
+void PrintTo(EntryRefusal const& c, std::ostream* os) { *os << "frame " << c.frame; }
 
 class EntryRefusalTest : public ::testing::TestWithParam<EntryRefusal> {};
 
@@ -230,6 +233,8 @@ struct ForgedCount {
   std::string frame;
   std::string log;
 };
+
+void PrintTo(ForgedCount const& c, std::ostream* os) { *os << c.name; }
 
 class ForgedCountTest : public ::testing::TestWithParam<ForgedCount> {};
 

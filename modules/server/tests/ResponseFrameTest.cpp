@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct ResponseCase {
   std::function<std::shared_ptr<BaseResponse>()> make;
   std::string frame;
 };
+
+void PrintTo(ResponseCase const& c, std::ostream* os) { *os << c.name; }
 
 std::string _write(BaseResponse const& response) {
   return hex(ResponseWriter::writeResponse(response));

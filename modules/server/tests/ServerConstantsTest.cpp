@@ -1,8 +1,9 @@
 // The server's shared constants.
 
-#include <gtest/gtest.h>
-
+#include <ostream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "qor/lrplugin/ServerConstants.hpp"
 
@@ -15,6 +16,10 @@ struct CountsCase {
   std::uint32_t httpThreads;
   std::uint32_t analysisThreads;
 };
+
+void PrintTo(CountsCase const& c, std::ostream* os) {
+  *os << "hardware concurrency " << c.hardwareConcurrency;
+}
 
 class ThreadCountsTest : public ::testing::TestWithParam<CountsCase> {};
 

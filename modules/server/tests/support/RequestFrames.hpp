@@ -4,6 +4,7 @@
 // plug-in's encoder writes (Codec.hpp), in the notation of Frames.hpp. The
 // round-trip tests and the fuzz harness start from them.
 
+#include <ostream>
 #include <vector>
 
 namespace qor::lrplugin::testing {
@@ -12,6 +13,9 @@ struct RequestFrame {
   int type;
   char const* notation;
 };
+
+// For test names.
+inline void PrintTo(RequestFrame const& frame, std::ostream* os) { *os << "type " << frame.type; }
 
 std::vector<RequestFrame> const& validRequestFrames();
 
