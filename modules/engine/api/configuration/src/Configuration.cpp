@@ -64,6 +64,11 @@ void Configuration::reset() {
   initialising_.store(true);
 }
 
+Configuration::Settings Configuration::_copy() const {
+  std::shared_lock lock(lock_);
+  return *current_;
+}
+
 void Configuration::_install(Settings settings) {
   auto record = std::make_unique<Settings const>(std::move(settings));
   std::unique_lock lock(lock_);

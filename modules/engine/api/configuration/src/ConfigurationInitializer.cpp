@@ -210,13 +210,9 @@ void _taggerAssignments(ApiInitializer const& in, Settings& s) {
     if (!declared(tagger, s.automatedTaggers)) fail(texts::kTaggerFeatureTagger);
     for (std::string const& feature : features) {
       if (!declared(feature, s.featureTypes)) fail(texts::kTaggerFeatureFeature);
-      if (s.featureTaggerAssignments.contains(feature)) {
-        fail(texts::kTwoWayFeature + feature + "\n");
-      }
+      transfer::requireFeatureWithoutTaggers(feature, s);
     }
-    for (auto const& [feature, taggers] : s.featureTaggerAssignments) {
-      if (taggers.contains(tagger)) fail(texts::kTwoWayTagger + tagger + "\n");
-    }
+    transfer::requireTaggerWithoutFeatures(tagger, s);
   }
   s.taggerFeatureAssignments = in.taggerFeatureAssignments();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Every text the settings transfer answers with, word for word (spelling
+// Every text the settings transfers answer with, word for word (spelling
 // included: peers and logs match on them). A text followed by a value is
-// written here up to that value.
+// written here up to that value; "\n" ends a text only where it stands here.
 
 namespace qor::tessiv::utility::texts {
 
@@ -72,6 +72,48 @@ inline constexpr char kAssignmentNetworkEnd[]        = "'. It's not allowed to a
 inline constexpr char kTaskUnknownNetwork[]          = "Configuration contains neural net task with unknown neural net:";
 inline constexpr char kTaskUnassignedStart[]         = "Configuration contains neural net task for element ";
 inline constexpr char kTaskUnassignedEnd[]           = " that has no neural net assignment";
+
+// The XML configuration file: its reading and validation, each followed by
+// the path and kFileEnd ...
+inline constexpr char kUnableToOpen[]                = "ConfigurationInitializer: Unable to open file ";
+inline constexpr char kNoSchemaParser[]              = "ConfigurationInitializer: Unable to create a parser for the scheme.\n";
+inline constexpr char kSchemaOf[]                    = "ConfigurationInitializer: Scheme of ";
+inline constexpr char kSchemaNotValidEnd[]           = " is not valid.\n";
+inline constexpr char kNoValidationContext[]         = "ConfigurationInitializer: Unable to create a validation context for the scheme.\n";
+inline constexpr char kFileStart[]                   = "ConfigurationInitializer: File ";
+inline constexpr char kDoesNotValidateEnd[]          = " does not validate.\n";
+inline constexpr char kFileEnd[]                     = ".\n";
+// ... the checks across its sections, each followed by the value and, where
+// it stands here, kLineEnd ...
+inline constexpr char kLineEnd[]                     = "\n";
+inline constexpr char kDistanceFeature[]             = "Configuration 'distance assignment': no specified feature module: ";
+inline constexpr char kDistanceMeasure[]             = "Configuration 'distance assignment': no specified distance module: ";
+inline constexpr char kDistanceTwice[]               = "Configuration 'distance assignment': assigned feature type a second time:";
+inline constexpr char kDistanceMissing[]             = "Configuration 'distance assignment': missing distance assignment\n";
+inline constexpr char kXmlThresholdsFeatureStart[]   = "Configuration contains invalid feature thresholds file assignment. Given feature ";
+inline constexpr char kXmlThresholdsFileMissing[]    = "Configuration contains invalid feature thresholds file assignment. Given thresholds file does not exist: ";
+inline constexpr char kXmlReSortFeatureStart[]       = "Configuration contains invalid tag retrieval re-sort assignment. Given feature ";
+inline constexpr char kXmlReSortTargetStart[]        = "Configuration contains invalid tag retrieval re-sort assignment. Given re-sort feature ";
+inline constexpr char kBitcodeFeature[]              = "Configuration 'bitcode mapper assignment': no specified feature module: ";
+inline constexpr char kBitcodeMapper[]               = "Configuration 'bitcode mapper assignment': no specified bitcode mapper: ";
+inline constexpr char kBitcodeMeasure[]              = "Configuration 'bitcode mapper assignment': no specified distance function: ";
+inline constexpr char kBitcodeTwice[]                = "Configuration 'bitcode mapper assignment': assigned feature type a second time:";
+inline constexpr char kFeatureTaggerFeatureXml[]     = "Configuration 'feature tagger assignment': no specified feature module: ";
+inline constexpr char kFeatureTaggerTaggerXml[]      = "Configuration 'feature tagger assignment': no specified automated tagger: ";
+inline constexpr char kTaggerFeatureTaggerXml[]      = "Configuration 'tagger feature assignment': no specified automated tagger: ";
+inline constexpr char kTaggerFeatureFeatureXml[]     = "Configuration 'tagger feature assignment': no specified feature module: ";
+inline constexpr char kParameterWithoutName[]        = "Configuration contains plugin parameter without parameter:";
+inline constexpr char kParameterDuplicate[]          = "Configuration contains plugin parameter with duplicates for:";
+inline constexpr char kNetworkPlugin[]               = "Configuration 'neural net assignment': no specified tagger, feature extractor or segmenter: ";
+inline constexpr char kNetworkUnknown[]              = "Configuration 'neural net assignment': no specified neural net: ";
+inline constexpr char kNetworkTaskTwice[]            = "Configuration 'neural net assignment': Combination of neural net and task assigned twice to the same module: ";
+// ... and an element the reader needs but the file leaves out or empty
+// (plugin_path, shared_libraries_path, log_file, inference_engine).
+inline constexpr char kElementStart[]                = "Configuration element '";
+inline constexpr char kElementMissingEnd[]           = "' missing";
+// The thresholds, re-sort, two-way and unknown plug-in texts are those of
+// the settings record's transfer above: kIsUnknown, kTwoWayFeature,
+// kTwoWayTagger, kParameterUnknownPlugin.
 // clang-format on
 
 }  // namespace qor::tessiv::utility::texts

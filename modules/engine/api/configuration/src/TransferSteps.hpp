@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "InitializerTexts.hpp"
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -31,6 +32,22 @@ inline bool declaredPlugin(std::string const& name, Configuration::Settings cons
   return declared(name, staging.segmenters) || declared(name, staging.featureTypes) ||
          declared(name, staging.textEncoderTypes) || declared(name, staging.automatedTaggers) ||
          declared(name, staging.recommendationTaggers);
+}
+
+// The two checks that keep a tagger and a feature type from being joined in
+// both directions, before `tagger` may consume `feature`: `feature` has no
+// taggers of its own, and no feature type feeds `tagger`.
+inline void requireFeatureWithoutTaggers(std::string const& feature,
+                                         Configuration::Settings const& staging) {
+  if (staging.featureTaggerAssignments.contains(feature)) {
+    fail(texts::kTwoWayFeature + feature + "\n");
+  }
+}
+inline void requireTaggerWithoutFeatures(std::string const& tagger,
+                                         Configuration::Settings const& staging) {
+  for (auto const& [feature, taggers] : staging.featureTaggerAssignments) {
+    if (taggers.contains(tagger)) fail(texts::kTwoWayTagger + tagger + "\n");
+  }
 }
 
 // Step 17: the network parameters, assignments and tasks, into `staging`,

@@ -3,8 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
+#include "LibXml.hpp"
 
 namespace qor::tessiv::utility {
 
@@ -15,11 +14,10 @@ void initializeLibXml() {
 
 XmlSchema::XmlSchema(std::string const& schemaText, std::string const& contextFailure) {
   initializeLibXml();
-  xmlSchemaParserCtxtPtr const context =
-      xmlSchemaNewMemParserCtxt(schemaText.data(), static_cast<int>(schemaText.size()));
+  libxml::Owner<xmlSchemaParserCtxt> const context(
+      xmlSchemaNewMemParserCtxt(schemaText.data(), static_cast<int>(schemaText.size())));
   if (context == nullptr) throw std::runtime_error(contextFailure);
-  schema_ = xmlSchemaParse(context);
-  xmlSchemaFreeParserCtxt(context);
+  schema_ = xmlSchemaParse(context.get());
   if (schema_ == nullptr) {
     throw std::invalid_argument("Schema:\n" + schemaText + "\nis not valid");
   }
@@ -28,17 +26,16 @@ XmlSchema::XmlSchema(std::string const& schemaText, std::string const& contextFa
 XmlSchema::~XmlSchema() { xmlSchemaFree(schema_); }
 
 XmlSchema::Outcome XmlSchema::validate(std::string const& document) const {
-  xmlDocPtr const parsed =
-      xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr,
-                    XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NONET);
+  libxml::Owner<xmlDoc> const parsed(xmlReadMemory(
+      document.data(), static_cast<int>(document.size()), nullptr, nullptr, libxml::kParseOptions));
   if (parsed == nullptr) return Outcome::NOT_PARSED;
-  Outcome outcome = Outcome::NO_CONTEXT;
-  if (xmlSchemaValidCtxtPtr const context = xmlSchemaNewValidCtxt(schema_)) {
-    outcome = xmlSchemaValidateDoc(context, parsed) == 0 ? Outcome::VALID : Outcome::NOT_VALID;
-    xmlSchemaFreeValidCtxt(context);
-  }
-  xmlFreeDoc(parsed);
-  return outcome;
+  return validate(parsed.get());
+}
+
+XmlSchema::Outcome XmlSchema::validate(xmlDoc* document) const {
+  libxml::Owner<xmlSchemaValidCtxt> const context(xmlSchemaNewValidCtxt(schema_));
+  if (context == nullptr) return Outcome::NO_CONTEXT;
+  return xmlSchemaValidateDoc(context.get(), document) == 0 ? Outcome::VALID : Outcome::NOT_VALID;
 }
 
 }  // namespace qor::tessiv::utility

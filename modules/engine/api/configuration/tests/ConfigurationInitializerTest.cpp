@@ -6,92 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "SettingsFields.hpp"
-#include "qor/tessiv/configuration/InitializeForQor.hpp"
-#include "qor/tessiv/error_handling/TessivException.hpp"
+#include "TransferOutcome.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::tessiv::utility {
 namespace {
 
 using api::ApiInitializer;
-using error_handling::TessivException;
+using testing::expectRefusingReads;
+using testing::namedFiles;
+using testing::Outcome;
 using testing::SettingsFields;
 
-constexpr char kInitialising[] =
-    "Invalid Configuration detected.\nConfiguration is in the process of initialization.";
-
-// Code and text as the engine API reports them: an engine exception with its
-// own, any other with code 1 and its what().
-struct Outcome {
-  unsigned code = 0;
-  std::string text;
-  bool operator==(Outcome const&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, Outcome const& o) {
-  return out << o.code << " \"" << o.text << "\"";
-}
 Outcome transfer(ApiInitializer const& settings) {
-  try {
-    ConfigurationInitializer<ApiInitializer>()(settings);
-    return {};
-  } catch (TessivException const& e) {
-    return {e.statusCode(), e.description()};
-  } catch (std::exception const& e) {
-    return {1, e.what()};
-  }
-}
-
-// Every file the Lightroom plug-in edition names for a plug-in path: the
-// network files, the label file and the thresholds files.
-std::set<std::string> namedFiles(ApiInitializer const& settings) {
-  std::set<std::string> files;
-  for (auto const& [network, parameters] : settings.neuralNetParameter()) {
-    for (char const* key : {"MODEL_FILE", "LABEL_FILE"}) {
-      if (auto const file = parameters.find(key); file != parameters.end()) {
-        files.insert(file->second);
-      }
-    }
-  }
-  for (auto const& [feature, file] : settings.featureThresholdsFileAssignments()) {
-    files.insert(file);
-  }
-  return files;
+  return testing::outcomeOf([&] { ConfigurationInitializer<ApiInitializer>()(settings); });
 }
 
 class ConfigurationInitializerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    api::InitializationData data;
-    data.pluginPath = folder_.path().string();
-    data.databaseName = folder_.file("backend.db");
-    settings_ = api::initialization::_getApiInitializerForLightroomPlugin(data);
-    for (std::string const& file : namedFiles(settings_)) {
-      std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-      std::ofstream{file};
-    }
-  }
-
-  static void expectRefusingReads() {
-    Configuration const& configuration = Configuration::instance();
-    for (auto const& read : std::vector<std::function<void()>>{
-             [&] { configuration.databaseName(); }, [&] { configuration.customTagger(); },
-             [&] { configuration.neuralNetParameter(); }, [&] { configuration.bitcodesEnabled(); },
-             [&] { configuration.minimumImageDimension(); }}) {
-      try {
-        read();
-        ADD_FAILURE() << "a read while initialising returned";
-      } catch (std::runtime_error const& e) {
-        EXPECT_STREQ(e.what(), kInitialising);
-      }
-    }
+    settings_ =
+        testing::lightroomRecordOnEmptyFiles(folder_.path().string(), folder_.file("backend.db"));
   }
 
   qor::testing::TempFolder folder_;

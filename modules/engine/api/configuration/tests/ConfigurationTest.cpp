@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "ConcurrentReaders.hpp"
 #include "SettingsFields.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
 
@@ -22,10 +19,8 @@ namespace qor::tessiv::utility {
 namespace {
 
 using api::ApiInitializer;
+using testing::kInitialising;
 using testing::SettingsFields;
-
-constexpr char kInitialising[] =
-    "Invalid Configuration detected.\nConfiguration is in the process of initialization.";
 
 void install(ApiInitializer const& settings) {
   ConfigurationInitializer<ApiInitializer>()(settings);
@@ -138,42 +133,9 @@ TEST(ConfigurationTest, ReadersDuringRepeatedTransfersSeeTheErrorOrOneWholeRecor
   SettingsFields b(testing::minimalSettings("/db/b"));
   b.segmenters = {"B1", "B2"};
   ApiInitializer const records[] = {a.record(), b.record()};
-  install(records[0]);
-
-  std::atomic<bool> done{false};
-  std::atomic<int> mixed{0}, refused{0}, whole{0};
-  auto const reader = [&] {
-    Configuration const& c = Configuration::instance();
-    while (!done) {
-      try {
-        auto const& segmenters = c.segmenters();
-        std::vector<std::string> copy;
-        for (std::string const& name : segmenters) {
-          copy.push_back(name);
-          std::this_thread::yield();
-        }
-        std::string const name = c.databaseName();
-        bool const one = copy == a.segmenters || copy == b.segmenters;
-        bool const known = name == "/db/a" || name == "/db/b";
-        (one && known ? whole : mixed)++;
-      } catch (std::runtime_error const& e) {
-        if (std::string(e.what()) != kInitialising) ++mixed;
-        ++refused;
-      }
-    }
-  };
-  std::vector<std::thread> readers;
-  for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
-  // At least 400 transfers, and on until the readers have read some whole
-  // records between them (a busy machine may hold the readers back).
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int i = 0; i < 400 || (whole < 50 && std::chrono::steady_clock::now() < deadline); ++i) {
-    install(records[i % 2]);
-  }
-  done = true;
-  for (auto& thread : readers) thread.join();
-  EXPECT_EQ(mixed.load(), 0);
-  EXPECT_GT(whole.load(), 0);
+  testing::expectReadersSeeWholeConfigurations(
+      {[&] { install(records[0]); }, [&] { install(records[1]); }},
+      {{a.segmenters, "/db/a"}, {b.segmenters, "/db/b"}});
 }
 
 }  // namespace

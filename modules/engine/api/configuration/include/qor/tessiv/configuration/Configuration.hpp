@@ -200,6 +200,10 @@ class Configuration {
 
   // The record a reset leaves: empty, but for the values reset() keeps.
   static Settings _emptied(Settings const& previous);
+  // A copy of the settings in force, under the shared lock whatever the
+  // flag: right after reset(), the emptied record, from which an initialiser
+  // that leaves some settings as reset() leaves them starts its staging copy.
+  Settings _copy() const;
   // Puts `settings` in and lowers the in-initialisation flag, under the
   // exclusive lock: the last step of every successful initialisation.
   void _install(Settings settings);

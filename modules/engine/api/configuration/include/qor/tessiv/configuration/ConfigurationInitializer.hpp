@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 
@@ -27,6 +29,32 @@ class ConfigurationInitializer<api::ApiInitializer> {
   // the engine names (inferenceEngineFromString), and the file system's
   // errors other than "not found" (std::filesystem::filesystem_error).
   Configuration& operator()(api::ApiInitializer const& settings) const;
+};
+
+// The whole configuration from an XML file, validated against the schema
+// compiled into the library (schemas/configuration.xsd: root <config>, every
+// element in the namespace "urn:qor:tessiv:configuration"). Nothing in the
+// engine calls it; it is offered to programs that keep their settings in a
+// file. Besides what a settings record carries, the file sets the server's
+// ports and socket file and the database folder; it cannot name text
+// encoders, so none is configured, and the re-sort limits (when the file
+// leaves them out), lazyResourceCreation and nThreadsInitialization keep the
+// values they had.
+template <>
+class ConfigurationInitializer<std::string> {
+ public:
+  // Reads, validates and transfers the file at `path`; returns the
+  // configuration. Throws TessivException 100: "ConfigurationInitializer:
+  // Unable to open file <path>.\n" (not read or not XML) and "...: File
+  // <path> does not validate.\n" (libxml2 writes the details to its default
+  // error output), both leaving the configuration as it was; after the
+  // document has validated, the text of the first failed check across
+  // sections. Lets through unchanged std::out_of_range "strtou" (a number
+  // above 4294967295), the network parser's std::runtime_error texts
+  // beginning "NeuralNetworkConfigurationParser - " with their number and
+  // file-system errors, and the file system's errors other than "not found".
+  // A failure after validation leaves the configuration initialising.
+  Configuration& operator()(std::string const& path) const;
 };
 
 }  // namespace qor::tessiv::utility

@@ -2,8 +2,10 @@
 
 #include <string>
 
-// libxml2's schema type, declared here so that users need not see libxml2.
+// libxml2's schema and document types, declared here so that users need not
+// see libxml2.
 struct _xmlSchema;
+struct _xmlDoc;
 
 namespace qor::tessiv::utility {
 
@@ -41,6 +43,10 @@ class XmlSchema {
   // validates it. libxml2 reports the details of a failure on its default
   // error output.
   Outcome validate(std::string const& document) const;
+
+  // Validates a document that the caller parsed and still owns; never
+  // NOT_PARSED. The document is not changed.
+  Outcome validate(_xmlDoc* document) const;
 
  private:
   _xmlSchema* schema_ = nullptr;
