@@ -1,0 +1,53 @@
+#include "SimpleQueries.hpp"
+
+#include <utility>
+
+#include "UpdaterTexts.hpp"
+#include "qor/logging/Logging.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
+
+namespace qor::tessiv::tools::detail {
+
+using engine::database::sqlite::TransactionQueries;
+using error_handling::StatusCodes;
+using error_handling::TessivException;
+
+RawQueryResult executeSimpleSqlQueries(Sqlite3Database& database,
+                                       std::vector<std::string> const& statements) {
+  std::vector<SubQuery> queries;
+  queries.reserve(statements.size());
+  for (auto const& statement : statements)
+    queries.emplace_back(statement, engine::database::sqlite::QueryParameters{});
+  return executeSqlQueries(database, std::move(queries));
+}
+
+RawQueryResult executeSqlQueries(Sqlite3Database& database, std::vector<SubQuery> statements) {
+  TransactionQueries const queries(std::move(statements));
+  RawQueryResult result = database.executeQuery(queries);
+  if (result.errorDescription.empty()) return result;
+  std::string text;
+  for (std::size_t i = 0; i < queries.queries.size(); ++i) {
+    if (i > 0) text += texts::kStatementSeparator;
+    text += std::get<0>(queries.queries[i]);
+  }
+  throw TessivException(StatusCodes::DATABASE_OPERATION_FAILED,
+                        std::string(texts::kUpdaterPrefix) + text +
+                            std::string(texts::kErrorSeparator) + result.errorDescription);
+}
+
+namespace {
+std::string const& _stream() {
+  static std::string const stream(texts::kLogStream);
+  return stream;
+}
+}  // namespace
+
+void logDebug(std::string const& text) {
+  qor::logging::log(text, _stream(), texts::kLogIndent, qor::logging::LogMsgType::Debug);
+}
+
+void logError(std::string const& text) {
+  qor::logging::log(text, _stream(), texts::kLogIndent, qor::logging::LogMsgType::Error);
+}
+
+}  // namespace qor::tessiv::tools::detail
