@@ -57,10 +57,16 @@ void migrateDatabase(std::string const& databasePath, std::string const& backupP
                           _str(texts::kSchemaFailed) + temporary->path());
   }
   _attach(*connection, temporary->path());
+  // A failed or killed run discards the new file, so it needs no journal
+  // while it is filled; it is flushed once when complete.
+  executeSimpleSqlQueries(*connection, {_str(texts::kJournalOff)});
+  executeSimpleSqlQueries(*connection, {_str(texts::kSynchronousOff)});
   reached(MigrationPhase::attached);
   bool const migrated = copy(connection);
   reached(MigrationPhase::copied);
-  // Everything into the new file itself, so that no "-wal" stays beside it.
+  // Back to the engine's journal, everything in the file itself, so that no
+  // "-wal" stays beside it.
+  executeSimpleSqlQueries(*connection, {_str(texts::kJournalWal)});
   executeSimpleSqlQueries(*connection, {_str(texts::kCheckpoint)});
   executeSimpleSqlQueries(*connection, {_str(texts::kDetach)});
   connection.reset();

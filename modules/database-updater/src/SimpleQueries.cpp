@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "UpdaterTexts.hpp"
-#include "qor/logging/Logging.hpp"
+#include "qor/tessiv/engine/database/sqlite/DatabaseLog.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::tools::detail {
@@ -35,19 +35,12 @@ RawQueryResult executeSqlQueries(Sqlite3Database& database, std::vector<SubQuery
                             std::string(texts::kErrorSeparator) + result.errorDescription);
 }
 
-namespace {
-std::string const& _stream() {
-  static std::string const stream(texts::kLogStream);
-  return stream;
-}
-}  // namespace
-
 void logDebug(std::string const& text) {
-  qor::logging::log(text, _stream(), texts::kLogIndent, qor::logging::LogMsgType::Debug);
+  engine::database::sqlite::logDebug(text, texts::kLogIndent);
 }
 
 void logError(std::string const& text) {
-  qor::logging::log(text, _stream(), texts::kLogIndent, qor::logging::LogMsgType::Error);
+  engine::database::sqlite::logError(text, texts::kLogIndent);
 }
 
 }  // namespace qor::tessiv::tools::detail

@@ -24,8 +24,9 @@ RawQueryResult executeSimpleSqlQueries(Sqlite3Database& database,
 // The same for statements with bound parameters.
 RawQueryResult executeSqlQueries(Sqlite3Database& database, std::vector<SubQuery> statements);
 
-// One line on the engine's stream "tessiv_log" (indent 0); nothing when the
-// caller registered no such stream.
+// The updater's own lines on the engine's stream "tessiv_log", at indent 0
+// (the connection's lines are indented); nothing when the caller registered
+// no such stream.
 void logDebug(std::string const& text);
 void logError(std::string const& text);
 

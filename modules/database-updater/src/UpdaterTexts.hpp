@@ -12,7 +12,7 @@
 namespace qor::tessiv::tools::texts {
 
 // clang-format off
-inline constexpr std::string_view kLogStream               = "tessiv_log";
+// On the engine's log stream "tessiv_log", before the connection's indented lines.
 inline constexpr unsigned         kLogIndent               = 0;
 
 // executeSimpleSqlQueries: "DatabaseUpdater: " + statements + ": " + error.
@@ -41,6 +41,9 @@ inline constexpr std::string_view kLogMigrate              = "migrateDatabase: m
 inline constexpr std::string_view kLogTemporary            = "migrateDatabase: temporary new database: ";
 inline constexpr std::string_view kLogReplace              = "migrateDatabase: replace old database";
 inline constexpr std::string_view kAttach                  = "ATTACH DATABASE ?1 AS new";
+inline constexpr std::string_view kJournalOff              = "PRAGMA new.journal_mode=OFF";
+inline constexpr std::string_view kSynchronousOff          = "PRAGMA new.synchronous=OFF";
+inline constexpr std::string_view kJournalWal              = "PRAGMA new.journal_mode=WAL";
 inline constexpr std::string_view kCheckpoint              = "PRAGMA new.wal_checkpoint(TRUNCATE)";
 inline constexpr std::string_view kDetach                  = "DETACH DATABASE new";
 inline constexpr std::string_view kRemoveBackupFailed      = "migrateDatabase: unable to remove existing old backup: ";

@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 class InterruptedMigrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    makeDatabase(original, {"pre-regions.sql"});
+    makeDatabase(original, kPreRegions);
     oldContents = fileContents(original);
     fs::copy_file(original, path);
     migrateToRegions(path, backup, {});

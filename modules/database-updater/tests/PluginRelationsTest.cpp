@@ -50,7 +50,7 @@ std::vector<Layout> const kLayouts = {
      {"1|'PortraitTagger'", "2|'SceneContentTagger'", "3|'ColorPaletteTagger'", "4|'O'Brien's Tagger'"},
      {"1|1", "2|1", "3|2", "4|2", "5|3"}},
     // The files the regions migration reads, before the relation table existed.
-    {"PreRegions", {"pre-regions.sql"},
+    {"PreRegions", kPreRegions,
      "DROP TABLE annotations_plugins_relations;"
      "UPDATE plugins SET plugin_name = 'SceneContentLegacyTagger' WHERE id = 1;"
      "UPDATE plugins SET plugin_name = 'PortraitLegacyTagger' WHERE id = 2;",

@@ -217,7 +217,7 @@ class RegionsMigrationTest : public ::testing::Test {
 };
 
 TEST_F(RegionsMigrationTest, KeepsEveryRowOfThePreRegionsFileAndAddsOnlyTheRegionsLayout) {
-  make({"pre-regions.sql"});
+  make(kPreRegions);
   DatabaseUpdater::migrateToRegionsUpdate(path, backup, "./");
 
   EXPECT_EQ(filesIn(folder.path()), (Rows{"backend.db", "backend.db.old"}));
@@ -255,18 +255,21 @@ TEST_F(RegionsMigrationTest, KeepsEveryRowOfThePreRegionsFileAndAddsOnlyTheRegio
                       "image_id) FROM annotation_relations WHERE annotation_id = annotations.id)")
                   .empty());
   expectSound(db);
+  EXPECT_EQ(db.value("PRAGMA journal_mode"), "wal");
 
   auto const markers = db.rows("SELECT processed_update FROM database_update_info");
   EXPECT_TRUE(utility::schemaStepsToRun({markers.begin(), markers.end()}).empty());
 }
 
 TEST_F(RegionsMigrationTest, RunsItsStatementsInOrderAndLogsEachStep) {
-  make({"pre-regions.sql"});
+  make(kPreRegions);
   LogCapture log;
   DatabaseUpdater::migrateToRegionsUpdate(path, backup, "./");
 
-  Rows expected = {"ATTACH DATABASE ?1 AS new"};
+  Rows expected = {"ATTACH DATABASE ?1 AS new", "PRAGMA new.journal_mode=OFF",
+                   "PRAGMA new.synchronous=OFF"};
   for (auto const& statement : _mendedStatements()) expected.push_back(statement);
+  expected.push_back("PRAGMA new.journal_mode=WAL");
   expected.push_back("PRAGMA new.wal_checkpoint(TRUNCATE)");
   expected.push_back("DETACH DATABASE new");
   EXPECT_EQ(log.statements(), expected);
@@ -296,7 +299,7 @@ TEST_F(RegionsMigrationTest, RunsItsStatementsInOrderAndLogsEachStep) {
 // Where every tag's pair exists, the added statements change nothing: the
 // result equals the written statements run by hand on the same file.
 TEST_F(RegionsMigrationTest, AFileHoldingEveryPairComesOutAsWritten) {
-  make({"pre-regions.sql"});
+  make(kPreRegions);
   std::string const byHand = elsewhere.file("by-hand.db");
   ASSERT_EQ(utility::sqliteCreate(byHand, true), 0);
   {
@@ -312,7 +315,7 @@ TEST_F(RegionsMigrationTest, AFileHoldingEveryPairComesOutAsWritten) {
 // A tag whose (annotation, plug-in) pair had no relation row failed the new
 // schema's foreign key, and with it the whole migration, on every run.
 TEST_F(RegionsMigrationTest, TagsWithoutTheirPluginPairAreMigratedWithThePair) {
-  make({"pre-regions.sql", "missing-pairs.sql"});
+  make({"pre-regions-schema.sql", "pre-regions.sql", "missing-pairs.sql"});
   DatabaseUpdater::migrateToRegionsUpdate(path, backup, "./");
   RawDb db(path);
   expectSound(db);
@@ -331,7 +334,7 @@ TEST_F(RegionsMigrationTest, TagsWithoutTheirPluginPairAreMigratedWithThePair) {
 }
 
 TEST_F(RegionsMigrationTest, AFileWithoutPhotosGetsThePluginsAndTheWholeImageRegion) {
-  make({"pre-regions.sql"},
+  make(kPreRegions,
        "DELETE FROM annotation_relations; DELETE FROM segmentations; DELETE FROM thumbnails;"
        "DELETE FROM SceneEmbeddingExtractor_descriptors; DELETE FROM _descriptors; DELETE FROM "
        "ColorHistogramGridExtractor_descriptors; DELETE FROM _bitcodes; DELETE FROM "
@@ -369,7 +372,7 @@ TEST_F(RegionsMigrationTest, AnAlreadyMigratedFileIsLeftAsItIs) {
 }
 
 TEST_F(RegionsMigrationTest, AFileWithoutTheRelationTableMigratesOnlyAfterThe126Step) {
-  make({"pre-regions.sql"}, "DROP TABLE annotations_plugins_relations;");
+  make(kPreRegions, "DROP TABLE annotations_plugins_relations;");
   auto const error = thrown([&] { DatabaseUpdater::migrateToRegionsUpdate(path, backup, "./"); });
   EXPECT_EQ(error.statusCode(), StatusCodes::DATABASE_OPERATION_FAILED);
   std::string const& text = error.description();
@@ -398,13 +401,13 @@ TEST_F(RegionsMigrationTest, AFileWithoutTheRelationTableMigratesOnlyAfterThe126
 }
 
 TEST_F(RegionsMigrationTest, TheBackupReplacesAFileOrLinkAtTheBackupPath) {
-  makeDatabase(original, {"pre-regions.sql"});
+  makeDatabase(original, kPreRegions);
   std::string const target = elsewhere.file("target");
   RawDb(target).exec("CREATE TABLE kept (x); INSERT INTO kept VALUES (1);");
   auto const targetContents = fileContents(target);
   for (bool const link : {false, true}) {
     SCOPED_TRACE(link ? "link" : "file");
-    makeDatabase(path, {"pre-regions.sql"});
+    makeDatabase(path, kPreRegions);
     fs::remove(backup);
     if (link) {
       fs::create_symlink(target, backup);
@@ -421,7 +424,7 @@ TEST_F(RegionsMigrationTest, TheBackupReplacesAFileOrLinkAtTheBackupPath) {
 }
 
 TEST_F(RegionsMigrationTest, NothingMovesWhenTheBackupPathCannotBeReplaced) {
-  make({"pre-regions.sql"});
+  make(kPreRegions);
   fs::create_directories(backup + "/inside");
   auto const error = thrown([&] { DatabaseUpdater::migrateToRegionsUpdate(path, backup, "./"); });
   EXPECT_EQ(error.statusCode(), StatusCodes::DATABASE_IO_ERROR);
@@ -432,7 +435,7 @@ TEST_F(RegionsMigrationTest, NothingMovesWhenTheBackupPathCannotBeReplaced) {
 }
 
 TEST_F(RegionsMigrationTest, NothingMovesWhileTheDatabaseIsOpenElsewhere) {
-  make({"pre-regions.sql"});
+  make(kPreRegions);
   {
     RawDb other(path);
     other.exec("SELECT count(*) FROM images;");
@@ -445,7 +448,7 @@ TEST_F(RegionsMigrationTest, NothingMovesWhileTheDatabaseIsOpenElsewhere) {
 }
 
 TEST_F(RegionsMigrationTest, WhereLinksAreRefusedTheBackupIsACopy) {
-  make({"pre-regions.sql"});
+  make(kPreRegions);
   int calls = 0;
   MigrationOptions options;
   options.link = [&calls](char const*, char const*) {
@@ -464,15 +467,15 @@ TEST_F(RegionsMigrationTest, AFolderNameWithAQuoteIsNoStatementText) {
   fs::path const quoted = folder.path() / "it's \"here\"";
   fs::create_directories(quoted);
   std::string const inQuoted = (quoted / "backend.db").string();
-  makeDatabase(inQuoted, {"pre-regions.sql"});
-  makeDatabase(original, {"pre-regions.sql"});
+  makeDatabase(inQuoted, kPreRegions);
+  makeDatabase(original, kPreRegions);
   DatabaseUpdater::migrateToRegionsUpdate(inQuoted, inQuoted + ".old", "./");
   EXPECT_EQ(fileContents(inQuoted + ".old"), fileContents(original));
   EXPECT_EQ(RawDb(inQuoted).value("SELECT count(*) FROM region_relations"), "4");
 }
 
 TEST_F(RegionsMigrationTest, LeftoversOfKilledRunsGoButALiveRunsFileStays) {
-  make({"pre-regions.sql"});
+  make(kPreRegions);
   Rows const dead = {"backend.db.migration-a1B2c3", "backend.db.migration-a1B2c3-wal",
                      "backend.db.migration-a1B2c3.backup", "backend.db.migration-Zz9999-shm"};
   Rows const kept = {"backend.db.migration-live01", "backend.db.migration-live01-wal",

@@ -38,7 +38,7 @@ TEST(DatabaseUpdaterLibraryTest, ItsExceptionsAreTheEnginesType) {
 TEST(DatabaseUpdaterLibraryTest, TakesBothUpdateStepsOnAPreRegionsFile) {
   TempFolder folder;
   std::string const path = folder.file("backend.db");
-  makeDatabase(path, {"pre-regions.sql"}, "DROP TABLE annotations_plugins_relations;");
+  makeDatabase(path, kPreRegions, "DROP TABLE annotations_plugins_relations;");
   {
     DatabaseUpdater updater(path);
     updater.renamePlugin("PortraitLegacyTagger", "PortraitTagger");

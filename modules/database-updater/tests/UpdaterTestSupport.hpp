@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TestDatabase.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 #include "qor/logging/Logging.hpp"
 
 namespace qor::tessiv::testing {
@@ -29,6 +30,9 @@ inline std::string fixtureScript(std::string const& name) {
   text << file.rdbuf();
   return text.str();
 }
+
+// The fixture scripts of the pre-regions file: its tables and its rows.
+inline std::vector<std::string> const kPreRegions = {"pre-regions-schema.sql", "pre-regions.sql"};
 
 // Makes the database file `path` from fixture scripts and further SQL, in WAL
 // mode like the engine's files, closed again (no "-wal" left).
@@ -48,11 +52,8 @@ inline std::string typedCell(sqlite3_stmt* statement, int column) {
       return "NULL";
     case SQLITE_INTEGER:
       return std::to_string(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT: {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(statement, column));
-      return text;
-    }
+    case SQLITE_FLOAT:
+      return independent::generalText(sqlite3_column_double(statement, column), 17);
     case SQLITE_BLOB: {
       auto const* bytes = static_cast<unsigned char const*>(sqlite3_column_blob(statement, column));
       std::string text = "X'";

@@ -1,9 +1,8 @@
-#include "DatabaseLog.hpp"
+#include "qor/tessiv/engine/database/sqlite/DatabaseLog.hpp"
 
 #include "qor/logging/Logging.hpp"
-#include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 
-namespace qor::tessiv::engine::database::sqlite::detail {
+namespace qor::tessiv::engine::database::sqlite {
 
 namespace {
 std::string const& _stream() {
@@ -12,12 +11,12 @@ std::string const& _stream() {
 }
 }  // namespace
 
-void logDebug(std::string const& text) {
-  qor::logging::log(text, _stream(), texts::kLogIndent, qor::logging::LogMsgType::Debug);
+void logDebug(std::string const& text, unsigned indent) {
+  qor::logging::log(text, _stream(), indent, qor::logging::LogMsgType::Debug);
 }
 
-void logError(std::string const& text) {
-  qor::logging::log(text, _stream(), texts::kLogIndent, qor::logging::LogMsgType::Error);
+void logError(std::string const& text, unsigned indent) {
+  qor::logging::log(text, _stream(), indent, qor::logging::LogMsgType::Error);
 }
 
-}  // namespace qor::tessiv::engine::database::sqlite::detail
+}  // namespace qor::tessiv::engine::database::sqlite

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "DatabaseLog.hpp"
 #include "qor/independent/Ascii.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
+#include "qor/tessiv/engine/database/sqlite/DatabaseLog.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/engine/database/sqlite/PreparedStatement.hpp"
 #include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
@@ -19,8 +19,6 @@
 
 namespace qor::tessiv::engine::database::sqlite {
 
-using detail::logDebug;
-using detail::logError;
 using error_handling::StatusCodes;
 using error_handling::TessivException;
 
