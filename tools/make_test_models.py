@@ -11,7 +11,7 @@ A model is described by a JSON object:
 
     {
       "file": "Scene_coreml.mlmodel",        # written below --out-dir
-      "body": "dense",                       # identity | conv | dense
+      "body": "dense",                       # identity | conv | dense | table
       "inputs":  [{"name": "image", "type": "float32", "shape": [1, 8, 8, 3]}],
       "outputs": [{"name": "logits", "type": "float32", "shape": [1, 5]},
                   {"name": "embedding", "shape": [1, 4], "activation": "l2norm"}],
@@ -44,6 +44,13 @@ Bodies and what they compute (all numbers in float32 inside the graph):
   "activation", "weights" and "seed" may be given per output; per model they
   set the default. Activations: none (default), relu, sigmoid, tanh, softmax
   (over all M elements), l2norm (divide by the Euclidean norm).
+* table: every output is a given table, whatever the inputs hold. An output's
+  "values" is a nested list of numbers as deep as the output's rank; it may be
+  shorter than the output along any axis, and the output is the table padded
+  with zeros at the end of each such axis (no "values": all zeros). So a
+  detector output of 25200 rows can be written as its first few rows. The
+  inputs enter as zeros (pooled like dense's with a grid of 1), because a
+  graph whose outputs ignore the inputs does not load.
 
 Command line:
 
@@ -310,7 +317,39 @@ def _dense(g, model, inputs, outputs):
         _from_float(g, value, out["type"], out["name"])
 
 
-BODIES = {"identity": _identity, "conv": _conv, "dense": _dense}
+def _table_values(out):
+    """The output's table as a float32 array of the output's rank."""
+    dims = _static(out["dims"], "table: output %s" % out["name"])
+    values = np.asarray(out["spec"].get("values", []), dtype=np.float32)
+    if values.size == 0:
+        values = np.zeros([1] * len(dims), np.float32)
+    if values.ndim != len(dims) or any(v > d for v, d in zip(values.shape, dims)):
+        raise SpecError("table: the values of output %s must be a nested list of rank %d no larger than %r"
+                        % (out["name"], len(dims), dims))
+    return values
+
+
+def _table(g, model, inputs, outputs):
+    if not inputs or not outputs:
+        raise SpecError("table: needs inputs and outputs")
+    features, count = _features(g, dict(model, grid=1), inputs)
+    zero = g.node("MatMul", [features, g.const("zero", np.zeros((count, 1), np.float32))])
+    for out in outputs:
+        if out["dims"] is None:
+            raise SpecError("table: output %s needs a shape" % out["name"])
+        values = _table_values(out)
+        size = values.size
+        value = g.node("MatMul", [zero, g.const("zeros", np.zeros((1, size), np.float32))])
+        value = g.node("Add", [value, g.const("table", values.reshape(size))])
+        value = g.node("Reshape", [value, g.const("shape", np.array(values.shape, np.int64))])
+        missing = [d - v for v, d in zip(values.shape, out["dims"])]
+        if any(missing):
+            pads = [0] * len(missing) + missing
+            value = g.node("Pad", [value, g.const("pads", np.array(pads, np.int64))], mode="constant")
+        _from_float(g, value, out["type"], out["name"])
+
+
+BODIES = {"identity": _identity, "conv": _conv, "dense": _dense, "table": _table}
 
 
 def build_model(model):

@@ -209,6 +209,24 @@ TEST_F(CoreMLNeuralNetTest, GridPooledModelsRunWhenTheImageIsNoMultipleOfTheGrid
   EXPECT_NEAR(scores[1], 2.0f, 1e-5);
 }
 
+TEST_F(CoreMLNeuralNetTest, TableModelsAnswerTheirTableWhateverTheInput) {
+  const auto net = load(modelPath("table"));
+  cv::Mat dark(8, 8, CV_8UC3, cv::Scalar::all(0));
+  cv::Mat noise(8, 8, CV_8UC3);
+  cv::randu(noise, 0, 256);
+  for (const cv::Mat& image : {dark, noise}) {
+    const auto outputs = net->forward(std::make_shared<ImageTensor>(image), {});
+    ASSERT_EQ(outputs.size(), 3u);
+    // The two given rows, then zeros up to the declared six.
+    std::vector<float> rows(24, 0.0f);
+    for (int i = 0; i < 8; ++i) rows[i] = static_cast<float>(i + 1);
+    EXPECT_EQ(dimsOf(*outputs.at("rows")), (std::vector<int>{1, 6, 4}));
+    EXPECT_EQ(outputs.at("rows")->flattenAsFloat(), rows);
+    EXPECT_EQ(outputs.at("pair")->flattenAsFloat(), (std::vector<float>{0.3f, -0.7f}));
+    EXPECT_EQ(outputs.at("zeros")->flattenAsFloat(), (std::vector<float>{0, 0, 0}));
+  }
+}
+
 TEST_F(CoreMLNeuralNetTest, RunsAModelWithAOneDimensionalInput) {
   // OpenCV holds a one-dimensional blob as n x 1, so every call on a model
   // with a one-dimensional input was refused as having the wrong shape.
