@@ -165,6 +165,39 @@ TEST(FaceImageRegion, EyesAndAngles) {
   EXPECT_TRUE(face.isRotated());
 }
 
+TEST(FaceImageRegion, EyeCutOutsAndPixelRectangle) {
+  cv::Mat image(200, 400, CV_8UC1);
+  for (int y = 0; y < image.rows; ++y) {
+    for (int x = 0; x < image.cols; ++x) image.at<std::uint8_t>(y, x) = (x + 3 * y) % 256;
+  }
+  FaceImageRegion face("F", 0, 10001, {0.5f, 0.5f}, 0.5f, 0.5f, 10.0f, FACE_REGION_0);
+  cv::RotatedRect const pixels = face.getPixelRectangle(image);
+  EXPECT_EQ(pixels.center, cv::Point2f(200, 100));
+  EXPECT_EQ(pixels.size, cv::Size2f(200, 100));
+  EXPECT_EQ(pixels.angle, 10.0f);
+
+  // Eyes never set have no cut-out.
+  EXPECT_TRUE(face.getLeftEyeRoi(image).empty());
+  EXPECT_TRUE(face.getRightEyeRoi(image).empty());
+
+  // Centre and size floored: (0.2 x 400, 0.3 x 200) = (80, 60), 0.1 x 400 =
+  // 40 by 0.15 x 200 = 30; upright eyes are the pixels of that box.
+  face.setLeftEye({0.2f, 0.3f}, 0.1f, 0.15f, 0.0f);
+  cv::Mat const left = face.getLeftEyeRoi(image);
+  ASSERT_EQ(left.size(), cv::Size(40, 30));
+  EXPECT_EQ(cv::norm(left, image(cv::Rect(60, 45, 40, 30)), cv::NORM_INF), 0.0);
+  EXPECT_TRUE(face.getRightEyeRoi(image).empty());
+
+  // A turned eye is cut out upright at its own size.
+  face.setRightEye({0.7f, 0.3f}, 0.1f, 0.15f, 90.0f);
+  EXPECT_EQ(face.getRightEyeRoi(image).size(), cv::Size(40, 30));
+
+  face.setRightEye({0.7f, 0.3f}, 0.1f, 0.0f, 0.0f);
+  EXPECT_TRUE(face.getRightEyeRoi(image).empty());
+  face.setRightEye({5.0f, 5.0f}, 0.1f, 0.1f, 0.0f);
+  EXPECT_THROW(face.getRightEyeRoi(image), std::invalid_argument);
+}
+
 TEST(ImageRegion, CloneIsADeepCopyOfTheDynamicType) {
   PolygonalImageRegion const empty("Poly", 4, 17, {});
   std::unique_ptr<ImageRegion const> const copy(static_cast<ImageRegion const&>(empty).clone());

@@ -77,14 +77,23 @@ cv::Mat OrientedBox::roi(cv::Mat const& image) const {
                               static_cast<int>(std::floor(height * rows)));
     return ip::regionOfInterest(image, rect);
   }
+  return uprightRoi(image);
+}
+
+cv::Mat OrientedBox::uprightRoi(cv::Mat const& image) const {
   // Written so that NaN sizes take this branch too.
   if (!(width > 0.0f) || !(height > 0.0f)) {
     return cv::Mat();
   }
-  cv::RotatedRect const rotated(
+  return ip::regionOfInterest(image, pixelBox(image), 1.0f).first;
+}
+
+cv::RotatedRect OrientedBox::pixelBox(cv::Mat const& image) const {
+  float const cols = static_cast<float>(image.cols);
+  float const rows = static_cast<float>(image.rows);
+  return cv::RotatedRect(
       cv::Point2f(std::floor(cols * center.first), std::floor(rows * center.second)),
       cv::Size2f(std::floor(cols * width), std::floor(rows * height)), angle);
-  return ip::regionOfInterest(image, rotated, 1.0f).first;
 }
 
 cv::Rect_<float> OrientedBox::boundingRectangle() const {

@@ -88,6 +88,11 @@ struct OrientedBox {
   RegionPoint upperLeft() const;
   bool isRotated() const;
   cv::Mat roi(cv::Mat const& image) const;
+  /// The upright cut-out of pixelBox (expansion 1); empty unless width and
+  /// height are positive.
+  cv::Mat uprightRoi(cv::Mat const& image) const;
+  /// Centre and size times the image's size, each floored; the angle as is.
+  cv::RotatedRect pixelBox(cv::Mat const& image) const;
   cv::Rect_<float> boundingRectangle() const;
 };
 
@@ -223,6 +228,16 @@ class FaceImageRegion : public ImageRegion {
   float getHeight() const { return box_.height; }
   float getAngle() const { return box_.angle; }
   bool isRotated() const { return box_.isRotated(); }
+  /// The face in pixels of `image`: centre and size times the image's size,
+  /// each floored in single precision; the face's angle.
+  cv::RotatedRect getPixelRectangle(cv::Mat const& image) const { return box_.pixelBox(image); }
+  /// The upright cut-out of an eye box in pixels of `image` (as
+  /// getPixelRectangle, cut with expansion 1: a new image, zero where the
+  /// box leaves the image); empty when the eye's width or height is not
+  /// positive, as for an eye never set. The region-of-interest error when
+  /// the box lies wholly outside the image.
+  cv::Mat getLeftEyeRoi(cv::Mat const& image) const { return leftEye_.uprightRoi(image); }
+  cv::Mat getRightEyeRoi(cv::Mat const& image) const { return rightEye_.uprightRoi(image); }
 
   void setCenter(RegionPoint const& center) { box_.center = center; }
   void setWidth(float width) { box_.width = width; }

@@ -1,0 +1,102 @@
+#include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <opencv2/imgproc.hpp>
+
+#include "qor/algorithms/ip/ImageGeometry.hpp"
+
+namespace qor::algorithms::ip {
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+}  // namespace
+
+double angleFromTransform(cv::Mat_<double> const& M) {
+  return std::atan2(M(1, 0), M(0, 0)) * 180.0 / PI;
+}
+
+cv::RotatedRect fitAxisRect(std::vector<cv::Point> const& points, cv::Mat_<double> const& M) {
+  std::vector<cv::Point2f> transformed;
+  transformed.reserve(points.size());
+  for (cv::Point const& p : points) {
+    transformed.push_back(
+        transformPoint<float>(M, cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y))));
+  }
+  double const angle = angleFromTransform(M);
+  cv::Rect const box = cv::boundingRect(transformed);
+  cv::Point2f const center(static_cast<float>(box.x + box.width * 0.5),
+                           static_cast<float>(box.y + box.height * 0.5));
+  cv::Mat inverse;
+  cv::invertAffineTransform(M.rowRange(0, 2), inverse);
+  return cv::RotatedRect(transformPoint<float>(inverse, center),
+                         cv::Size2f(static_cast<float>(box.width), static_cast<float>(box.height)),
+                         static_cast<float>(-angle));
+}
+
+std::vector<cv::Mat> extractPanoramaTiles(cv::Mat const& image, int step, int count,
+                                          bool horizontal, int size) {
+  std::vector<cv::Mat> tiles;
+  if (count <= 0) return tiles;
+  int const length = horizontal ? image.cols : image.rows;
+  int start = length / 2 - size / 2 - (count / 2) * step;
+  tiles.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i, start += step) {
+    int const offset = start < 0 ? 0 : std::min(start, length - size);
+    tiles.push_back(horizontal ? image(cv::Rect(offset, 0, size, size))
+                               : image(cv::Rect(0, offset, size, size)));
+  }
+  return tiles;
+}
+
+std::vector<cv::Mat> tilePanoramaImage(cv::Mat const& image, bool roundDown, int maxTiles) {
+  int const shortSide = std::min(image.rows, image.cols);
+  int const longSide = std::max(image.rows, image.cols);
+  if (shortSide <= 0) return {};
+  float const ratio = static_cast<float>(longSide) / static_cast<float>(shortSide);
+  int count = static_cast<int>(roundDown ? std::floor(ratio) : std::ceil(ratio));
+  if (count < 2) count = 1;
+  if (count % 2 == 0) count += roundDown ? -1 : 1;
+  if (maxTiles >= 1) {
+    int const limit = maxTiles % 2 == 1 ? maxTiles : maxTiles - 1;
+    count = std::min(count, limit);
+  }
+  int const step = count > 1 ? (longSide - shortSide) / (count - 1) : 0;
+  return extractPanoramaTiles(image, step, count, image.rows < image.cols, shortSide);
+}
+
+cv::Mat createConvexHullMask(std::vector<cv::Point> const& points, int width, int height,
+                             float scale) {
+  std::vector<cv::Point> hull;
+  if (!points.empty()) cv::convexHull(points, hull, false, true);
+  if (hull.empty()) throw std::runtime_error("Created an empty convex hull!");
+  float sumX = 0.0f;
+  float sumY = 0.0f;
+  for (cv::Point const& p : hull) {
+    sumX += static_cast<float>(p.x);
+    sumY += static_cast<float>(p.y);
+  }
+  float const meanX = sumX / static_cast<float>(hull.size());
+  float const meanY = sumY / static_cast<float>(hull.size());
+  for (cv::Point& p : hull) {
+    double const dx = static_cast<float>(p.x) - meanX;
+    double const dy = static_cast<float>(p.y) - meanY;
+    p = cv::Point(static_cast<int>(scale * dx + meanX), static_cast<int>(scale * dy + meanY));
+  }
+  cv::Mat mask = cv::Mat::zeros(height, width, CV_8UC1);
+  cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{hull}, cv::Scalar(255), cv::LINE_8);
+  return mask;
+}
+
+cv::Rect_<int> relativeToAbsolute(cv::Rect_<float> const& relative, cv::Mat const& image) {
+  float const cols = static_cast<float>(image.cols);
+  float const rows = static_cast<float>(image.rows);
+  return {static_cast<int>(relative.x * cols), static_cast<int>(relative.y * rows),
+          static_cast<int>(relative.width * cols), static_cast<int>(relative.height * rows)};
+}
+
+}  // namespace qor::algorithms::ip
