@@ -66,6 +66,50 @@ TEST(MaximumLocalVariationTest, EdgePixelsMeetTheirMirrorImage) {
   EXPECT_EQ(cv::countNonZero(map != 10), 0);
 }
 
+// The map as defined: the image against each of its eight neighbour windows
+// of a copy padded by one mirrored pixel, one image-wide pass per window.
+// The padding is isolated: a cut-out's border is its own edge, not the
+// pixels around it in the image it was cut from.
+cv::Mat _referenceMap(cv::Mat const& image) {
+  cv::Mat padded;
+  cv::copyMakeBorder(image, padded, 1, 1, 1, 1, cv::BORDER_REFLECT | cv::BORDER_ISOLATED);
+  cv::Mat map = cv::Mat::zeros(image.size(), CV_8UC1);
+  cv::Mat difference;
+  for (cv::Point const offset :
+       {cv::Point(0, 0), cv::Point(1, 0), cv::Point(2, 0), cv::Point(0, 1), cv::Point(2, 1),
+        cv::Point(0, 2), cv::Point(1, 2), cv::Point(2, 2)}) {
+    cv::absdiff(image, padded(cv::Rect(offset, image.size())), difference);
+    cv::max(map, difference, map);
+  }
+  return map;
+}
+
+TEST(MaximumLocalVariationTest, OnePassMapEqualsTheEightWindowDefinition) {
+  cv::Mat large(300, 517, CV_8UC1);
+  cv::randu(large, 0, 256);
+  cv::Mat const sizes[] = {cv::Mat(1, 1, CV_8UC1), cv::Mat(1, 9, CV_8UC1), cv::Mat(9, 1, CV_8UC1),
+                           cv::Mat(2, 2, CV_8UC1), cv::Mat(3, 33, CV_8UC1), cv::Mat(33, 3, CV_8UC1),
+                           cv::Mat(5, 64, CV_8UC1), cv::Mat(64, 65, CV_8UC1), large,
+                           // not continuous: rows of a wider image
+                           large(cv::Rect(3, 5, 101, 40))};
+  for (cv::Mat image : sizes) {
+    if (image.data != large.data && !image.isSubmatrix()) cv::randu(image, 0, 256);
+    cv::Mat const map = ip::computeMLVMap(image);
+    ASSERT_EQ(map.size(), image.size());
+    EXPECT_EQ(cv::norm(map, _referenceMap(image), cv::NORM_INF), 0.0) << image.size();
+  }
+}
+
+TEST(MaximumLocalVariationTest, ACutOutIsMeasuredLikeItsCopy) {
+  // The padded map of a face cut out of a photo compared its edge pixels with
+  // the photo's pixels around the cut-out, so a face measured differently
+  // from a copy of the same pixels.
+  cv::Mat photo(60, 80, CV_8UC1);
+  cv::randu(photo, 0, 256);
+  cv::Mat const face = photo(cv::Rect(10, 10, 30, 20));
+  EXPECT_EQ(cv::norm(ip::computeMLVMap(face), ip::computeMLVMap(face.clone()), cv::NORM_INF), 0.0);
+}
+
 TEST(MaximumLocalVariationTest, APhotoMeasuresSharperThanItsBlurredCopy) {
   cv::Mat photo(300, 400, CV_8UC1, cv::Scalar(90));
   cv::rectangle(photo, cv::Rect(50, 60, 120, 90), cv::Scalar(220), cv::FILLED);

@@ -3,23 +3,68 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace qor::algorithms::ip {
 
+namespace {
+
+// The largest absolute difference between mid[x] and its eight neighbours in
+// the rows above and below and the columns `left` and `right`.
+inline std::uint8_t _variation(std::uint8_t const* up, std::uint8_t const* mid,
+                               std::uint8_t const* down, int left, int x, int right) {
+  int const c = mid[x];
+  int largest = 0;
+  for (int const n :
+       {up[left], up[x], up[right], mid[left], mid[right], down[left], down[x], down[right]}) {
+    largest = std::max(largest, std::abs(c - n));
+  }
+  return static_cast<std::uint8_t>(largest);
+}
+
+// One row of the map; neighbours beyond the edge are the edge pixels
+// themselves (the mirror border with the edge repeated), so they add nothing.
+void _mapRow(std::uint8_t const* up, std::uint8_t const* mid, std::uint8_t const* down, int cols,
+             std::uint8_t* out) {
+  if (cols <= 0) return;
+  if (cols == 1) {
+    out[0] = _variation(up, mid, down, 0, 0, 0);
+    return;
+  }
+  out[0] = _variation(up, mid, down, 0, 0, 1);
+  int x = 1;
+#if CV_SIMD
+  int const lanes = cv::v_uint8::nlanes;
+  for (; x + lanes < cols; x += lanes) {
+    cv::v_uint8 const c = cv::vx_load(mid + x);
+    cv::v_uint8 largest = cv::v_absdiff(c, cv::vx_load(up + x - 1));
+    largest = cv::v_max(largest, cv::v_absdiff(c, cv::vx_load(up + x)));
+    largest = cv::v_max(largest, cv::v_absdiff(c, cv::vx_load(up + x + 1)));
+    largest = cv::v_max(largest, cv::v_absdiff(c, cv::vx_load(mid + x - 1)));
+    largest = cv::v_max(largest, cv::v_absdiff(c, cv::vx_load(mid + x + 1)));
+    largest = cv::v_max(largest, cv::v_absdiff(c, cv::vx_load(down + x - 1)));
+    largest = cv::v_max(largest, cv::v_absdiff(c, cv::vx_load(down + x)));
+    largest = cv::v_max(largest, cv::v_absdiff(c, cv::vx_load(down + x + 1)));
+    cv::v_store(out + x, largest);
+  }
+#endif
+  for (; x < cols - 1; ++x) out[x] = _variation(up, mid, down, x - 1, x, x + 1);
+  out[cols - 1] = _variation(up, mid, down, cols - 2, cols - 1, cols - 1);
+}
+
+}  // namespace
+
 cv::Mat computeMLVMap(cv::Mat const& image) {
-  cv::Mat padded;
-  cv::copyMakeBorder(image, padded, 1, 1, 1, 1, cv::BORDER_REFLECT);
-  cv::Mat map = cv::Mat::zeros(image.size(), CV_8UC1);
-  cv::Mat difference;
-  // The window of the padded image at (dx, dy) is the neighbour at (dx - 1, dy - 1).
-  constexpr std::array<std::array<int, 2>, 8> OFFSETS{
-      {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}};
-  for (auto const& [dx, dy] : OFFSETS) {
-    cv::absdiff(image, padded(cv::Rect(dx, dy, image.cols, image.rows)), difference);
-    cv::max(map, difference, map);
+  cv::Mat map(image.size(), CV_8UC1);
+  for (int y = 0; y < image.rows; ++y) {
+    std::uint8_t const* up = image.ptr<std::uint8_t>(std::max(y - 1, 0));
+    std::uint8_t const* down = image.ptr<std::uint8_t>(std::min(y + 1, image.rows - 1));
+    _mapRow(up, image.ptr<std::uint8_t>(y), down, image.cols, map.ptr<std::uint8_t>(y));
   }
   return map;
 }

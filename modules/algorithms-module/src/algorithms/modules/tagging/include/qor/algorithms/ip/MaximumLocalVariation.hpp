@@ -14,7 +14,8 @@ namespace qor::algorithms::ip {
 
 /// The variation map (CV_8UC1, the image's size) of an 8-bit one-channel
 /// image; border pixels are compared with their mirror images (the edge
-/// pixel repeated), which adds nothing.
+/// pixel repeated), which adds nothing, also when the image is a cut-out of
+/// a larger one. One pass over the image, three rows at a time.
 cv::Mat computeMLVMap(cv::Mat const& image);
 
 /// sqrt(sum over the ranks i < k of (v_i exp(alpha (i + 1)))^2 / k), where
