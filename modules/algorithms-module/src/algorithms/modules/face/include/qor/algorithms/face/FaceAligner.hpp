@@ -1,0 +1,89 @@
+#pragma once
+
+// Face aligners: the landmarks of the faces a face segmenter found, read by a
+// landmark model (a shape predictor of 68 points), and per face a rectangle
+// whose horizontal axis runs through the eyes and which covers jaw, eyes and
+// forehead. Rectangles and landmarks are in pixels of the image given.
+//
+// Aligners keep no per-call state: one aligner serves any number of threads
+// at once. Held by std::shared_ptr<AbstractFaceAligner>.
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+#include <opencv2/core/types.hpp>
+
+namespace qor::algorithms::face {
+
+/// A face rectangle and all landmarks of that face.
+using AlignedFace = std::tuple<cv::RotatedRect, std::vector<cv::Point>>;
+
+class AbstractFaceAligner {
+ public:
+  virtual ~AbstractFaceAligner() = default;
+
+  /// One aligned rectangle with its landmarks per face, in input order.
+  virtual std::vector<AlignedFace> align(cv::Mat const& image,
+                                         std::vector<cv::RotatedRect> const& faces) const = 0;
+
+  /// The landmarks of each face, in input order.
+  virtual std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const = 0;
+};
+
+/// Landmarks from a shape-predictor model file.
+class LandmarkBasedFaceAligner : public AbstractFaceAligner {
+ public:
+  /// Reads the model (about a second for the 68-point model). A file that
+  /// cannot be read throws the model reader's error (a std::exception).
+  explicit LandmarkBasedFaceAligner(std::string const& modelPath);
+  ~LandmarkBasedFaceAligner() override;
+
+  /// `image` is 8-bit BGR. Each face is cut out upright, enlarged by 1.5
+  /// (the region-of-interest error when it lies wholly outside the image);
+  /// the model runs on a box in the middle of the cut-out that covers half
+  /// of each side when the face's angle, truncated toward zero, is a
+  /// multiple of 45 degrees, else two thirds; its points are mapped back to
+  /// the image and truncated (they may lie outside the image). Throws
+  /// std::runtime_error "LandmarkBasedFaceAligner: no landmark model" on an
+  /// aligner made without one.
+  std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const override;
+
+  /// The detection box's share of each side of the face's cut-out: 0.5 or
+  /// 2/3 by the rule above.
+  static float detectionFactor(float angle);
+
+ protected:
+  /// Without a model: for aligners whose landmarks come from elsewhere.
+  LandmarkBasedFaceAligner();
+
+ private:
+  class Model;
+  std::shared_ptr<Model const> model_;
+};
+
+/// Aligns each face on its eye line.
+class RotationalFaceAligner : public LandmarkBasedFaceAligner {
+ public:
+  using LandmarkBasedFaceAligner::LandmarkBasedFaceAligner;
+
+  /// Per face, from detectLandmarks (68 points; at least 48 needed): the
+  /// rectangle around the jaw line (points 0 to 16) and the eyes (36 to 47)
+  /// that is upright in the frame turned by the eye line's angle (from the
+  /// mean of points 36 to 41 to that of 42 to 47), centred between the eyes
+  /// along that line, moved a quarter of its height toward the forehead,
+  /// then 1.5 times as high and 1.1 times as large. std::runtime_error
+  /// "RotationalFaceAligner: too few landmarks" for a face with fewer than
+  /// 48 points.
+  std::vector<AlignedFace> align(cv::Mat const& image,
+                                 std::vector<cv::RotatedRect> const& faces) const override;
+
+ protected:
+  RotationalFaceAligner() = default;
+};
+
+}  // namespace qor::algorithms::face

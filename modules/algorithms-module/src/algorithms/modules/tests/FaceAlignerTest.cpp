@@ -1,0 +1,151 @@
+// The face aligners: the detection box on the real landmark model and the
+// rectangle aligned on hand-made landmarks.
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "FaceTestSupport.hpp"
+#include "qor/algorithms/ip/ImageGeometry.hpp"
+
+namespace qor::algorithms {
+namespace {
+
+using face::LandmarkBasedFaceAligner;
+
+TEST(FaceAlignerTest, DetectionFactorFollowsTheTruncatedAngle) {
+  struct FactorCase {
+    float angle;
+    float factor;
+  };
+  // clang-format off
+  FactorCase const cases[] = {
+      {0.0f,   0.5f},        {30.0f,  2.0f / 3.0f}, {44.9f,  2.0f / 3.0f}, {-45.7f, 0.5f},
+      {45.0f,  0.5f},        {90.0f,  0.5f},        {-90.5f, 0.5f},        {89.9f,  2.0f / 3.0f},
+      {135.0f, 0.5f},        {-1.0f,  2.0f / 3.0f}, {0.9f,   0.5f},
+  };
+  // clang-format on
+  for (FactorCase const& c : cases) {
+    EXPECT_EQ(LandmarkBasedFaceAligner::detectionFactor(c.angle), c.factor) << c.angle;
+  }
+}
+
+// Landmarks of `face` in coordinates of its 1.5-times cut-out.
+std::vector<cv::Point2f> _inCutOut(cv::Mat const& image, cv::RotatedRect const& face,
+                                   std::vector<cv::Point> const& points, cv::Size& cutOut) {
+  auto const [crop, toCrop] = ip::regionOfInterest(image, face, 1.5f);
+  cutOut = crop.size();
+  std::vector<cv::Point2f> mapped;
+  for (cv::Point const& p : points) {
+    mapped.push_back(ip::transformPoint<float>(toCrop, cv::Point2f(p)));
+  }
+  return mapped;
+}
+
+float _spread(std::vector<cv::Point2f> const& points) {
+  float low = points.front().x;
+  float high = low;
+  for (cv::Point2f const& p : points) {
+    low = std::min(low, p.x);
+    high = std::max(high, p.x);
+  }
+  return high - low;
+}
+
+TEST(FaceAlignerTest, OnABlackImageTheShapeFollowsTheDetectionBox) {
+  // Without any picture the model's trees all take the same branches: every
+  // face gets one shape relative to its detection box (to a pixel), so the
+  // box's size and the mapping back to the image show in the landmarks.
+  cv::Mat const black(900, 900, CV_8UC3, cv::Scalar::all(0));
+  cv::Size2f const size(300, 300);
+  cv::Point2f const center(450, 450);
+  auto const& aligner = testing::sharedAligner();
+  auto const landmarksAt = [&](cv::Point2f c, float angle) {
+    return aligner->detectLandmarks(black, {cv::RotatedRect(c, size, angle)}).front();
+  };
+
+  std::vector<cv::Point> const upright = landmarksAt(center, 0.0f);
+  ASSERT_EQ(upright.size(), 68u);
+  cv::Size cutOut;
+  float const uprightSpread =
+      _spread(_inCutOut(black, cv::RotatedRect(center, size, 0.0f), upright, cutOut));
+  ASSERT_GT(uprightSpread, 50.0f);
+  for (float const angle : {30.0f, 44.9f, -45.7f}) {
+    cv::RotatedRect const face(center, size, angle);
+    float const spread = _spread(_inCutOut(black, face, landmarksAt(center, angle), cutOut));
+    float const expected = uprightSpread * LandmarkBasedFaceAligner::detectionFactor(angle) / 0.5f;
+    EXPECT_NEAR(spread, expected, 3.0f) << angle;
+  }
+
+  // Moving the face moves its landmarks.
+  std::vector<cv::Point> const moved = landmarksAt(center + cv::Point2f(100, -50), 0.0f);
+  for (std::size_t i = 0; i < upright.size(); ++i) {
+    EXPECT_NEAR(moved[i].x, upright[i].x + 100, 1) << i;
+    EXPECT_NEAR(moved[i].y, upright[i].y - 50, 1) << i;
+  }
+  // Turning the face by 90 degrees turns them about its centre: the face's
+  // width axis then runs down the image, its height axis to the left.
+  std::vector<cv::Point> const turned = landmarksAt(center, 90.0f);
+  for (std::size_t i = 0; i < upright.size(); ++i) {
+    cv::Point2f const offset = cv::Point2f(upright[i]) - center;
+    EXPECT_NEAR(turned[i].x, center.x - offset.y, 2) << i;
+    EXPECT_NEAR(turned[i].y, center.y + offset.x, 2) << i;
+  }
+  EXPECT_TRUE(aligner->detectLandmarks(black, {}).empty());
+  EXPECT_TRUE(aligner->align(black, {}).empty());
+}
+
+TEST(FaceAlignerTest, AlignsOnTheEyeLineAndLiftsTowardTheForehead) {
+  cv::Mat const image(500, 500, CV_8UC3, cv::Scalar::all(0));
+  cv::RotatedRect const face(cv::Point2f(200, 250), cv::Size2f(200, 200), 0.0f);
+  testing::GivenLandmarksAligner const level(testing::uprightLandmarks());
+  auto const aligned = level.align(image, {face, face});
+  ASSERT_EQ(aligned.size(), 2u);
+  auto const& [rect, landmarks] = aligned.front();
+  EXPECT_EQ(landmarks, testing::uprightLandmarks());
+  // Jaw and eyes span x 100..292 and y 197..350: a box of 193 x 154 about
+  // (196.5, 274); centred between the eyes (x 195) and lifted by 154 / 4.
+  EXPECT_EQ(rect.angle, 0.0f);
+  EXPECT_NEAR(rect.center.x, 195.0f, 1e-4);
+  EXPECT_NEAR(rect.center.y, 274.0f - 38.5f, 1e-4);
+  EXPECT_NEAR(rect.size.width, 193.0f * 1.1f, 1e-3);
+  EXPECT_NEAR(rect.size.height, 154.0f * 1.5f * 1.1f, 1e-3);
+
+  // The same face turned by 45 degrees about (200, 250): the rectangle turns
+  // with it.
+  cv::Mat_<double> const turn = cv::getRotationMatrix2D(cv::Point2f(200, 250), -45.0, 1.0);
+  std::vector<cv::Point> turnedPoints;
+  for (cv::Point const& p : testing::uprightLandmarks()) {
+    cv::Point2f const q = ip::transformPoint<float>(turn, cv::Point2f(p));
+    turnedPoints.emplace_back(cvRound(q.x), cvRound(q.y));
+  }
+  testing::GivenLandmarksAligner const tilted(turnedPoints);
+  cv::RotatedRect const turned = std::get<0>(tilted.align(image, {face}).front());
+  cv::Point2f const expectedCenter =
+      ip::transformPoint<float>(turn, cv::Point2f(195.0f, 274.0f - 38.5f));
+  EXPECT_NEAR(turned.angle, 45.0f, 0.5f);
+  EXPECT_NEAR(turned.center.x, expectedCenter.x, 2.0f);
+  EXPECT_NEAR(turned.center.y, expectedCenter.y, 2.0f);
+  EXPECT_NEAR(turned.size.width, rect.size.width, 3.0f);
+  EXPECT_NEAR(turned.size.height, rect.size.height, 3.0f);
+}
+
+TEST(FaceAlignerTest, RefusesFacesWithoutBothEyes) {
+  // Aligning read the eye points 36 to 47 whatever the number of landmarks,
+  // past the end of a shorter list.
+  testing::GivenLandmarksAligner const few(std::vector<cv::Point>(47, cv::Point(1, 1)));
+  cv::Mat const image(100, 100, CV_8UC3, cv::Scalar::all(0));
+  EXPECT_THAT(
+      [&] {
+        few.align(image, {cv::RotatedRect({50, 50}, {20, 20}, 0)});
+      },
+      ::testing::ThrowsMessage<std::runtime_error>("RotationalFaceAligner: too few landmarks"));
+}
+
+}  // namespace
+}  // namespace qor::algorithms

@@ -1,0 +1,72 @@
+#pragma once
+
+// Faces for the tests of the aligners and of the taggers that outline faces:
+// the landmark model the build links (loaded once per test program, it takes
+// about a second), an aligner that hands out given landmarks, and face
+// regions as a face segmenter adds them.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "PluginTestSupport.hpp"
+#include "qor/algorithms/face/FaceAligner.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
+
+namespace qor::algorithms::testing {
+
+inline std::string landmarkModelPath() {
+  return dataFile(
+      "FaceRegionSegmenter/face_landmark_detector/shape_predictor_68_face_landmarks.dat");
+}
+
+/// The aligner on the 68-point model, made on first use.
+inline std::shared_ptr<face::AbstractFaceAligner> const& sharedAligner() {
+  static std::shared_ptr<face::AbstractFaceAligner> const aligner =
+      std::make_shared<face::RotationalFaceAligner>(landmarkModelPath());
+  return aligner;
+}
+
+/// Aligns with the given landmarks, the same list for every face.
+class GivenLandmarksAligner : public face::RotationalFaceAligner {
+ public:
+  explicit GivenLandmarksAligner(std::vector<cv::Point> landmarks)
+      : landmarks_(std::move(landmarks)) {}
+
+  std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& /*image*/, std::vector<cv::RotatedRect> const& faces) const override {
+    return std::vector<std::vector<cv::Point>>(faces.size(), landmarks_);
+  }
+
+ private:
+  std::vector<cv::Point> landmarks_;
+};
+
+/// 68 landmarks of an upright face: the jaw from (100, 270) down to (196,
+/// 350) and up to (292, 270), eye A around (150, 200), eye B around (240,
+/// 200); the other points at (200, 260).
+inline std::vector<cv::Point> uprightLandmarks() {
+  std::vector<cv::Point> points(68, cv::Point(200, 260));
+  for (int i = 0; i <= 16; ++i) points[i] = cv::Point(100 + 12 * i, 350 - 10 * std::abs(i - 8));
+  cv::Point const eye[6] = {{-10, 0}, {-5, -3}, {5, -3}, {10, 0}, {5, 3}, {-5, 3}};
+  for (int i = 0; i < 6; ++i) {
+    points[36 + i] = cv::Point(150, 200) + eye[i];
+    points[42 + i] = cv::Point(240, 200) + eye[i];
+  }
+  return points;
+}
+
+/// A face region of a face segmenter, upright, from relative centre and size.
+inline std::shared_ptr<segmentation::FaceImageRegion> faceRegion(
+    int globalIndex, cv::Point2f center, cv::Size2f size,
+    segmentation::RegionType type = segmentation::FACE_REGION_0,
+    std::string const& segmenter = "FaceRegionSegmenter") {
+  return std::make_shared<segmentation::FaceImageRegion>(
+      segmenter, globalIndex - 10000, globalIndex, segmentation::RegionPoint{center.x, center.y},
+      size.width, size.height, 0.0f, type);
+}
+
+}  // namespace qor::algorithms::testing
