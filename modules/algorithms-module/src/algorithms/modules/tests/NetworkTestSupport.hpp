@@ -1,22 +1,74 @@
 #pragma once
 
-// Networks and tensors for the tests of the code that runs networks: a
-// network that answers through a given function (and remembers its inputs),
-// float tensors from values, and a tensor of any shape, also one with a
-// dimension of zero that no network output can be built with otherwise.
+// Networks and tensors for the tests of the code that runs networks: the
+// process's network factory set up with the tiny models the build writes
+// (models/network-tagger-test-models.json), a network that answers through a
+// given function (and remembers its inputs), float tensors from values, and a
+// tensor of any shape, also one with a dimension of zero that no network
+// output can be built with otherwise.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 #include "qor/neural_net_interface/Tensor.hpp"
 
+#ifndef QOR_TEST_MODELS
+#error "QOR_TEST_MODELS must name the folder of the generated test models"
+#endif
+
 namespace qor::algorithms::testing {
+
+/// A generated test model.
+inline std::string testModel(std::string const& name) {
+  return std::string(QOR_TEST_MODELS) + "/" + name + "_coreml.mlmodel";
+}
+
+/// One network of the factory: its name, test model, square input side (0
+/// for none) and feature-extractor layer (empty for none).
+struct TestNetwork {
+  std::string name;
+  std::string model;
+  int side = 0;
+  std::string layer;
+};
+
+/// (plug-in, task) -> network name.
+using TaskMap = std::map<std::pair<std::string, std::string>, std::string>;
+
+/// Empties the process's factory and gives it these networks and tasks.
+inline misc::NeuralNetFactory& configureFactory(std::vector<TestNetwork> const& networks,
+                                                TaskMap const& tasks) {
+  misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
+  factory.reset();
+  std::map<std::string, misc::NeuralNetworkParameters> parameters;
+  std::map<std::string, std::set<std::string>> assignments;
+  for (TestNetwork const& n : networks) {
+    misc::NeuralNetworkParameterDraft draft;
+    draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
+    draft.definitionFile = "";
+    draft.modelFile = testModel(n.model);
+    draft.colorSpace = misc::ColorSpace::RGB;
+    draft.numThreads = 1;
+    draft.numStreams = 1;
+    if (n.side > 0) draft.imageWidth = draft.imageHeight = n.side;
+    if (!n.layer.empty()) draft.usedLayerFeatureExtractor = n.layer;
+    parameters.emplace(n.name, draft.build());
+  }
+  for (auto const& [task, network] : tasks) assignments[task.first].insert(network);
+  factory.setParameterMap(parameters);
+  factory.setAssignmentMap(assignments);
+  factory.setTasksMap(tasks);
+  return factory;
+}
 
 using neural_net_interface::Shape;
 using neural_net_interface::Tensor;
