@@ -53,4 +53,12 @@ std::shared_ptr<neural_net_interface::Tensor> extractFeatures(misc::ImageWrapper
   return extractFeatures(image, factory, netName);
 }
 
+std::vector<LocalizedDescriptorResult<float>> describeRegion(misc::ImageWrapper& wrapper,
+                                                             misc::NeuralNetFactory* factory,
+                                                             std::string const& netName,
+                                                             std::int32_t regionIndex) {
+  return {{regionIndex,
+           Descriptor<float>(extractFeatures(wrapper, factory, netName)->flattenAsFloat())}};
+}
+
 }  // namespace qor::algorithms::fe

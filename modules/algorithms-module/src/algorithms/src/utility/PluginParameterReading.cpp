@@ -45,11 +45,18 @@ std::string fileNameParameter(OwnParameters const& parameters, std::string const
   return _nonEmpty(parameters, key, owner, "filename");
 }
 
-std::string existingFileParameter(OwnParameters const& parameters, std::string const& key,
-                                  std::string const& owner) {
-  if (parameters.find(key) == parameters.end()) {
+std::string requiredParameter(OwnParameters const& parameters, std::string const& key,
+                              std::string const& owner) {
+  auto const value = parameters.find(key);
+  if (value == parameters.end()) {
     throw std::runtime_error(owner + ": Required plugin parameter " + key + " could not be found!");
   }
+  return value->second;
+}
+
+std::string existingFileParameter(OwnParameters const& parameters, std::string const& key,
+                                  std::string const& owner) {
+  requiredParameter(parameters, key, owner);
   std::string path = fileNameParameter(parameters, key, owner);
   std::error_code error;
   if (!std::filesystem::exists(path, error) || error) {

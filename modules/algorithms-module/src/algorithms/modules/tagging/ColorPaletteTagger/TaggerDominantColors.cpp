@@ -12,6 +12,7 @@
 
 #include "qor/algorithms/io/TensorFile.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/algorithms/utility/CheckedLookup.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 
 namespace qor::algorithms::tagging {
@@ -35,10 +36,6 @@ std::set<std::string> const& _achromaticGroupNames() {
                                               "color_group_gray"};
   return names;
 }
-
-// A colour outside the table fails as the missing key of a hash map, with
-// the text callers know for it.
-[[noreturn]] void _missingKey() { throw std::out_of_range("unordered_map::at: key not found"); }
 
 // The step of every byte value v: v / (range / (steps - 1)) in single
 // precision, rounded half away from zero, kept in 8 bits. With one step the
@@ -202,7 +199,8 @@ std::vector<LocalizedAnnotationResult> TaggerDominantColors::annotate(
     int const h = hueStep_[hue];
     int const l = lightnessStep_[(*pixel)[1]];
     int const s = saturationStep_[(*pixel)[2]];
-    if (h >= hueBins_ || l >= lightnessBins_ || s >= saturationBins_) _missingKey();
+    // A colour outside the table fails as the missing key of a hash map.
+    if (h >= hueBins_ || l >= lightnessBins_ || s >= saturationBins_) utility::throwMissingKey();
     std::uint32_t const colour = lookupTable_[(h * lightnessBins_ + l) * saturationBins_ + s];
     if (colours_[colour].chromatic) chromaticHues.push_back(2.0f * static_cast<float>(hue));
     ++pixelsOfColour[colour];

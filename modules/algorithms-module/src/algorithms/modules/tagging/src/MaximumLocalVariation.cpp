@@ -101,8 +101,6 @@ namespace qor::algorithms::tagging {
 
 namespace {
 
-constexpr unsigned int MAXIMUM_NUMBER_OF_PIXELS = 1000;
-constexpr double ALPHA = -0.01;
 constexpr double SHORT_SIDE_LIMIT = 1280.0;
 
 }  // namespace
@@ -110,16 +108,17 @@ constexpr double SHORT_SIDE_LIMIT = 1280.0;
 double computeRoiSharpness(cv::Mat const& region, cv::Mat const& mask) {
   if (region.empty()) return 0.0;
   double const scale = std::min(1.0, SHORT_SIDE_LIMIT / std::min(region.rows, region.cols));
-  if (scale >= 1.0) {
-    return ip::determineMLVSharpness(ip::computeMLVMap(region), mask, MAXIMUM_NUMBER_OF_PIXELS,
-                                     ALPHA);
-  }
   cv::Mat scaledRegion;
   cv::Mat scaledMask;
-  cv::resize(region, scaledRegion, cv::Size(), scale, scale, cv::INTER_LINEAR);
-  if (!mask.empty()) cv::resize(mask, scaledMask, cv::Size(), scale, scale, cv::INTER_NEAREST);
-  return ip::determineMLVSharpness(ip::computeMLVMap(scaledRegion), scaledMask,
-                                   MAXIMUM_NUMBER_OF_PIXELS, ALPHA);
+  if (scale < 1.0) {
+    cv::resize(region, scaledRegion, cv::Size(), scale, scale, cv::INTER_LINEAR);
+    if (!mask.empty()) cv::resize(mask, scaledMask, cv::Size(), scale, scale, cv::INTER_NEAREST);
+  } else {
+    scaledRegion = region;
+    scaledMask = mask;
+  }
+  return ip::determineMLVSharpness(ip::computeMLVMap(scaledRegion), scaledMask, ip::MLV_PIXEL_COUNT,
+                                   ip::MLV_ALPHA);
 }
 
 }  // namespace qor::algorithms::tagging

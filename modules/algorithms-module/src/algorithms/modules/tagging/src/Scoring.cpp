@@ -1,5 +1,6 @@
 #include "qor/algorithms/utility/Scoring.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qor::algorithms::utility {
@@ -30,6 +31,16 @@ void assignIndexFromBounds(float const& value, float const& lowBound, float cons
     return;
   }
   scores.emplace_back(index, std::fma(t, maxConfidence - minConfidence, minConfidence));
+}
+
+float confidenceAboveThreshold(float score, float threshold) {
+  constexpr float LOW = 0.75f;
+  constexpr float HIGH = 0.99f;
+  // Exact: both floats lie in one binade.
+  constexpr float RANGE = HIGH - LOW;
+  float const room = 1.0f - threshold;
+  if (room <= 1e-7f) return HIGH;
+  return std::fmaf((std::min(score, 1.0f) - threshold) / room, RANGE, LOW);
 }
 
 }  // namespace qor::algorithms::utility

@@ -19,9 +19,9 @@ AnnotationMap loadLabels(utility::OwnParameters const& parameters, std::string c
 }
 
 VocabularyTagger::VocabularyTagger(std::string const& name, std::int32_t majorVersion,
-                                   std::int32_t minorVersion)
+                                   std::int32_t minorVersion, std::int32_t taggerKind)
     : Tagger(name, majorVersion, minorVersion) {
-  taggerKind_ = 4;
+  taggerKind_ = taggerKind;
 }
 
 VocabularyTagger::~VocabularyTagger() = default;
@@ -35,6 +35,13 @@ void VocabularyTagger::readSegmenterName(utility::OwnParameters const& parameter
   segmenterName_ =
       utility::segmenterNameParameter(parameters, PARAMETER_WHOLE_IMAGE_SEGMENTER, owner);
   segmenterNames_.push_back(segmenterName_);
+}
+
+misc::NeuralNetFactory& VocabularyTagger::factory(std::string const& owner) const {
+  if (neuralNetFactory_ == nullptr) {
+    throw std::runtime_error(owner + ": setNeuralNetFactory() has to be called first!");
+  }
+  return *neuralNetFactory_;
 }
 
 }  // namespace qor::algorithms::tagging

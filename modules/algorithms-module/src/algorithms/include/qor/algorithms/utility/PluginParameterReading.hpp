@@ -34,6 +34,11 @@ std::string segmenterNameParameter(OwnParameters const& parameters, std::string 
 std::string fileNameParameter(OwnParameters const& parameters, std::string const& key,
                               std::string const& owner);
 
+/// The value of `key`, which may be empty; "<owner>: Required plugin
+/// parameter <key> could not be found!" when the key is absent.
+std::string requiredParameter(OwnParameters const& parameters, std::string const& key,
+                              std::string const& owner);
+
 /// The value of `key`, a path where something exists. Refused, in this
 /// order: "<owner>: Required plugin parameter <key> could not be found!",
 /// "<owner>: Empty filename in parameter <key>", "<owner>: File does not

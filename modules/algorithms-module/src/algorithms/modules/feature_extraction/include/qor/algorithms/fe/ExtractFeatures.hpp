@@ -13,9 +13,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
+#include "qor/algorithms/fe/Descriptor.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 
@@ -44,5 +46,13 @@ std::shared_ptr<neural_net_interface::Tensor> extractFeatures(cv::Mat const& ima
 std::shared_ptr<neural_net_interface::Tensor> extractFeatures(misc::ImageWrapper& wrapper,
                                                               misc::NeuralNetFactory* factory,
                                                               std::string const& netName);
+
+/// The wrapper form's feature vector as the one descriptor of region
+/// `regionIndex`, the input taggers take from a feature extractor; its
+/// errors.
+std::vector<LocalizedDescriptorResult<float>> describeRegion(misc::ImageWrapper& wrapper,
+                                                             misc::NeuralNetFactory* factory,
+                                                             std::string const& netName,
+                                                             std::int32_t regionIndex);
 
 }  // namespace qor::algorithms::fe

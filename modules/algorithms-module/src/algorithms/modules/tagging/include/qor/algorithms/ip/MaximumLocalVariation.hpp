@@ -12,6 +12,11 @@
 
 namespace qor::algorithms::ip {
 
+/// How many of the largest variations an area's measure takes, and how fast
+/// their weights fall with rank.
+inline constexpr unsigned MLV_PIXEL_COUNT = 1000;
+inline constexpr double MLV_ALPHA = -0.01;
+
 /// The variation map (CV_8UC1, the image's size) of an 8-bit one-channel
 /// image; border pixels are compared with their mirror images (the edge
 /// pixel repeated), which adds nothing, also when the image is a cut-out of

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the taggers without networks share: a vocabulary read from the
-// parameter "LABELS" and the whole-image segmenter whose one region receives
-// their tags.
+// What the taggers share: a vocabulary read from the parameter "LABELS", the
+// whole-image segmenter whose one region receives their tags, and for those
+// that run networks the check that the engine handed them its factory.
 
 #include <set>
 #include <string>
@@ -24,11 +24,13 @@ inline constexpr char const* PARAMETER_WHOLE_IMAGE_SEGMENTER = "WHOLE_IMAGE_SEGM
 AnnotationMap loadLabels(utility::OwnParameters const& parameters, std::string const& owner,
                          std::vector<int> const& requiredIndices);
 
-/// A tagger (kind 4) with a vocabulary and a whole-image segmenter, both
-/// set by the derived class's setPluginParameters.
+/// A tagger with a vocabulary and a whole-image segmenter, both set by the
+/// derived class's setPluginParameters. `taggerKind` is 3 for the taggers
+/// that tag what a photo shows from its embedding, 4 for the others.
 class VocabularyTagger : public Tagger {
  public:
-  VocabularyTagger(std::string const& name, std::int32_t majorVersion, std::int32_t minorVersion);
+  VocabularyTagger(std::string const& name, std::int32_t majorVersion, std::int32_t minorVersion,
+                   std::int32_t taggerKind = 4);
   ~VocabularyTagger() override;
 
   /// Every assignable name of the vocabulary, deprecated ones included.
@@ -39,6 +41,10 @@ class VocabularyTagger : public Tagger {
   /// parameter WHOLE_IMAGE_SEGMENTER" when empty or absent) and appends it
   /// to the names of the segmenters used.
   void readSegmenterName(utility::OwnParameters const& parameters, std::string const& owner);
+
+  /// The factory the engine handed over; std::runtime_error "<owner>:
+  /// setNeuralNetFactory() has to be called first!" when there is none.
+  misc::NeuralNetFactory& factory(std::string const& owner) const;
 
   AnnotationMap annotationMap_;
   std::string segmenterName_;

@@ -25,4 +25,12 @@ void assignIndexFromBounds(float const& value, float const& lowBound, float cons
                            std::vector<std::pair<unsigned int, float>>& scores,
                            float const& minConfidence, float const& maxConfidence);
 
+/// The confidence of a score that reached its threshold (score >=
+/// threshold): 0.75 at the threshold rising linearly to 0.99 at a score of 1
+/// (scores above 1 count as 1), as 0.75 + (0.99 - 0.75) (min(score, 1) -
+/// threshold) / (1 - threshold) in one fused multiply-add, so that the ends
+/// are exactly the floats 0.75 and 0.99; 0.99 for a threshold within 1e-7 of
+/// 1 or above it.
+float confidenceAboveThreshold(float score, float threshold);
+
 }  // namespace qor::algorithms::utility
