@@ -45,6 +45,32 @@ class GivenLandmarksAligner : public face::RotationalFaceAligner {
   std::vector<cv::Point> landmarks_;
 };
 
+/// Outlines each face by the corners of its rectangle shrunk to 90 % about
+/// its centre (four landmarks); the aligned rectangle is the face's own.
+class BoxAligner : public face::AbstractFaceAligner {
+ public:
+  std::vector<face::AlignedFace> align(cv::Mat const& image,
+                                       std::vector<cv::RotatedRect> const& faces) const override {
+    std::vector<face::AlignedFace> aligned;
+    std::vector<std::vector<cv::Point>> const outlines = detectLandmarks(image, faces);
+    for (std::size_t i = 0; i < faces.size(); ++i) aligned.emplace_back(faces[i], outlines[i]);
+    return aligned;
+  }
+
+  std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& /*image*/, std::vector<cv::RotatedRect> const& faces) const override {
+    std::vector<std::vector<cv::Point>> outlines;
+    for (cv::RotatedRect const& face : faces) {
+      cv::Point2f corners[4];
+      cv::RotatedRect(face.center, face.size * 0.9f, face.angle).points(corners);
+      std::vector<cv::Point> outline;
+      for (cv::Point2f const& c : corners) outline.emplace_back(cvRound(c.x), cvRound(c.y));
+      outlines.push_back(std::move(outline));
+    }
+    return outlines;
+  }
+};
+
 /// 68 landmarks of an upright face: the jaw from (100, 270) down to (196,
 /// 350) and up to (292, 270), eye A around (150, 200), eye B around (240,
 /// 200); the other points at (200, 260).

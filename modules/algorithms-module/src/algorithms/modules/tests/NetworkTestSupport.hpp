@@ -35,9 +35,12 @@ inline std::string testModel(std::string const& name) {
 /// One network of the factory: its name, test model, square input side (0
 /// for none) and feature-extractor layer (empty for none).
 struct TestNetwork {
+  TestNetwork(std::string name, std::string model, int side = 0, std::string layer = "")
+      : name(std::move(name)), model(std::move(model)), side(side), layer(std::move(layer)) {}
+
   std::string name;
   std::string model;
-  int side = 0;
+  int side;
   std::string layer;
 };
 

@@ -26,6 +26,7 @@ Identity _identityOf(std::string const& name) {
 struct LoadCase {
   std::function<Identity(std::string const&)> load;
   std::string name;
+  std::int32_t major;
   std::int32_t minor;
 };
 
@@ -36,23 +37,27 @@ TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
   auto const tagger = _identityOf<tagging::Tagger>;
   // clang-format off
   LoadCase const cases[] = {
-      {segmenter, "WholeImageSegmenter",       0},
-      {segmenter, "NineCellSegmenter",         0},
-      {segmenter, "FourCellCenterSegmenter",   0},
-      {segmenter, "WideWindowSegmenter",       0},
-      {extractor, "ColorHistogramExtractor",   0},
-      {extractor, "ExternalFaceExtractor",     0},
-      {mapper,    "LevelHashMapper",           0},
-      {mapper,    "LevelHashMapperNormalized", 0},
-      {tagger,    "BrightnessTagger",          0},
-      {tagger,    "PictureTraitTagger",        0},
-      {tagger,    "ColorPaletteTagger",        1},
+      {segmenter, "WholeImageSegmenter",       1, 0},
+      {segmenter, "NineCellSegmenter",         1, 0},
+      {segmenter, "FourCellCenterSegmenter",   1, 0},
+      {segmenter, "WideWindowSegmenter",       1, 0},
+      {extractor, "ColorHistogramExtractor",   1, 0},
+      {extractor, "ExternalFaceExtractor",     1, 0},
+      {mapper,    "LevelHashMapper",           1, 0},
+      {mapper,    "LevelHashMapperNormalized", 1, 0},
+      {tagger,    "BrightnessTagger",          1, 0},
+      {tagger,    "PictureTraitTagger",        1, 0},
+      {tagger,    "ColorPaletteTagger",        1, 1},
+      {tagger,    "AppealTagger",              1, 0},
+      {tagger,    "SceneContentTagger",        2, 0},
+      {tagger,    "FocusCheckTagger",          1, 0},
+      {tagger,    "BlurLevelTagger",           1, 0},
   };
   // clang-format on
   for (LoadCase const& c : cases) {
     Identity const identity = c.load(c.name);
     EXPECT_EQ(identity.name, c.name);
-    EXPECT_EQ(identity.major, 1) << c.name;
+    EXPECT_EQ(identity.major, c.major) << c.name;
     EXPECT_EQ(identity.minor, c.minor) << c.name;
   }
 }

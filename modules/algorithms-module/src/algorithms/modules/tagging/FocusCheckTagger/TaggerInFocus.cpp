@@ -91,10 +91,14 @@ void TaggerInFocus::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory
 }
 
 void TaggerInFocus::loadResources() {
+  loadNetwork();
+  loadAligner();
+}
+
+void TaggerInFocus::loadNetwork() {
   misc::NeuralNetFactory& networks = factory(OWNER);
   focusNet_ = networks.getNeuralNet(focusNetName_, true);
   networks.getNeuralNetworkParameters(focusNetName_);
-  loadAligner();
 }
 
 std::vector<LocalizedAnnotationResult> TaggerInFocus::annotate(

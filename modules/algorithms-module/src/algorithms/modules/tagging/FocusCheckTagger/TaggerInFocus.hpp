@@ -53,6 +53,10 @@ class TaggerInFocus : public FaceOutliningTagger {
   /// network's and OpenCV's errors.
   std::vector<LocalizedAnnotationResult> annotate(misc::ImageWrapper& imageWrapper) const override;
 
+ protected:
+  /// The network part of loadResources.
+  void loadNetwork();
+
  private:
   cv::Ptr<cv::SIFT> siftDetector_;
   std::string focusNetName_;
