@@ -72,11 +72,7 @@ class SharpnessTagger : public tagging::TaggerSharpness {
 
 PluginParameters _parameters(
     std::string const& labels = testing::dataFile("BlurLevelTagger/labels.xml")) {
-  return {{"BlurLevelTagger",
-           {{"LABELS", labels},
-            {"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"},
-            {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"},
-            {"LANDMARK_DETECTOR", testing::landmarkModelPath()}}}};
+  return testing::faceTaggerParameters("BlurLevelTagger", labels);
 }
 
 using Tags = std::map<std::string, float>;

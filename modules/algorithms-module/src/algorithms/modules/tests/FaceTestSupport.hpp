@@ -23,6 +23,16 @@ inline std::string landmarkModelPath() {
       "FaceRegionSegmenter/face_landmark_detector/shape_predictor_68_face_landmarks.dat");
 }
 
+/// The parameters of a tagger that outlines faces, as the edition gives
+/// them, with the vocabulary `labels`.
+inline PluginParameters faceTaggerParameters(std::string const& plugin, std::string const& labels) {
+  return {{plugin,
+           {{"LABELS", labels},
+            {"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"},
+            {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"},
+            {"LANDMARK_DETECTOR", landmarkModelPath()}}}};
+}
+
 /// The aligner on the 68-point model, made on first use.
 inline std::shared_ptr<face::AbstractFaceAligner> const& sharedAligner() {
   static std::shared_ptr<face::AbstractFaceAligner> const aligner =

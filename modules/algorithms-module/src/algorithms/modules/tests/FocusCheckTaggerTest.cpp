@@ -164,11 +164,7 @@ class FocusTagger : public tagging::TaggerInFocus {
 
 PluginParameters _parameters(
     std::string const& labels = testing::dataFile("FocusCheckTagger/labels.xml")) {
-  return {{"FocusCheckTagger",
-           {{"LABELS", labels},
-            {"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"},
-            {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"},
-            {"LANDMARK_DETECTOR", testing::landmarkModelPath()}}}};
+  return testing::faceTaggerParameters("FocusCheckTagger", labels);
 }
 
 class FocusCheckTaggerTest : public ::testing::Test {

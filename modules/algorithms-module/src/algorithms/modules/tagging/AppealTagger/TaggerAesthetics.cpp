@@ -5,11 +5,8 @@
 
 #include <boost/dll/alias.hpp>
 
-#include "qor/algorithms/fe/ExtractFeatures.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
-#include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/algorithms/utility/AssignTags.hpp"
-#include "qor/algorithms/utility/XmlAnnotationsParser.hpp"
 
 namespace qor::algorithms::tagging {
 
@@ -17,7 +14,6 @@ namespace {
 
 constexpr char const* NAME = "AppealTagger";
 constexpr char const* OWNER = "TaggerAesthetics";
-constexpr char const* TASK_FEATURES = "FEATURE_EXTRACTION";
 constexpr char const* TASK_CLASSIFIER = "AESTHETICS_CLASSIFIER";
 constexpr char const* NODE = "image_aesthetics";
 
@@ -30,15 +26,12 @@ constexpr float LOWEST = 1.0f;
 
 }  // namespace
 
-TaggerAesthetics::TaggerAesthetics() : VocabularyTagger(NAME, 1, 0, 3) {}
+TaggerAesthetics::TaggerAesthetics() : EmbeddingTagger(NAME, 1, 0, OWNER) {}
 
 TaggerAesthetics::~TaggerAesthetics() = default;
 
 void TaggerAesthetics::setPluginParameters(PluginParameters const& pluginParameters) {
-  auto const own = utility::ownParameters(pluginParameters, NAME, OWNER);
-  readSegmenterName(own, OWNER);
-  annotationMap_ =
-      utility::loadTagsFromXml(utility::requiredParameter(own, PARAMETER_LABELS, OWNER));
+  readEmbeddingParameters(utility::ownParameters(pluginParameters, NAME, OWNER));
   if (!annotationMap_.hasName(NODE)) {
     throw std::runtime_error(std::string(OWNER) + ": Required node " + NODE +
                              " could not be found!");
@@ -46,25 +39,13 @@ void TaggerAesthetics::setPluginParameters(PluginParameters const& pluginParamet
 }
 
 void TaggerAesthetics::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) {
-  neuralNetFactory_ = neuralNetFactory;
-  featureNetName_ = neuralNetFactory->getNeuralNetForTask(NAME, TASK_FEATURES);
+  setEmbeddingNetwork(neuralNetFactory);
   classifierNetName_ = neuralNetFactory->getNeuralNetForTask(NAME, TASK_CLASSIFIER);
 }
 
 void TaggerAesthetics::loadResources() {
-  misc::NeuralNetFactory& networks = factory(OWNER);
-  featureNet_ = networks.getNeuralNet(featureNetName_, true);
-  classifierNet_ = networks.getNeuralNet(classifierNetName_, true);
-}
-
-std::vector<LocalizedAnnotationResult> TaggerAesthetics::annotate(
-    misc::ImageWrapper& imageWrapper) const {
-  misc::NeuralNetFactory& networks = factory(OWNER);
-  auto const region = utility::singleRegion(imageWrapper, segmenterName_,
-                                            std::string(OWNER) + ": No region segmented by ");
-  return annotate(
-      fe::describeRegion(imageWrapper, &networks, featureNetName_, region->getGlobalIndex()),
-      imageWrapper);
+  loadEmbeddingNetwork();
+  classifierNet_ = factory(OWNER).getNeuralNet(classifierNetName_, true);
 }
 
 std::vector<LocalizedAnnotationResult> TaggerAesthetics::annotate(

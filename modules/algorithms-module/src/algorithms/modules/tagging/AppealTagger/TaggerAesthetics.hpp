@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qor/algorithms/tagging/VocabularyTagger.hpp"
-#include "qor/neural_net_interface/NeuralNet.hpp"
+#include "qor/algorithms/tagging/EmbeddingTagger.hpp"
 
 namespace qor::algorithms::tagging {
 
@@ -21,7 +20,7 @@ namespace qor::algorithms::tagging {
 /// loadResources, none concurrent with anything); annotate is const and
 /// serves several photos at once. Every failure is a std::runtime_error
 /// (or the errors of the factory, the vocabulary file and the networks).
-class TaggerAesthetics : public VocabularyTagger {
+class TaggerAesthetics : public EmbeddingTagger {
  public:
   TaggerAesthetics();
   ~TaggerAesthetics() override;
@@ -42,11 +41,9 @@ class TaggerAesthetics : public VocabularyTagger {
   /// setNeuralNetFactory() has to be called first!" without a factory.
   void loadResources() override;
 
-  /// The rating of the whole-image region ("TaggerAesthetics: No region
-  /// segmented by <segmenter>" unless the segmenter added exactly one) from
-  /// the embedding computed here; extractFeatures' errors, also
-  /// AlgorithmsException 100 for a photo smaller than the network's input.
-  std::vector<LocalizedAnnotationResult> annotate(misc::ImageWrapper& imageWrapper) const override;
+  /// The rating of the whole-image region from the embedding computed here
+  /// (see EmbeddingTagger::annotate).
+  using EmbeddingTagger::annotate;
 
   /// The rating from one descriptor ("TaggerAesthetics::annotate: Expected a
   /// single localizedDescriptorResults as input!" for another number);
@@ -65,9 +62,7 @@ class TaggerAesthetics : public VocabularyTagger {
   static float rating(std::vector<float> const& grades);
 
  private:
-  std::string featureNetName_;
   std::string classifierNetName_;
-  std::shared_ptr<neural_net_interface::NeuralNet> featureNet_;
   std::shared_ptr<neural_net_interface::NeuralNet> classifierNet_;
 };
 

@@ -10,10 +10,8 @@
 #include "qor/algorithms/fe/ExtractFeatures.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
-#include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/algorithms/tagging/DetectorOutputInfo.hpp"
 #include "qor/algorithms/utility/CheckedLookup.hpp"
-#include "qor/algorithms/utility/XmlAnnotationsParser.hpp"
 
 namespace qor::algorithms::tagging {
 
@@ -21,7 +19,6 @@ namespace {
 
 constexpr char const* NAME = "SceneContentTagger";
 constexpr char const* OWNER = "TaggerSemantic";
-constexpr char const* TASK_FEATURES = "FEATURE_EXTRACTION";
 constexpr char const* TASK_DETECTOR = "DETECTOR";
 constexpr char const* PARAMETER_DETECTOR_OUTPUT_INFO = "DETECTOR_OUTPUT_INFO";
 
@@ -47,21 +44,18 @@ void _append(Pairs& to, Pairs const& from) { to.insert(to.end(), from.begin(), f
 
 }  // namespace
 
-TaggerSemantic::TaggerSemantic() : VocabularyTagger(NAME, 2, 0, 3) {}
+TaggerSemantic::TaggerSemantic() : EmbeddingTagger(NAME, 2, 0, OWNER) {}
 
 TaggerSemantic::~TaggerSemantic() = default;
 
 void TaggerSemantic::setPluginParameters(PluginParameters const& pluginParameters) {
   auto const own = utility::ownParameters(pluginParameters, NAME, OWNER);
-  readSegmenterName(own, OWNER);
-  annotationMap_ =
-      utility::loadTagsFromXml(utility::requiredParameter(own, PARAMETER_LABELS, OWNER));
+  readEmbeddingParameters(own);
   detectorOutputInfo_ = parseOutputInfo(utility::checkedAt(own, PARAMETER_DETECTOR_OUTPUT_INFO));
 }
 
 void TaggerSemantic::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) {
-  neuralNetFactory_ = neuralNetFactory;
-  featureNetName_ = neuralNetFactory->getNeuralNetForTask(NAME, TASK_FEATURES);
+  setEmbeddingNetwork(neuralNetFactory);
   detectorNetName_ = neuralNetFactory->getNeuralNetForTask(NAME, TASK_DETECTOR);
   for (auto const& [head, task] : scene::CLASSIFIER_TASKS) {
     classifierNetNames_[head] = neuralNetFactory->getNeuralNetForTask(NAME, task);
@@ -72,8 +66,8 @@ void TaggerSemantic::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactor
 }
 
 void TaggerSemantic::loadResources() {
+  loadEmbeddingNetwork();
   misc::NeuralNetFactory& networks = factory(OWNER);
-  featureNet_ = networks.getNeuralNet(featureNetName_, true);
   detectorNet_ = networks.getNeuralNet(detectorNetName_, true);
   for (auto const& [head, task] : scene::CLASSIFIER_TASKS) {
     classifierNets_[head] =
@@ -90,17 +84,6 @@ void TaggerSemantic::requireResources() const {
   if (!objectDetector_) {
     throw std::runtime_error(std::string(OWNER) + ": loadResources() has to be called first!");
   }
-}
-
-std::vector<LocalizedAnnotationResult> TaggerSemantic::annotate(
-    misc::ImageWrapper& imageWrapper) const {
-  misc::NeuralNetFactory& networks = factory(OWNER);
-  requireResources();
-  auto const region = utility::singleRegion(imageWrapper, segmenterName_,
-                                            std::string(OWNER) + ": No region segmented by ");
-  return annotate(
-      fe::describeRegion(imageWrapper, &networks, featureNetName_, region->getGlobalIndex()),
-      imageWrapper);
 }
 
 std::vector<LocalizedAnnotationResult> TaggerSemantic::annotate(

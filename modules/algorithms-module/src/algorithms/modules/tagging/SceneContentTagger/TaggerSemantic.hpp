@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qor/algorithms/detection/ObjectDetection.hpp"
-#include "qor/algorithms/tagging/VocabularyTagger.hpp"
+#include "qor/algorithms/tagging/EmbeddingTagger.hpp"
 #include "qor/algorithms/utility/AssignTags.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 
@@ -36,7 +36,7 @@ namespace qor::algorithms::tagging {
 /// loadResources; none concurrent with anything); afterwards the object is
 /// only read: annotate and the scoring members are const and serve several
 /// photos at once.
-class TaggerSemantic : public VocabularyTagger {
+class TaggerSemantic : public EmbeddingTagger {
  public:
   using Pairs = utility::ScoreList;
 
@@ -59,13 +59,9 @@ class TaggerSemantic : public VocabularyTagger {
   /// setNeuralNetFactory() has to be called first!" without a factory.
   void loadResources() override;
 
-  /// The tags of the whole-image region ("TaggerSemantic: No region
-  /// segmented by <segmenter>" unless the segmenter added exactly one), from
-  /// an embedding computed here. Throws "TaggerSemantic:
-  /// setNeuralNetFactory() has to be called first!" and "TaggerSemantic:
-  /// loadResources() has to be called first!" before set-up has ended, and
-  /// the errors of the slot below.
-  std::vector<LocalizedAnnotationResult> annotate(misc::ImageWrapper& imageWrapper) const override;
+  /// The tags of the whole-image region from the embedding computed here
+  /// (see EmbeddingTagger::annotate).
+  using EmbeddingTagger::annotate;
 
   /// One result, for the descriptor's region: "TaggerSemantic::annotate:
   /// Expected a single localizedDescriptorResults as input!" for another
@@ -116,11 +112,9 @@ class TaggerSemantic : public VocabularyTagger {
  private:
   void requireResources() const;
 
-  std::string featureNetName_;
   std::string detectorNetName_;
   std::unordered_map<std::string, std::string> classifierNetNames_;
   std::unordered_map<std::string, std::string> specializedNetNames_;
-  std::shared_ptr<neural_net_interface::NeuralNet> featureNet_;
   std::shared_ptr<neural_net_interface::NeuralNet> detectorNet_;
   std::unordered_map<std::string, std::shared_ptr<neural_net_interface::NeuralNet>> classifierNets_;
   std::unordered_map<std::string, std::shared_ptr<neural_net_interface::NeuralNet>>
