@@ -11,7 +11,7 @@ A model is described by a JSON object:
 
     {
       "file": "Scene_coreml.mlmodel",        # written below --out-dir
-      "body": "dense",                       # identity | conv | dense | table
+      "body": "dense",                       # identity | conv | dense | table | copy_encoder | copy_decoder
       "inputs":  [{"name": "image", "type": "float32", "shape": [1, 8, 8, 3]}],
       "outputs": [{"name": "logits", "type": "float32", "shape": [1, 5]},
                   {"name": "embedding", "shape": [1, 4], "activation": "l2norm"}],
@@ -51,6 +51,17 @@ Bodies and what they compute (all numbers in float32 inside the graph):
   detector output of 25200 rows can be written as its first few rows. The
   inputs enter as zeros (pooled like dense's with a grid of 1), because a
   graph whose outputs ignore the inputs does not load.
+* copy_encoder: a sequence-to-sequence encoder that hands its ids on. Inputs
+  ids and mask, both [1, M]; the one output (M elements, float) is
+  ids * mask, reshaped to its shape (e.g. [1, M, 1] hidden states).
+* copy_decoder: the decoder that copies them. Inputs ids [1, M], mask
+  [1, M] and the encoder's output (M elements); the one output [1, M, V]
+  holds at row i the scores 2 h v - v^2 for v = 0 .. V - 1, h = hidden[i] *
+  mask[i], which peak at v = h: a greedy decoder reproduces the encoder's
+  ids. The ids input is used (times zero) only because a graph input that no
+  node reads breaks the network. OpenCV's importer takes the per-row
+  products and the Gemm (transB) layers this needs; a broadcast subtraction
+  of [1, M, 1] and [1, 1, V] it does not take.
 
 Command line:
 
@@ -349,7 +360,56 @@ def _table(g, model, inputs, outputs):
         _from_float(g, value, out["type"], out["name"])
 
 
-BODIES = {"identity": _identity, "conv": _conv, "dense": _dense, "table": _table}
+def _sequence_length(model, inputs, outputs, count):
+    if len(inputs) != count or len(outputs) != 1:
+        raise SpecError("%s: needs %d inputs and one output" % (model["body"], count))
+    for source in inputs:
+        if source["dims"] is None:
+            raise SpecError("%s: input %s needs a shape" % (model["body"], source["name"]))
+        _static(source["dims"], "%s: input %s" % (model["body"], source["name"]))
+    length = int(np.prod(inputs[0]["dims"]))
+    for source in inputs[1:]:
+        if int(np.prod(source["dims"])) != length:
+            raise SpecError("%s: every input must have %d elements" % (model["body"], length))
+    out = outputs[0]
+    if out["dims"] is None or out["type"] != "float32":
+        raise SpecError("%s: the output needs a shape and type float32" % model["body"])
+    return length, _static(out["dims"], "%s: output %s" % (model["body"], out["name"]))
+
+
+def _flat(g, source, length):
+    value = _to_float(g, source["name"], source["type"])
+    return g.node("Reshape", [value, g.const("shape", np.array([1, length], np.int64))])
+
+
+def _copy_encoder(g, model, inputs, outputs):
+    length, dims = _sequence_length(model, inputs, outputs, 2)
+    if int(np.prod(dims)) != length:
+        raise SpecError("copy_encoder: the output must have %d elements" % length)
+    value = g.node("Mul", [_flat(g, inputs[0], length), _flat(g, inputs[1], length)])
+    g.node("Reshape", [value, g.const("shape", np.array(dims, np.int64))], output=outputs[0]["name"])
+
+
+def _copy_decoder(g, model, inputs, outputs):
+    length, dims = _sequence_length(model, inputs, outputs, 3)
+    if len(dims) != 3 or dims[0] != 1 or dims[1] != length:
+        raise SpecError("copy_decoder: the output must be [1, %d, V]" % length)
+    vocabulary = dims[2]
+    ids, mask, hidden = (_flat(g, source, length) for source in inputs)
+    value = g.node("Mul", [hidden, mask])
+    value = g.node("Add", [value, g.node("Mul", [ids, g.const("zero", np.zeros((1, length), np.float32))])])
+    value = g.node("Reshape", [value, g.const("shape", np.array([length, 1], np.int64))])
+    # Rows (h, 1), then (h, 1) . (2 v, -v^2) for every v.
+    value = g.node("Gemm", [value, g.const("weight", np.array([[1.0], [0.0]], np.float32)),
+                            g.const("bias", np.array([0.0, 1.0], np.float32))], transB=1)
+    v = np.arange(vocabulary, dtype=np.float32)
+    value = g.node("Gemm", [value, g.const("weight", np.stack([2 * v, -v * v], axis=1)),
+                            g.const("bias", np.zeros(vocabulary, np.float32))], transB=1)
+    g.node("Reshape", [value, g.const("shape", np.array(dims, np.int64))], output=outputs[0]["name"])
+
+
+BODIES = {"identity": _identity, "conv": _conv, "dense": _dense, "table": _table,
+          "copy_encoder": _copy_encoder, "copy_decoder": _copy_decoder}
 
 
 def build_model(model):

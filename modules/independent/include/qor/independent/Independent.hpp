@@ -2,6 +2,7 @@
 
 // Everything libqor-independent exports, for callers that use several parts.
 #include "qor/independent/Ascii.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/independent/FileNames.hpp"
 #include "qor/independent/FileUri.hpp"
