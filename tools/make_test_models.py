@@ -77,6 +77,11 @@ Command line:
 "initializers_as_inputs": true also lists the weights among the graph's
 inputs, as older exporters did.
 
+In a spec file, an input or output may give "like": "FILE:NAME" instead of
+its type and shape: it takes those of tensor NAME of the model written to
+FILE in the same file, so that two models that must agree (an encoder of
+text and one of images into the same space) state the size once.
+
 An input or output without "shape" is written without one (identity outputs
 take their input's shape instead). Every model whose inputs and outputs all
 have shapes is checked with onnx.checker before it is written.
@@ -460,6 +465,25 @@ def write_model(model, path):
     os.replace(temporary, path)
 
 
+def _resolve_likes(models):
+    """Gives every tensor with "like" the type and shape of the one it names."""
+    models = [model for model in models if isinstance(model, dict)]
+    tensors = {}
+    for model in models:
+        for entry in model.get("inputs", []) + model.get("outputs", []):
+            if isinstance(entry, dict) and "name" in entry:
+                tensors["%s:%s" % (model.get("file"), entry["name"])] = entry
+    for model in models:
+        for entry in model.get("inputs", []) + model.get("outputs", []):
+            if not isinstance(entry, dict) or "like" not in entry:
+                continue
+            source = tensors.get(entry["like"])
+            if source is None or "like" in source or "shape" not in source:
+                raise SpecError("%s: \"like\": no tensor with a shape named %r" % (model.get("file"), entry["like"]))
+            entry["type"] = source.get("type", "float32")
+            entry["shape"] = list(source["shape"])
+
+
 def _models_of(document):
     if isinstance(document, dict) and "models" in document:
         document = document["models"]
@@ -503,7 +527,9 @@ def main(argv):
                 raise SpecError("--spec needs --out-dir and no --file")
             with open(args.spec, encoding="utf-8") as stream:
                 document = json.load(stream)
-            for model in _models_of(document):
+            models = _models_of(document)
+            _resolve_likes(models)
+            for model in models:
                 if not isinstance(model, dict) or not isinstance(model.get("file"), str) or not model["file"]:
                     raise SpecError("every model of a spec file needs a \"file\"")
                 try:

@@ -35,6 +35,7 @@ TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
   auto const extractor = _identityOf<fe::FeatureExtractor>;
   auto const mapper = _identityOf<mapping::bitcodes::Mapper>;
   auto const tagger = _identityOf<tagging::Tagger>;
+  auto const encoder = _identityOf<text_encoder::TextEncoder>;
   // clang-format off
   LoadCase const cases[] = {
       {segmenter, "WholeImageSegmenter",       1, 0},
@@ -43,6 +44,7 @@ TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
       {segmenter, "WideWindowSegmenter",       1, 0},
       {extractor, "ColorHistogramExtractor",   1, 0},
       {extractor, "ExternalFaceExtractor",     1, 0},
+      {extractor, "SceneEmbeddingExtractor",   1, 0},
       {mapper,    "LevelHashMapper",           1, 0},
       {mapper,    "LevelHashMapperNormalized", 1, 0},
       {tagger,    "BrightnessTagger",          1, 0},
@@ -52,6 +54,7 @@ TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
       {tagger,    "SceneContentTagger",        2, 0},
       {tagger,    "FocusCheckTagger",          1, 0},
       {tagger,    "BlurLevelTagger",           1, 0},
+      {encoder,   "PromptEncoder",             1, 0},
   };
   // clang-format on
   for (LoadCase const& c : cases) {

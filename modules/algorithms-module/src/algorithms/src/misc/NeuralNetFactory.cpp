@@ -8,6 +8,15 @@
 
 namespace qor::algorithms::misc {
 
+namespace {
+
+[[noreturn]] void _noAssignment(const std::string& pluginName) {
+  throw std::runtime_error("NeuralNetFactory - Neural net assignment for " + pluginName +
+                           " not found!");
+}
+
+}  // namespace
+
 NeuralNetFactory& NeuralNetFactory::instance() {
   static NeuralNetFactory factory;
   return factory;
@@ -163,10 +172,17 @@ const NeuralNetworkParameters& NeuralNetFactory::getNeuralNetworkParameters(
 std::set<std::string> NeuralNetFactory::getAssignedNeuralNets(const std::string& pluginName) const {
   const auto found = assignmentMap_.find(pluginName);
   if (found == assignmentMap_.end()) {
-    throw std::runtime_error("NeuralNetFactory - Neural net assignment for " + pluginName +
-                             " not found!");
+    _noAssignment(pluginName);
   }
   return found->second;
+}
+
+std::string NeuralNetFactory::getFirstAssignedNeuralNet(const std::string& pluginName) const {
+  const std::set<std::string> names = getAssignedNeuralNets(pluginName);
+  if (names.empty()) {
+    _noAssignment(pluginName);
+  }
+  return *names.begin();
 }
 
 }  // namespace qor::algorithms::misc

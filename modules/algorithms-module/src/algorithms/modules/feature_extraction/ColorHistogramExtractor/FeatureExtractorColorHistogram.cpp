@@ -84,7 +84,7 @@ void FeatureExtractorColorHistogram::loadResources() {
                              pcaFile_ + " !");
   }
   pca_ = std::move(pca);
-  descriptorSize_ = static_cast<std::uint32_t>(pca_.eigenvalues.rows);
+  setDescriptorLength(pca_.eigenvalues.rows);
 }
 
 std::vector<float> FeatureExtractorColorHistogram::computeHSVHistogram(

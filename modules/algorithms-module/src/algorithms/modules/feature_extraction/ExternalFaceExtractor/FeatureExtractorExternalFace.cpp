@@ -27,7 +27,7 @@ std::vector<std::string> const& FeatureExtractorExternalFace::faceAttributes() {
 }
 
 FeatureExtractorExternalFace::FeatureExtractorExternalFace() : FeatureExtractor(NAME, 1, 0) {
-  descriptorSize_ = static_cast<std::uint32_t>(_length());
+  setDescriptorLength(_length());
   descriptorKind_ = 4;
 }
 

@@ -36,12 +36,25 @@ class FeatureExtractor : public Module {
   virtual std::vector<LocalizedDescriptorResult<float>> continueIntermediate(
       const std::vector<tagging::LocalizedIntermediateResult>& intermediateResults) const;
 
+ /// Float values per descriptor, its size in bytes (4 per value) and the
+  /// kind each extractor's constructor sets (0 scene embedding, 1 colour
+  /// histogram, 4 the face extractors); the engine does not read the kind.
+  std::int32_t getDescriptorLength() const { return descriptorLength_; }
+  std::int32_t getDescriptorSize() const { return descriptorSize_; }
+  std::int32_t getDescriptorKind() const { return descriptorKind_; }
+
  protected:
-  /// Set by each extractor's constructor; not read by the framework. They
-  /// keep their place (16 bytes) in the layout shared with the plug-ins.
-  std::uint32_t descriptorSize_ = 0;
+  /// Sets the length and the size in bytes (four times the length).
+  void setDescriptorLength(std::int32_t length) {
+    descriptorLength_ = length;
+    descriptorSize_ = 4 * length;
+  }
+
+  /// Three 32-bit values; they keep their place (16 bytes with the padding
+  /// before the list) in the layout shared with the plug-ins.
+  std::int32_t descriptorLength_ = 0;
+  std::int32_t descriptorSize_ = 0;
   std::int32_t descriptorKind_ = 0;
-  double distanceScale_ = 0.0;
   /// Names of the segmenters whose regions the extractor works on, filled
   /// from the extractor's parameters.
   std::vector<std::string> segmenterNames_;

@@ -90,6 +90,11 @@ class NeuralNetFactory {
   /// "NeuralNetFactory - Neural net assignment for <plugin> not found!".
   std::set<std::string> getAssignedNeuralNets(const std::string& pluginName) const;
 
+  /// The first, in name order, of the networks assigned to a plug-in that
+  /// runs one network; the text of getAssignedNeuralNets also when the
+  /// plug-in is assigned an empty set.
+  std::string getFirstAssignedNeuralNet(const std::string& pluginName) const;
+
  private:
   NeuralNetFactory();
   ~NeuralNetFactory();
