@@ -1,7 +1,7 @@
 #pragma once
 
 // What the text-processing tests share: writing gzip-compressed merges files
-// with chosen merges at chosen ranks, and catching an error's text.
+// with chosen merges at chosen ranks.
 
 #include <zlib.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qor/nlp/SimpleTokenizer.hpp"
+#include "qor/testing/ErrorText.hpp"
 
 namespace qor::nlp::testing {
 
@@ -40,14 +41,6 @@ inline void writeMerges(std::string const& path, std::map<int, std::string> cons
   writeGzipLines(path, lines);
 }
 
-// The text of what `call` throws; "(nothing thrown)" when it returns.
-inline std::string errorText(std::function<void()> const& call) {
-  try {
-    call();
-  } catch (std::exception const& error) {
-    return error.what();
-  }
-  return "(nothing thrown)";
-}
+using ::qor::testing::errorText;
 
 }  // namespace qor::nlp::testing

@@ -2,7 +2,7 @@
 
 // The process's network factory set up for the plug-ins that run one
 // network each, with the tiny models the build writes from
-// models/embedding-test-models.json.
+// models/embedding-test-models.json or the placeholders of the data folder.
 
 #include <map>
 #include <set>
@@ -18,12 +18,20 @@
 
 namespace qor::algorithms::testing {
 
-/// One network: its name, test model, square input side and feature layer
+/// A model the build writes for these tests.
+inline std::string embeddingTestModel(std::string const& name) {
+  return std::string(QOR_EMBEDDING_TEST_MODELS) + "/" + name + "_coreml.mlmodel";
+}
+
+/// One network: its name, model file, square input side and feature layer
 /// with its length (0 and empty for a text network).
 struct EmbeddingNetwork {
   EmbeddingNetwork(std::string name, std::string model, int side = 0, std::string layer = "",
                    unsigned length = 0)
-      : name(std::move(name)), model(std::move(model)), side(side), layer(std::move(layer)),
+      : name(std::move(name)),
+        model(std::move(model)),
+        side(side),
+        layer(std::move(layer)),
         length(length) {}
 
   std::string name;
@@ -45,8 +53,7 @@ inline misc::NeuralNetFactory& configureNetworks(
     misc::NeuralNetworkParameterDraft draft;
     draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
     draft.definitionFile = "";
-    draft.modelFile =
-        std::string(QOR_EMBEDDING_TEST_MODELS) + "/" + network.model + "_coreml.mlmodel";
+    draft.modelFile = network.model;
     draft.colorSpace = misc::ColorSpace::RGB;
     draft.numThreads = 1;
     draft.numStreams = 1;

@@ -15,6 +15,7 @@
 
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
+#include "qor/testing/ErrorText.hpp"
 
 #ifndef QOR_PLUGIN_BASE
 #error "QOR_PLUGIN_BASE must name the folder of the built plug-ins"
@@ -39,15 +40,7 @@ std::shared_ptr<T> loadPlugin(std::string const& name) {
   }
 }
 
-/// The text of what `call` throws; "(nothing thrown)" when it returns.
-inline std::string errorText(std::function<void()> const& call) {
-  try {
-    call();
-  } catch (std::exception const& error) {
-    return error.what();
-  }
-  return "(nothing thrown)";
-}
+using ::qor::testing::errorText;
 
 /// Runs the named segmenter plug-ins, in order, on the wrapper.
 inline void segmentWith(misc::ImageWrapper& wrapper, std::vector<std::string> const& segmenters) {

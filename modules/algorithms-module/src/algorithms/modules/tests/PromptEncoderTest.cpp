@@ -34,7 +34,7 @@ class PromptEncoderTest : public ::testing::Test {
  protected:
   // A prompt encoder set up in the engine's order with the network `model`.
   std::shared_ptr<TextEncoder> encoderOver(std::string const& model) {
-    auto& factory = testing::configureNetworks({{"promptNet", model}},
+    auto& factory = testing::configureNetworks({{"promptNet", testing::embeddingTestModel(model)}},
                                                {{"PromptEncoder", {"promptNet", "zNet"}}});
     auto encoder = testing::loadPlugin<TextEncoder>("PromptEncoder");
     encoder->setNeuralNetFactory(&factory);
@@ -88,8 +88,9 @@ TEST_F(PromptEncoderTest, NetworksWithOtherOutputsAreRefused) {
 }
 
 TEST_F(PromptEncoderTest, SetUpFailures) {
-  auto& factory = testing::configureNetworks({{"promptNet", "prompt_identity"}},
-                                             {{"PromptEncoder", {"promptNet"}}});
+  auto& factory =
+      testing::configureNetworks({{"promptNet", testing::embeddingTestModel("prompt_identity")}},
+                                 {{"PromptEncoder", {"promptNet"}}});
   auto const encoder = testing::loadPlugin<TextEncoder>("PromptEncoder");
   EXPECT_EQ(errorText([&] { encoder->loadResources(); }),
             "PromptEncoder: setNeuralNetFactory() has to be called first!");
@@ -144,16 +145,9 @@ TEST_F(PromptEncoderTest, LoadingTwiceTakesTheFactorysNetwork) {
 }
 
 TEST_F(PromptEncoderTest, ThePlaceholderNetworkGivesTheSceneEmbeddingLength) {
-  auto& factory = misc::NeuralNetFactory::instance();
-  factory.reset();
-  misc::NeuralNetworkParameterDraft draft;
-  draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
-  draft.definitionFile = "";
-  draft.modelFile = testing::dataFile("PromptEncoder/prompt_encoder_coreml.mlmodel");
-  draft.numThreads = 1;
-  draft.numStreams = 1;
-  factory.setParameterMap({{"promptEncoder", draft.build()}});
-  factory.setAssignmentMap({{"PromptEncoder", {"promptEncoder"}}});
+  auto& factory = testing::configureNetworks(
+      {{"promptEncoder", testing::dataFile("PromptEncoder/prompt_encoder_coreml.mlmodel")}},
+      {{"PromptEncoder", {"promptEncoder"}}});
   auto const encoder = testing::loadPlugin<TextEncoder>("PromptEncoder");
   encoder->setNeuralNetFactory(&factory);
   encoder->setPluginParameters(PARAMETERS);

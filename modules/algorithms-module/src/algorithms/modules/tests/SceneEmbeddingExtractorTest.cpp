@@ -24,8 +24,9 @@ constexpr char const* NAME = "SceneEmbeddingExtractor";
 PluginParameters const PARAMETERS = {{NAME, {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
 
 misc::NeuralNetFactory& _rampNetwork() {
-  return testing::configureNetworks({{"sceneNet", "scene_ramp", 224, "feature_vector", 1024}},
-                                    {{NAME, {"sceneNet", "zNet"}}});
+  return testing::configureNetworks(
+      {{"sceneNet", testing::embeddingTestModel("scene_ramp"), 224, "feature_vector", 1024}},
+      {{NAME, {"sceneNet", "zNet"}}});
 }
 
 std::shared_ptr<FeatureExtractor> _extractor(misc::NeuralNetFactory& factory) {
@@ -83,8 +84,8 @@ TEST(SceneEmbeddingExtractorTest, APhotoSmallerThanTheNetworkInputIsSkipped) {
 
 TEST(SceneEmbeddingExtractorTest, ContinueIntermediateKeepsTheValuesItIsGiven) {
   auto const extractor = _extractor(_rampNetwork());
-  auto const results = extractor->continueIntermediate(
-      {{4, {0.5f, 0.25f}}, {5, {}}, {9, {1.0f, 2.0f, 3.0f}}});
+  auto const results =
+      extractor->continueIntermediate({{4, {0.5f, 0.25f}}, {5, {}}, {9, {1.0f, 2.0f, 3.0f}}});
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].regionIndex, 4);
   EXPECT_EQ(results[0].descriptor.values, (std::vector<float>{0.5f, 0.25f}));
@@ -137,28 +138,19 @@ TEST(SceneEmbeddingExtractorTest, SetUpFailures) {
   EXPECT_EQ(errorText([&] { bare->loadResources(); }), noFactory);
   EXPECT_EQ(bare->getDescriptorLength(), 0);
 
-  auto& withoutSize =
-      testing::configureNetworks({{"sceneNet", "scene_ramp", 224, "feature_vector", 0}},
-                                 {{NAME, {"sceneNet"}}});
+  auto& withoutSize = testing::configureNetworks(
+      {{"sceneNet", testing::embeddingTestModel("scene_ramp"), 224, "feature_vector", 0}},
+      {{NAME, {"sceneNet"}}});
   EXPECT_EQ(errorText([&] { bare->setNeuralNetFactory(&withoutSize); }),
             "NeuralNetworkParameters - 'featureSizeBeforePca' not set!");
 }
 
 TEST(SceneEmbeddingExtractorTest, ThePlaceholderNetworkGivesUnitVectors) {
-  auto& factory = misc::NeuralNetFactory::instance();
-  factory.reset();
-  misc::NeuralNetworkParameterDraft draft;
-  draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
-  draft.definitionFile = "";
-  draft.modelFile = testing::dataFile("SceneEmbeddingExtractor/scene_embedding_extractor_coreml.mlmodel");
-  draft.colorSpace = misc::ColorSpace::RGB;
-  draft.numThreads = 1;
-  draft.numStreams = 1;
-  draft.imageWidth = draft.imageHeight = 224;
-  draft.featureSizeBeforePca = 1024;
-  draft.usedLayerFeatureExtractor = "feature_vector";
-  factory.setParameterMap({{"sceneEmbeddingExtractor", draft.build()}});
-  factory.setAssignmentMap({{NAME, {"sceneEmbeddingExtractor"}}});
+  auto& factory = testing::configureNetworks(
+      {{"sceneEmbeddingExtractor",
+        testing::dataFile("SceneEmbeddingExtractor/scene_embedding_extractor_coreml.mlmodel"), 224,
+        "feature_vector", 1024}},
+      {{NAME, {"sceneEmbeddingExtractor"}}});
   auto const extractor = _extractor(factory);
   misc::ImageWrapper wrapper(cv::Mat(480, 640, CV_8UC3, cv::Scalar(30, 120, 200)));
   testing::segmentWith(wrapper, {"WholeImageSegmenter"});
