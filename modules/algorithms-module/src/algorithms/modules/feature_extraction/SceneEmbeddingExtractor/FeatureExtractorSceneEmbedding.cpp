@@ -37,8 +37,7 @@ void FeatureExtractorSceneEmbedding::setPluginParameters(PluginParameters const&
   segmenter_ = std::move(segmenter);
 }
 
-void FeatureExtractorSceneEmbedding::setNeuralNetFactory(
-    misc::NeuralNetFactory* neuralNetFactory) {
+void FeatureExtractorSceneEmbedding::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) {
   std::string const network = neuralNetFactory->getFirstAssignedNeuralNet(NAME);
   misc::NeuralNetworkParameters const parameters =
       neuralNetFactory->getNeuralNetworkParameters(network);

@@ -36,7 +36,7 @@ class FeatureExtractor : public Module {
   virtual std::vector<LocalizedDescriptorResult<float>> continueIntermediate(
       const std::vector<tagging::LocalizedIntermediateResult>& intermediateResults) const;
 
- /// Float values per descriptor, its size in bytes (4 per value) and the
+  /// Float values per descriptor, its size in bytes (4 per value) and the
   /// kind each extractor's constructor sets (0 scene embedding, 1 colour
   /// histogram, 4 the face extractors); the engine does not read the kind.
   std::int32_t getDescriptorLength() const { return descriptorLength_; }
