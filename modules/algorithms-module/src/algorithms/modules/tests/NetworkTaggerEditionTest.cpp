@@ -1,9 +1,9 @@
-// The network taggers as the engine of the Lightroom plug-in edition sets
-// them up: loaded by name from the program folder, given that edition's
-// plug-in parameters, networks and tasks on the program folder's data (the
-// build puts the placeholder networks, the vocabularies and a link to the
-// landmark model there), checked by the engine's own settings transfer, then
-// loadResources and one photo each.
+// The plug-ins that run networks as the engine of the Lightroom plug-in
+// edition sets them up: loaded by name from the program folder, given that
+// edition's plug-in parameters, networks and tasks on the program folder's
+// data (the build puts the placeholder networks, the vocabularies, the BPE
+// merges and a link to the landmark model there), checked by the engine's own
+// settings transfer, then loadResources and one photo or prompt each.
 
 #include <set>
 #include <string>
@@ -24,22 +24,40 @@ namespace {
 
 using tessiv::api::ApiInitializer;
 
-std::set<std::string> const TAGGERS = {"AppealTagger", "SceneContentTagger", "FocusCheckTagger",
-                                       "BlurLevelTagger"};
+// The plug-ins of one test, by the engine's lists.
+struct PluginLists {
+  ApiInitializer::Names features;
+  ApiInitializer::Names textEncoders;
+  ApiInitializer::Names automatedTaggers;
+  ApiInitializer::Names recommendationTaggers;
+
+  std::set<std::string> all() const {
+    std::set<std::string> names;
+    for (auto const* list : {&features, &textEncoders, &automatedTaggers, &recommendationTaggers}) {
+      names.insert(list->begin(), list->end());
+    }
+    return names;
+  }
+};
+
+PluginLists const TAGGERS = {
+    {}, {}, {"AppealTagger", "SceneContentTagger"}, {"FocusCheckTagger", "BlurLevelTagger"}};
+PluginLists const EMBEDDINGS = {{"SceneEmbeddingExtractor"}, {"PromptEncoder"}, {}, {}};
 
 template <typename Map>
-Map _ofTaggers(Map const& map) {
+Map _of(std::set<std::string> const& plugins, Map const& map) {
   Map kept;
   for (auto const& [key, value] : map) {
-    if (TAGGERS.contains(key)) kept.emplace(key, value);
+    if (plugins.contains(key)) kept.emplace(key, value);
   }
   return kept;
 }
 
-// The edition's settings of the four taggers alone (the other plug-ins'
+// The edition's settings of the listed plug-ins alone (the other plug-ins'
 // networks are not part of this build), with nothing else configured.
-ApiInitializer _taggerSettings(ApiInitializer const& edition) {
-  ApiInitializer::NameSetMap const assignments = _ofTaggers(edition.neuralNetAssignments());
+ApiInitializer _settingsOf(ApiInitializer const& edition, PluginLists const& lists) {
+  std::set<std::string> const plugins = lists.all();
+  ApiInitializer::NameSetMap const assignments = _of(plugins, edition.neuralNetAssignments());
   ApiInitializer::NeuralNetParameters networks;
   for (auto const& [plugin, names] : assignments) {
     for (std::string const& name : names)
@@ -47,40 +65,45 @@ ApiInitializer _taggerSettings(ApiInitializer const& edition) {
   }
   ApiInitializer::NeuralNetTasks tasks;
   for (auto const& [task, network] : edition.neuralNetTasks()) {
-    if (TAGGERS.contains(task.first)) tasks.emplace(task, network);
+    if (plugins.contains(task.first)) tasks.emplace(task, network);
   }
-  ApiInitializer::PluginParameters parameters;
-  for (auto const& [plugin, values] : edition.pluginParameters()) {
-    if (TAGGERS.contains(plugin)) parameters.emplace(plugin, values);
-  }
+  std::set<std::string> const features(lists.features.begin(), lists.features.end());
   return ApiInitializer(
       edition.sessionCleanupInterval(), edition.databaseHostAddress(), edition.databaseTcpPort(),
       "", edition.databaseUsername(), "", /*databaseEnabled=*/false,
       /*performAutomaticDatabaseUpdates=*/false, edition.lazyResourceCreation(), 1,
       edition.minimumImageDimension(), edition.minimumPreviewDimensionRaw(),
-      edition.minimumPreviewDimensionDng(), false, {}, {}, {}, {}, {}, {}, {}, "", {},
-      edition.reSortLimit(), edition.reSortMoveLimit(), {}, {}, {},
-      {"AppealTagger", "SceneContentTagger"}, {"FocusCheckTagger", "BlurLevelTagger"}, {}, {},
-      parameters, edition.inferenceEngine(), networks, assignments, tasks, edition.pluginPath(), "",
-      "");
+      edition.minimumPreviewDimensionDng(), false, {}, lists.features, lists.textEncoders,
+      edition.distanceMeasures(), _of(features, edition.distanceMeasuresAssignments()),
+      _of(features, edition.extractorTextEncoderAssignments()), {}, "", {}, edition.reSortLimit(),
+      edition.reSortMoveLimit(), {}, {}, {}, lists.automatedTaggers, lists.recommendationTaggers,
+      {}, {}, _of(plugins, edition.pluginParameters()), edition.inferenceEngine(), networks,
+      assignments, tasks, edition.pluginPath(), "", "");
 }
 
-TEST(NetworkTaggerEditionTest, LightroomEditionSetsUpEveryNetworkTagger) {
+// The factory of the process with the networks of the settings transfer's
+// result for the listed plug-ins.
+tessiv::utility::Configuration& _configured(PluginLists const& lists) {
   tessiv::api::InitializationData data;
   data.pluginPath = testing::PLUGIN_BASE;
   ApiInitializer const edition =
       tessiv::api::initialization::_getApiInitializerForLightroomPlugin(data);
-  for (std::string const& tagger : TAGGERS) {
-    EXPECT_TRUE(edition.pluginParameters().contains(tagger)) << tagger;
+  for (std::string const& plugin : lists.all()) {
+    EXPECT_TRUE(edition.pluginParameters().contains(plugin)) << plugin;
   }
   tessiv::utility::Configuration& configuration =
-      tessiv::utility::ConfigurationInitializer<ApiInitializer>()(_taggerSettings(edition));
-
+      tessiv::utility::ConfigurationInitializer<ApiInitializer>()(_settingsOf(edition, lists));
   misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
   factory.reset();
   factory.setParameterMap(configuration.neuralNetParameter());
   factory.setAssignmentMap(configuration.neuralNetAssignments());
   factory.setTasksMap(configuration.neuralNetTasks());
+  return configuration;
+}
+
+TEST(NetworkTaggerEditionTest, LightroomEditionSetsUpEveryNetworkTagger) {
+  tessiv::utility::Configuration& configuration = _configured(TAGGERS);
+  misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
 
   cv::Mat photo(480, 640, CV_8UC3);
   cv::randu(photo, 0, 256);
@@ -112,6 +135,34 @@ TEST(NetworkTaggerEditionTest, LightroomEditionSetsUpEveryNetworkTagger) {
         segmentation::FACE_REGION_0));
     EXPECT_EQ(plugin->annotate(wrapper).size(), tagger.results) << tagger.name;
   }
+  factory.reset();
+}
+
+// A photo's scene embedding and a prompt's encoding have the same length:
+// 1024 floats, the 4,096 bytes the engine stores per photo.
+TEST(NetworkTaggerEditionTest, LightroomEditionSetsUpTheEmbeddingPlugins) {
+  tessiv::utility::Configuration& configuration = _configured(EMBEDDINGS);
+  misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
+
+  auto const extractor = testing::loadPlugin<fe::FeatureExtractor>("SceneEmbeddingExtractor");
+  extractor->setNeuralNetFactory(&factory);
+  extractor->setPluginParameters(configuration.pluginParameters());
+  extractor->loadResources();
+  EXPECT_EQ(extractor->getDescriptorSize(), 4096);
+  cv::Mat photo(480, 640, CV_8UC3);
+  cv::randu(photo, 0, 256);
+  misc::ImageWrapper wrapper(photo);
+  testing::segmentWith(wrapper, {"WholeImageSegmenter"});
+  auto const photoDescriptors = extractor->compute(wrapper);
+  ASSERT_EQ(photoDescriptors.size(), 1u);
+  EXPECT_EQ(photoDescriptors[0].regionIndex, 1);
+  EXPECT_EQ(photoDescriptors[0].descriptor.values.size() * sizeof(float), 4096u);
+
+  auto const encoder = testing::loadPlugin<text_encoder::TextEncoder>("PromptEncoder");
+  encoder->setNeuralNetFactory(&factory);
+  encoder->setPluginParameters(configuration.pluginParameters());
+  encoder->loadResources();
+  EXPECT_EQ(encoder->encode("a dog on the beach").values.size(), 1024u);
   factory.reset();
 }
 

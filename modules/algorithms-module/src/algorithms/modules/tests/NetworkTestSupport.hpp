@@ -2,7 +2,8 @@
 
 // Networks and tensors for the tests of the code that runs networks: the
 // process's network factory set up with the tiny models the build writes
-// (models/network-tagger-test-models.json), a network that answers through a
+// (models/network-tagger-test-models.json) or the placeholders of the data
+// folder, a network that answers through a
 // given function (and remembers its inputs), float tensors from values, and a
 // tensor of any shape, also one with a dimension of zero that no network
 // output can be built with otherwise.
@@ -32,38 +33,47 @@ inline std::string testModel(std::string const& name) {
   return std::string(QOR_TEST_MODELS) + "/" + name + "_coreml.mlmodel";
 }
 
-/// One network of the factory: its name, test model, square input side (0
-/// for none) and feature-extractor layer (empty for none).
+/// One network of the factory: its name, test model (or absolute model
+/// path), square input side (0 for none), feature-extractor layer (empty for
+/// none) and feature length before projection (0 for none).
 struct TestNetwork {
-  TestNetwork(std::string name, std::string model, int side = 0, std::string layer = "")
-      : name(std::move(name)), model(std::move(model)), side(side), layer(std::move(layer)) {}
+  TestNetwork(std::string name, std::string model, int side = 0, std::string layer = "",
+              unsigned length = 0)
+      : name(std::move(name)),
+        model(std::move(model)),
+        side(side),
+        layer(std::move(layer)),
+        length(length) {}
 
   std::string name;
   std::string model;
   int side;
   std::string layer;
+  unsigned length;
 };
 
 /// (plug-in, task) -> network name.
 using TaskMap = std::map<std::pair<std::string, std::string>, std::string>;
 
-/// Empties the process's factory and gives it these networks and tasks.
-inline misc::NeuralNetFactory& configureFactory(std::vector<TestNetwork> const& networks,
-                                                TaskMap const& tasks) {
+/// Empties the process's factory and gives it these networks and tasks, and
+/// the networks of `assignments` (plug-in -> names) to plug-ins without tasks.
+inline misc::NeuralNetFactory& configureFactory(
+    std::vector<TestNetwork> const& networks, TaskMap const& tasks,
+    std::map<std::string, std::set<std::string>> assignments = {}) {
   misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
   factory.reset();
   std::map<std::string, misc::NeuralNetworkParameters> parameters;
-  std::map<std::string, std::set<std::string>> assignments;
   for (TestNetwork const& n : networks) {
     misc::NeuralNetworkParameterDraft draft;
     draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
     draft.definitionFile = "";
-    draft.modelFile = testModel(n.model);
+    draft.modelFile = n.model.starts_with("/") ? n.model : testModel(n.model);
     draft.colorSpace = misc::ColorSpace::RGB;
     draft.numThreads = 1;
     draft.numStreams = 1;
     if (n.side > 0) draft.imageWidth = draft.imageHeight = n.side;
     if (!n.layer.empty()) draft.usedLayerFeatureExtractor = n.layer;
+    if (n.length > 0) draft.featureSizeBeforePca = n.length;
     parameters.emplace(n.name, draft.build());
   }
   for (auto const& [task, network] : tasks) assignments[task.first].insert(network);
@@ -91,12 +101,14 @@ class ShapeOnlyTensor : public Tensor {
   }
 };
 
-/// Answers every forward call with `answer(input)`; keeps the inputs.
+/// Answers every forward call with `answer(input)`; keeps the inputs. Its
+/// output names are `outputNames`, whatever the answers hold.
 class FakeNeuralNet : public neural_net_interface::NeuralNet {
  public:
   using Answer = std::function<Outputs(std::shared_ptr<Tensor> const&)>;
 
-  explicit FakeNeuralNet(Answer answer) : NeuralNet("fake"), answer_(std::move(answer)) {}
+  explicit FakeNeuralNet(Answer answer, std::vector<std::string> outputNames = {})
+      : NeuralNet("fake"), answer_(std::move(answer)), outputNames_(std::move(outputNames)) {}
 
   /// A network that always gives these outputs.
   static std::shared_ptr<FakeNeuralNet> answering(Outputs outputs) {
@@ -111,7 +123,7 @@ class FakeNeuralNet : public neural_net_interface::NeuralNet {
     return {};
   }
   std::vector<std::string> getInputNames() const override { return {"input"}; }
-  std::vector<std::string> getOutputNames() const override { return {}; }
+  std::vector<std::string> getOutputNames() const override { return outputNames_; }
   std::shared_ptr<Shape> getInputShape() const override { return std::make_shared<Shape>(); }
 
   Outputs forward(std::shared_ptr<Tensor> const& input,
@@ -134,6 +146,7 @@ class FakeNeuralNet : public neural_net_interface::NeuralNet {
 
  private:
   Answer answer_;
+  std::vector<std::string> outputNames_;
   mutable std::mutex mutex_;
   mutable std::vector<std::shared_ptr<Tensor>> inputs_;
 };

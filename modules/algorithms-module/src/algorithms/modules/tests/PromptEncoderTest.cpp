@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EmbeddingTestSupport.hpp"
+#include "NetworkTestSupport.hpp"
 #include "PluginTestSupport.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 #include "qor/neural_net_interface/Tensor.hpp"
@@ -32,10 +32,14 @@ std::vector<float> _framed(std::vector<float> ids) {
 
 class PromptEncoderTest : public ::testing::Test {
  protected:
+  // The factory outlives the test; what it holds may come from the plug-in's
+  // code, which must still be loaded when it goes.
+  void TearDown() override { misc::NeuralNetFactory::instance().reset(); }
+
   // A prompt encoder set up in the engine's order with the network `model`.
   std::shared_ptr<TextEncoder> encoderOver(std::string const& model) {
-    auto& factory = testing::configureNetworks({{"promptNet", testing::embeddingTestModel(model)}},
-                                               {{"PromptEncoder", {"promptNet", "zNet"}}});
+    auto& factory = testing::configureFactory({{"promptNet", model}}, {},
+                                              {{"PromptEncoder", {"promptNet", "zNet"}}});
     auto encoder = testing::loadPlugin<TextEncoder>("PromptEncoder");
     encoder->setNeuralNetFactory(&factory);
     encoder->setPluginParameters(PARAMETERS);
@@ -62,35 +66,20 @@ TEST_F(PromptEncoderTest, NetworksWithOtherOutputsAreRefused) {
 
   // A network whose result holds other than its one output.
   auto const encoder = encoderOver("prompt_identity");
-  class TwoResults : public neural_net_interface::NeuralNet {
-   public:
-    using Map = std::unordered_map<std::string, std::shared_ptr<neural_net_interface::Tensor>>;
-    neural_net_interface::InferenceEngine getInferenceEngine() const override {
-      return neural_net_interface::InferenceEngine::CORE_ML;
-    }
-    std::vector<std::string> getLayerNames(bool const&) const override { return {}; }
-    std::vector<std::string> getInputNames() const override { return {"input_ids"}; }
-    std::vector<std::string> getOutputNames() const override { return {"ids"}; }
-    std::shared_ptr<neural_net_interface::Shape> getInputShape() const override { return {}; }
-    Map forward(std::shared_ptr<neural_net_interface::Tensor> const& input,
-                std::vector<std::string> const&) const override {
-      return {{"ids", input}, {"more", input}};
-    }
-    Map forward(Map const& inputs, std::vector<std::string> const& names) const override {
-      return forward(inputs.begin()->second, names);
-    }
-  };
   misc::NeuralNetFactory::instance().getNeuralNet("promptNet", true) =
-      std::make_shared<TwoResults>();
+      std::make_shared<testing::FakeNeuralNet>(
+          [](std::shared_ptr<neural_net_interface::Tensor> const& input) {
+            return testing::Outputs{{"ids", input}, {"more", input}};
+          },
+          std::vector<std::string>{"ids"});
   encoder->loadResources();
   EXPECT_EQ(errorText([&] { encoder->encode("dog"); }),
             "PromptEncoder: Invalid result from neural network!");
 }
 
 TEST_F(PromptEncoderTest, SetUpFailures) {
-  auto& factory =
-      testing::configureNetworks({{"promptNet", testing::embeddingTestModel("prompt_identity")}},
-                                 {{"PromptEncoder", {"promptNet"}}});
+  auto& factory = testing::configureFactory({{"promptNet", "prompt_identity"}}, {},
+                                            {{"PromptEncoder", {"promptNet"}}});
   auto const encoder = testing::loadPlugin<TextEncoder>("PromptEncoder");
   EXPECT_EQ(errorText([&] { encoder->loadResources(); }),
             "PromptEncoder: setNeuralNetFactory() has to be called first!");
@@ -145,8 +134,8 @@ TEST_F(PromptEncoderTest, LoadingTwiceTakesTheFactorysNetwork) {
 }
 
 TEST_F(PromptEncoderTest, ThePlaceholderNetworkGivesTheSceneEmbeddingLength) {
-  auto& factory = testing::configureNetworks(
-      {{"promptEncoder", testing::dataFile("PromptEncoder/prompt_encoder_coreml.mlmodel")}},
+  auto& factory = testing::configureFactory(
+      {{"promptEncoder", testing::dataFile("PromptEncoder/prompt_encoder_coreml.mlmodel")}}, {},
       {{"PromptEncoder", {"promptEncoder"}}});
   auto const encoder = testing::loadPlugin<TextEncoder>("PromptEncoder");
   encoder->setNeuralNetFactory(&factory);

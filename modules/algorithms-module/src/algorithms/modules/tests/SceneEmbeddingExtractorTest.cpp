@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EmbeddingTestSupport.hpp"
+#include "NetworkTestSupport.hpp"
 #include "PluginTestSupport.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
@@ -24,9 +24,8 @@ constexpr char const* NAME = "SceneEmbeddingExtractor";
 PluginParameters const PARAMETERS = {{NAME, {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
 
 misc::NeuralNetFactory& _rampNetwork() {
-  return testing::configureNetworks(
-      {{"sceneNet", testing::embeddingTestModel("scene_ramp"), 224, "feature_vector", 1024}},
-      {{NAME, {"sceneNet", "zNet"}}});
+  return testing::configureFactory({{"sceneNet", "scene_ramp", 224, "feature_vector", 1024}}, {},
+                                   {{NAME, {"sceneNet", "zNet"}}});
 }
 
 std::shared_ptr<FeatureExtractor> _extractor(misc::NeuralNetFactory& factory) {
@@ -138,19 +137,18 @@ TEST(SceneEmbeddingExtractorTest, SetUpFailures) {
   EXPECT_EQ(errorText([&] { bare->loadResources(); }), noFactory);
   EXPECT_EQ(bare->getDescriptorLength(), 0);
 
-  auto& withoutSize = testing::configureNetworks(
-      {{"sceneNet", testing::embeddingTestModel("scene_ramp"), 224, "feature_vector", 0}},
-      {{NAME, {"sceneNet"}}});
+  auto& withoutSize = testing::configureFactory({{"sceneNet", "scene_ramp", 224, "feature_vector"}},
+                                                {}, {{NAME, {"sceneNet"}}});
   EXPECT_EQ(errorText([&] { bare->setNeuralNetFactory(&withoutSize); }),
             "NeuralNetworkParameters - 'featureSizeBeforePca' not set!");
 }
 
 TEST(SceneEmbeddingExtractorTest, ThePlaceholderNetworkGivesUnitVectors) {
-  auto& factory = testing::configureNetworks(
+  auto& factory = testing::configureFactory(
       {{"sceneEmbeddingExtractor",
         testing::dataFile("SceneEmbeddingExtractor/scene_embedding_extractor_coreml.mlmodel"), 224,
         "feature_vector", 1024}},
-      {{NAME, {"sceneEmbeddingExtractor"}}});
+      {}, {{NAME, {"sceneEmbeddingExtractor"}}});
   auto const extractor = _extractor(factory);
   misc::ImageWrapper wrapper(cv::Mat(480, 640, CV_8UC3, cv::Scalar(30, 120, 200)));
   testing::segmentWith(wrapper, {"WholeImageSegmenter"});

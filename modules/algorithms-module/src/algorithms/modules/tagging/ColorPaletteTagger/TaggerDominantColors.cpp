@@ -12,7 +12,7 @@
 
 #include "qor/algorithms/io/TensorFile.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
-#include "qor/algorithms/utility/CheckedLookup.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 
 namespace qor::algorithms::tagging {
@@ -200,7 +200,8 @@ std::vector<LocalizedAnnotationResult> TaggerDominantColors::annotate(
     int const l = lightnessStep_[(*pixel)[1]];
     int const s = saturationStep_[(*pixel)[2]];
     // A colour outside the table fails as the missing key of a hash map.
-    if (h >= hueBins_ || l >= lightnessBins_ || s >= saturationBins_) utility::throwMissingKey();
+    if (h >= hueBins_ || l >= lightnessBins_ || s >= saturationBins_)
+      independent::throwMissingKey();
     std::uint32_t const colour = lookupTable_[(h * lightnessBins_ + l) * saturationBins_ + s];
     if (colours_[colour].chromatic) chromaticHues.push_back(2.0f * static_cast<float>(hue));
     ++pixelsOfColour[colour];

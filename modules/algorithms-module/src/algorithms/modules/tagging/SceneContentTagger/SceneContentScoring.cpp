@@ -8,8 +8,8 @@
 #include "SceneContentTables.hpp"
 #include "TaggerSemantic.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
-#include "qor/algorithms/utility/CheckedLookup.hpp"
 #include "qor/algorithms/utility/Scoring.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 
 namespace qor::algorithms::tagging {
@@ -53,14 +53,14 @@ TaggerSemantic::Pairs TaggerSemantic::determineTagsWithClassifiers(
       neural_net_interface::UnderlyingDataType::FLOAT32);
   Pairs pairs;
   for (auto const& [head, task] : scene::CLASSIFIER_TASKS) {
-    auto const outputs = utility::checkedAt(classifierNets_, head)->forward(input, {});
+    auto const outputs = independent::checkedAt(classifierNets_, head)->forward(input, {});
     if (outputs.size() != 1) {
       throw std::runtime_error(
           "TaggerSemantic::determineTagsWithClassifiers(): Expected a single output from "
           "classifier network!");
     }
     Pairs const headPairs = evaluateClipClassifierOutput(
-        outputs.begin()->second, utility::checkedAt(scene::INDEX_OFFSETS, head),
+        outputs.begin()->second, independent::checkedAt(scene::INDEX_OFFSETS, head),
         scene::CLASSIFIER_THRESHOLD);
     pairs.insert(pairs.end(), headPairs.begin(), headPairs.end());
   }
@@ -70,7 +70,7 @@ TaggerSemantic::Pairs TaggerSemantic::determineTagsWithClassifiers(
 std::pair<bool, TaggerSemantic::Pairs> TaggerSemantic::determineTagsWithSpecializedClassifiers(
     misc::ImageWrapper& wrapper, std::string const& category) const {
   requireResources();
-  std::string const& netName = utility::checkedAt(specializedNetNames_, category);
+  std::string const& netName = independent::checkedAt(specializedNetNames_, category);
   misc::NeuralNetworkParameters const& parameters =
       factory(OWNER).getNeuralNetworkParameters(netName);
   cv::Mat const image = wrapper.getImage(
@@ -78,7 +78,7 @@ std::pair<bool, TaggerSemantic::Pairs> TaggerSemantic::determineTagsWithSpeciali
       static_cast<unsigned>(parameters.getImageHeight()), misc::ResizeMethod::PILLOW_BILINEAR,
       misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, false);
   auto const outputs =
-      utility::checkedAt(specializedNets_, category)
+      independent::checkedAt(specializedNets_, category)
           ->forward(std::make_shared<neural_net_interface::ImageTensor>(image), {});
   auto const subClassifiers = scene::SUB_CLASSIFIERS.find(category);
   if (subClassifiers == scene::SUB_CLASSIFIERS.end()) {
@@ -89,7 +89,7 @@ std::pair<bool, TaggerSemantic::Pairs> TaggerSemantic::determineTagsWithSpeciali
   bool nothingFound = true;
   Pairs pairs;
   for (std::string const& sub : subClassifiers->second) {
-    std::vector<float> const scores = utility::checkedAt(outputs, sub)->flattenAsFloat();
+    std::vector<float> const scores = independent::checkedAt(outputs, sub)->flattenAsFloat();
     if (scores.empty()) {
       throw std::runtime_error("TaggerSemantic: Empty result from sub classifier '" + sub +
                                "' of classifier '" + category + "'!");
@@ -99,7 +99,7 @@ std::pair<bool, TaggerSemantic::Pairs> TaggerSemantic::determineTagsWithSpeciali
     // Position 0 stands for none of the sub-classifier's nodes.
     if (position == 0) continue;
     nothingFound = false;
-    unsigned const index = utility::checkedAt(scene::INDEX_OFFSETS, sub) + position - 1;
+    unsigned const index = independent::checkedAt(scene::INDEX_OFFSETS, sub) + position - 1;
     float threshold = scene::SUB_CLASSIFIER_THRESHOLD;
     auto const table = scene::SUB_CLASSIFIER_THRESHOLDS.find(sub);
     if (table != scene::SUB_CLASSIFIER_THRESHOLDS.end()) {
@@ -122,7 +122,7 @@ TaggerSemantic::Pairs TaggerSemantic::determineTagsWithDetector(misc::ImageWrapp
       misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, true);
   std::vector<detection::DetectionResult> const detections = objectDetector_->detect(image);
 
-  unsigned const offset = utility::checkedAt(scene::INDEX_OFFSETS, DETECTOR_SOURCE);
+  unsigned const offset = independent::checkedAt(scene::INDEX_OFFSETS, DETECTOR_SOURCE);
   Pairs pairs;
   std::vector<detection::DetectionResult> kept;
   for (detection::DetectionResult const& detection : detections) {

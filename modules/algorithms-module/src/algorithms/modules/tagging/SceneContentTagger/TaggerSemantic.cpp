@@ -11,7 +11,7 @@
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/tagging/DetectorOutputInfo.hpp"
-#include "qor/algorithms/utility/CheckedLookup.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 
 namespace qor::algorithms::tagging {
 
@@ -51,7 +51,8 @@ TaggerSemantic::~TaggerSemantic() = default;
 void TaggerSemantic::setPluginParameters(PluginParameters const& pluginParameters) {
   auto const own = utility::ownParameters(pluginParameters, NAME, OWNER);
   readEmbeddingParameters(own);
-  detectorOutputInfo_ = parseOutputInfo(utility::checkedAt(own, PARAMETER_DETECTOR_OUTPUT_INFO));
+  detectorOutputInfo_ =
+      parseOutputInfo(independent::checkedAt(own, PARAMETER_DETECTOR_OUTPUT_INFO));
 }
 
 void TaggerSemantic::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) {
@@ -71,11 +72,11 @@ void TaggerSemantic::loadResources() {
   detectorNet_ = networks.getNeuralNet(detectorNetName_, true);
   for (auto const& [head, task] : scene::CLASSIFIER_TASKS) {
     classifierNets_[head] =
-        networks.getNeuralNet(utility::checkedAt(classifierNetNames_, head), true);
+        networks.getNeuralNet(independent::checkedAt(classifierNetNames_, head), true);
   }
   for (auto const& [category, task] : scene::SPECIALIZED_CLASSIFIER_TASKS) {
     specializedNets_[category] =
-        networks.getNeuralNet(utility::checkedAt(specializedNetNames_, category), true);
+        networks.getNeuralNet(independent::checkedAt(specializedNetNames_, category), true);
   }
   objectDetector_ = std::make_shared<detection::YoloV5Detector>(detectorNet_);
 }
