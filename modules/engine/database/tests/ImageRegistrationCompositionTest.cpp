@@ -34,7 +34,8 @@ RegionFeatures face(std::string const& data, int localIndex = 0) {
   RegionFeatures region("FaceSegmenter", 4, localIndex, data);
   region.addFeatureResult(FeatureResult("FaceExtractor", {1.0F, -2.5F, 0.25F}));
   region.addFeatureResult(FeatureResult("FaceExtractor", {}));  // writes nothing
-  region.addBitcodeFeatureResult(BitcodeFeatureResult("FaceMapper", {'\x01', '\xff'}));
+  region.addBitcodeFeatureResult(
+      BitcodeFeatureResult("FaceMapper_FaceExtractor_C8Q2", {'\x01', '\xff'}));
   return region;
 }
 
@@ -70,7 +71,7 @@ class ImageRegistrationCompositionTest : public qor::tessiv::testing::SqlComposi
         "('FaceSegmenter', 1, 0), ('FaceExtractor', 1, 0), ('FaceMapper', 1, 0), "
         "('SceneTagger', 2, 0), ('SceneTagger', 1, 0), ('WholeImage', 1, 0);");
     exec(utility::getQueryCreateDescriptorTable("FaceExtractor_descriptors", ""));
-    exec(utility::getQueryCreateBitcodeTable("FaceMapper_bitcodes", ""));
+    exec(utility::getQueryCreateBitcodeTable("FaceMapper_FaceExtractor_C8Q2_bitcodes", ""));
   }
 };
 
@@ -96,7 +97,7 @@ TEST_F(ImageRegistrationCompositionTest, RegistrationWritesEveryRowOfThePhoto) {
             (std::vector<std::string>{"0|face-1|4|FaceSegmenter", "0|whole|1|WholeImage"}));
   EXPECT_EQ(rows("SELECT hex(feature_data) FROM FaceExtractor_descriptors"),
             std::vector<std::string>{hex({1.0F, -2.5F, 0.25F})});
-  EXPECT_EQ(rows("SELECT hex(bitcode_data) FROM FaceMapper_bitcodes"),
+  EXPECT_EQ(rows("SELECT hex(bitcode_data) FROM FaceMapper_FaceExtractor_C8Q2_bitcodes"),
             std::vector<std::string>{"01FF"});
   EXPECT_EQ(rows("SELECT annotation, confidence, plugin_name, major_version FROM "
                  "annotation_relations JOIN annotations ON annotations.id = annotation_id JOIN "

@@ -51,13 +51,14 @@ TEST_F(PluginTableCompositionTest, DescriptorAndCodeRowsGoToTheirTables) {
   addPhotoRegion();
   write(AddDescriptorTableOperation("Color"));
   write(AddDescriptorTableOperation("Color"));
-  write(AddBitcodeTableOperation("ColorHash"));
+  write(AddBitcodeTableOperation("ColorHash_ColorExtractor_C8Q2"));
   write(AddDescriptorOperation("Color", 3, std::vector<float>(512, 0.5F), 7));
-  write(AddBitcodeOperation("ColorHash", 3, {'\x0f', '\x00', '\x80'}, 7));
+  write(AddBitcodeOperation("ColorHash_ColorExtractor_C8Q2", 3, {'\x0f', '\x00', '\x80'}, 7));
   EXPECT_EQ(rows("SELECT image_id, region_id, length(feature_data), typeof(image_id) FROM "
                  "Color_descriptors"),
             std::vector<std::string>{"7|3|2048|integer"});
-  EXPECT_EQ(rows("SELECT image_id, region_id, hex(bitcode_data) FROM ColorHash_bitcodes"),
+  EXPECT_EQ(rows("SELECT image_id, region_id, hex(bitcode_data) FROM "
+                 "ColorHash_ColorExtractor_C8Q2_bitcodes"),
             std::vector<std::string>{"7|3|0F0080"});
   auto const again = run(AddDescriptorOperation("Color", 3, {1.0F}, 7));
   EXPECT_FALSE(again.status());
@@ -67,11 +68,12 @@ TEST_F(PluginTableCompositionTest, DescriptorAndCodeRowsGoToTheirTables) {
 TEST_F(PluginTableCompositionTest, RepairReplacesTheCodeAndLeavesTheWorkList) {
   addPhotoRegion();
   write(AddPluginOperation("ColorExtractor", 1, 0));
-  write(AddBitcodeTableOperation("ColorHash"));
-  write(AddBitcodeOperation("ColorHash", 3, {'\x01'}, 7));
+  write(AddBitcodeTableOperation("ColorHash_ColorExtractor_C8Q2"));
+  write(AddBitcodeOperation("ColorHash_ColorExtractor_C8Q2", 3, {'\x01'}, 7));
   exec("INSERT INTO database_update_bitcodes (image_id, plugin_id) VALUES (7, 2), (8, 2), (7, 1);");
-  write(RepairBitcodeOperation(7, 3, "ColorExtractor", "ColorHash", {'\x02', '\x03'}));
-  EXPECT_EQ(value("SELECT hex(bitcode_data) FROM ColorHash_bitcodes"), "0203");
+  write(RepairBitcodeOperation(7, 3, "ColorExtractor", "ColorHash_ColorExtractor_C8Q2",
+                               {'\x02', '\x03'}));
+  EXPECT_EQ(value("SELECT hex(bitcode_data) FROM ColorHash_ColorExtractor_C8Q2_bitcodes"), "0203");
   EXPECT_EQ(rows("SELECT image_id, plugin_id FROM database_update_bitcodes ORDER BY id"),
             (std::vector<std::string>{"8|2", "7|1"}));
   RepairBitcodeOperation const listOnly(8, 3, "ColorExtractor", "", {});
@@ -182,7 +184,7 @@ TEST_F(TaggerUpdateTest, KnownAnnotationListsAreSplitAtTheLimit) {
 TEST_F(PluginTableCompositionTest, RemovalDropsGonePluginsAndEmptiesConfiguredOnes) {
   addPhotoRegion();
   for (char const* feature : {"A", "B"}) write(AddDescriptorTableOperation(feature));
-  for (char const* mapper : {"H", "K"}) write(AddBitcodeTableOperation(mapper));
+  for (char const* mapper : {"H_A_C8Q2", "K_A_C8Q2"}) write(AddBitcodeTableOperation(mapper));
   write(AddPluginOperation("A", 1, 0));
   write(AddPluginOperation("B", 1, 0));
   write(AddPluginOperation("Recommender", 1, 0));
@@ -190,14 +192,15 @@ TEST_F(PluginTableCompositionTest, RemovalDropsGonePluginsAndEmptiesConfiguredOn
       "INSERT INTO images (id, file_uri, analysis_status) VALUES (9, 'file:///c.jpg', 1);"
       "INSERT INTO images_plugins_relations VALUES (7, 3), (9, 2);"
       "INSERT INTO B_descriptors VALUES (7, 3, x'00');"
-      "INSERT INTO H_bitcodes VALUES (7, 3, x'01');");
+      "INSERT INTO H_A_C8Q2_bitcodes VALUES (7, 3, x'01');");
   EXPECT_TRUE(compose(RemovePluginsOperation({}, {}, {}, {}, {})).queries.empty());
-  write(RemovePluginsOperation({"A", "B"}, {"H", "K"}, {"Recommender"}, {"B"}, {"H"}));
+  write(RemovePluginsOperation({"A", "B"}, {"H_A_C8Q2", "K_A_C8Q2"}, {"Recommender"}, {"B"},
+                               {"H_A_C8Q2"}));
   EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE name IN ('A_descriptors', "
-                 "'B_descriptors', 'H_bitcodes', 'K_bitcodes') ORDER BY name"),
-            (std::vector<std::string>{"B_descriptors", "H_bitcodes"}));
+                 "'B_descriptors', 'H_A_C8Q2_bitcodes', 'K_A_C8Q2_bitcodes') ORDER BY name"),
+            (std::vector<std::string>{"B_descriptors", "H_A_C8Q2_bitcodes"}));
   EXPECT_EQ(value("SELECT count(*) FROM B_descriptors"), "0");
-  EXPECT_EQ(value("SELECT count(*) FROM H_bitcodes"), "0");
+  EXPECT_EQ(value("SELECT count(*) FROM H_A_C8Q2_bitcodes"), "0");
   EXPECT_EQ(rows("SELECT plugin_name FROM plugins ORDER BY id"),
             (std::vector<std::string>{"Segmenter", "B"}));
   EXPECT_EQ(rows("SELECT id, analysis_status FROM images ORDER BY id"),

@@ -68,7 +68,7 @@ class SimilarityCompositionTest : public qor::tessiv::testing::SqlCompositionTes
     }
     write(AddDescriptorTableOperation("Color"));
     write(AddDescriptorTableOperation("FaceNet"));
-    write(AddBitcodeTableOperation("Hash"));
+    write(AddBitcodeTableOperation("Hash_Color_C8Q2"));
     std::vector<std::vector<TaggingResult>> const wholeTags = {
         {{"dog", 0.9F, "Tagger"}},
         {{"dog", 0.5F, "Tagger"}, {"cat", 0.8F, "Tagger"}},
@@ -77,7 +77,7 @@ class SimilarityCompositionTest : public qor::tessiv::testing::SqlCompositionTes
     for (int photo = 1; photo <= 4; ++photo) {
       RegionFeatures whole("Whole", 1, 0, "whole");
       whole.addFeatureResult(FeatureResult("Color", colour(photo)));
-      whole.addBitcodeFeatureResult(BitcodeFeatureResult("Hash", code(photo)));
+      whole.addBitcodeFeatureResult(BitcodeFeatureResult("Hash_Color_C8Q2", code(photo)));
       RegionFeaturesMap regions = {{0, whole}};
       TaggingResultMap tags;
       for (TaggingResult const& t : wholeTags[photo - 1]) tags[0].push_back(t);
@@ -184,14 +184,14 @@ TEST_F(SimilarityCompositionTest, LimitsExclusionsAndTermsNarrowTheCandidates) {
 }
 
 TEST_F(SimilarityCompositionTest, CodeRetrievalRanksByLevelDistance) {
-  BitcodeRetrievalOperation const operation(code(1), "Hash", "matchHashes", wholeRegion_, false, 3,
-                                            -1.0F, false, "", 16, 2, nullptr, {});
+  BitcodeRetrievalOperation const operation(code(1), "Hash_Color_C8Q2", "matchHashes", wholeRegion_,
+                                            false, 3, -1.0F, false, "", 16, 2, nullptr, {});
   auto const result = read<RetrievalResult>(operation);
   ASSERT_EQ(result.elements().size(), 3u);
   EXPECT_EQ(std::get<3>(result.elements().front()), 101u);
   EXPECT_EQ(std::get<1>(result.elements().front()), 0.0F);
-  BitcodeRetrievalOperation const count(code(1), "Hash", "matchHashes", wholeRegion_, true, 3,
-                                        -1.0F, false, "", 16, 2, tag("cat"), {});
+  BitcodeRetrievalOperation const count(code(1), "Hash_Color_C8Q2", "matchHashes", wholeRegion_,
+                                        true, 3, -1.0F, false, "", 16, 2, tag("cat"), {});
   EXPECT_EQ(read<CountResult>(count).count(), 2u);
 }
 
@@ -292,8 +292,8 @@ TEST_F(SimilarityCompositionTest, AnswersAlikeUnderACommaDecimalLocale) {
                     rowsOf(read<RetrievalResult>(retrieval(nullptr, {}, 10, limit))) + "; count " +
                     std::to_string(count) + "; codes" +
                     rowsOf(read<RetrievalResult>(BitcodeRetrievalOperation(
-                        code(1), "Hash", "matchHashes", wholeRegion_, false, 10, limit, false, "",
-                        16, 2, nullptr, {}))));
+                        code(1), "Hash_Color_C8Q2", "matchHashes", wholeRegion_, false, 10, limit,
+                        false, "", 16, 2, nullptr, {}))));
       for (bool onePerImage : {false, true}) {
         out.back() += (onePerImage ? "; nearest faces" : "; faces") +
                       rowsOf(read<RegionRetrievalResult>(GetSimilarFacesOperation(
@@ -396,10 +396,12 @@ TEST_F(SimilarityCompositionTest, DescriptorsOfManyPhotosSplitAtTheLimit) {
 }
 
 TEST_F(SimilarityCompositionTest, CodeReads) {
-  auto const one = read<BitcodeResult>(GetBitcodeOperation("Hash", uri(2), wholeRegion_));
+  auto const one =
+      read<BitcodeResult>(GetBitcodeOperation("Hash_Color_C8Q2", uri(2), wholeRegion_));
   EXPECT_EQ(one.bitcodeData(), code(2));
   auto codesOf = [&](bool sort, std::deque<unsigned long long> ids, unsigned bits) {
-    auto const result = read<BitcodesResult>(GetBitcodesOperation("Hash", sort, ids, bits));
+    auto const result =
+        read<BitcodesResult>(GetBitcodesOperation("Hash_Color_C8Q2", sort, ids, bits));
     std::vector<std::string> out;
     for (auto const& [image, bytes] : result.elements()) {
       std::string hex;

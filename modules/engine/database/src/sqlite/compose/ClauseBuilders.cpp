@@ -37,6 +37,39 @@ std::string const& checkedIdentifier(std::string const& name) {
   return checkedIdentifier(name, texts::kIdentifierNotAllowed);
 }
 
+namespace {
+
+bool _isAlphanumeric(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+bool _isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Consumes a non-empty run of characters that `accepts` at `at`.
+template <class Accepts>
+bool _run(std::string_view name, std::size_t& at, Accepts accepts) {
+  std::size_t const start = at;
+  while (at < name.size() && accepts(name[at])) ++at;
+  return at > start;
+}
+
+bool _literal(std::string_view name, std::size_t& at, std::string_view text) {
+  if (name.substr(at, text.size()) != text) return false;
+  at += text.size();
+  return true;
+}
+
+}  // namespace
+
+std::string const& checkedBitcodeTableName(std::string const& name) {
+  std::size_t at = 0;
+  bool const allowed = _run(name, at, _isAlphanumeric) && _literal(name, at, "_") &&
+                       _run(name, at, _isAlphanumeric) && _literal(name, at, "_C") &&
+                       _run(name, at, _isDigit) && _literal(name, at, "Q") &&
+                       _run(name, at, _isDigit) && at == name.size();
+  if (!allowed) throwInvalidArgument(std::string(texts::kIdentifierNotAllowed) + name);
+  return name;
+}
+
 std::string _createSelectPluginIdQuery(operations::PluginVersion const& plugin) {
   return "SELECT id FROM plugins WHERE plugin_name = '" + checkedIdentifier(plugin.first) +
          "' AND major_version = " + std::to_string(plugin.second.first) +

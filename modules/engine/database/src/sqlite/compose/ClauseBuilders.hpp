@@ -46,6 +46,13 @@ std::string bindParameter(QueryParameter parameter, QueryParameters& parameters,
 std::string const& checkedIdentifier(std::string const& name, std::string_view refusalPrefix);
 // The same with the composer's general refusal text.
 std::string const& checkedIdentifier(std::string const& name);
+// Returns name when it is the stem of a code table as the engine composes it
+// from a mapper and a feature type, each a run of ASCII letters and digits:
+// "<mapper>_<feature>_C<C>Q<Q>" (C and Q decimal), matching exactly
+// ^[A-Za-z0-9]+_[A-Za-z0-9]+_C[0-9]+Q[0-9]+$. Every statement that names a
+// "<stem>_bitcodes" table checks its stem here; anything else throws
+// TessivException 100 with the general refusal text + name.
+std::string const& checkedBitcodeTableName(std::string const& name);
 
 // "SELECT id FROM plugins WHERE plugin_name = '<name>' AND major_version =
 // <major> AND minor_version = <minor>" (name checked).

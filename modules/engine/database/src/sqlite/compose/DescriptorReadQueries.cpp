@@ -91,11 +91,11 @@ TransactionQueries QueryComposer::composeQuery(GetDescriptorsOperation const& op
 }
 
 TransactionQueries QueryComposer::composeQuery(GetBitcodeOperation const& operation) const {
-  return TransactionQueries{
-      _createQuery("SELECT bitcode_data FROM " + checkedIdentifier(operation.bitcodeMapperName()) +
-                       "_bitcodes WHERE region_id = " + std::to_string(operation.regionId()) +
-                       " AND image_id=(SELECT id FROM images WHERE file_uri=?1);",
-                   _createQueryParameter(operation.fileUri()))};
+  return TransactionQueries{_createQuery(
+      "SELECT bitcode_data FROM " + checkedBitcodeTableName(operation.bitcodeMapperName()) +
+          "_bitcodes WHERE region_id = " + std::to_string(operation.regionId()) +
+          " AND image_id=(SELECT id FROM images WHERE file_uri=?1);",
+      _createQueryParameter(operation.fileUri()))};
 }
 
 // Every code of the mapper (of the listed photos), cut to the number of bits
@@ -106,7 +106,7 @@ TransactionQueries QueryComposer::composeQuery(GetBitcodesOperation const& opera
           ? "truncateBitcode(bitcode_data, " + std::to_string(operation.numberOfBitsToUse()) + ")"
           : std::string("bitcode_data");
   std::string sql = "SELECT file_uri, custom_id, " + code + " as sb FROM images JOIN " +
-                    checkedIdentifier(operation.bitcodeMapperName()) +
+                    checkedBitcodeTableName(operation.bitcodeMapperName()) +
                     "_bitcodes AS mh ON images.id=mh.image_id";
   if (!operation.searchImages().empty()) {
     sql += " WHERE custom_id IN (" + joinDecimals(operation.searchImages(), ", ") + ")";

@@ -137,11 +137,11 @@ void _createAddUpdateOrCompleteImageQueries(
                        _createBlobParameter(feature.featureData())));
     }
     for (BitcodeFeatureResult const& code : region.bitcodeFeatureResults()) {
-      queries.queries.push_back(
-          _createQuery("INSERT OR REPLACE INTO " + checkedIdentifier(code.bitcodeMapperName()) +
-                           "_bitcodes (image_id, region_id, bitcode_data) VALUES (" + kImageId +
-                           ", " + kRegionId + ", ?1);",
-                       _createBlobParameter(code.bitcodeData())));
+      queries.queries.push_back(_createQuery(
+          "INSERT OR REPLACE INTO " + checkedBitcodeTableName(code.bitcodeMapperName()) +
+              "_bitcodes (image_id, region_id, bitcode_data) VALUES (" + kImageId + ", " +
+              kRegionId + ", ?1);",
+          _createBlobParameter(code.bitcodeData())));
     }
     auto const exchanged = exchangeRegionsMap.find(key);
     if (exchanged != exchangeRegionsMap.end()) {

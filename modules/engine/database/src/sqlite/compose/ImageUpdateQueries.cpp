@@ -56,7 +56,7 @@ void _appendFullUpdate(std::vector<SubQuery>& statements, UpdateImageOperation c
                   ".image_id = region_relations.image_id AND " + table + ".region_id = regions.id ";
   }
   for (std::string const& mapper : operation.bitcodeMapperTypes()) {
-    std::string const table = checkedIdentifier(mapper) + "_bitcodes";
+    std::string const table = checkedBitcodeTableName(mapper) + "_bitcodes";
     extraColumns += ", " + table + ".bitcode_data AS " + mapper + "_bitcode_data";
     extraJoins += "LEFT JOIN " + table + " ON " + table +
                   ".image_id = region_relations.image_id AND " + table + ".region_id = regions.id ";

@@ -103,7 +103,7 @@ TransactionQueries QueryComposer::composeQuery(AddDescriptorTableOperation const
 
 TransactionQueries QueryComposer::composeQuery(AddBitcodeTableOperation const& operation) const {
   return _single(utility::getQueryCreateBitcodeTable(
-      checkedIdentifier(operation.bitcodeMapperType()) + "_bitcodes", ""));
+      checkedBitcodeTableName(operation.bitcodeMapperType()) + "_bitcodes", ""));
 }
 
 TransactionQueries QueryComposer::composeQuery(AddDescriptorOperation const& operation) const {
@@ -117,7 +117,7 @@ TransactionQueries QueryComposer::composeQuery(AddDescriptorOperation const& ope
 
 TransactionQueries QueryComposer::composeQuery(AddBitcodeOperation const& operation) const {
   return TransactionQueries{
-      _createQuery("INSERT INTO " + checkedIdentifier(operation.bitcodeMapperName()) +
+      _createQuery("INSERT INTO " + checkedBitcodeTableName(operation.bitcodeMapperName()) +
                        "_bitcodes (image_id, region_id, bitcode_data) VALUES ('" +
                        std::to_string(operation.imageId()) + "','" +
                        std::to_string(operation.regionId()) + "',?1);",
@@ -132,7 +132,7 @@ TransactionQueries QueryComposer::composeQuery(RepairBitcodeOperation const& ope
   std::string const mapper = operation.bitcodeMapperTableName();
   if (!mapper.empty()) {
     queries.queries.push_back(
-        _createQuery("UPDATE " + checkedIdentifier(mapper) +
+        _createQuery("UPDATE " + checkedBitcodeTableName(mapper) +
                          "_bitcodes SET bitcode_data = ?1 WHERE image_id = " + image +
                          " AND region_id = " + std::to_string(operation.regionId()),
                      _createBlobParameter(operation.bitcodeData())));
@@ -208,7 +208,7 @@ TransactionQueries QueryComposer::composeQuery(RemovePluginsOperation const& ope
     }
   }
   for (std::string const& mapper : operation.bitcodeMapperTypes()) {
-    std::string const& name = checkedIdentifier(mapper);
+    std::string const& name = checkedBitcodeTableName(mapper);
     if (operation.configuredBitcodeMapperTypes().count(mapper) == 0) {
       queries.queries.push_back(_plain("DROP TABLE IF EXISTS " + name + "_bitcodes;"));
     } else {

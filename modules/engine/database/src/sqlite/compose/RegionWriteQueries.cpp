@@ -94,7 +94,7 @@ TransactionQueries QueryComposer::composeQuery(UpdateImageRegionsOperation const
     redirected.push_back(checkedIdentifier(feature) + "_descriptors");
   }
   for (std::string const& mapper : operation.bitcodeMapperTypes()) {
-    redirected.push_back(checkedIdentifier(mapper) + "_bitcodes");
+    redirected.push_back(checkedBitcodeTableName(mapper) + "_bitcodes");
   }
 
   // Ids and regions of one photo pair by position, as far as both reach.

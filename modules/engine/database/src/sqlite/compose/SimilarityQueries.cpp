@@ -17,13 +17,12 @@ namespace qor::tessiv::engine::database::sqlite {
 
 using namespace operations;
 
-// The ranking statement of photo similarity over the table prefix + suffix:
+// The ranking statement of photo similarity over `table` (a checked name):
 // the rows of the region, restricted by the keyword term and custom ids when
 // given, with distance within the limit when the limit is 0 or more; either
 // their count, or the nearest `limit` joined to their photos, with the
 // thumbnail and the descriptors of featureDataName when asked for.
-std::string composeRetrievalQuery(bool const& countOnly, std::string const& tablePrefix,
-                                  std::string const& tableSuffix,
+std::string composeRetrievalQuery(bool const& countOnly, std::string const& table,
                                   std::string const& distanceExpression,
                                   std::string const& regionId, std::string const& limit,
                                   std::string const& featureDataName, bool const& withThumbnails,
@@ -32,8 +31,7 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
                                   float const& distanceLimit, QueryParameters& parameters,
                                   int& index) {
   std::string ranked = "SELECT featureTable.image_id, featureTable.region_id, " +
-                       distanceExpression + " AS distance FROM ( SELECT * FROM " +
-                       checkedIdentifier(tablePrefix) + tableSuffix +
+                       distanceExpression + " AS distance FROM ( SELECT * FROM " + table +
                        " WHERE region_id = " + regionId;
   if (annotations || !restrictionCustomIds.empty()) {
     ranked += " AND image_id IN (" +
@@ -67,7 +65,7 @@ TransactionQueries QueryComposer::composeQuery(RetrievalOperation const& operati
   int index = 0;
   bindParameter(_createBlobParameter(operation.featureData()), parameters, index);
   std::string sql = composeRetrievalQuery(
-      operation.getCountOnly(), operation.featureName(), "_descriptors",
+      operation.getCountOnly(), checkedIdentifier(operation.featureName()) + "_descriptors",
       checkedIdentifier(operation.distanceMeasure()) + "(?1, featureTable.feature_data)",
       std::to_string(operation.regionId()), std::to_string(operation.limit()),
       operation.withFeatureDataOfName(), operation.withThumbnails(), operation.annotations(),
@@ -80,7 +78,7 @@ TransactionQueries QueryComposer::composeQuery(BitcodeRetrievalOperation const& 
   int index = 0;
   bindParameter(_createBlobParameter(operation.bitcodeData()), parameters, index);
   std::string sql = composeRetrievalQuery(
-      operation.getCountOnly(), operation.bitcodeName(), "_bitcodes",
+      operation.getCountOnly(), checkedBitcodeTableName(operation.bitcodeName()) + "_bitcodes",
       checkedIdentifier(operation.distanceMeasure()) + "(?1, featureTable.bitcode_data, " +
           std::to_string(operation.c()) + ", " + std::to_string(operation.q()) + ")",
       std::to_string(operation.regionId()), std::to_string(operation.limit()),
