@@ -1,0 +1,307 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/thread/shared_mutex.hpp>
+
+#include "qor/algorithms/fe/FeatureExtractor.hpp"
+#include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
+#include "qor/algorithms/segmentation/Segmenter.hpp"
+#include "qor/algorithms/tagging/Tagger.hpp"
+#include "qor/algorithms/text_encoder/TextEncoder.hpp"
+#include "qor/tessiv/configuration/FeatureThresholds.hpp"
+#include "qor/tessiv/engine/Visitor.hpp"
+#include "qor/tessiv/engine/core/AsyncTaskMap.hpp"
+#include "qor/tessiv/engine/core/EngineTransaction.hpp"
+#include "qor/tessiv/engine/core/LockedImagesSet.hpp"
+#include "qor/tessiv/engine/core/RetrievalSessionManager.hpp"
+#include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
+#include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/tessiv/engine/messages/Reply.hpp"
+
+namespace qor::tessiv::engine {
+
+// The engine object: owns the loaded analysis plug-ins, the database
+// transaction, the retrieval-session manager, the asynchronous tasks, the
+// photo lock set and the lock that keeps ordinary requests apart from a
+// reset. The engine API makes one per process and hands it every request
+// through dispatch(request), which reaches the handle overload of the
+// request's class.
+//
+// Every handle overload follows one convention unless its comment says
+// otherwise: it holds mutex_ shared for the whole call (reply included),
+// applies the guards its request's row names (HandlerGuards.hpp: reset 117,
+// database disabled 201, resources not loaded 127), runs database operations
+// of which a failed one ends the request with 203 "RequestHandler: <Request>:
+// <Operation>: <description>", and answers its reply type, or StatusReply(0,
+// "<Request> was successful") when it has nothing to say. A TessivException
+// becomes StatusReply(code, description), another std::exception
+// StatusReply(1, what()). Only the default handler (116, a request type
+// without an overload of its own or one whose handling comes later) lets an
+// exception out.
+//
+// States: ready (resources loaded, or not yet with lazy resource creation)
+// and reset (guarded requests answer 117) until reinitialize(). reset() and
+// reinitialize() take mutex_ exclusively and wait for running requests and
+// tasks; task threads hold mutex_ shared for their whole work. Lock order:
+// mutex_, then the task map's lock, then a task's own lock; the photo lock
+// set's mutex is never held while waiting; resourcesMutex_ only serialises
+// resource loading. Requests may be dispatched from any number of threads.
+//
+// Transaction is the engine's EngineTransaction; the class is compiled once
+// for it (extern template below).
+template <class Transaction>
+class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages::Request const> {
+ public:
+  using Reply = std::unique_ptr<messages::Reply>;
+  // (plug-in name, (major version, minor version))
+  using PluginInfo = database::operations::PluginVersion;
+  using PluginInfoList = database::operations::PluginVersionList;
+  using Work = std::function<Reply(AsyncTask&)>;
+  using Segmenters = std::vector<std::shared_ptr<algorithms::segmentation::Segmenter>>;
+  using FeatureExtractors = std::vector<std::shared_ptr<algorithms::fe::FeatureExtractor>>;
+  using TextEncoders = std::vector<std::shared_ptr<algorithms::text_encoder::TextEncoder>>;
+  using Taggers = std::vector<std::shared_ptr<algorithms::tagging::Tagger>>;
+  using Mappers = std::map<std::string, std::shared_ptr<algorithms::mapping::bitcodes::Mapper>>;
+
+  // Calls the handle overload of a request's class; refuses to compile for a
+  // listed request without an overload of its own.
+  struct VisitInvoker {
+    template <class V, class T, class... Args>
+    static Reply invoke(V& handler, T& request, Args&&...) {
+      static_assert(
+          requires(OwnOverload<T> own) { handler.handle(own); },
+          "RequestHandler: a listed request has no handle overload of its own");
+      return handler.handle(request);
+    }
+  };
+
+  // Loads the configured plug-ins (Configuration::instance()), initialises
+  // the engine (initialize()) and the image loader with the plug-in folder.
+  // Whatever a step throws leaves the constructor; no handler exists then.
+  RequestHandler();
+  // Cancels and joins the remaining tasks first (their threads hold mutex_),
+  // then releases the rest.
+  ~RequestHandler();
+  RequestHandler(RequestHandler const&) = delete;
+  RequestHandler& operator=(RequestHandler const&) = delete;
+
+  // --- Life cycle (src/Initialization.cpp, src/LifeCycle.cpp) -------------
+
+  // Checks and updates the database, prepares and registers the plug-ins,
+  // reads thresholds and mapper models, loads resources unless lazy. Runs in
+  // the constructor and in reinitialize(); not transactional. Throws
+  // TessivException 203, 205 (a control table is missing) and the errors of
+  // the update steps, the thresholds parser, the plug-ins and the
+  // configuration.
+  void initialize();
+  // Creates the configured networks and loads every plug-in's resources,
+  // once; returns at once when done. Serialised on resourcesMutex_; an
+  // exception leaves resources not loaded and the next call starts again.
+  void loadResources();
+  // Cancels every task, waits for running requests and tasks, stops the
+  // session collector, closes the database pool and releases the plug-ins.
+  // Throws 117 when already reset.
+  void reset();
+  // Reopens the pool on the configured database, reloads the plug-ins and
+  // initialises again. Throws 120 when not reset; a failure leaves the
+  // handler reset, and reinitialize() may be called again.
+  void reinitialize();
+
+  // --- Database update steps (src/DatabaseUpdates.cpp) -------------------
+
+  // Runs, in order, every schema step the database layer's plan finds
+  // missing among `processedUpdates`, each in one transaction with its
+  // marker. Throws 206 naming the first missing marker when
+  // `performAutomaticUpdates` is false, 207 when a step's operation fails
+  // (the steps before it stay applied), and the transaction's own errors.
+  void processDatabaseUpdatesIfNecessary(bool performAutomaticUpdates,
+                                         std::vector<std::string> const& processedUpdates,
+                                         Transaction& transaction);
+
+  // --- Shared checks and lookups (src/Checks.cpp) ------------------------
+
+  void throwIfReset() const;                                            // 117
+  void throwIfDatabaseDisabled() const;                                 // 201
+  void throwIfResourcesNotLoaded() const;                               // 127
+  void checkSegmenterType(std::string const& type) const;               // 100
+  void checkFeatureTypes(std::vector<std::string> const& types) const;  // 100, first unknown
+  void checkTaggerTypes(std::vector<std::string> const& types) const;   // 100, first unknown
+  typename FeatureExtractors::iterator findFeatureExtractor(std::string const& type);  // 100
+  typename Segmenters::iterator findSegmenter(std::string const& type);                // 100
+
+  // The (name, version) of every selected plug-in: segmenters, automated
+  // taggers, then feature extractors each followed by its hash mapper. An
+  // empty `names` selects all; a mapper goes with its extractor.
+  PluginInfoList getPluginInfos(std::deque<std::string> const& names) const;
+
+  // The code table stem of a feature type with a mapper assignment:
+  // "<mapper>_<feature>_C<C>Q<Q>". std::out_of_range without an assignment.
+  static std::string bitcodeTableName(std::string const& featureType);
+
+  // --- Asynchronous tasks (src/handlers/TaskHandlers.cpp) ----------------
+
+  // Puts a new task of `type` into the task map and starts its thread, which
+  // waits for mutex_ (shared), ends canceled (state 3) when the task was
+  // canceled meanwhile (a reset cancels every task, those started while it
+  // runs included), and otherwise runs `work` and stores its reply
+  // (a TessivException 602 from it cancels the task, any other error becomes
+  // its StatusReply). Returns the task's id; the thread's std::system_error
+  // passes on, the task staying in state 0.
+  unsigned long long handleAsynchronously(AsyncTaskType const& type, Work work);
+
+  Reply handle(messages::GetAsyncTaskStatusRequest const& request);  // guard: reset
+  Reply handle(messages::CancelAsyncTaskRequest const& request);     // guard: reset
+  Reply handle(messages::GetAsyncTaskResultRequest const& request);  // guard: reset
+
+  // --- Requests without work of their own ---------------------------------
+
+  // The default handler: throws TessivException 116 with the request's type
+  // name. Reached by request types without a handler.
+  Reply handle(messages::Request const& request);
+  // StatusReply(1, description); takes no lock, applies no guard.
+  Reply handle(messages::InvalidRequest const& request);
+
+  // --- Plug-ins and resources (src/handlers/PluginHandlers.cpp) ----------
+
+  Reply handle(messages::GetPluginVersionInformationRequest const& request);  // guard: reset
+  Reply handle(messages::LoadResourcesRequest const& request);                // guard: reset
+  Reply handle(messages::UpdateTaggerRequest const& request);
+  Reply handle(messages::RemovePluginsRequest const& request);
+
+  // --- Database maintenance (src/handlers/MaintenanceHandlers.cpp) -------
+
+  Reply handle(messages::OptimizeDatabaseRequest const& request);
+  // Writes the copy to a new file beside the destination and renames it over
+  // the destination once complete; refuses the live database files (401).
+  Reply handle(messages::BackupDatabaseRequest const& request);
+  Reply handle(messages::CheckDatabaseIntegrityRequest const& request);
+  Reply handle(messages::GetUpdateStepsRequest const& request);
+  Reply handle(messages::AddUpdateStepRequest const& request);
+  Reply handle(messages::GetTessivInfoRequest const& request);
+
+  // --- Bitcode repair (src/handlers/BitcodeRepairHandlers.cpp) -----------
+
+  Reply handle(messages::RepairBitcodesRequest const& request);
+  // No guard: with the database disabled the count is 0.
+  Reply handle(messages::GetNumberOfImagesRequiringBitcodeRepairRequest const& request);
+  // The repair itself, on the task's thread or the request's: recomputes the
+  // code of every listed photo, taking each off the list. 105, 2, 203, 602.
+  Reply handleRepairBitcodesRequest(AsyncTask& task,
+                                    messages::RepairBitcodesRequest const& request);
+
+  // --- Handled by later parts of the engine --------------------------------
+  // Each answers as the default handler does (116) until its concern lands.
+
+  // Queries: annotations, photos, files, regions (src/handlers/...Queries).
+  Reply handle(messages::GetAnnotationsRequest const& r) { return later(r); }
+  Reply handle(messages::GetAnnotationsByCustomIdsRequest const& r) { return later(r); }
+  Reply handle(messages::GetAnnotationListRequest const& r) { return later(r); }
+  Reply handle(messages::GetAnnotationsWithConfidencesRequest const& r) { return later(r); }
+  Reply handle(messages::GetImagesWithSpecialStatusRequest const& r) { return later(r); }
+  Reply handle(messages::GetImagesRequest const& r) { return later(r); }
+  Reply handle(messages::GetErrorImagesRequest const& r) { return later(r); }
+  Reply handle(messages::GetFileUrisByIdsRequest const& r) { return later(r); }
+  Reply handle(messages::GetIdsByFileUrisRequest const& r) { return later(r); }
+  Reply handle(messages::GetImagesInDirectoryRequest const& r) { return later(r); }
+  Reply handle(messages::GetThumbnailsRequest const& r) { return later(r); }
+  Reply handle(messages::GetImagesRegistrationStatusRequest const& r) { return later(r); }
+  Reply handle(messages::GetRegionsRequest const& r) { return later(r); }
+  Reply handle(messages::GetRegionsIdsRequest const& r) { return later(r); }
+  Reply handle(messages::GetRegionsByIdsRequest const& r) { return later(r); }
+  Reply handle(messages::GetEntireImageRegionIdRequest const& r) { return later(r); }
+  // Annotation and face-region edits, recommended tags.
+  Reply handle(messages::AddAnnotationsRequest const& r) { return later(r); }
+  Reply handle(messages::ConfirmAnnotationsRequest const& r) { return later(r); }
+  Reply handle(messages::RemoveAnnotationRelationsRequest const& r) { return later(r); }
+  Reply handle(messages::RenameCustomAnnotationRequest const& r) { return later(r); }
+  Reply handle(messages::RemoveAnnotationsRequest const& r) { return later(r); }
+  Reply handle(messages::RemoveFaceRegionsRequest const& r) { return later(r); }
+  Reply handle(messages::GetRecommendedTagsRequest const& r) { return later(r); }
+  // Registration and analysis.
+  Reply handle(messages::RegisterImagesRequest const& r) { return later(r); }
+  Reply handle(messages::UpdateImagesRequest const& r) { return later(r); }
+  Reply handle(messages::CompleteImagesRequest const& r) { return later(r); }
+  Reply handle(messages::CalculateRegionsRequest const& r) { return later(r); }
+  Reply handle(messages::GetDescriptorsRequest const& r) { return later(r); }
+  Reply handle(messages::AddRegionRequest const& r) { return later(r); }
+  Reply handle(messages::DeregisterImagesRequest const& r) { return later(r); }
+  Reply handle(messages::UpdateFileUrisRequest const& r) { return later(r); }
+  Reply handle(messages::UpdateFileUriRequest const& r) { return later(r); }
+  Reply handle(messages::RotateRegionsForImagesRequest const& r) { return later(r); }
+  // Search, duplicates and clustering.
+  Reply handle(messages::ImageClusteringRequest const& r) { return later(r); }
+  Reply handle(messages::GetSimilarImagesRequest const& r) { return later(r); }
+  Reply handle(messages::GetImagesByTextDescriptionRequest const& r) { return later(r); }
+  Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
+  Reply handle(messages::GetDistanceLimitRequest const& r) { return later(r); }
+  Reply handle(messages::ConvertDistanceLimitRequest const& r) { return later(r); }
+  Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
+  Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
+  Reply handle(messages::PerformAutoCullingRequest const& r) { return later(r); }
+  Reply handle(messages::ImageSortingRequest const& r) { return later(r); }
+
+ private:
+  Reply later(messages::Request const& request) { return handle(request); }
+
+  // The convention: shared lock, the guards of Request's row, catch clauses.
+  template <class Request, class Body>
+  Reply answer(Body&& body);
+  // Runs one operation; a failed one throws 203 "RequestHandler: <Request>:
+  // <Operation>: <description>".
+  template <class Request, class Operation>
+  void run(Operation const& operation, database::operations::DatabaseOperationResult& result);
+  // The same with a text of its own before the description.
+  void runOrThrow(database::operations::DatabaseOperation const& operation,
+                  database::operations::DatabaseOperationResult& result,
+                  std::string const& failurePrefix);
+
+  // Loads every configured plug-in, replacing what is loaded, and appends
+  // the built-in test doubles the configuration names.
+  void _loadPlugins();
+  // Gives a plug-in its network factory (when it is assigned networks) and
+  // the plug-in parameters.
+  void _prepare(algorithms::Module& plugin);
+  // The body of a task's thread.
+  void _runTask(AsyncTask& task, Work const& work);
+
+  Transaction transaction_;
+  Segmenters segmenters_;
+  FeatureExtractors featureExtractors_;
+  TextEncoders textEncoders_;
+  Mappers bitcodeMappers_;
+  std::map<std::string, std::string> bitcodeTableNames_;
+  Taggers automatedTaggers_;
+  Taggers recommendationTaggers_;
+  std::vector<std::string> segmenterTypes_;
+  std::vector<std::string> featureTypes_;
+  std::vector<std::string> taggerTypes_;
+  std::vector<std::string> textEncoderTypes_;
+  // The code table stems of the loaded feature types, as the photo update
+  // and the region rotation hand them to their operations.
+  std::vector<std::string> bitcodeMapperTypes_;
+  std::map<std::string, std::set<std::string>> featureTaggerAssignments_;
+  std::map<std::string, std::set<std::string>> taggerFeatureAssignments_;
+  std::map<std::string, utility::FeatureThresholds> featureThresholds_;
+  RetrievalSessionManager<Transaction> retrievalSessionManager_;
+  AsyncTaskMap asyncTasks_;
+  // Raised while a reset runs: tasks started then are canceled at once.
+  std::atomic<bool> resetPending_{false};
+  mutable boost::shared_mutex mutex_;
+  bool isReset_ = false;
+  std::mutex resourcesMutex_;
+  std::atomic<bool> resourcesLoaded_{false};
+  std::shared_ptr<LockedImagesSet> lockedImages_;
+};
+
+extern template class RequestHandler<EngineTransaction>;
+
+}  // namespace qor::tessiv::engine

@@ -1,0 +1,112 @@
+#pragma once
+
+// Every fixed text the engine core says, word for word: callers, peers and
+// logs match on them. A text followed by a value is written up to that value.
+
+#include <string_view>
+
+namespace qor::tessiv::engine::texts {
+
+// clang-format off
+// The engine's log stream.
+inline constexpr char kLogStream[]                            = "tessiv_log";
+
+// The handler convention and the guards.
+inline constexpr std::string_view kHandler                    = "RequestHandler: ";
+inline constexpr std::string_view kSeparator                  = ": ";
+inline constexpr std::string_view kWasSuccessful              = " was successful";
+inline constexpr std::string_view kReset                      = "RequestHandler reset. Call reinitialization function first.";
+inline constexpr std::string_view kAlreadyReinitialized       = "RequestHandler already reinitialized. Call reset function first.";
+inline constexpr std::string_view kDatabaseDisabled           = "RequestHandler: Database disabled!";
+inline constexpr std::string_view kResourcesNotLoaded         = "RequestHandler: Resources not loaded! Perform LoadResourcesRequest first (lazyResourcesCreation is enabled).";
+
+// Checks of plug-in names and lookups.
+inline constexpr std::string_view kUnknownSegmenterType       = "RequestHandler: Unknown segmenter type: ";
+inline constexpr std::string_view kUnknownFeatureType         = "RequestHandler: Unknown feature type: ";
+inline constexpr std::string_view kUnknownTaggerType          = "RequestHandler: Unknown tagger type: ";
+inline constexpr std::string_view kFeatureExtractorUnknown    = "RequestHandler: feature extractor unknown: ";
+inline constexpr std::string_view kSegmenterUnknown           = "RequestHandler: segmenter unknown: ";
+
+// Checks of photos in the database.
+inline constexpr std::string_view kStatusWithoutName          = "Image must contain either fileUri or customId";
+inline constexpr std::string_view kRegisteredWithoutName      = "image must contain either fileUri or customId";
+inline constexpr std::string_view kStatusNotRegistered        = "Image not registered";
+inline constexpr std::string_view kUnexpectedStatusCount      = "Unexpected number of results in GetImagesAnalysisStatusOperation: ";
+inline constexpr std::string_view kImageNotRegistered         = "Image is not registered: ";
+inline constexpr std::string_view kImageNotAnalyzed           = "Image is not analyzed: ";
+inline constexpr std::string_view kNoImagesRegistered         = "No images are registered.";
+inline constexpr std::string_view kNoImagesAnalyzed           = "No images are analyzed.";
+
+// Initialisation.
+inline constexpr std::string_view kVersionTable               = "tessiv_version_info";
+inline constexpr std::string_view kUpdateTable                = "database_update_info";
+inline constexpr std::string_view kCheckTableFailed           = "RequestHandler: CheckTableExistenceOperation: ";
+inline constexpr std::string_view kTableMissing               = " does not exist.";
+inline constexpr std::string_view kGetVersionsFailed          = "RequestHandler: GetTessivVersionInfosOperation: ";
+inline constexpr std::string_view kAddVersionFailed           = "RequestHandler: RequestHandler(): AddTessivVersionInfoOperation: ";
+inline constexpr std::string_view kVersionHistory             = "Tessiv Version History: ";
+inline constexpr std::string_view kGetMarkersFailed           = "RequestHandler: GetDatabaseUpdateInfosOperation: ";
+inline constexpr std::string_view kAddPluginFailed            = "RequestHandler: AddPluginOperation: ";
+inline constexpr std::string_view kAddNamedPluginFailed       = "RequestHandler: AddPluginOperation(";
+inline constexpr std::string_view kAddNamedPluginFailedEnd    = "): ";
+inline constexpr std::string_view kAddDescriptorTableFailed   = "RequestHandler: AddDescriptorTableOperation: ";
+inline constexpr std::string_view kAddBitcodeTableFailed      = "RequestHandler: AddBitcodeTableOperation: ";
+inline constexpr std::string_view kMapperModelFolder          = "bitcodePlugins/";
+inline constexpr std::string_view kMapperModelExtension       = ".bc.model";
+inline constexpr std::string_view kUnitTestPrefix             = "UnitTest";
+inline constexpr std::string_view kUnitTestExtractor          = "UnitTestExtractor";
+inline constexpr std::string_view kUnitTestTagger             = "UnitTestTagger";
+
+// Database update steps.
+inline constexpr std::string_view kNeedUpdate                 = "RequestHandler: processDatabaseUpdateIfNecessary: Need to update database (";
+inline constexpr std::string_view kNeedUpdateEnd              = ").";
+inline constexpr std::string_view kStepFailed                 = "RequestHandler: processDatabaseUpdateIfNecessary: ";
+inline constexpr std::string_view kGenericStepFailed          = "RequestHandler: processDatabaseUpdateIfNecessary: DatabaseOperation for ";
+// Plug-ins some steps name, and the identifier step 22 records.
+inline constexpr std::string_view kPictureTraitTagger         = "PictureTraitTagger";
+inline constexpr std::string_view kSceneContentTagger         = "SceneContentTagger";
+inline constexpr std::string_view kColorPaletteTagger         = "ColorPaletteTagger";
+inline constexpr std::string_view kSceneEmbeddingExtractor    = "SceneEmbeddingExtractor";
+inline constexpr std::string_view kColorHistogramExtractor    = "ColorHistogramExtractor";
+inline constexpr std::string_view kRepairHsvBitcodes          = "UpdateInitializeRepairHSVBitcodes";
+
+// Asynchronous tasks.
+inline constexpr std::string_view kAddTask                    = "AsyncTaskMap: Add task ";
+inline constexpr std::string_view kRemoveTask                 = "AsyncTaskMap: Remove task ";
+inline constexpr std::string_view kTaskMapSize                = ". New task map size: ";
+inline constexpr std::string_view kTaskInvalid                = "AsyncTaskMap: Asynchronous task is invalid";
+inline constexpr std::string_view kTaskUnknown                = "AsyncTaskMap: Asynchronous task is unknown ";
+inline constexpr std::string_view kTaskLog                    = "RequestHandler: Asynchronous task ";
+inline constexpr std::string_view kTaskStarted                = ": Started";
+inline constexpr std::string_view kTaskCanceled               = ": Canceled";
+inline constexpr std::string_view kTaskFinished               = ": Finished";
+inline constexpr std::string_view kTaskFailedUnknown          = "RequestHandler: Asynchronous task failed with an unknown exception";
+inline constexpr std::string_view kTaskWrongType              = "Asynchronous task has a different type than requested";
+inline constexpr std::string_view kTaskWasCanceled            = "Asynchronous task has been canceled";
+inline constexpr std::string_view kTaskNotFinished            = "Asynchronous task has not finished yet";
+inline constexpr std::string_view kCancelTask                 = "RequestHandler: CancelAsyncTaskRequest: Cancel asynchronous task ";
+
+// The photo lock set and the session manager.
+inline constexpr std::string_view kLockTimedOut               = "LockedImagesSet: timed out waiting for image ";
+inline constexpr std::string_view kSessionManagerStopped      = "Calling newSession() on reset RetrievalSessionManager.";
+inline constexpr std::string_view kCleanupSession             = "Cleanup session with id: ";
+
+// Maintenance.
+inline constexpr std::string_view kBackupRefused              = "RequestHandler: BackupDatabaseRequest: Backup failed. Can not remove existing destination file: ";
+inline constexpr std::string_view kIntegrityFailed            = "RequestHandler: CheckDatabaseIntegrityRequest: ";
+inline constexpr std::string_view kTaggerUnknown              = "RequestHandler: UpdateTaggerRequest: Tagger unknown ";
+inline constexpr std::string_view kRemoveSegmenters           = "RemovePluginsRequest is not implemented for segmenter types";
+inline constexpr std::string_view kRemoveAutomatedTaggers     = "RemovePluginsRequest is not implemented for automated tagger types";
+
+// Bitcode repair.
+inline constexpr std::string_view kRepairNotAFeature          = "RequestHandler: RepairBitcodesRequest: Not a valid feature type: ";
+inline constexpr std::string_view kRepairNoMapper             = "RequestHandler: RepairBitcodesRequest: Feature type has no assigned bitcode mapper: ";
+inline constexpr std::string_view kRepairDescriptorCount      = "RequestHandler: RepairBitcodesRequest: Unexpected number of descriptors for feature type: ";
+inline constexpr std::string_view kRepairImageId              = " and imageId ";
+// clang-format on
+
+// The engine version written into an empty version history.
+inline constexpr unsigned kEngineVersionMajor = 1;
+inline constexpr unsigned kEngineVersionMinor = 6589;
+
+}  // namespace qor::tessiv::engine::texts

@@ -1,0 +1,70 @@
+#pragma once
+
+// The convention every request handler follows, written once: the shared
+// lock, the guards of the request's row, the database failure text and the
+// catch clauses. Included by the sources that define handlers.
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include <boost/core/demangle.hpp>
+#include <boost/thread/locks.hpp>
+
+#include "CoreTexts.hpp"
+#include "HandlerGuards.hpp"
+#include "qor/tessiv/engine/core/RequestHandler.hpp"
+#include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
+
+namespace qor::tessiv::engine {
+
+// The name of class T without its namespaces ("OptimizeDatabaseRequest"),
+// as the failure and success texts name requests and operations.
+template <class T>
+std::string className() {
+  std::string const name = boost::core::demangle(typeid(T).name());
+  std::size_t const colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+// StatusReply(0, "<Request> was successful").
+template <class Request>
+std::unique_ptr<messages::Reply> succeeded() {
+  return std::make_unique<messages::StatusReply>(
+      error_handling::SUCCESS, className<Request>() + std::string(texts::kWasSuccessful));
+}
+
+// "RequestHandler: <Request>: <Operation>: " before a failed operation's text.
+template <class Request, class Operation>
+std::string operationFailurePrefix() {
+  return std::string(texts::kHandler) + className<Request>() + std::string(texts::kSeparator) +
+         className<Operation>() + std::string(texts::kSeparator);
+}
+
+template <class Transaction>
+template <class Request, class Body>
+auto RequestHandler<Transaction>::answer(Body&& body) -> Reply {
+  boost::shared_lock<boost::shared_mutex> lock(mutex_);
+  try {
+    constexpr Guards guards = kGuardsOf<Request>;
+    if constexpr ((guards & kResetGuard) != 0) throwIfReset();
+    if constexpr ((guards & kDatabaseGuard) != 0) throwIfDatabaseDisabled();
+    if constexpr ((guards & kResourcesGuard) != 0) throwIfResourcesNotLoaded();
+    return body();
+  } catch (error_handling::TessivException const& e) {
+    return std::make_unique<messages::StatusReply>(e.statusCode(), e.description());
+  } catch (std::exception const& e) {
+    return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR, e.what());
+  }
+}
+
+template <class Transaction>
+template <class Request, class Operation>
+void RequestHandler<Transaction>::run(Operation const& operation,
+                                      database::operations::DatabaseOperationResult& result) {
+  runOrThrow(operation, result, operationFailurePrefix<Request, Operation>());
+}
+
+}  // namespace qor::tessiv::engine

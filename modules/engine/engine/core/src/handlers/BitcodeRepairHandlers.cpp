@@ -1,0 +1,124 @@
+// Bitcode repair: recomputing the stored codes of the photos on the repair
+// work list, and counting them.
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "../HandlerConvention.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/database/operations/GetDescriptorOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetImagesForBitcodeRepairOperation.hpp"
+#include "qor/tessiv/engine/database/operations/RepairBitcodeOperation.hpp"
+#include "qor/tessiv/engine/database/results/DescriptorResult.hpp"
+#include "qor/tessiv/engine/database/results/ImagesPluginsResult.hpp"
+#include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
+#include "qor/tessiv/engine/messages/replies/CountReply.hpp"
+
+namespace qor::tessiv::engine {
+
+using database::operations::DescriptorResult;
+using database::operations::GetDescriptorOperation;
+using database::operations::GetImagesForBitcodeRepairOperation;
+using database::operations::ImagesPluginsResult;
+using database::operations::RepairBitcodeOperation;
+using database::operations::StatusResult;
+using error_handling::TessivException;
+using messages::RepairBitcodesRequest;
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(RepairBitcodesRequest const& request) -> Reply {
+  return answer<RepairBitcodesRequest>([&]() -> Reply {
+    if (request.asynchronous()) {
+      unsigned long long const id =
+          handleAsynchronously(AsyncTaskType::REPAIR_BITCODES,
+                               [this, copy = RepairBitcodesRequest(request)](AsyncTask& task) {
+                                 return handleRepairBitcodesRequest(task, copy);
+                               });
+      return std::make_unique<messages::AsyncTaskIdReply>(id);
+    }
+    AsyncTask local(AsyncTaskType::REPAIR_BITCODES);
+    return handleRepairBitcodesRequest(local, request);
+  });
+}
+
+// A listing or a descriptor read that fails ends the repair with 203: the
+// photos not yet repaired stay on the list for the next run.
+template <class Transaction>
+auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
+    AsyncTask& task, RepairBitcodesRequest const& /*request*/) -> Reply {
+  ImagesPluginsResult listed;
+  run<RepairBitcodesRequest>(GetImagesForBitcodeRepairOperation(), listed);
+  auto const& photos = listed.imagesPluginsByImageId();
+
+  std::set<std::string> featureTypes;
+  for (auto const& [imageId, plugins] : photos) {
+    for (auto const& [featureType, version] : plugins) featureTypes.insert(featureType);
+  }
+  for (std::string const& featureType : featureTypes) {
+    if (std::find(featureTypes_.begin(), featureTypes_.end(), featureType) == featureTypes_.end()) {
+      throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
+                            std::string(texts::kRepairNotAFeature) + featureType);
+    }
+    if (bitcodeMappers_.count(featureType) == 0) {
+      throw TessivException(error_handling::INTERNAL_ERROR,
+                            std::string(texts::kRepairNoMapper) + featureType);
+    }
+  }
+  if (photos.empty()) return succeeded<RepairBitcodesRequest>();
+
+  auto const [progress, maximum] = task.progress();
+  float const step = (maximum - progress) * (1.0F / static_cast<float>(photos.size()));
+  for (auto const& [imageId, plugins] : photos) {
+    if (task.canceling()) {
+      throw TessivException(error_handling::TASK_CANCELED, std::string(texts::kTaskWasCanceled));
+    }
+    for (auto const& [featureType, version] : plugins) {
+      DescriptorResult descriptors;
+      run<RepairBitcodesRequest>(GetDescriptorOperation(featureType, imageId, {}, false),
+                                 descriptors);
+      StatusResult repaired;
+      if (descriptors.elements().empty()) {
+        // Nothing to compute from: the photo only leaves the list.
+        run<RepairBitcodesRequest>(RepairBitcodeOperation(imageId, 0, featureType, "", {}),
+                                   repaired);
+        continue;
+      }
+      if (descriptors.elements().size() > 1) {
+        throw TessivException(error_handling::INTERNAL_ERROR,
+                              std::string(texts::kRepairDescriptorCount) + featureType +
+                                  std::string(texts::kRepairImageId) + std::to_string(imageId));
+      }
+      auto const& [regionId, descriptor] = descriptors.elements().front();
+      run<RepairBitcodesRequest>(
+          RepairBitcodeOperation(imageId, regionId, featureType, bitcodeTableName(featureType),
+                                 bitcodeMappers_.at(featureType)->compute(descriptor)),
+          repaired);
+    }
+    task.addProgress(step);
+  }
+  return succeeded<RepairBitcodesRequest>();
+}
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(
+    messages::GetNumberOfImagesRequiringBitcodeRepairRequest const& /*request*/) -> Reply {
+  return answer<messages::GetNumberOfImagesRequiringBitcodeRepairRequest>([&]() -> Reply {
+    if (!utility::Configuration::instance().databaseEnabled()) {
+      return std::make_unique<messages::CountReply>(0);
+    }
+    ImagesPluginsResult listed;
+    run<messages::GetNumberOfImagesRequiringBitcodeRepairRequest>(
+        GetImagesForBitcodeRepairOperation(), listed);
+    return std::make_unique<messages::CountReply>(listed.imagesPlugins().size());
+  });
+}
+
+template auto RequestHandler<EngineTransaction>::handle(RepairBitcodesRequest const&) -> Reply;
+template auto RequestHandler<EngineTransaction>::handleRepairBitcodesRequest(
+    AsyncTask&, RepairBitcodesRequest const&) -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(
+    messages::GetNumberOfImagesRequiringBitcodeRepairRequest const&) -> Reply;
+
+}  // namespace qor::tessiv::engine

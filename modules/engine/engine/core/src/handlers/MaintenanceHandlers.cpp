@@ -1,0 +1,181 @@
+// Keeping the database in shape on the client's demand (compacting, backing
+// up, checking), the client's own update steps and the library summary.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "../HandlerConvention.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/database/operations/AddUserUpdateStepOperation.hpp"
+#include "qor/tessiv/engine/database/operations/BackupDatabaseOperation.hpp"
+#include "qor/tessiv/engine/database/operations/CheckDatabaseIntegrityOperation.hpp"
+#include "qor/tessiv/engine/database/operations/CleanupDatabaseOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetAnnotationsImagesCount.hpp"
+#include "qor/tessiv/engine/database/operations/GetImageCountOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetUserUpdateStepsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/OptimizeDatabaseOperation.hpp"
+#include "qor/tessiv/engine/database/operations/VacuumDatabaseOperation.hpp"
+#include "qor/tessiv/engine/database/results/CountResult.hpp"
+#include "qor/tessiv/engine/database/results/DatabaseIntegrityResult.hpp"
+#include "qor/tessiv/engine/database/results/NamedCountResult.hpp"
+#include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/database/results/StringListResult.hpp"
+#include "qor/tessiv/engine/messages/replies/DatabaseIntegrityReply.hpp"
+#include "qor/tessiv/engine/messages/replies/TessivInfoReply.hpp"
+#include "qor/tessiv/engine/messages/replies/UpdateStepsReply.hpp"
+
+namespace qor::tessiv::engine {
+
+using database::operations::AddUserUpdateStepOperation;
+using database::operations::BackupDatabaseOperation;
+using database::operations::CheckDatabaseIntegrityOperation;
+using database::operations::CleanupDatabaseOperation;
+using database::operations::CountResult;
+using database::operations::DatabaseIntegrityResult;
+using database::operations::GetAnnotationsImagesCount;
+using database::operations::GetImageCountOperation;
+using database::operations::GetUserUpdateStepsOperation;
+using database::operations::NamedCountResult;
+using database::operations::OptimizeDatabaseOperation;
+using database::operations::StatusResult;
+using database::operations::StringListResult;
+using database::operations::VacuumDatabaseOperation;
+using error_handling::TessivException;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether `destination` names the open database file or one of the files
+// the database engine keeps beside it while it is open.
+bool _isLiveDatabaseFile(std::string const& destination) {
+  std::string const& database = utility::Configuration::instance().databaseName();
+  fs::path const target = fs::weakly_canonical(destination);
+  for (char const* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path const live(database + suffix);
+    std::error_code notBoth;
+    if (fs::equivalent(target, live, notBoth) || fs::weakly_canonical(live) == target) return true;
+  }
+  return false;
+}
+
+// A name in the destination's folder that no other backup uses.
+std::string _temporaryBeside(std::string const& destination) {
+  static std::atomic<unsigned long long> counter{0};
+  fs::path const path(destination);
+  std::string const name = "." + path.filename().string() + ".backup-" +
+                           std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                           std::to_string(std::random_device()());
+  return (path.parent_path() / name).string();
+}
+
+// Removes the temporary copy unless it has become the backup.
+struct TemporaryFile {
+  std::string path;
+  bool kept = false;
+  ~TemporaryFile() {
+    std::error_code ignored;
+    if (!kept) fs::remove(path, ignored);
+  }
+};
+
+}  // namespace
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(messages::OptimizeDatabaseRequest const& /*request*/)
+    -> Reply {
+  return answer<messages::OptimizeDatabaseRequest>([&]() -> Reply {
+    StatusResult vacuumed;
+    run<messages::OptimizeDatabaseRequest>(VacuumDatabaseOperation(), vacuumed);
+    StatusResult analysed;
+    run<messages::OptimizeDatabaseRequest>(OptimizeDatabaseOperation(), analysed);
+    StatusResult cleaned;
+    run<messages::OptimizeDatabaseRequest>(CleanupDatabaseOperation(), cleaned);
+    return succeeded<messages::OptimizeDatabaseRequest>();
+  });
+}
+
+// The copy is written to a new file beside the destination and renamed over
+// it once complete, so a failed backup leaves the previous one in place, and
+// the open database's own files are never a destination.
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& request) -> Reply {
+  return answer<messages::BackupDatabaseRequest>([&]() -> Reply {
+    std::string const& destination = request.destinationPath();
+    if (_isLiveDatabaseFile(destination)) {
+      throw TessivException(error_handling::DATABASE_IO_ERROR,
+                            std::string(texts::kBackupRefused) + destination);
+    }
+    TemporaryFile copy{_temporaryBeside(destination)};
+    StatusResult written;
+    run<messages::BackupDatabaseRequest>(BackupDatabaseOperation(copy.path), written);
+    fs::rename(copy.path, destination);
+    copy.kept = true;
+    return succeeded<messages::BackupDatabaseRequest>();
+  });
+}
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(messages::CheckDatabaseIntegrityRequest const& /*request*/)
+    -> Reply {
+  return answer<messages::CheckDatabaseIntegrityRequest>([&]() -> Reply {
+    DatabaseIntegrityResult checked;
+    runOrThrow(CheckDatabaseIntegrityOperation(), checked, std::string(texts::kIntegrityFailed));
+    return std::make_unique<messages::DatabaseIntegrityReply>(checked.integrityErrors().empty());
+  });
+}
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(messages::GetUpdateStepsRequest const& /*request*/)
+    -> Reply {
+  return answer<messages::GetUpdateStepsRequest>([&]() -> Reply {
+    StringListResult steps;
+    run<messages::GetUpdateStepsRequest>(GetUserUpdateStepsOperation(), steps);
+    return std::make_unique<messages::UpdateStepsReply>(std::move(steps.elements()));
+  });
+}
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(messages::AddUpdateStepRequest const& request) -> Reply {
+  return answer<messages::AddUpdateStepRequest>([&]() -> Reply {
+    StatusResult added;
+    run<messages::AddUpdateStepRequest>(AddUserUpdateStepOperation(request.updateStepIdentifier()),
+                                        added);
+    return succeeded<messages::AddUpdateStepRequest>();
+  });
+}
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(messages::GetTessivInfoRequest const& /*request*/)
+    -> Reply {
+  return answer<messages::GetTessivInfoRequest>([&]() -> Reply {
+    CountResult images;
+    run<messages::GetTessivInfoRequest>(GetImageCountOperation(), images);
+    NamedCountResult annotations;
+    run<messages::GetTessivInfoRequest>(GetAnnotationsImagesCount(), annotations);
+    messages::TessivInfoReply::AnnotationStatistics statistics;
+    for (auto const& [annotation, count] : annotations.elements()) {
+      if (count != 0) statistics.emplace_back(annotation, count);
+    }
+    return std::make_unique<messages::TessivInfoReply>(images.count(), std::move(statistics));
+  });
+}
+
+template auto RequestHandler<EngineTransaction>::handle(messages::OptimizeDatabaseRequest const&)
+    -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(messages::BackupDatabaseRequest const&)
+    -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(
+    messages::CheckDatabaseIntegrityRequest const&) -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(messages::GetUpdateStepsRequest const&)
+    -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(messages::AddUpdateStepRequest const&)
+    -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(messages::GetTessivInfoRequest const&)
+    -> Reply;
+
+}  // namespace qor::tessiv::engine

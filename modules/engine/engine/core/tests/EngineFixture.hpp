@@ -1,0 +1,224 @@
+#pragma once
+
+// What the engine core's tests share: a plug-in folder of the test plug-ins
+// with the colour profile and the test's own mapper models, a configuration
+// installed through the real settings transfer, a database file made by the
+// schema builder of tools/create-engine-db, and a request handler over them.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestDatabase.hpp"
+#include "qor/logging/Logging.hpp"
+#include "qor/tessiv/configuration/ApiInitializer.hpp"
+#include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
+#include "qor/tessiv/engine/core/RequestHandler.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/make_static.hpp"
+#include "qor/tessiv/engine/messages/AllReplies.hpp"
+#include "qor/tessiv/engine/messages/AllRequests.hpp"
+
+namespace qor::tessiv::testing {
+
+using Handler = engine::RequestHandler<engine::EngineTransaction>;
+using Reply = Handler::Reply;
+
+// A plug-in folder: the test plug-ins (linked from the build) in their kind
+// folders, the image reader's colour profile, and model files written by the
+// test. path() ends with "/", as the configuration makes every folder.
+class PluginFolder {
+ public:
+  PluginFolder() {
+    namespace fs = std::filesystem;
+    fs::path const built(QOR_CORE_TEST_PLUGIN_BASE);
+    for (auto const& [kind, name] : std::vector<std::pair<std::string, std::string>>{
+             {"segmentationPlugins", "CoreTestSegmenter"},
+             {"featurePlugins", "CoreTestExtractor"},
+             {"bitcodePlugins", "CoreTestMapper"},
+             {"taggingPlugins", "CoreTestTagger"},
+             {"taggingPlugins", "CoreTestRecommender"}}) {
+      fs::create_directories(folder_.path() / kind);
+      fs::create_symlink(built / kind / ("lib" + name + ".so"),
+                         folder_.path() / kind / ("lib" + name + ".so"));
+    }
+    fs::create_symlink(QOR_SRGB_PROFILE, folder_.path() / "sRGB2014.icc");
+  }
+
+  std::string path() const { return folder_.path().string() + "/"; }
+
+  // Writes bitcodePlugins/<table>.bc.model with the given content.
+  void writeModel(std::string const& table, std::string const& content) const {
+    std::ofstream(folder_.path() / "bitcodePlugins" / (table + ".bc.model")) << content;
+  }
+
+ private:
+  TempFolder folder_{"plugins"};
+};
+
+// The settings a test changes; the rest are fixed. With `mapper` the
+// extractor CoreTestExtractor gets the hash mapper CoreTestMapper with C 32
+// and Q 2 (code table "CoreTestMapper_CoreTestExtractor_C32Q2").
+struct EngineSettings {
+  std::string databaseName;
+  std::string pluginPath;
+  bool databaseEnabled = true;
+  bool automaticUpdates = true;
+  bool lazyResources = false;
+  std::vector<std::string> segmenters;
+  std::vector<std::string> featureTypes;
+  std::vector<std::string> automatedTaggers;
+  std::vector<std::string> recommendationTaggers;
+  bool mapper = false;
+  std::map<std::string, std::string> thresholdsFiles;
+  std::uint32_t sessionLifetime = 180;
+};
+
+inline constexpr char kCodeTable[] = "CoreTestMapper_CoreTestExtractor_C32Q2";
+
+inline api::ApiInitializer initializerOf(EngineSettings const& s) {
+  api::ApiInitializer::NameMap measures;
+  for (std::string const& feature : s.featureTypes) measures.emplace(feature, "cosineDistance");
+  api::ApiInitializer::BitcodeMapperAssignments mappers;
+  std::vector<std::string> mapperTypes;
+  std::vector<std::string> codeMeasures;
+  if (s.mapper) {
+    mappers.emplace("CoreTestExtractor", api::ApiInitializer::BitcodeMapperAssignment(
+                                             "CoreTestMapper", "matchHashes", 32, 2));
+    mapperTypes = {"CoreTestMapper"};
+    codeMeasures = {"matchHashes"};
+  }
+  return api::ApiInitializer(
+      s.sessionLifetime, "localhost", /*databaseTcpPort=*/5432, s.databaseName, "tessivuser", "",
+      s.databaseEnabled, s.automaticUpdates, s.lazyResources, /*nThreadsInitialization=*/1,
+      /*minimumImageDimension=*/224, /*minimumPreviewDimensionRaw=*/1280,
+      /*minimumPreviewDimensionDng=*/4294967295U, /*shallCreateThumbnails=*/false, s.segmenters,
+      s.featureTypes, {}, {"cosineDistance"}, measures, {}, s.thresholdsFiles, "", {},
+      /*reSortLimit=*/5000, /*reSortMoveLimit=*/100, mapperTypes, codeMeasures, mappers,
+      s.automatedTaggers, s.recommendationTaggers, {}, {}, {}, api::InferenceEngine::CORE_ML, {},
+      {}, {}, s.pluginPath, /*sharedLibrariesPath=*/"", /*logFilename=*/"");
+}
+
+// Installs the settings and points the process-wide pool at their database.
+inline void installEngineSettings(EngineSettings const& settings) {
+  utility::ConfigurationInitializer<api::ApiInitializer>()(initializerOf(settings));
+  auto& pool = utility::make_static<engine::database::sqlite::DatabaseInterface>();
+  try {
+    pool.reset();
+  } catch (error_handling::TessivException const& e) {
+    if (e.statusCode() != error_handling::DATABASE_INTERFACE_RESET) throw;
+  }
+  pool.reinitialize();
+}
+
+// Lines written to the engine log while the object lives.
+class LogCapture {
+ public:
+  LogCapture() { logging::registerOstream("tessiv_log", lines_, 15); }
+  ~LogCapture() { logging::unregisterStreams("tessiv_log"); }
+  LogCapture(LogCapture const&) = delete;
+  LogCapture& operator=(LogCapture const&) = delete;
+  std::string text() const { return lines_.str(); }
+
+ private:
+  std::ostringstream lines_;
+};
+
+// A test with its own folder, database file (the full current schema, as
+// tools/create-engine-db makes it) and plug-in folder.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(utility::sqliteCreate(database, true), utility::kSqliteCreateDone);
+  }
+
+  void TearDown() override { removeDatabase(); }
+
+  // The settings of this test's files with the given plug-ins.
+  EngineSettings settings() const {
+    EngineSettings s;
+    s.databaseName = database;
+    s.pluginPath = plugins.path();
+    return s;
+  }
+  // Every test plug-in, with the mapper.
+  EngineSettings fullSettings() const {
+    EngineSettings s = settings();
+    s.segmenters = {"CoreTestSegmenter"};
+    s.featureTypes = {"CoreTestExtractor"};
+    s.automatedTaggers = {"CoreTestTagger"};
+    s.recommendationTaggers = {"CoreTestRecommender"};
+    s.mapper = true;
+    return s;
+  }
+
+  // Installs the settings and builds the handler (the previous one goes
+  // first). Model files must be in place before.
+  Handler& start(EngineSettings const& s) {
+    handler.reset();
+    installEngineSettings(s);
+    handler = std::make_unique<Handler>();
+    return *handler;
+  }
+
+  Reply send(engine::messages::Request const& request) { return handler->dispatch(request); }
+
+  // Starts the database over: no handler, no pooled connection, no file.
+  void removeDatabase() {
+    handler.reset();
+    try {
+      utility::make_static<engine::database::sqlite::DatabaseInterface>().reset();
+    } catch (error_handling::TessivException const&) {
+    }
+    for (char const* suffix : {"", "-wal", "-shm", "-journal"}) {
+      std::filesystem::remove(database + suffix);
+    }
+  }
+  // A new file with the current schema, as at the start of the test.
+  void freshDatabase() {
+    removeDatabase();
+    ASSERT_EQ(utility::sqliteCreate(database, true), utility::kSqliteCreateDone);
+  }
+
+  RawDb db() const { return RawDb(database); }
+  std::vector<std::string> rows(std::string const& sql) const { return RawDb(database).rows(sql); }
+  std::string value(std::string const& sql) const { return RawDb(database).value(sql); }
+
+  TempFolder folder;
+  std::string const database = folder.file("backend.db");
+  PluginFolder plugins;
+  std::unique_ptr<Handler> handler;
+};
+
+// The reply as its expected class; a test failure (and a throw) otherwise.
+template <class ReplyType>
+ReplyType const& as(Reply const& reply) {
+  auto const* typed = dynamic_cast<ReplyType const*>(reply.get());
+  if (typed == nullptr) {
+    auto const* status = dynamic_cast<engine::messages::StatusReply const*>(reply.get());
+    ADD_FAILURE() << "unexpected reply"
+                  << (status != nullptr ? ": " + std::to_string(status->statusCode()) + " " +
+                                              status->description()
+                                        : std::string());
+    throw std::runtime_error("unexpected reply");
+  }
+  return *typed;
+}
+
+// (code, description) of a StatusReply.
+inline std::pair<unsigned, std::string> statusOf(Reply const& reply) {
+  auto const& status = as<engine::messages::StatusReply>(reply);
+  return {status.statusCode(), status.description()};
+}
+
+using Status = std::pair<unsigned, std::string>;
+
+}  // namespace qor::tessiv::testing

@@ -1,0 +1,149 @@
+// Start-up of the engine on real files: the version stamp, the plug-in rows
+// and tables, the mapper models, the control tables and the plug-in folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.hpp"
+#include "qor/error_handling/AlgorithmsException.hpp"
+
+namespace qor::tessiv::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class InitializationTest : public EngineTest {};
+
+TEST_F(InitializationTest, AFreshFileIsStampedOnceAndGetsEveryPluginRowAndTable) {
+  plugins.writeModel(kCodeTable, "P1");
+  LogCapture log;
+  start(fullSettings());
+  start(fullSettings());
+  EXPECT_EQ(rows("SELECT tessiv_version_major, tessiv_version_minor FROM tessiv_version_info"),
+            Rows{"1|6589"});
+  // The version line ends with a blank after each version.
+  EXPECT_NE(log.text().find("Tessiv Version History: 1.6589 \n"), std::string::npos);
+  EXPECT_EQ(rows("SELECT plugin_name, major_version, minor_version FROM plugins ORDER BY "
+                 "plugin_name"),
+            (Rows{"CoreTestExtractor|2|1", "CoreTestMapper|1|2", "CoreTestRecommender|5|6",
+                  "CoreTestSegmenter|1|0", "CoreTestTagger|3|4", "CustomPersonTagger|0|0",
+                  "CustomTagger|0|0", "FullSizeTagger|0|0"}));
+  EXPECT_EQ(
+      rows("SELECT name FROM sqlite_master WHERE type = 'table' AND (name LIKE "
+           "'%\\_descriptors' ESCAPE '\\' OR name LIKE '%\\_bitcodes' ESCAPE '\\') AND name != "
+           "'database_update_bitcodes' ORDER BY name"),
+      (Rows{"CoreTestExtractor_descriptors", "CoreTestMapper_CoreTestExtractor_C32Q2_bitcodes"}));
+}
+
+TEST_F(InitializationTest, TheMapperReadsItsModelBesideThePluginsUnderTheCodeTableName) {
+  try {
+    start(fullSettings());
+    ADD_FAILURE() << "started without the mapper's model";
+  } catch (std::runtime_error const& e) {
+    EXPECT_EQ(std::string(e.what()), "CoreTestMapper: no model at " + plugins.path() +
+                                         "bitcodePlugins/CoreTestMapper_CoreTestExtractor_C32Q2"
+                                         ".bc.model");
+  }
+}
+
+TEST_F(InitializationTest, WithoutBitcodesNoCodeTableIsMadeAndNoModelRead) {
+  EngineSettings s = fullSettings();
+  s.mapper = false;
+  start(s);
+  EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%bitcodes' AND name != "
+                  "'database_update_bitcodes'"),
+            "0");
+}
+
+TEST_F(InitializationTest, AnOlderHistoryIsLoggedNewestFirstAndKept) {
+  db().exec(
+      "INSERT INTO tessiv_version_info (tessiv_version_major, tessiv_version_minor) VALUES "
+      "(1, 5000), (1, 6000)");
+  LogCapture log;
+  start(settings());
+  EXPECT_EQ(value("SELECT count(*) FROM tessiv_version_info"), "2");
+  EXPECT_NE(log.text().find("Tessiv Version History: 1.6000 1.5000 \n"), std::string::npos);
+}
+
+TEST_F(InitializationTest, AMissingControlTableEndsTheStartBeforeAnythingIsWritten) {
+  for (std::string const table : {"tessiv_version_info", "database_update_info"}) {
+    freshDatabase();
+    db().exec("DROP TABLE " + table);
+    auto const error = thrown([&] { start(fullSettings()); });
+    EXPECT_EQ(error.statusCode(), error_handling::DATABASE_TABLE_MISSING);
+    EXPECT_EQ(error.description(),
+              "RequestHandler: CheckTableExistenceOperation: " + table + " does not exist.");
+    EXPECT_EQ(value("SELECT count(*) FROM plugins"), "0");
+  }
+}
+
+TEST_F(InitializationTest, WithTheDatabaseDisabledOnlySegmentersAreNamed) {
+  EngineSettings s = fullSettings();
+  s.databaseEnabled = false;
+  Handler& engine = start(s);
+  engine.checkSegmenterType("CoreTestSegmenter");
+  auto const error = thrown([&] { engine.checkFeatureTypes({"CoreTestExtractor"}); });
+  EXPECT_EQ(error.description(), "RequestHandler: Unknown feature type: CoreTestExtractor");
+  EXPECT_EQ(value("SELECT count(*) FROM plugins"), "0");
+}
+
+TEST_F(InitializationTest, UnitTestNamesSelectTheBuiltInDoublesAndNothingElse) {
+  EngineSettings s = settings();
+  s.featureTypes = {"CoreTestExtractor", "UnitTestExtractor", "UnitTestSomething"};
+  s.automatedTaggers = {"UnitTestTagger"};
+  Handler& engine = start(s);
+  engine.checkFeatureTypes({"CoreTestExtractor", "UnitTestExtractor"});
+  engine.checkTaggerTypes({"UnitTestTagger"});
+  EXPECT_EQ(thrown([&] { engine.checkFeatureTypes({"UnitTestSomething"}); }).statusCode(),
+            error_handling::INVALID_ARGUMENT);
+  // The built-in extractor comes after the loaded ones.
+  auto const infos = engine.getPluginInfos({});
+  ASSERT_EQ(infos.size(), 3u);
+  EXPECT_EQ(infos[0].first, "UnitTestTagger");
+  EXPECT_EQ(infos[1].first, "CoreTestExtractor");
+  EXPECT_EQ(infos[2].first, "UnitTestExtractor");
+
+  // Recommendation taggers are not filtered: such a name is a missing library.
+  s.recommendationTaggers = {"UnitTestRecommender"};
+  try {
+    start(s);
+    ADD_FAILURE() << "a recommendation tagger named UnitTest... was not looked for";
+  } catch (qor::error_handling::AlgorithmsException const& e) {
+    EXPECT_EQ(static_cast<unsigned>(e.statusCode()), 115u);
+  }
+}
+
+TEST_F(InitializationTest, AnEmptyPluginPathMeansTheProgramsFolderForTheColourProfile) {
+  // The colour profile was sought in the working directory, while plug-ins
+  // came from the program's folder: a start from any other folder failed.
+  struct WorkingFolder {
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit WorkingFolder(std::filesystem::path const& folder) {
+      std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(previous); }
+  } const elsewhere(folder.path());
+  EngineSettings s = settings();
+  s.pluginPath = "";
+  EXPECT_NO_THROW(start(s));
+}
+
+TEST_F(InitializationTest, PluginInfosFollowTheLoadOrderWithEachMapperAfterItsExtractor) {
+  plugins.writeModel(kCodeTable, "P1");
+  Handler& engine = start(fullSettings());
+  Handler::PluginInfoList const all = {{"CoreTestSegmenter", {1, 0}},
+                                       {"CoreTestTagger", {3, 4}},
+                                       {"CoreTestExtractor", {2, 1}},
+                                       {"CoreTestMapper", {1, 2}}};
+  EXPECT_EQ(engine.getPluginInfos({}), all);
+  EXPECT_EQ(engine.getPluginInfos({"CoreTestExtractor", "CoreTestExtractor"}),
+            (Handler::PluginInfoList{{"CoreTestExtractor", {2, 1}}, {"CoreTestMapper", {1, 2}}}));
+  EXPECT_EQ(engine.getPluginInfos({"CoreTestMapper", "CoreTestRecommender"}),
+            Handler::PluginInfoList{});
+}
+
+}  // namespace
+}  // namespace qor::tessiv::testing

@@ -1,0 +1,151 @@
+// Compacting, backing up and checking the database, the client's own update
+// steps and the library summary.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.hpp"
+
+namespace qor::tessiv::testing {
+namespace {
+
+using namespace engine::messages;
+using Rows = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+class MaintenanceTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    db().exec(
+        "INSERT INTO images (file_uri, analysis_status) VALUES ('file:///a.jpg', 1), "
+        "('file:///b.jpg', 0)");
+  }
+  // The temporary copies left in the folder.
+  Rows leftovers(fs::path const& path) const {
+    Rows names;
+    for (auto const& entry : fs::directory_iterator(path)) {
+      std::string const name = entry.path().filename().string();
+      if (name.find(".backup-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+  Status backup(std::string const& destination) {
+    return statusOf(send(BackupDatabaseRequest(destination)));
+  }
+};
+
+Status const kBackedUp{0, "BackupDatabaseRequest was successful"};
+
+TEST_F(MaintenanceTest, OptimisingDropsOnlyRegionsNoPhotoUses) {
+  db().exec(
+      "INSERT INTO plugins (id, plugin_name, major_version, minor_version) VALUES (1, 'S', 1, 0);"
+      "INSERT INTO regions (id, region_number, region_data, region_type) VALUES (1, 0, 'used', 1), "
+      "(2, 0, 'orphan', 1);"
+      "INSERT INTO images_plugins_relations VALUES (1, 1);"
+      "INSERT INTO region_relations (image_id, region_id, plugin_id) VALUES (1, 1, 1);");
+  start(settings());
+  EXPECT_EQ(statusOf(send(OptimizeDatabaseRequest())),
+            (Status{0, "OptimizeDatabaseRequest was successful"}));
+  EXPECT_EQ(rows("SELECT region_data FROM regions"), Rows{"used"});
+}
+
+TEST_F(MaintenanceTest, ABackupIsACompleteCopyThatReplacesAnEarlierOne) {
+  start(settings());
+  fs::create_directory(folder.path() / "backups");
+  std::string const destination = (folder.path() / "backups" / "copy.db").string();
+  EXPECT_EQ(backup(destination), kBackedUp);
+  EXPECT_EQ(RawDb(destination).value("PRAGMA quick_check"), "ok");
+  EXPECT_EQ(RawDb(destination).value("SELECT count(*) FROM images"), "2");
+
+  db().exec("INSERT INTO images (file_uri, analysis_status) VALUES ('file:///c.jpg', 0)");
+  EXPECT_EQ(backup(destination), kBackedUp);
+  EXPECT_EQ(RawDb(destination).value("SELECT count(*) FROM images"), "3");
+  EXPECT_EQ(leftovers(folder.path() / "backups"), Rows{});
+}
+
+TEST_F(MaintenanceTest, AFailedBackupLeavesThePreviousOne) {
+  // The destination used to be removed before the copy was written, so a
+  // copy that failed lost the backup that was there.
+  start(settings());
+  std::string const destination = folder.file("copy.db");
+  EXPECT_EQ(backup(destination), kBackedUp);
+
+  // A folder that does not exist: the database engine cannot write there.
+  Status const failed = backup((folder.path() / "gone" / "copy.db").string());
+  EXPECT_NE(failed, kBackedUp);
+  EXPECT_NE(failed.second.find("unable to open database"), std::string::npos) << failed.second;
+
+  // Damage a page of a table only the copy reads, so the copy fails midway.
+  db().exec(
+      "CREATE TABLE filler (data BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+      "+ 1 FROM n WHERE i < 64) INSERT INTO filler SELECT randomblob(3000) FROM n;");
+  handler.reset();
+  utility::make_static<engine::database::sqlite::DatabaseInterface>().reset();
+  db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  auto const pageSize = std::stoul(value("PRAGMA page_size"));
+  auto const pages = std::stoul(value("PRAGMA page_count"));
+  {
+    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>((pages - 20) * pageSize));
+    std::string const garbage(pageSize, '\xff');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  start(settings());
+  EXPECT_NE(backup(destination), kBackedUp);
+  EXPECT_EQ(RawDb(destination).value("SELECT count(*) FROM images"), "2");
+  EXPECT_EQ(RawDb(destination).value("PRAGMA quick_check"), "ok");
+  EXPECT_EQ(leftovers(folder.path()), Rows{});
+}
+
+TEST_F(MaintenanceTest, TheOpenDatabaseFilesAreNeverADestination) {
+  // Naming the live database removed it under open connections.
+  start(settings());
+  fs::create_symlink(database, folder.file("link.db"));
+  for (std::string const& live :
+       {database, database + "-wal", database + "-shm", folder.file("link.db"),
+        (folder.path() / "." / "backend.db").string()}) {
+    EXPECT_EQ(backup(live),
+              (Status{401,
+                      "RequestHandler: BackupDatabaseRequest: Backup failed. Can not remove "
+                      "existing destination file: " +
+                          live}));
+  }
+  EXPECT_EQ(as<TessivInfoReply>(send(GetTessivInfoRequest())).imageCount(), 2u);
+  EXPECT_EQ(value("PRAGMA quick_check"), "ok");
+}
+
+TEST_F(MaintenanceTest, ASoundDatabasePassesTheIntegrityCheck) {
+  start(settings());
+  EXPECT_TRUE(
+      as<DatabaseIntegrityReply>(send(CheckDatabaseIntegrityRequest())).hasIntactIntegrity());
+}
+
+TEST_F(MaintenanceTest, UserUpdateStepsAreRecordedOnce) {
+  start(settings());
+  Status const added{0, "AddUpdateStepRequest was successful"};
+  EXPECT_EQ(statusOf(send(AddUpdateStepRequest("plugin-step-1"))), added);
+  EXPECT_EQ(statusOf(send(AddUpdateStepRequest("plugin-step-1"))), added);
+  EXPECT_EQ(as<UpdateStepsReply>(send(GetUpdateStepsRequest())).updateSteps(),
+            (Rows{"update-ai-zk4", "plugin-step-1"}));
+}
+
+TEST_F(MaintenanceTest, TheSummaryCountsPhotosAndTheAnnotationsInUse) {
+  start(settings());
+  auto const empty = as<TessivInfoReply>(send(GetTessivInfoRequest()));
+  EXPECT_EQ(empty.imageCount(), 2u);
+  EXPECT_TRUE(empty.annotationStatistics().empty());
+  db().exec(
+      "INSERT INTO annotations (annotation, images_count) VALUES ('dog', 2), ('unused', 0), "
+      "('cat', 1)");
+  auto const info = as<TessivInfoReply>(send(GetTessivInfoRequest()));
+  EXPECT_EQ(info.annotationStatistics(),
+            (TessivInfoReply::AnnotationStatistics{{"dog", 2}, {"cat", 1}}));
+}
+
+}  // namespace
+}  // namespace qor::tessiv::testing

@@ -1,0 +1,85 @@
+// The retrieval-session manager as far as the request handler drives it:
+// numbering, the collector, stopping and restarting.
+
+#include "qor/tessiv/engine/core/RetrievalSessionManager.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.hpp"
+#include "TestDatabase.hpp"
+#include "qor/tessiv/testing/MinimalConfiguration.hpp"
+
+namespace qor::tessiv::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using qor::tessiv::testing::LogCapture;
+using qor::tessiv::testing::thrown;
+using Manager = RetrievalSessionManager<EngineTransaction>;
+
+class RetrievalSessionManagerTest : public ::testing::Test {
+ protected:
+  // Waits (at most five seconds) until the manager holds `count` sessions.
+  bool reaches(Manager& manager, std::size_t count) {
+    auto const giveUp = std::chrono::steady_clock::now() + 5s;
+    while (manager.sessionCount() != count && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return manager.sessionCount() == count;
+  }
+
+  qor::tessiv::testing::TempFolder folder;
+  bool configured = (qor::tessiv::testing::installConfiguration(folder.file("backend.db")), true);
+  EngineTransaction transaction;
+};
+
+TEST_F(RetrievalSessionManagerTest, SessionsAreNumberedFromZeroAcrossARestart) {
+  Manager manager(180s, transaction);
+  EXPECT_EQ(manager.newSession()->id(), 0u);
+  EXPECT_EQ(manager.newSession()->id(), 1u);
+  manager.stopDeadSessionCollector();
+  auto const stopped = thrown([&] { manager.newSession(); });
+  EXPECT_EQ(stopped.statusCode(), error_handling::SESSION_MANAGER_RESET);
+  EXPECT_EQ(stopped.description(), "Calling newSession() on reset RetrievalSessionManager.");
+  manager.restartDeadSessionCollector(180s);
+  EXPECT_EQ(manager.newSession()->id(), 2u);
+}
+
+TEST_F(RetrievalSessionManagerTest, OnlySessionsWhoseSearchRanLongEnoughAgoExpire) {
+  LogCapture log;
+  Manager manager(1s, transaction, 5ms);
+  auto const unfinished = manager.newSession();
+  auto const old = manager.newSession();
+  old->setTimestamp(RetrievalSession::Clock::now() - 2s);
+  EXPECT_TRUE(reaches(manager, 1));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(manager.sessionCount(), 1u) << "a session without a finished search expired";
+  EXPECT_NE(log.text().find("Cleanup session with id: 1\n"), std::string::npos);
+  EXPECT_EQ(log.text().find("Cleanup session with id: 0"), std::string::npos);
+}
+
+TEST_F(RetrievalSessionManagerTest, StoppingRemovesEverySessionOfAWaitingCollector) {
+  LogCapture log;
+  {
+    Manager manager(180s, transaction);
+    manager.stopDeadSessionCollector();
+  }
+  EXPECT_EQ(log.text(), "");
+  Manager manager(180s, transaction);
+  manager.newSession();
+  manager.newSession();
+  // Let the collector reach its minute-long wait; the stop wakes it at once.
+  std::this_thread::sleep_for(200ms);
+  auto const before = std::chrono::steady_clock::now();
+  manager.stopDeadSessionCollector();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 30s);
+  EXPECT_EQ(manager.sessionCount(), 0u);
+  EXPECT_NE(log.text().find("Cleanup session with id: 0\n"), std::string::npos);
+  EXPECT_NE(log.text().find("Cleanup session with id: 1\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qor::tessiv::engine

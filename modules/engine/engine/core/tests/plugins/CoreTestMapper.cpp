@@ -1,0 +1,66 @@
+// A hash mapper for the engine core's tests: version 1.2. load() reads its
+// model file, whose first line is a code prefix; compute() returns that prefix
+// followed by one byte per descriptor value (the value cast to char), so a
+// stored code shows which model file was read. When the model's second line
+// is "gate <path>", every computation after the first waits while a file
+// exists at <path> (at most 30 seconds), so a test can hold a repair between
+// two photos.
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/dll/alias.hpp>
+
+#include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
+
+namespace {
+
+class CoreTestMapper : public qor::algorithms::mapping::bitcodes::Mapper {
+ public:
+  CoreTestMapper() : Mapper("CoreTestMapper", 1, 2) {}
+
+  void train(const std::vector<qor::algorithms::fe::Descriptor<float>>& /*descriptors*/) override {}
+
+  std::vector<char> compute(const std::vector<float>& descriptorValues) const override {
+    if (calls_++ > 0 && !gate_.empty()) {
+      auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::filesystem::exists(gate_) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    std::vector<char> code(prefix_.begin(), prefix_.end());
+    for (float value : descriptorValues) code.push_back(static_cast<char>(value));
+    return code;
+  }
+
+  void load(const std::string& modelFile) override {
+    std::ifstream in(modelFile);
+    if (!in) throw std::runtime_error("CoreTestMapper: no model at " + modelFile);
+    std::getline(in, prefix_);
+    std::string gateLine;
+    if (std::getline(in, gateLine) && gateLine.rfind("gate ", 0) == 0) gate_ = gateLine.substr(5);
+  }
+
+  void write(const std::string& /*modelFile*/) const override {}
+  void setParameters(unsigned /*numberOfBits*/, unsigned /*bitsPerDimension*/) override {}
+
+ private:
+  std::string prefix_;
+  std::string gate_;
+  mutable std::atomic<int> calls_{0};
+};
+
+std::shared_ptr<qor::algorithms::mapping::bitcodes::Mapper> _create() {
+  return std::make_shared<CoreTestMapper>();
+}
+
+}  // namespace
+
+BOOST_DLL_ALIAS(_create, create_plugin_object)
