@@ -41,42 +41,15 @@
 
 namespace qor::tessiv::engine {
 
-using database::operations::DatabaseOperation;
-using database::operations::PluginVersion;
-using database::operations::PluginVersionList;
-using database::operations::StatusResult;
-using database::operations::UpdateOperationAddColumnAnalysisStatusToTableImages;
-using database::operations::UpdateOperationAddColumnImagesCountToTableAnnotations;
-using database::operations::UpdateOperationAddImagesAnnotationsAttachmentsAnnotationIdIndex;
-using database::operations::UpdateOperationAddImagesAnnotationsAttachmentsIndex;
-using database::operations::UpdateOperationAddRegionRelationsCoveringIndex;
-using database::operations::UpdateOperationAddRegionRelationsImageIdIndex;
-using database::operations::UpdateOperationAnnotationRelationsAnnotationIdIndex;
-using database::operations::UpdateOperationAnnotationRelationsPluginIdIndex;
-using database::operations::UpdateOperationCorrectAnnotationConfidences;
-using database::operations::UpdateOperationCreateTableDatabaseUserUpdateInfo;
-using database::operations::UpdateOperationCreateTableTessivInfo;
-using database::operations::UpdateOperationFixImageAnalysisStatus;
-using database::operations::UpdateOperationFixImagesPluginsRelationPreserveAnnotations;
-using database::operations::UpdateOperationImagesAnnotationsAttachments;
-using database::operations::UpdateOperationImagesAnnotationsAttachmentsRegionIdIndex;
-using database::operations::UpdateOperationImagesAnnotationsDetachments;
-using database::operations::UpdateOperationImagesTableRemoveHashKeys;
-using database::operations::UpdateOperationInitializeRepairBitcodes;
-using database::operations::UpdateOperationPluginsVersions;
-using database::operations::UpdateOperationRegionRelationsForeignKey;
-using database::operations::UpdateOperationRegionsDetachments;
-using database::operations::UpdateOperationRemoveForeignKeysAttachments;
-using database::operations::UpdateOperationRemoveForeignKeysDetachments;
-using database::operations::UpdateOperationRemoveInferenceEngineFromTableTessivInfo;
-using database::operations::UpdateOperationRepairImagesCountInAnnotations;
+namespace ops = database::operations;
+
 using error_handling::TessivException;
 
 namespace {
 
 // One step's operation and the text its failure starts with.
 struct Step {
-  std::unique_ptr<DatabaseOperation> operation;
+  std::unique_ptr<ops::DatabaseOperation> operation;
   std::string failurePrefix;
 };
 
@@ -104,74 +77,74 @@ Step _writtenOut(Arguments&&... arguments) {
 
 // What the loaded plug-ins contribute to the steps that take arguments.
 struct LoadedPlugins {
-  PluginVersionList all;                            // step 3
-  std::set<std::string> taggerAndExtractorNames;    // step 14
-  std::string pictureTraitTagger;                   // step 16, empty when not loaded
-  std::vector<PluginVersion> taggersAndExtractors;  // step 20
+  ops::PluginVersionList all;                            // step 3
+  std::set<std::string> taggerAndExtractorNames;         // step 14
+  std::string pictureTraitTagger;                        // step 16, empty when not loaded
+  std::vector<ops::PluginVersion> taggersAndExtractors;  // step 20
 };
 
 Step _step(int step, LoadedPlugins const& plugins, bool fillRepairList) {
   std::string const pictureTrait(texts::kPictureTraitTagger);
   switch (step) {
     case 1:
-      return _generic<UpdateOperationImagesAnnotationsDetachments>(step);
+      return _generic<ops::UpdateOperationImagesAnnotationsDetachments>(step);
     case 2:
-      return _generic<UpdateOperationImagesAnnotationsAttachments>(step);
+      return _generic<ops::UpdateOperationImagesAnnotationsAttachments>(step);
     case 3:
-      return _writtenOut<UpdateOperationPluginsVersions>(plugins.all);
+      return _writtenOut<ops::UpdateOperationPluginsVersions>(plugins.all);
     case 4:
-      return _generic<UpdateOperationRegionRelationsForeignKey>(step);
+      return _generic<ops::UpdateOperationRegionRelationsForeignKey>(step);
     case 5:
-      return _generic<UpdateOperationAnnotationRelationsPluginIdIndex>(step);
+      return _generic<ops::UpdateOperationAnnotationRelationsPluginIdIndex>(step);
     case 6:
-      return _generic<UpdateOperationImagesAnnotationsAttachmentsRegionIdIndex>(step);
+      return _generic<ops::UpdateOperationImagesAnnotationsAttachmentsRegionIdIndex>(step);
     case 7:
-      return _generic<UpdateOperationAnnotationRelationsAnnotationIdIndex>(step);
+      return _generic<ops::UpdateOperationAnnotationRelationsAnnotationIdIndex>(step);
     case 8:
-      return _generic<UpdateOperationImagesTableRemoveHashKeys>(step);
+      return _generic<ops::UpdateOperationImagesTableRemoveHashKeys>(step);
     case 9:
-      return _generic<UpdateOperationRemoveForeignKeysAttachments>(step);
+      return _generic<ops::UpdateOperationRemoveForeignKeysAttachments>(step);
     case 10:
-      return _generic<UpdateOperationRemoveForeignKeysDetachments>(step);
+      return _generic<ops::UpdateOperationRemoveForeignKeysDetachments>(step);
     case 11:
-      return _generic<UpdateOperationCreateTableTessivInfo>(step);
+      return _generic<ops::UpdateOperationCreateTableTessivInfo>(step);
     case 12:
-      return _generic<UpdateOperationAddColumnImagesCountToTableAnnotations>(step);
+      return _generic<ops::UpdateOperationAddColumnImagesCountToTableAnnotations>(step);
     case 13:
-      return _generic<UpdateOperationAddRegionRelationsCoveringIndex>(step);
+      return _generic<ops::UpdateOperationAddRegionRelationsCoveringIndex>(step);
     case 14:
-      return _writtenOut<UpdateOperationAddColumnAnalysisStatusToTableImages>(
+      return _writtenOut<ops::UpdateOperationAddColumnAnalysisStatusToTableImages>(
           plugins.taggerAndExtractorNames);
     case 15:
-      return _generic<UpdateOperationRemoveInferenceEngineFromTableTessivInfo>(step);
+      return _generic<ops::UpdateOperationRemoveInferenceEngineFromTableTessivInfo>(step);
     case 16:
-      return _writtenOut<UpdateOperationCorrectAnnotationConfidences>(
+      return _writtenOut<ops::UpdateOperationCorrectAnnotationConfidences>(
           utility::Configuration::instance().customTagger(), plugins.pictureTraitTagger);
     case 17:
-      return _generic<UpdateOperationAddImagesAnnotationsAttachmentsIndex>(step);
+      return _generic<ops::UpdateOperationAddImagesAnnotationsAttachmentsIndex>(step);
     case 18:
-      return _generic<UpdateOperationAddImagesAnnotationsAttachmentsAnnotationIdIndex>(step);
+      return _generic<ops::UpdateOperationAddImagesAnnotationsAttachmentsAnnotationIdIndex>(step);
     case 19:
-      return _writtenOut<UpdateOperationFixImagesPluginsRelationPreserveAnnotations>(
-          std::vector<PluginVersion>{{std::string(texts::kSceneContentTagger), {2, 0}},
-                                     {std::string(texts::kColorPaletteTagger), {1, 1}},
-                                     {pictureTrait, {1, 1}}},
+      return _writtenOut<ops::UpdateOperationFixImagesPluginsRelationPreserveAnnotations>(
+          std::vector<ops::PluginVersion>{{std::string(texts::kSceneContentTagger), {2, 0}},
+                                          {std::string(texts::kColorPaletteTagger), {1, 1}},
+                                          {pictureTrait, {1, 1}}},
           std::string(texts::kSceneEmbeddingExtractor));
     case 20:
-      return _writtenOut<UpdateOperationFixImageAnalysisStatus>(plugins.taggersAndExtractors);
+      return _writtenOut<ops::UpdateOperationFixImageAnalysisStatus>(plugins.taggersAndExtractors);
     case 21:
-      return _generic<UpdateOperationRepairImagesCountInAnnotations>(step);
+      return _generic<ops::UpdateOperationRepairImagesCountInAnnotations>(step);
     case 22:
-      return _namedStep<UpdateOperationInitializeRepairBitcodes>(
+      return _namedStep<ops::UpdateOperationInitializeRepairBitcodes>(
           std::string(texts::kRepairHsvBitcodes),
           std::vector<std::string>{std::string(texts::kColorHistogramExtractor)},
           std::string(texts::kRepairHsvBitcodes), fillRepairList);
     case 23:
-      return _generic<UpdateOperationCreateTableDatabaseUserUpdateInfo>(step);
+      return _generic<ops::UpdateOperationCreateTableDatabaseUserUpdateInfo>(step);
     case 24:
-      return _generic<UpdateOperationAddRegionRelationsImageIdIndex>(step);
+      return _generic<ops::UpdateOperationAddRegionRelationsImageIdIndex>(step);
     case 25:
-      return _generic<UpdateOperationRegionsDetachments>(step);
+      return _generic<ops::UpdateOperationRegionsDetachments>(step);
     default:
       throw std::logic_error("no schema step " + std::to_string(step));
   }
@@ -213,7 +186,7 @@ void RequestHandler<Transaction>::processDatabaseUpdatesIfNecessary(
 
   for (int const number : steps) {
     Step const step = _step(number, plugins, fillRepairList);
-    StatusResult result;
+    ops::StatusResult result;
     transaction(*step.operation, result);
     if (!result.status()) {
       throw TessivException(error_handling::DATABASE_UPDATE_FAILED,

@@ -46,7 +46,7 @@ std::string operationFailurePrefix() {
 template <class Transaction>
 template <class Request, class Body>
 auto RequestHandler<Transaction>::answer(Body&& body) -> Reply {
-  boost::shared_lock<boost::shared_mutex> lock(mutex_);
+  boost::shared_lock<boost::shared_mutex> const lock = _sharedLock();
   try {
     constexpr Guards guards = kGuardsOf<Request>;
     if constexpr ((guards & kResetGuard) != 0) throwIfReset();

@@ -28,17 +28,8 @@
 
 namespace qor::tessiv::engine {
 
-using database::operations::AddBitcodeTableOperation;
-using database::operations::AddDescriptorTableOperation;
-using database::operations::AddPluginOperation;
-using database::operations::AddTessivVersionInfoOperation;
-using database::operations::CheckTableExistenceOperation;
-using database::operations::DatabaseUpdateInfosResult;
-using database::operations::ExistenceResult;
-using database::operations::GetDatabaseUpdateInfosOperation;
-using database::operations::GetTessivVersionInfosOperation;
-using database::operations::StatusResult;
-using database::operations::TessivVersionInfosResult;
+namespace ops = database::operations;
+
 using error_handling::TessivException;
 using utility::Configuration;
 
@@ -69,8 +60,9 @@ void RequestHandler<Transaction>::initialize() {
 
   // The control tables come with the file; the engine never creates them.
   for (std::string_view const table : {texts::kVersionTable, texts::kUpdateTable}) {
-    ExistenceResult exists;
-    runOrThrow(CheckTableExistenceOperation(_text(table)), exists, _text(texts::kCheckTableFailed));
+    ops::ExistenceResult exists;
+    runOrThrow(ops::CheckTableExistenceOperation(_text(table)), exists,
+               _text(texts::kCheckTableFailed));
     if (!exists.exists()) {
       throw TessivException(
           error_handling::DATABASE_TABLE_MISSING,
@@ -78,13 +70,13 @@ void RequestHandler<Transaction>::initialize() {
     }
   }
 
-  TessivVersionInfosResult versions;
-  runOrThrow(GetTessivVersionInfosOperation(), versions, _text(texts::kGetVersionsFailed));
+  ops::TessivVersionInfosResult versions;
+  runOrThrow(ops::GetTessivVersionInfosOperation(), versions, _text(texts::kGetVersionsFailed));
   std::string history = _text(texts::kVersionHistory);
   if (versions.elements().empty()) {
-    StatusResult added;
+    ops::StatusResult added;
     runOrThrow(
-        AddTessivVersionInfoOperation(texts::kEngineVersionMajor, texts::kEngineVersionMinor),
+        ops::AddTessivVersionInfoOperation(texts::kEngineVersionMajor, texts::kEngineVersionMinor),
         added, _text(texts::kAddVersionFailed));
     history += std::to_string(texts::kEngineVersionMajor) + "." +
                std::to_string(texts::kEngineVersionMinor) + " ";
@@ -94,16 +86,16 @@ void RequestHandler<Transaction>::initialize() {
   }
   logging::log(history, texts::kLogStream, 0, logging::LogMsgType::Status);
 
-  DatabaseUpdateInfosResult markers;
-  runOrThrow(GetDatabaseUpdateInfosOperation(), markers, _text(texts::kGetMarkersFailed));
+  ops::DatabaseUpdateInfosResult markers;
+  runOrThrow(ops::GetDatabaseUpdateInfosOperation(), markers, _text(texts::kGetMarkersFailed));
   processDatabaseUpdatesIfNecessary(configuration.performAutomaticDatabaseUpdates(),
                                     markers.databaseUpdateInfos(), transaction_);
 
   auto const addPlugin = [&](algorithms::Module const& plugin, std::string const& failurePrefix) {
-    StatusResult added;
-    runOrThrow(
-        AddPluginOperation(plugin.getName(), plugin.getMajorVersion(), plugin.getMinorVersion()),
-        added, failurePrefix);
+    ops::StatusResult added;
+    runOrThrow(ops::AddPluginOperation(plugin.getName(), plugin.getMajorVersion(),
+                                       plugin.getMinorVersion()),
+               added, failurePrefix);
   };
 
   for (auto const& segmenter : segmenters_) _prepare(*segmenter);
@@ -118,8 +110,9 @@ void RequestHandler<Transaction>::initialize() {
       featureThresholds_.emplace(name, thresholdsParser.parse(file->second));
     }
     addPlugin(*extractor, _text(texts::kAddPluginFailed));
-    StatusResult created;
-    runOrThrow(AddDescriptorTableOperation(name), created, _text(texts::kAddDescriptorTableFailed));
+    ops::StatusResult created;
+    runOrThrow(ops::AddDescriptorTableOperation(name), created,
+               _text(texts::kAddDescriptorTableFailed));
   }
 
   for (auto const& encoder : textEncoders_) {
@@ -143,9 +136,9 @@ void RequestHandler<Transaction>::initialize() {
   for (std::string const& custom :
        {configuration.customTagger(), configuration.customPersonTagger(),
         configuration.fullSizeTagger()}) {
-    StatusResult added;
+    ops::StatusResult added;
     runOrThrow(
-        AddPluginOperation(custom, 0, 0), added,
+        ops::AddPluginOperation(custom, 0, 0), added,
         _text(texts::kAddNamedPluginFailed) + custom + _text(texts::kAddNamedPluginFailedEnd));
   }
 
@@ -162,8 +155,8 @@ void RequestHandler<Transaction>::initialize() {
           bitcodeMapperTypes_.end()) {
         bitcodeMapperTypes_.push_back(tableName);
       }
-      StatusResult created;
-      runOrThrow(AddBitcodeTableOperation(tableName), created,
+      ops::StatusResult created;
+      runOrThrow(ops::AddBitcodeTableOperation(tableName), created,
                  _text(texts::kAddBitcodeTableFailed));
       auto& mapper = *bitcodeMappers_.at(featureType);
       addPlugin(mapper, _text(texts::kAddPluginFailed));

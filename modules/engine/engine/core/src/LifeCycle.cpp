@@ -69,7 +69,8 @@ void RequestHandler<Transaction>::reset() {
   asyncTasks_.cancelAll();
   std::vector<std::shared_ptr<AsyncTask>> ended;
   {
-    std::unique_lock<boost::shared_mutex> lock(mutex_);
+    ExclusiveLock const exclusive{std::lock_guard<std::mutex>(gate_),
+                                  std::unique_lock<boost::shared_mutex>(mutex_)};
     throwIfReset();
     retrievalSessionManager_.stopDeadSessionCollector();
     _closePool();
@@ -102,7 +103,8 @@ void RequestHandler<Transaction>::reset() {
 
 template <class Transaction>
 void RequestHandler<Transaction>::reinitialize() {
-  std::unique_lock<boost::shared_mutex> lock(mutex_);
+  ExclusiveLock const exclusive{std::lock_guard<std::mutex>(gate_),
+                                std::unique_lock<boost::shared_mutex>(mutex_)};
   if (!isReset_) {
     throw TessivException(error_handling::REQUEST_HANDLER_ALREADY_REINITIALIZED,
                           std::string(texts::kAlreadyReinitialized));

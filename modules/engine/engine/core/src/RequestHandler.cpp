@@ -120,6 +120,12 @@ auto RequestHandler<Transaction>::handle(messages::InvalidRequest const& request
 }
 
 template <class Transaction>
+boost::shared_lock<boost::shared_mutex> RequestHandler<Transaction>::_sharedLock() {
+  { std::lock_guard<std::mutex> const pass(gate_); }
+  return boost::shared_lock<boost::shared_mutex>(mutex_);
+}
+
+template <class Transaction>
 void RequestHandler<Transaction>::runOrThrow(
     database::operations::DatabaseOperation const& operation,
     database::operations::DatabaseOperationResult& result, std::string const& failurePrefix) {

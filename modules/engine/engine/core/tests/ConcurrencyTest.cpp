@@ -26,10 +26,11 @@ using engine::AsyncTask;
 using engine::AsyncTaskStatus;
 using engine::AsyncTaskType;
 
-// A deadlock would hang the test run: report it and end the process.
+// A deadlock or a starved lock would hang the test run: report it and end
+// the process.
 void mustFinish(std::future<void>& done, char const* what) {
   if (done.wait_for(20s) != std::future_status::ready) {
-    std::fprintf(stderr, "deadlock: %s did not return\n", what);
+    std::fprintf(stderr, "%s did not return within 20 seconds\n", what);
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -139,6 +140,8 @@ TEST_F(ConcurrencyTest, RacingResultRequestsGetTheReplyExactlyOnce) {
 }
 
 TEST_F(ConcurrencyTest, RequestsRunBesideResetsAndReinitialisations) {
+  // A steady stream of requests kept a reset waiting for tens of seconds:
+  // the handler lock let new requests in while the reset waited for it.
   std::atomic<bool> stop{false};
   std::vector<std::thread> clients;
   for (int t = 0; t < 4; ++t) {
@@ -152,10 +155,13 @@ TEST_F(ConcurrencyTest, RequestsRunBesideResetsAndReinitialisations) {
       }
     });
   }
-  for (int round = 0; round < 5; ++round) {
-    handler->reset();
-    handler->reinitialize();
-  }
+  auto rounds = std::async(std::launch::async, [&] {
+    for (int round = 0; round < 5; ++round) {
+      handler->reset();
+      handler->reinitialize();
+    }
+  });
+  mustFinish(rounds, "resets beside a stream of requests");
   stop = true;
   for (auto& client : clients) client.join();
 }

@@ -174,9 +174,11 @@ class EngineTest : public ::testing::Test {
   // Starts the database over: no handler, no pooled connection, no file.
   void removeDatabase() {
     handler.reset();
+    // The pool may be closed already, or not exist yet in a process that
+    // has no configuration so far.
     try {
       utility::make_static<engine::database::sqlite::DatabaseInterface>().reset();
-    } catch (error_handling::TessivException const&) {
+    } catch (std::exception const&) {
     }
     for (char const* suffix : {"", "-wal", "-shm", "-journal"}) {
       std::filesystem::remove(database + suffix);

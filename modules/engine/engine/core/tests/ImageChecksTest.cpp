@@ -16,10 +16,6 @@ using engine::RegisteredImage;
 
 class ImageChecksTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    installEngineSettings(settings());
-  }
   // 7 "file:///seven.jpg" analysed; "file:///plain.jpg" registered only; 9
   // "file:///nine.jpg" registered under its URI alone.
   void addPhotos() {
@@ -28,6 +24,8 @@ class ImageChecksTest : public EngineTest {
         "('file:///seven.jpg', 7, 1), ('file:///plain.jpg', NULL, 0), ('file:///nine.jpg', NULL, "
         "2)");
   }
+  // The pool the transaction binds reads the configuration installed first.
+  bool installed = (installEngineSettings(settings()), true);
   engine::EngineTransaction transaction;
 };
 

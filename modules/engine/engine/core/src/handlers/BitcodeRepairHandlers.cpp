@@ -18,12 +18,8 @@
 
 namespace qor::tessiv::engine {
 
-using database::operations::DescriptorResult;
-using database::operations::GetDescriptorOperation;
-using database::operations::GetImagesForBitcodeRepairOperation;
-using database::operations::ImagesPluginsResult;
-using database::operations::RepairBitcodeOperation;
-using database::operations::StatusResult;
+namespace ops = database::operations;
+
 using error_handling::TessivException;
 using messages::RepairBitcodesRequest;
 
@@ -48,8 +44,8 @@ auto RequestHandler<Transaction>::handle(RepairBitcodesRequest const& request) -
 template <class Transaction>
 auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
     AsyncTask& task, RepairBitcodesRequest const& /*request*/) -> Reply {
-  ImagesPluginsResult listed;
-  run<RepairBitcodesRequest>(GetImagesForBitcodeRepairOperation(), listed);
+  ops::ImagesPluginsResult listed;
+  run<RepairBitcodesRequest>(ops::GetImagesForBitcodeRepairOperation(), listed);
   auto const& photos = listed.imagesPluginsByImageId();
 
   std::set<std::string> featureTypes;
@@ -75,13 +71,13 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
       throw TessivException(error_handling::TASK_CANCELED, std::string(texts::kTaskWasCanceled));
     }
     for (auto const& [featureType, version] : plugins) {
-      DescriptorResult descriptors;
-      run<RepairBitcodesRequest>(GetDescriptorOperation(featureType, imageId, {}, false),
+      ops::DescriptorResult descriptors;
+      run<RepairBitcodesRequest>(ops::GetDescriptorOperation(featureType, imageId, {}, false),
                                  descriptors);
-      StatusResult repaired;
+      ops::StatusResult repaired;
       if (descriptors.elements().empty()) {
         // Nothing to compute from: the photo only leaves the list.
-        run<RepairBitcodesRequest>(RepairBitcodeOperation(imageId, 0, featureType, "", {}),
+        run<RepairBitcodesRequest>(ops::RepairBitcodeOperation(imageId, 0, featureType, "", {}),
                                    repaired);
         continue;
       }
@@ -92,8 +88,8 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
       }
       auto const& [regionId, descriptor] = descriptors.elements().front();
       run<RepairBitcodesRequest>(
-          RepairBitcodeOperation(imageId, regionId, featureType, bitcodeTableName(featureType),
-                                 bitcodeMappers_.at(featureType)->compute(descriptor)),
+          ops::RepairBitcodeOperation(imageId, regionId, featureType, bitcodeTableName(featureType),
+                                      bitcodeMappers_.at(featureType)->compute(descriptor)),
           repaired);
     }
     task.addProgress(step);
@@ -108,9 +104,9 @@ auto RequestHandler<Transaction>::handle(
     if (!utility::Configuration::instance().databaseEnabled()) {
       return std::make_unique<messages::CountReply>(0);
     }
-    ImagesPluginsResult listed;
+    ops::ImagesPluginsResult listed;
     run<messages::GetNumberOfImagesRequiringBitcodeRepairRequest>(
-        GetImagesForBitcodeRepairOperation(), listed);
+        ops::GetImagesForBitcodeRepairOperation(), listed);
     return std::make_unique<messages::CountReply>(listed.imagesPlugins().size());
   });
 }

@@ -31,20 +31,8 @@
 
 namespace qor::tessiv::engine {
 
-using database::operations::AddUserUpdateStepOperation;
-using database::operations::BackupDatabaseOperation;
-using database::operations::CheckDatabaseIntegrityOperation;
-using database::operations::CleanupDatabaseOperation;
-using database::operations::CountResult;
-using database::operations::DatabaseIntegrityResult;
-using database::operations::GetAnnotationsImagesCount;
-using database::operations::GetImageCountOperation;
-using database::operations::GetUserUpdateStepsOperation;
-using database::operations::NamedCountResult;
-using database::operations::OptimizeDatabaseOperation;
-using database::operations::StatusResult;
-using database::operations::StringListResult;
-using database::operations::VacuumDatabaseOperation;
+namespace ops = database::operations;
+
 using error_handling::TessivException;
 namespace fs = std::filesystem;
 
@@ -89,12 +77,12 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::OptimizeDatabaseRequest const& /*request*/)
     -> Reply {
   return answer<messages::OptimizeDatabaseRequest>([&]() -> Reply {
-    StatusResult vacuumed;
-    run<messages::OptimizeDatabaseRequest>(VacuumDatabaseOperation(), vacuumed);
-    StatusResult analysed;
-    run<messages::OptimizeDatabaseRequest>(OptimizeDatabaseOperation(), analysed);
-    StatusResult cleaned;
-    run<messages::OptimizeDatabaseRequest>(CleanupDatabaseOperation(), cleaned);
+    ops::StatusResult vacuumed;
+    run<messages::OptimizeDatabaseRequest>(ops::VacuumDatabaseOperation(), vacuumed);
+    ops::StatusResult analysed;
+    run<messages::OptimizeDatabaseRequest>(ops::OptimizeDatabaseOperation(), analysed);
+    ops::StatusResult cleaned;
+    run<messages::OptimizeDatabaseRequest>(ops::CleanupDatabaseOperation(), cleaned);
     return succeeded<messages::OptimizeDatabaseRequest>();
   });
 }
@@ -111,8 +99,8 @@ auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& 
                             std::string(texts::kBackupRefused) + destination);
     }
     TemporaryFile copy{_temporaryBeside(destination)};
-    StatusResult written;
-    run<messages::BackupDatabaseRequest>(BackupDatabaseOperation(copy.path), written);
+    ops::StatusResult written;
+    run<messages::BackupDatabaseRequest>(ops::BackupDatabaseOperation(copy.path), written);
     fs::rename(copy.path, destination);
     copy.kept = true;
     return succeeded<messages::BackupDatabaseRequest>();
@@ -123,8 +111,9 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::CheckDatabaseIntegrityRequest const& /*request*/)
     -> Reply {
   return answer<messages::CheckDatabaseIntegrityRequest>([&]() -> Reply {
-    DatabaseIntegrityResult checked;
-    runOrThrow(CheckDatabaseIntegrityOperation(), checked, std::string(texts::kIntegrityFailed));
+    ops::DatabaseIntegrityResult checked;
+    runOrThrow(ops::CheckDatabaseIntegrityOperation(), checked,
+               std::string(texts::kIntegrityFailed));
     return std::make_unique<messages::DatabaseIntegrityReply>(checked.integrityErrors().empty());
   });
 }
@@ -133,8 +122,8 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::GetUpdateStepsRequest const& /*request*/)
     -> Reply {
   return answer<messages::GetUpdateStepsRequest>([&]() -> Reply {
-    StringListResult steps;
-    run<messages::GetUpdateStepsRequest>(GetUserUpdateStepsOperation(), steps);
+    ops::StringListResult steps;
+    run<messages::GetUpdateStepsRequest>(ops::GetUserUpdateStepsOperation(), steps);
     return std::make_unique<messages::UpdateStepsReply>(std::move(steps.elements()));
   });
 }
@@ -142,9 +131,9 @@ auto RequestHandler<Transaction>::handle(messages::GetUpdateStepsRequest const& 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::AddUpdateStepRequest const& request) -> Reply {
   return answer<messages::AddUpdateStepRequest>([&]() -> Reply {
-    StatusResult added;
-    run<messages::AddUpdateStepRequest>(AddUserUpdateStepOperation(request.updateStepIdentifier()),
-                                        added);
+    ops::StatusResult added;
+    run<messages::AddUpdateStepRequest>(
+        ops::AddUserUpdateStepOperation(request.updateStepIdentifier()), added);
     return succeeded<messages::AddUpdateStepRequest>();
   });
 }
@@ -153,10 +142,10 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::GetTessivInfoRequest const& /*request*/)
     -> Reply {
   return answer<messages::GetTessivInfoRequest>([&]() -> Reply {
-    CountResult images;
-    run<messages::GetTessivInfoRequest>(GetImageCountOperation(), images);
-    NamedCountResult annotations;
-    run<messages::GetTessivInfoRequest>(GetAnnotationsImagesCount(), annotations);
+    ops::CountResult images;
+    run<messages::GetTessivInfoRequest>(ops::GetImageCountOperation(), images);
+    ops::NamedCountResult annotations;
+    run<messages::GetTessivInfoRequest>(ops::GetAnnotationsImagesCount(), annotations);
     messages::TessivInfoReply::AnnotationStatistics statistics;
     for (auto const& [annotation, count] : annotations.elements()) {
       if (count != 0) statistics.emplace_back(annotation, count);

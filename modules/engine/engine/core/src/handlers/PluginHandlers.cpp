@@ -14,10 +14,8 @@
 
 namespace qor::tessiv::engine {
 
-using database::operations::AddPluginOperation;
-using database::operations::RemovePluginsOperation;
-using database::operations::StatusResult;
-using database::operations::UpdateTaggerOperation;
+namespace ops = database::operations;
+
 using error_handling::TessivException;
 
 template <class Transaction>
@@ -54,11 +52,11 @@ auto RequestHandler<Transaction>::handle(messages::UpdateTaggerRequest const& re
       throw TessivException(error_handling::INVALID_ARGUMENT,
                             std::string(texts::kTaggerUnknown) + request.taggerType());
     }
-    StatusResult result;
+    ops::StatusResult result;
     run<messages::UpdateTaggerRequest>(
-        UpdateTaggerOperation(request.taggerType(), (*tagger)->getMajorVersion(),
-                              (*tagger)->getMinorVersion(), (*tagger)->getAnnotations(),
-                              request.oldName()),
+        ops::UpdateTaggerOperation(request.taggerType(), (*tagger)->getMajorVersion(),
+                                   (*tagger)->getMinorVersion(), (*tagger)->getAnnotations(),
+                                   request.oldName()),
         result);
     return succeeded<messages::UpdateTaggerRequest>();
   });
@@ -83,9 +81,9 @@ auto RequestHandler<Transaction>::handle(messages::RemovePluginsRequest const& r
       auto const table = bitcodeTableNames_.find(extractor->getName());
       if (table != bitcodeTableNames_.end()) configuredTables.insert(table->second);
     }
-    StatusResult removed;
+    ops::StatusResult removed;
     run<messages::RemovePluginsRequest>(
-        RemovePluginsOperation(
+        ops::RemovePluginsOperation(
             {request.featureTypes().begin(), request.featureTypes().end()},
             {request.bitcodeMapperTypes().begin(), request.bitcodeMapperTypes().end()},
             {request.taggerTypes().begin(), request.taggerTypes().end()}, configuredFeatureTypes,
@@ -95,9 +93,9 @@ auto RequestHandler<Transaction>::handle(messages::RemovePluginsRequest const& r
     for (std::string const& name : request.taggerTypes()) {
       auto const tagger = _findPlugin(recommendationTaggers_, name);
       if (tagger == recommendationTaggers_.end()) continue;
-      StatusResult added;
+      ops::StatusResult added;
       run<messages::RemovePluginsRequest>(
-          AddPluginOperation(name, (*tagger)->getMajorVersion(), (*tagger)->getMinorVersion()),
+          ops::AddPluginOperation(name, (*tagger)->getMajorVersion(), (*tagger)->getMinorVersion()),
           added);
     }
     return succeeded<messages::RemovePluginsRequest>();

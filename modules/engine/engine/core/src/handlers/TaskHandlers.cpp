@@ -41,7 +41,7 @@ unsigned long long RequestHandler<Transaction>::handleAsynchronously(AsyncTaskTy
 
 template <class Transaction>
 void RequestHandler<Transaction>::_runTask(AsyncTask& task, Work const& work) {
-  boost::shared_lock<boost::shared_mutex> lock(mutex_);
+  boost::shared_lock<boost::shared_mutex> const lock = _sharedLock();
   // A reset or the handler's end may have canceled the task while its thread
   // waited for the lock; it then never starts.
   if (task.canceling()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/thread/locks.hpp>
 #include <boost/thread/shared_mutex.hpp>
 
 #include "qor/algorithms/fe/FeatureExtractor.hpp"
@@ -51,8 +52,9 @@ namespace qor::tessiv::engine {
 // States: ready (resources loaded, or not yet with lazy resource creation)
 // and reset (guarded requests answer 117) until reinitialize(). reset() and
 // reinitialize() take mutex_ exclusively and wait for running requests and
-// tasks; task threads hold mutex_ shared for their whole work. Lock order:
-// mutex_, then the task map's lock, then a task's own lock; the photo lock
+// tasks, holding back requests that arrive meanwhile (gate_); task threads
+// hold mutex_ shared for their whole work. Lock order: gate_, mutex_, then
+// the task map's lock, then a task's own lock; the photo lock
 // set's mutex is never held while waiting; resourcesMutex_ only serialises
 // resource loading. Requests may be dispatched from any number of threads.
 //
@@ -272,6 +274,13 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   void _prepare(algorithms::Module& plugin);
   // The body of a task's thread.
   void _runTask(AsyncTask& task, Work const& work);
+  // mutex_ held shared, taken after passing gate_.
+  boost::shared_lock<boost::shared_mutex> _sharedLock();
+  // mutex_ held exclusively, taken while holding gate_.
+  struct ExclusiveLock {
+    std::lock_guard<std::mutex> gate;
+    std::unique_lock<boost::shared_mutex> lock;
+  };
 
   Transaction transaction_;
   Segmenters segmenters_;
@@ -295,6 +304,10 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   AsyncTaskMap asyncTasks_;
   // Raised while a reset runs: tasks started then are canceled at once.
   std::atomic<bool> resetPending_{false};
+  // Passed (locked and released) before mutex_ is taken shared, and held by
+  // reset and reinitialisation while they wait for mutex_: requests that
+  // arrive then wait behind them instead of keeping them out for ever.
+  std::mutex gate_;
   mutable boost::shared_mutex mutex_;
   bool isReset_ = false;
   std::mutex resourcesMutex_;
