@@ -11,7 +11,7 @@ A model is described by a JSON object:
 
     {
       "file": "Scene_coreml.mlmodel",        # written below --out-dir
-      "body": "dense",                       # identity | conv | dense | table | copy_encoder | copy_decoder
+      "body": "dense",                       # identity | conv | dense | pooled | table | copy_encoder | copy_decoder
       "inputs":  [{"name": "image", "type": "float32", "shape": [1, 8, 8, 3]}],
       "outputs": [{"name": "logits", "type": "float32", "shape": [1, 5]},
                   {"name": "embedding", "shape": [1, 4], "activation": "l2norm"}],
@@ -44,6 +44,15 @@ Bodies and what they compute (all numbers in float32 inside the graph):
   "activation", "weights" and "seed" may be given per output; per model they
   set the default. Activations: none (default), relu, sigmoid, tanh, softmax
   (over all M elements), l2norm (divide by the Euclidean norm).
+* pooled: one 4-D image input in the given layout, of any height and width.
+  Per pixel v = sum over the input channels c of "mix"[c] * channel c; each
+  output then averages v over cells of "stride" x "stride" pixels (the
+  output's own "stride"; rows and columns that fill no whole cell are left
+  out) and its channel k is "weights"[k] * that average + "bias"[k]. Outputs
+  are NCHW, [1, K, height / stride, width / stride], with their height and
+  width given as names (free). So a few numbers make a detector of coloured
+  patches: mix (1, -1, -1) / 255 on a BGR image is 1 on saturated blue and
+  at most 0 on white, grey or skin.
 * table: every output is a given table, whatever the inputs hold. An output's
   "values" is a nested list of numbers as deep as the output's rank; it may be
   shorter than the output along any axis, and the output is the table padded
@@ -333,6 +342,46 @@ def _dense(g, model, inputs, outputs):
         _from_float(g, value, out["type"], out["name"])
 
 
+def _numbers(value, count, what):
+    if not isinstance(value, list) or len(value) != count or \
+            any(isinstance(v, bool) or not isinstance(v, (int, float)) for v in value):
+        raise SpecError("%s must be a list of %d numbers" % (what, count))
+    return np.asarray(value, np.float32)
+
+
+def _pooled(g, model, inputs, outputs):
+    if len(inputs) != 1 or not outputs:
+        raise SpecError("pooled: needs exactly one input and at least one output")
+    source = inputs[0]
+    layout = _layout(model)
+    if source["dims"] is None or len(source["dims"]) != 4:
+        raise SpecError("pooled: the input must have four dimensions")
+    channels = source["dims"][1 if layout == "NCHW" else 3]
+    if not isinstance(channels, int):
+        raise SpecError("pooled: the input's channel count must be fixed")
+    mix = _numbers(model.get("mix"), channels, "pooled: mix")
+    value = _to_nchw(g, _to_float(g, source["name"], source["type"]), layout)
+    value = g.node("Conv", [value, g.const("mix", mix.reshape(1, channels, 1, 1))],
+                   kernel_shape=[1, 1])
+    pools = {}
+    for out in outputs:
+        dims = out["dims"]
+        if dims is None or len(dims) != 4 or dims[0] != 1 or not isinstance(dims[1], int):
+            raise SpecError("pooled: output %s needs the shape [1, channels, height, width]" % out["name"])
+        stride = out["spec"].get("stride")
+        if isinstance(stride, bool) or not isinstance(stride, int) or stride < 1:
+            raise SpecError("pooled: output %s needs a positive integer stride" % out["name"])
+        if stride not in pools:
+            pools[stride] = g.node("AveragePool", [value], kernel_shape=[stride, stride],
+                                   strides=[stride, stride])
+        count = dims[1]
+        weights = _numbers(out["spec"].get("weights"), count, "pooled: weights of output %s" % out["name"])
+        bias = _numbers(out["spec"].get("bias", [0.0] * count), count, "pooled: bias of output %s" % out["name"])
+        result = g.node("Conv", [pools[stride], g.const("weight", weights.reshape(count, 1, 1, 1)),
+                                 g.const("bias", bias)], kernel_shape=[1, 1])
+        _from_float(g, result, out["type"], out["name"])
+
+
 def _table_values(out):
     """The output's table as a float32 array of the output's rank."""
     dims = _static(out["dims"], "table: output %s" % out["name"])
@@ -413,7 +462,7 @@ def _copy_decoder(g, model, inputs, outputs):
     g.node("Reshape", [value, g.const("shape", np.array(dims, np.int64))], output=outputs[0]["name"])
 
 
-BODIES = {"identity": _identity, "conv": _conv, "dense": _dense, "table": _table,
+BODIES = {"identity": _identity, "conv": _conv, "dense": _dense, "pooled": _pooled, "table": _table,
           "copy_encoder": _copy_encoder, "copy_decoder": _copy_decoder}
 
 

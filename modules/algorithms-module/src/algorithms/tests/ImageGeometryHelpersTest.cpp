@@ -29,6 +29,32 @@ TEST(ImageGeometryHelpers, AngleFromTransformIsTheRotationOfTheMatrix) {
   }
 }
 
+TEST(ImageGeometryHelpers, RectanglesTurnAboutTheirCentre) {
+  struct RectCase {
+    cv::Rect_<float> box;
+    float angle;
+    cv::Point2f center;
+  };
+  // clang-format off
+  RectCase const cases[] = {
+      {{10, 20, 5, 7},         0,   {12.5f, 23.5f}},
+      {{-1.5f, 2.25f, 3, 0.5f}, -90, {0.0f, 2.5f}},
+      {{0, 0, 0, 0},           45,  {0.0f, 0.0f}},
+  };
+  // clang-format on
+  for (RectCase const& c : cases) {
+    cv::RotatedRect const turned = ip::cvtRectToRotatedRect(c.box, c.angle);
+    EXPECT_EQ(turned.center, c.center) << c.box;
+    EXPECT_EQ(turned.size, c.box.size()) << c.box;
+    EXPECT_EQ(turned.angle, c.angle) << c.box;
+  }
+  // The integer form gives the same rectangle as its float copy.
+  cv::RotatedRect const fromInt = ip::cvtRectToRotatedRect(cv::Rect(-3, 4, 7, 9), 30.0f);
+  EXPECT_EQ(fromInt.center, cv::Point2f(0.5f, 8.5f));
+  EXPECT_EQ(fromInt.size, cv::Size2f(7, 9));
+  EXPECT_EQ(fromInt.angle, 30.0f);
+}
+
 TEST(ImageGeometryHelpers, FitAxisRectIsUprightInTheRotatedFrame) {
   // Without rotation: the integer bounding box of the points.
   std::vector<cv::Point> const square = {{10, 20}, {30, 20}, {30, 60}, {10, 60}};

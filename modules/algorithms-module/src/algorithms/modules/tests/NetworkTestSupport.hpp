@@ -111,9 +111,10 @@ class FakeNeuralNet : public neural_net_interface::NeuralNet {
       : NeuralNet("fake"), answer_(std::move(answer)), outputNames_(std::move(outputNames)) {}
 
   /// A network that always gives these outputs.
-  static std::shared_ptr<FakeNeuralNet> answering(Outputs outputs) {
+  static std::shared_ptr<FakeNeuralNet> answering(Outputs outputs,
+                                                  std::vector<std::string> outputNames = {}) {
     return std::make_shared<FakeNeuralNet>(
-        [outputs](std::shared_ptr<Tensor> const&) { return outputs; });
+        [outputs](std::shared_ptr<Tensor> const&) { return outputs; }, std::move(outputNames));
   }
 
   neural_net_interface::InferenceEngine getInferenceEngine() const override {

@@ -20,6 +20,15 @@ double angleFromTransform(cv::Mat_<double> const& M) {
   return std::atan2(M(1, 0), M(0, 0)) * 180.0 / PI;
 }
 
+cv::RotatedRect cvtRectToRotatedRect(cv::Rect_<int> const& box, float angle) {
+  return cvtRectToRotatedRect(cv::Rect_<float>(box), angle);
+}
+
+cv::RotatedRect cvtRectToRotatedRect(cv::Rect_<float> const& box, float angle) {
+  return cv::RotatedRect(cv::Point2f(box.x + box.width * 0.5f, box.y + box.height * 0.5f),
+                         box.size(), angle);
+}
+
 cv::RotatedRect fitAxisRect(std::vector<cv::Point> const& points, cv::Mat_<double> const& M) {
   std::vector<cv::Point2f> transformed;
   transformed.reserve(points.size());

@@ -75,4 +75,11 @@ misc::ImageWrapper::RegionPointer singleRegion(misc::ImageWrapper const& imageWr
   return regions.front();
 }
 
+misc::NeuralNetFactory& requiredFactory(misc::NeuralNetFactory* factory, std::string const& owner) {
+  if (factory == nullptr) {
+    throw std::runtime_error(owner + ": setNeuralNetFactory() has to be called first!");
+  }
+  return *factory;
+}
+
 }  // namespace qor::algorithms::utility

@@ -5,6 +5,7 @@
 
 #include <boost/dll/alias.hpp>
 
+#include "qor/algorithms/face/Face.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/algorithms/utility/PluginParameterReading.hpp"
 
@@ -16,15 +17,10 @@ constexpr char const* NAME = "ExternalFaceExtractor";
 constexpr char const* OWNER = "FeatureExtractorExternalFace";
 constexpr char const* PARAMETER_WHOLE_IMAGE_SEGMENTER = "WHOLE_IMAGE_SEGMENTER";
 
-int _length() { return static_cast<int>(FeatureExtractorExternalFace::faceAttributes().size()); }
+// One element per classified face attribute.
+int _length() { return static_cast<int>(face::CLASSIFIED_FACE_ATTRIBUTES.size()); }
 
 }  // namespace
-
-std::vector<std::string> const& FeatureExtractorExternalFace::faceAttributes() {
-  static std::vector<std::string> const attributes = {"EYES", "MOUTH", "GENDER", "GLASSES",
-                                                      "BEARD"};
-  return attributes;
-}
 
 FeatureExtractorExternalFace::FeatureExtractorExternalFace() : FeatureExtractor(NAME, 1, 0) {
   setDescriptorLength(_length());

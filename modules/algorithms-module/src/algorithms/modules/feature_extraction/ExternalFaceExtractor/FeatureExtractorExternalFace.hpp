@@ -9,15 +9,14 @@ namespace qor::algorithms::fe {
 
 /// The feature-extractor plug-in "ExternalFaceExtractor", version 1.0. It
 /// runs no network: its descriptors, one value per classified face
-/// attribute, come from a tagger's intermediate results or from an image
-/// that carries them as its one row of bytes, byte b meaning (b - 1) / 100
-/// (so 1 is 0, 101 is 1, 0 is -0.01 and 255 is 2.54). Working operations
-/// are const, keep no state and may run on several threads at once.
+/// attribute (face::CLASSIFIED_FACE_ATTRIBUTES, the portrait tagger's
+/// summary of a photo), come from a tagger's intermediate results or from
+/// an image that carries them as its one row of bytes, byte b meaning
+/// (b - 1) / 100 (so 1 is 0, 101 is 1, 0 is -0.01 and 255 is 2.54). Working
+/// operations are const, keep no state and may run on several threads at
+/// once.
 class FeatureExtractorExternalFace : public FeatureExtractor {
  public:
-  /// The classified face attributes, in descriptor order.
-  static std::vector<std::string> const& faceAttributes();
-
   FeatureExtractorExternalFace();
   ~FeatureExtractorExternalFace() override;
 

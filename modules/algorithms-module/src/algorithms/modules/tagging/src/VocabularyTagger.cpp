@@ -8,8 +8,13 @@ namespace qor::algorithms::tagging {
 
 AnnotationMap loadLabels(utility::OwnParameters const& parameters, std::string const& owner,
                          std::vector<int> const& requiredIndices) {
-  AnnotationMap map =
-      utility::loadTagsFromXml(utility::existingFileParameter(parameters, PARAMETER_LABELS, owner));
+  return loadLabels(utility::existingFileParameter(parameters, PARAMETER_LABELS, owner), owner,
+                    requiredIndices);
+}
+
+AnnotationMap loadLabels(std::string const& path, std::string const& owner,
+                         std::vector<int> const& requiredIndices) {
+  AnnotationMap map = utility::loadTagsFromXml(path);
   for (int const index : requiredIndices) {
     if (!map.hasId(index)) {
       throw std::runtime_error(owner + ": xml annotations file does not match");
@@ -38,10 +43,7 @@ void VocabularyTagger::readSegmenterName(utility::OwnParameters const& parameter
 }
 
 misc::NeuralNetFactory& VocabularyTagger::factory(std::string const& owner) const {
-  if (neuralNetFactory_ == nullptr) {
-    throw std::runtime_error(owner + ": setNeuralNetFactory() has to be called first!");
-  }
-  return *neuralNetFactory_;
+  return utility::requiredFactory(neuralNetFactory_, owner);
 }
 
 }  // namespace qor::algorithms::tagging

@@ -17,6 +17,12 @@ namespace qor::algorithms::ip {
 /// degrees.
 double angleFromTransform(cv::Mat_<double> const& M);
 
+/// The rectangle `box` turned by `angle` about its centre: centre (x +
+/// width / 2, y + height / 2), size (width, height). The integer form
+/// converts to float first.
+cv::RotatedRect cvtRectToRotatedRect(cv::Rect_<int> const& box, float angle);
+cv::RotatedRect cvtRectToRotatedRect(cv::Rect_<float> const& box, float angle);
+
 /// The rectangle around `points` that is upright in the frame `M` (2 x 3)
 /// maps them to, in the points' own coordinates: the integer bounding box of
 /// the transformed points gives the size, its centre mapped back by the

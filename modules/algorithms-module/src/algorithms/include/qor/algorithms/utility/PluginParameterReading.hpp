@@ -12,6 +12,10 @@
 #include "qor/algorithms/PluginParameters.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
 
+namespace qor::algorithms::misc {
+class NeuralNetFactory;
+}
+
 namespace qor::algorithms::utility {
 
 using OwnParameters = std::unordered_map<std::string, std::string>;
@@ -45,6 +49,11 @@ std::string requiredParameter(OwnParameters const& parameters, std::string const
 /// exists <path>" (also when the path's status cannot be read).
 std::string existingFileParameter(OwnParameters const& parameters, std::string const& key,
                                   std::string const& owner);
+
+/// The factory the engine handed to a plug-in that runs networks;
+/// "<owner>: setNeuralNetFactory() has to be called first!" when there is
+/// none.
+misc::NeuralNetFactory& requiredFactory(misc::NeuralNetFactory* factory, std::string const& owner);
 
 /// The one region `segmenter` added to the image; `errorPrefix` followed by
 /// the segmenter's name when it added none or several.

@@ -13,7 +13,6 @@
 
 namespace qor::algorithms::tagging {
 
-inline constexpr char const* PARAMETER_FACE_REGION_SEGMENTER = "FACE_REGION_SEGMENTER";
 inline constexpr char const* PARAMETER_LANDMARK_DETECTOR = "LANDMARK_DETECTOR";
 
 class FaceOutliningTagger : public VocabularyTagger {

@@ -16,12 +16,19 @@ namespace qor::algorithms::tagging {
 
 inline constexpr char const* PARAMETER_LABELS = "LABELS";
 inline constexpr char const* PARAMETER_WHOLE_IMAGE_SEGMENTER = "WHOLE_IMAGE_SEGMENTER";
+inline constexpr char const* PARAMETER_FACE_REGION_SEGMENTER = "FACE_REGION_SEGMENTER";
 
 /// The annotation definition file named by "LABELS" (see
 /// utility::existingFileParameter for the refusals, then loadTagsFromXml's),
 /// which must define every index of `requiredIndices`: else
 /// std::runtime_error "<owner>: xml annotations file does not match".
 AnnotationMap loadLabels(utility::OwnParameters const& parameters, std::string const& owner,
+                         std::vector<int> const& requiredIndices);
+
+/// The annotation definition file at `path` (loadTagsFromXml's refusals),
+/// which must define every index of `requiredIndices`, tested in that order:
+/// else std::runtime_error "<owner>: xml annotations file does not match".
+AnnotationMap loadLabels(std::string const& path, std::string const& owner,
                          std::vector<int> const& requiredIndices);
 
 /// A tagger with a vocabulary and a whole-image segmenter, both set by the

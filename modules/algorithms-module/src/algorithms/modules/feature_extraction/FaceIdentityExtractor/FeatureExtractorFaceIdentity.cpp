@@ -1,0 +1,135 @@
+#include "FeatureExtractorFaceIdentity.hpp"
+
+#include <stdexcept>
+
+#include <boost/dll/alias.hpp>
+
+#include "qor/algorithms/face/FaceRegions.hpp"
+#include "qor/algorithms/ip/ImageGeometry.hpp"
+#include "qor/algorithms/misc/ImagePreprocessing.hpp"
+#include "qor/algorithms/misc/NeuralNetFactory.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/algorithms/utility/PluginParameterReading.hpp"
+#include "qor/neural_net_interface/NeuralNet.hpp"
+
+namespace qor::algorithms::fe {
+
+namespace {
+
+constexpr char const* NAME = "FaceIdentityExtractor";
+constexpr char const* OWNER = "FeatureExtractorFaceIdentity";
+constexpr char const* TASK = "FACE_IDENTIFICATION";
+constexpr char const* PARAMETER_FACE_REGION_SEGMENTER = "FACE_REGION_SEGMENTER";
+constexpr char const* PARAMETER_LANDMARK_DETECTOR = "LANDMARK_DETECTOR";
+
+constexpr std::uint32_t DESCRIPTOR_LENGTH = 128;
+// The identity network takes faces of a usable size only.
+constexpr unsigned MINIMUM_SIDE = 256;
+
+[[noreturn]] void _fail(char const* text) { throw std::runtime_error(std::string(OWNER) + text); }
+
+}  // namespace
+
+FeatureExtractorFaceIdentity::FeatureExtractorFaceIdentity() : FeatureExtractor(NAME, 1, 0) {
+  descriptorSize_ = DESCRIPTOR_LENGTH;
+  descriptorKind_ = 4;
+}
+
+FeatureExtractorFaceIdentity::~FeatureExtractorFaceIdentity() = default;
+
+void FeatureExtractorFaceIdentity::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) {
+  neuralNetFactory_ = neuralNetFactory;
+  identityNetName_ =
+      utility::requiredFactory(neuralNetFactory, OWNER).getNeuralNetForTask(NAME, TASK);
+}
+
+void FeatureExtractorFaceIdentity::setPluginParameters(PluginParameters const& pluginParameters) {
+  utility::requiredFactory(neuralNetFactory_, OWNER);
+  auto const& own = utility::ownParameters(pluginParameters, NAME, OWNER);
+  std::string segmenter =
+      utility::segmenterNameParameter(own, PARAMETER_FACE_REGION_SEGMENTER, OWNER);
+  landmarkModelPath_ = utility::existingFileParameter(own, PARAMETER_LANDMARK_DETECTOR, OWNER);
+  segmenterName_ = segmenter;
+  segmenterNames_.push_back(std::move(segmenter));
+}
+
+void FeatureExtractorFaceIdentity::loadResources() {
+  misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
+  identityNet_ = factory.getNeuralNet(identityNetName_, true);
+  auto const preprocessor = misc::ImagePreprocessor::fromNeuralNetworkParameters(
+      factory.getNeuralNetworkParameters(identityNetName_), true);
+  std::vector<std::string> const outputs = identityNet_->getOutputNames();
+  if (outputs.size() != 1) {
+    throw std::invalid_argument(std::string(OWNER) +
+                                ": Expected one output name in face classifier network, got " +
+                                std::to_string(outputs.size()));
+  }
+  identifier_ =
+      std::make_shared<face::DefaultFaceIdentifier>(identityNet_, preprocessor, outputs[0]);
+  aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
+}
+
+std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::compute(
+    misc::ImageWrapper& imageWrapper) const {
+  if (!identifier_ || !aligner_) _fail(": loadResources() has to be called first!");
+  cv::Mat const photo = imageWrapper.getOriginal(misc::ColorSpace::BGR, MINIMUM_SIDE);
+  auto const columns = static_cast<float>(photo.cols);
+  auto const rows = static_cast<float>(photo.rows);
+  auto const regions = imageWrapper.getImageRegions(segmenterName_);
+
+  std::vector<face::Face> faces;
+  faces.reserve(regions.size());
+  for (auto const& region : regions) {
+    auto const faceRegion = face::expectFaceRegion(region, OWNER);
+    segmentation::RegionType const type = faceRegion->getRegionType();
+    if (type == segmentation::FACE_REGION_2) {
+      // A face given from outside is aligned like the segmenter's own.
+      cv::RotatedRect const box(
+          cv::Point2f(faceRegion->getCenter().first * columns,
+                      faceRegion->getCenter().second * rows),
+          cv::Size2f(faceRegion->getWidth() * columns, faceRegion->getHeight() * rows),
+          faceRegion->getAngle());
+      auto const aligned = aligner_->align(photo, {box});
+      if (aligned.size() != 1) _fail(": Unable to align external face!");
+      cv::RotatedRect const& alignedBox = std::get<0>(aligned.front());
+      faces.emplace_back(faceRegion->getLocalIndex(), alignedBox,
+                         ip::regionOfInterest(photo, alignedBox, 1.0f).first, true);
+    } else if (type == segmentation::FACE_REGION_0 || type == segmentation::FACE_REGION_1) {
+      cv::RotatedRect const box(
+          cv::Point2f(faceRegion->getCenter().first, faceRegion->getCenter().second),
+          cv::Size2f(faceRegion->getWidth(), faceRegion->getHeight()), faceRegion->getAngle());
+      faces.emplace_back(faceRegion->getLocalIndex(), box, faceRegion->getRoi(photo),
+                         type == segmentation::FACE_REGION_0);
+    } else {
+      _fail(": Unexpected region type from face segmenter!");
+    }
+  }
+  identifier_->classify(faces);
+
+  std::vector<LocalizedDescriptorResult<float>> results;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (faces[i].frontal && !faces[i].descriptor.empty()) {
+      results.emplace_back(regions[i]->getGlobalIndex(), Descriptor<float>(faces[i].descriptor));
+    }
+  }
+  return results;
+}
+
+std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::continueIntermediate(
+    std::vector<tagging::LocalizedIntermediateResult> const& intermediateResults) const {
+  std::vector<LocalizedDescriptorResult<float>> results;
+  for (auto const& intermediate : intermediateResults) {
+    if (intermediate.values.size() == DESCRIPTOR_LENGTH) {
+      results.emplace_back(intermediate.regionIndex, Descriptor<float>(intermediate.values));
+    }
+  }
+  return results;
+}
+
+std::shared_ptr<FeatureExtractor> createFeatureExtractorFaceIdentity() {
+  return std::make_shared<FeatureExtractorFaceIdentity>();
+}
+
+}  // namespace qor::algorithms::fe
+
+BOOST_DLL_ALIAS(qor::algorithms::fe::createFeatureExtractorFaceIdentity, create_plugin_object)

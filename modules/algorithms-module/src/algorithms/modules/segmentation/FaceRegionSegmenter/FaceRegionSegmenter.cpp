@@ -1,0 +1,244 @@
+#include "FaceRegionSegmenter.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include <boost/dll/alias.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "qor/algorithms/ip/ImageGeometry.hpp"
+#include "qor/algorithms/misc/NeuralNetFactory.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/algorithms/utility/CheckedLookup.hpp"
+#include "qor/algorithms/utility/PluginParameterReading.hpp"
+#include "qor/neural_net_interface/ImageTensor.hpp"
+#include "qor/neural_net_interface/NeuralNet.hpp"
+
+namespace qor::algorithms::segmentation {
+
+namespace {
+
+constexpr char const* NAME = "FaceRegionSegmenter";
+constexpr char const* OWNER = "FaceRegionSegmenter";
+constexpr char const* TASK_DETECTION = "FACE_DETECTION";
+constexpr char const* TASK_LARGE_FACE_DETECTION = "LARGE_FACE_DETECTION";
+constexpr char const* TASK_VERIFICATION = "FACE_VERIFICATION";
+constexpr char const* PARAMETER_LANDMARK_DETECTOR = "LANDMARK_DETECTOR";
+
+// The verification network's classes: 0 to 7 faces turned by these angles
+// (degrees), 8 and 9 no faces, 10 a face to leave unaligned.
+constexpr std::array<float, 8> CLASS_ANGLES = {-135, -45, -90, 0, 135, 180, 45, 90};
+constexpr int NO_FACE_A = 8;
+constexpr int NO_FACE_B = 9;
+constexpr int UNALIGNED_FACE = 10;
+constexpr std::size_t VERIFICATION_CLASSES = 11;
+
+// Landmarks of the 68-point layout.
+constexpr int LEFT_EYE_FIRST = 36;
+constexpr int RIGHT_EYE_FIRST = 42;
+constexpr int EYE_POINTS = 6;
+constexpr std::size_t LANDMARKS_NEEDED = 48;
+
+// From pixels of the scaled photo to coordinates relative to the full-size
+// photo. The scaled photo's shorter side was truncated, so dividing by it
+// alone would stretch that axis a little; the aspect ratio of the full-size
+// photo sets it right.
+class RelativeFrame {
+ public:
+  RelativeFrame(double aspectRatio, cv::Mat const& photo)
+      : columns_(static_cast<float>(photo.cols)), rows_(static_cast<float>(photo.rows)) {
+    if (aspectRatio <= 1.0) {
+      fx_ = static_cast<float>(1.0 / aspectRatio * photo.cols / photo.rows);
+    } else {
+      fy_ = static_cast<float>(aspectRatio * photo.rows / photo.cols);
+    }
+  }
+
+  float x(float value) const { return fx_ * value / columns_; }
+  float y(float value) const { return fy_ * value / rows_; }
+  RegionPoint center(cv::RotatedRect const& box) const {
+    return {x(box.center.x), y(box.center.y)};
+  }
+
+ private:
+  float columns_;
+  float rows_;
+  float fx_ = 1.0f;
+  float fy_ = 1.0f;
+};
+
+std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::RotatedRect const& box,
+                                         int localIndex, int globalIndex, RegionType type) {
+  return std::make_shared<FaceImageRegion>(NAME, localIndex, globalIndex, frame.center(box),
+                                           frame.x(box.size.width), frame.y(box.size.height),
+                                           box.angle, type);
+}
+
+cv::RotatedRect _eye(std::vector<cv::Point> const& landmarks, int first, float faceAngle) {
+  std::vector<cv::Point2f> points;
+  for (int i = first; i < first + EYE_POINTS; ++i) {
+    points.emplace_back(static_cast<float>(landmarks[i].x), static_cast<float>(landmarks[i].y));
+  }
+  cv::RotatedRect const outline = cv::minAreaRect(points);
+  float angle = outline.angle;
+  if (outline.angle - faceAngle > 45.0f) {
+    angle = outline.angle - 90.0f;
+  } else if (outline.angle - faceAngle < -45.0f) {
+    angle = outline.angle + 90.0f;
+  }
+  float const side = 2.0f * std::max(outline.size.width, outline.size.height);
+  return cv::RotatedRect(outline.center, cv::Size2f(side, side), angle);
+}
+
+}  // namespace
+
+std::pair<cv::RotatedRect, cv::RotatedRect> determineEyeRegions(face::AlignedFace const& face) {
+  auto const& [box, landmarks] = face;
+  if (landmarks.size() < LANDMARKS_NEEDED) {
+    throw std::runtime_error("determineEyeRegions: too few landmarks");
+  }
+  return {_eye(landmarks, LEFT_EYE_FIRST, box.angle), _eye(landmarks, RIGHT_EYE_FIRST, box.angle)};
+}
+
+FaceRegionSegmenter::FaceRegionSegmenter() : Segmenter(NAME, 1, 0) { regionSetKind_ = 2; }
+
+FaceRegionSegmenter::~FaceRegionSegmenter() = default;
+
+void FaceRegionSegmenter::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) {
+  misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory, OWNER);
+  neuralNetFactory_ = neuralNetFactory;
+  detectionNetName_ = factory.getNeuralNetForTask(NAME, TASK_DETECTION);
+  try {
+    largeFaceNetName_ = factory.getNeuralNetForTask(NAME, TASK_LARGE_FACE_DETECTION);
+  } catch (std::exception const&) {
+    // Without a large-face network the single-scale detector serves.
+    largeFaceNetName_.clear();
+  }
+  verificationNetName_ = factory.getNeuralNetForTask(NAME, TASK_VERIFICATION);
+  verificationPreprocessor_ = misc::ImagePreprocessor::fromNeuralNetworkParameters(
+      factory.getNeuralNetworkParameters(verificationNetName_), true);
+}
+
+void FaceRegionSegmenter::setPluginParameters(PluginParameters const& pluginParameters) {
+  auto const& own = utility::ownParameters(pluginParameters, NAME, OWNER);
+  landmarkModelPath_ = utility::existingFileParameter(own, PARAMETER_LANDMARK_DETECTOR, OWNER);
+}
+
+void FaceRegionSegmenter::loadResources() {
+  misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
+  detectionNet_ = factory.getNeuralNet(detectionNetName_, true);
+  misc::NeuralNetworkParameters const& detectionParameters =
+      factory.getNeuralNetworkParameters(detectionNetName_);
+  try {
+    if (largeFaceNetName_.empty()) throw std::runtime_error("no large-face network");
+    largeFaceNet_ = factory.getNeuralNet(largeFaceNetName_, true);
+    detector_ = std::make_shared<face::SSDMultiscaleFaceDetector>(
+        detectionNet_, detectionParameters, largeFaceNet_,
+        factory.getNeuralNetworkParameters(largeFaceNetName_));
+  } catch (std::exception const&) {
+    // A large-face network that cannot be made is no failure: faces are
+    // then found at one scale.
+    largeFaceNet_.reset();
+    detector_ = std::make_shared<face::SSDFaceDetector>(detectionNet_, detectionParameters);
+  }
+  verificationNet_ = factory.getNeuralNet(verificationNetName_, true);
+  aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
+}
+
+int FaceRegionSegmenter::verificationClass(cv::Mat const& photo, cv::RotatedRect const& box,
+                                           std::vector<std::string> const& outputNames) const {
+  float const side = std::max(box.size.width, box.size.height);
+  cv::Rect const square(static_cast<int>(std::lround(box.center.x - side / 2.0f)),
+                        static_cast<int>(std::lround(box.center.y - side / 2.0f)),
+                        static_cast<int>(std::lround(side)), static_cast<int>(std::lround(side)));
+  cv::Mat crop;
+  try {
+    crop = ip::regionOfInterest(photo, square);
+  } catch (std::exception const&) {
+    return NOT_CUT;
+  }
+  if (crop.empty()) return NOT_CUT;
+
+  cv::Mat input;
+  (*verificationPreprocessor_)(crop, input);
+  auto const outputs = verificationNet_->forward(
+      std::make_shared<neural_net_interface::ImageTensor>(input), outputNames);
+  std::vector<float> const scores = utility::checkedAt(outputs, outputNames[0])->flattenAsFloat();
+  if (scores.size() != VERIFICATION_CLASSES) {
+    throw std::runtime_error(std::string(OWNER) +
+                             ": Invalid result from neural network (expected " +
+                             std::to_string(VERIFICATION_CLASSES) + " classes, got " +
+                             std::to_string(scores.size()) + " !)");
+  }
+  return static_cast<int>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+}
+
+void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
+  if (!detector_ || !verificationNet_ || !verificationPreprocessor_ || !aligner_) {
+    throw std::runtime_error(std::string(OWNER) + ": loadResources() has to be called first!");
+  }
+  cv::Mat const photo = imageWrapper.getImageByMaxDimension(
+      static_cast<unsigned>(detector_->getLongestSide()), misc::ResizeMethod::SQUASH,
+      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::BGR, true);
+  RelativeFrame const frame(imageWrapper.getOriginalAspectRatio(), photo);
+
+  std::vector<cv::RotatedRect> toAlign;
+  std::vector<cv::RotatedRect> unaligned;
+  std::vector<std::string> outputNames;
+  for (cv::RotatedRect const& box : detector_->detect(photo)) {
+    if (box.angle != 0.0f) {
+      throw std::runtime_error(std::string(OWNER) +
+                               ": Faces with angles != 0° from face detector not supported!");
+    }
+    if (outputNames.empty()) {
+      outputNames = verificationNet_->getOutputNames();
+      if (outputNames.size() != 1) {
+        throw std::invalid_argument(std::string(OWNER) +
+                                    ": Expected exactly one output in face verifier network");
+      }
+    }
+    int const verdict = verificationClass(photo, box, outputNames);
+    if (verdict == NOT_CUT || verdict == NO_FACE_A || verdict == NO_FACE_B) continue;
+    if (verdict == UNALIGNED_FACE) {
+      unaligned.push_back(box);
+    } else {
+      float const side = std::max(box.size.width, box.size.height);
+      toAlign.emplace_back(box.center, cv::Size2f(side, side),
+                           CLASS_ANGLES[static_cast<std::size_t>(verdict)]);
+    }
+  }
+
+  std::vector<face::AlignedFace> const aligned =
+      toAlign.empty() ? std::vector<face::AlignedFace>() : aligner_->align(photo, toAlign);
+  if (aligned.size() != toAlign.size()) {
+    throw std::runtime_error(std::string(OWNER) + ": Unexpected number of aligned faces!");
+  }
+  std::vector<misc::ImageWrapper::RegionPointer> regions;
+  int localIndex = 0;
+  for (face::AlignedFace const& face : aligned) {
+    auto region = _region(frame, std::get<0>(face), localIndex++, imageWrapper.getNextGlobalIndex(),
+                          FACE_REGION_0);
+    auto const [left, right] = determineEyeRegions(face);
+    region->setLeftEye(frame.center(left), frame.x(left.size.width), frame.y(left.size.height),
+                       left.angle);
+    region->setRightEye(frame.center(right), frame.x(right.size.width), frame.y(right.size.height),
+                        right.angle);
+    regions.push_back(std::move(region));
+  }
+  for (cv::RotatedRect const& box : unaligned) {
+    regions.push_back(
+        _region(frame, box, localIndex++, imageWrapper.getNextGlobalIndex(), FACE_REGION_1));
+  }
+  imageWrapper.addImageRegions(regions);
+}
+
+std::shared_ptr<Segmenter> createFaceRegionSegmenter() {
+  return std::make_shared<FaceRegionSegmenter>();
+}
+
+}  // namespace qor::algorithms::segmentation
+
+BOOST_DLL_ALIAS(qor::algorithms::segmentation::createFaceRegionSegmenter, create_plugin_object)
