@@ -12,97 +12,23 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include "EditionTestSupport.hpp"
 #include "PluginTestSupport.hpp"
-#include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
-#include "qor/tessiv/configuration/Configuration.hpp"
-#include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
-#include "qor/tessiv/configuration/InitializeForQor.hpp"
 
 namespace qor::algorithms {
 namespace {
 
-using tessiv::api::ApiInitializer;
-
-// The plug-ins of one test, by the engine's lists.
-struct PluginLists {
-  ApiInitializer::Names features;
-  ApiInitializer::Names textEncoders;
-  ApiInitializer::Names automatedTaggers;
-  ApiInitializer::Names recommendationTaggers;
-
-  std::set<std::string> all() const {
-    std::set<std::string> names;
-    for (auto const* list : {&features, &textEncoders, &automatedTaggers, &recommendationTaggers}) {
-      names.insert(list->begin(), list->end());
-    }
-    return names;
-  }
-};
-
-PluginLists const TAGGERS = {
-    {}, {}, {"AppealTagger", "SceneContentTagger"}, {"FocusCheckTagger", "BlurLevelTagger"}};
-PluginLists const EMBEDDINGS = {{"SceneEmbeddingExtractor"}, {"PromptEncoder"}, {}, {}};
-
-template <typename Map>
-Map _of(std::set<std::string> const& plugins, Map const& map) {
-  Map kept;
-  for (auto const& [key, value] : map) {
-    if (plugins.contains(key)) kept.emplace(key, value);
-  }
-  return kept;
-}
-
-// The edition's settings of the listed plug-ins alone (the other plug-ins'
-// networks are not part of this build), with nothing else configured.
-ApiInitializer _settingsOf(ApiInitializer const& edition, PluginLists const& lists) {
-  std::set<std::string> const plugins = lists.all();
-  ApiInitializer::NameSetMap const assignments = _of(plugins, edition.neuralNetAssignments());
-  ApiInitializer::NeuralNetParameters networks;
-  for (auto const& [plugin, names] : assignments) {
-    for (std::string const& name : names)
-      networks.emplace(name, edition.neuralNetParameter().at(name));
-  }
-  ApiInitializer::NeuralNetTasks tasks;
-  for (auto const& [task, network] : edition.neuralNetTasks()) {
-    if (plugins.contains(task.first)) tasks.emplace(task, network);
-  }
-  std::set<std::string> const features(lists.features.begin(), lists.features.end());
-  return ApiInitializer(
-      edition.sessionCleanupInterval(), edition.databaseHostAddress(), edition.databaseTcpPort(),
-      "", edition.databaseUsername(), "", /*databaseEnabled=*/false,
-      /*performAutomaticDatabaseUpdates=*/false, edition.lazyResourceCreation(), 1,
-      edition.minimumImageDimension(), edition.minimumPreviewDimensionRaw(),
-      edition.minimumPreviewDimensionDng(), false, {}, lists.features, lists.textEncoders,
-      edition.distanceMeasures(), _of(features, edition.distanceMeasuresAssignments()),
-      _of(features, edition.extractorTextEncoderAssignments()), {}, "", {}, edition.reSortLimit(),
-      edition.reSortMoveLimit(), {}, {}, {}, lists.automatedTaggers, lists.recommendationTaggers,
-      {}, {}, _of(plugins, edition.pluginParameters()), edition.inferenceEngine(), networks,
-      assignments, tasks, edition.pluginPath(), "", "");
-}
-
-// The factory of the process with the networks of the settings transfer's
-// result for the listed plug-ins.
-tessiv::utility::Configuration& _configured(PluginLists const& lists) {
-  tessiv::api::InitializationData data;
-  data.pluginPath = testing::PLUGIN_BASE;
-  ApiInitializer const edition =
-      tessiv::api::initialization::_getApiInitializerForLightroomPlugin(data);
-  for (std::string const& plugin : lists.all()) {
-    EXPECT_TRUE(edition.pluginParameters().contains(plugin)) << plugin;
-  }
-  tessiv::utility::Configuration& configuration =
-      tessiv::utility::ConfigurationInitializer<ApiInitializer>()(_settingsOf(edition, lists));
-  misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
-  factory.reset();
-  factory.setParameterMap(configuration.neuralNetParameter());
-  factory.setAssignmentMap(configuration.neuralNetAssignments());
-  factory.setTasksMap(configuration.neuralNetTasks());
-  return configuration;
-}
+// The plug-ins of each test alone: the other plug-ins' networks are not
+// part of this build.
+testing::EditionPart const TAGGERS = {
+    .automatedTaggers = {"AppealTagger", "SceneContentTagger"},
+    .recommendationTaggers = {"FocusCheckTagger", "BlurLevelTagger"}};
+testing::EditionPart const EMBEDDINGS = {.featureTypes = {"SceneEmbeddingExtractor"},
+                                         .textEncoders = {"PromptEncoder"}};
 
 TEST(NetworkTaggerEditionTest, LightroomEditionSetsUpEveryNetworkTagger) {
-  tessiv::utility::Configuration& configuration = _configured(TAGGERS);
+  tessiv::utility::Configuration& configuration = testing::configureLightroomPart(TAGGERS);
   misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
 
   cv::Mat photo(480, 640, CV_8UC3);
@@ -141,7 +67,7 @@ TEST(NetworkTaggerEditionTest, LightroomEditionSetsUpEveryNetworkTagger) {
 // A photo's scene embedding and a prompt's encoding have the same length:
 // 1024 floats, the 4,096 bytes the engine stores per photo.
 TEST(NetworkTaggerEditionTest, LightroomEditionSetsUpTheEmbeddingPlugins) {
-  tessiv::utility::Configuration& configuration = _configured(EMBEDDINGS);
+  tessiv::utility::Configuration& configuration = testing::configureLightroomPart(EMBEDDINGS);
   misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
 
   auto const extractor = testing::loadPlugin<fe::FeatureExtractor>("SceneEmbeddingExtractor");

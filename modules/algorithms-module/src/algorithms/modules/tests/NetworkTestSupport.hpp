@@ -35,21 +35,24 @@ inline std::string testModel(std::string const& name) {
 
 /// One network of the factory: its name, test model (or absolute model
 /// path), square input side (0 for none), feature-extractor layer (empty for
-/// none) and feature length before projection (0 for none).
+/// none), feature length before projection (0 for none) and label file
+/// (empty for none).
 struct TestNetwork {
   TestNetwork(std::string name, std::string model, int side = 0, std::string layer = "",
-              unsigned length = 0)
+              unsigned length = 0, std::string labels = "")
       : name(std::move(name)),
         model(std::move(model)),
         side(side),
         layer(std::move(layer)),
-        length(length) {}
+        length(length),
+        labels(std::move(labels)) {}
 
   std::string name;
   std::string model;
   int side;
   std::string layer;
   unsigned length;
+  std::string labels;
 };
 
 /// (plug-in, task) -> network name.
@@ -74,6 +77,7 @@ inline misc::NeuralNetFactory& configureFactory(
     if (n.side > 0) draft.imageWidth = draft.imageHeight = n.side;
     if (!n.layer.empty()) draft.usedLayerFeatureExtractor = n.layer;
     if (n.length > 0) draft.featureSizeBeforePca = n.length;
+    if (!n.labels.empty()) draft.labelFile = n.labels;
     parameters.emplace(n.name, draft.build());
   }
   for (auto const& [task, network] : tasks) assignments[task.first].insert(network);

@@ -42,9 +42,11 @@ TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
       {segmenter, "NineCellSegmenter",         1, 0},
       {segmenter, "FourCellCenterSegmenter",   1, 0},
       {segmenter, "WideWindowSegmenter",       1, 0},
+      {segmenter, "FaceRegionSegmenter",       1, 0},
       {extractor, "ColorHistogramExtractor",   1, 0},
       {extractor, "ExternalFaceExtractor",     1, 0},
       {extractor, "SceneEmbeddingExtractor",   1, 0},
+      {extractor, "FaceIdentityExtractor",     1, 0},
       {mapper,    "LevelHashMapper",           1, 0},
       {mapper,    "LevelHashMapperNormalized", 1, 0},
       {tagger,    "BrightnessTagger",          1, 0},
@@ -55,6 +57,7 @@ TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
       {tagger,    "FocusCheckTagger",          1, 0},
       {tagger,    "BlurLevelTagger",           1, 0},
       {encoder,   "PromptEncoder",             1, 0},
+      {tagger,    "PortraitTagger",            1, 0},
   };
   // clang-format on
   for (LoadCase const& c : cases) {

@@ -130,28 +130,12 @@ TEST_F(XmlAnnotationsParserTest, PassesOverCommentsAndForeignElements) {
   EXPECT_EQ(map.nodes().size(), 3u);
 }
 
-// The vocabularies the build ships: the names the culling and the lookup
-// table rely on, and a translation of every tag of the picture traits.
-TEST(ShippedAnnotationFilesTest, DefineWhatTheirTaggersAndReadersNeed) {
-  auto const brightness =
-      utility::loadTagsFromXml(testing::dataFile("BrightnessTagger/labels.xml"));
-  EXPECT_EQ(brightness.getNode(0).name, "underexposed");
-  EXPECT_EQ(brightness.getNode(1).name, "overexposed");
-
-  auto const traits = utility::loadTagsFromXml(testing::dataFile("PictureTraitTagger/labels.xml"));
-  for (int index = 0; index <= 9; ++index) EXPECT_TRUE(traits.hasId(index)) << index;
-
-  auto const colours = utility::loadTagsFromXml(testing::dataFile("ColorTagger/labels.xml"));
-  for (int index = 0; index <= 11; ++index) EXPECT_TRUE(colours.hasId(index)) << index;
-  EXPECT_TRUE(colours.hasId(10000));
-  EXPECT_EQ(colours.getNode(9).name, "color_group_black");
-  EXPECT_EQ(colours.getNode(10).name, "color_group_white");
-  EXPECT_EQ(colours.getNode(11).name, "color_group_gray");
-
+// Each language's translation file in the tagger's data folder names every
+// tag of `map` once, with a text.
+void _expectTranslationOfEveryTag(std::string const& folder, tagging::AnnotationMap const& map) {
   for (char const* code : {"en", "de", "it", "fr", "es"}) {
-    std::ifstream file(
-        testing::dataFile(std::string("PictureTraitTagger/translation_") + code + ".csv"));
-    ASSERT_TRUE(file) << code;
+    std::ifstream file(testing::dataFile(folder + "/translation_" + code + ".csv"));
+    ASSERT_TRUE(file) << folder << " " << code;
     std::map<std::string, std::string> translations;
     for (std::string line; std::getline(file, line);) {
       auto const comma = line.find(',');
@@ -162,8 +146,44 @@ TEST(ShippedAnnotationFilesTest, DefineWhatTheirTaggersAndReadersNeed) {
     }
     std::set<std::string> named;
     for (auto const& [name, text] : translations) named.insert(name);
-    EXPECT_EQ(named, traits.getAllAssignableNodesNames(true)) << code;
+    EXPECT_EQ(named, map.getAllAssignableNodesNames(true)) << folder << " " << code;
   }
+}
+
+// The vocabularies the build ships: the names the culling and the lookup
+// table rely on, and a translation of every tag of the picture traits and
+// the portraits.
+TEST(ShippedAnnotationFilesTest, DefineWhatTheirTaggersAndReadersNeed) {
+  auto const brightness =
+      utility::loadTagsFromXml(testing::dataFile("BrightnessTagger/labels.xml"));
+  EXPECT_EQ(brightness.getNode(0).name, "underexposed");
+  EXPECT_EQ(brightness.getNode(1).name, "overexposed");
+
+  auto const traits = utility::loadTagsFromXml(testing::dataFile("PictureTraitTagger/labels.xml"));
+  for (int index = 0; index <= 9; ++index) EXPECT_TRUE(traits.hasId(index)) << index;
+  _expectTranslationOfEveryTag("PictureTraitTagger", traits);
+
+  auto const colours = utility::loadTagsFromXml(testing::dataFile("ColorTagger/labels.xml"));
+  for (int index = 0; index <= 11; ++index) EXPECT_TRUE(colours.hasId(index)) << index;
+  EXPECT_TRUE(colours.hasId(10000));
+  EXPECT_EQ(colours.getNode(9).name, "color_group_black");
+  EXPECT_EQ(colours.getNode(10).name, "color_group_white");
+  EXPECT_EQ(colours.getNode(11).name, "color_group_gray");
+
+  // The portrait tagger's 31 indices, and the names the server looks up.
+  auto const portraits = utility::loadTagsFromXml(testing::dataFile("PortraitTagger/labels.xml"));
+  for (int const index : {0,  1,  2,  3,  4,  5,  6,  7,  8,   9,   10,  11,  12,  13,   14,  15,
+                          16, 17, 18, 20, 21, 22, 23, 24, 100, 101, 102, 103, 104, 1000, 1001}) {
+    EXPECT_TRUE(portraits.hasId(index)) << index;
+  }
+  EXPECT_EQ(portraits.nodes().size(), 31u);
+  EXPECT_EQ(portraits.getNode(100).name, "smile_score");
+  EXPECT_EQ(portraits.getNode(101).name, "eyes_open_score");
+  EXPECT_EQ(portraits.getNode(102).name, "overall_smile_score");
+  EXPECT_EQ(portraits.getNode(103).name, "overall_eyes_open_score");
+  EXPECT_EQ(portraits.getNode(104).name, "all_eyes_closed");
+  EXPECT_EQ(portraits.getNode(1000).name, "frontal_face");
+  _expectTranslationOfEveryTag("PortraitTagger", portraits);
 }
 
 }  // namespace

@@ -1,0 +1,355 @@
+// The face segmenter: which detected boxes become which regions by the
+// verification network's verdict, the coordinates relative to the
+// full-size photo, the eye regions, the refusals, and its set-up with and
+// without a large-face network.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "FaceRegionSegmenter.hpp"
+#include "FaceTestSupport.hpp"
+#include "NetworkTestSupport.hpp"
+#include "PluginTestSupport.hpp"
+#include "qor/algorithms/misc/NeuralNetFactory.hpp"
+#include "qor/testing/TempFolder.hpp"
+
+namespace qor::algorithms {
+namespace {
+
+using segmentation::FaceImageRegion;
+
+misc::NeuralNetworkParameters _anyParameters() {
+  misc::NeuralNetworkParameterDraft draft;
+  draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
+  draft.definitionFile = "";
+  draft.modelFile = "model_coreml.mlmodel";
+  draft.numThreads = 1;
+  draft.numStreams = 1;
+  return draft.build();
+}
+
+// Finds the given boxes, whatever the photo; remembers the photo's size.
+class GivenBoxesDetector : public face::SSDFaceDetector {
+ public:
+  explicit GivenBoxesDetector(std::vector<cv::RotatedRect> boxes)
+      : SSDFaceDetector(nullptr, _anyParameters()), boxes_(std::move(boxes)) {}
+
+  std::vector<cv::RotatedRect> detect(cv::Mat const& image) const override {
+    seen = image.size();
+    return boxes_;
+  }
+
+  mutable cv::Size seen;
+
+ private:
+  std::vector<cv::RotatedRect> boxes_;
+};
+
+// Aligns with the given landmarks and remembers the boxes it was given.
+class RecordingAligner : public testing::GivenLandmarksAligner {
+ public:
+  RecordingAligner() : GivenLandmarksAligner(testing::uprightLandmarks()) {}
+
+  std::vector<face::AlignedFace> align(cv::Mat const& image,
+                                       std::vector<cv::RotatedRect> const& faces) const override {
+    given.insert(given.end(), faces.begin(), faces.end());
+    return GivenLandmarksAligner::align(image, faces);
+  }
+
+  mutable std::vector<cv::RotatedRect> given;
+};
+
+// Answers the i-th call with the i-th score list.
+std::shared_ptr<testing::FakeNeuralNet> _verifier(std::vector<std::vector<float>> verdicts,
+                                                  std::vector<std::string> names = {
+                                                      "orientation"}) {
+  auto const call = std::make_shared<std::atomic<std::size_t>>(0);
+  return std::make_shared<testing::FakeNeuralNet>(
+      [verdicts, call](std::shared_ptr<testing::Tensor> const&) {
+        std::vector<float> const& scores = verdicts.at((*call)++);
+        return testing::Outputs{
+            {"orientation", testing::floatTensor({1, static_cast<int>(scores.size())}, scores)}};
+      },
+      std::move(names));
+}
+
+// Eleven scores with the best one at `best` (two when `tie` is given).
+std::vector<float> _verdict(int best, int tie = -1) {
+  std::vector<float> scores(11, 0.01f);
+  scores[static_cast<std::size_t>(best)] = 0.9f;
+  if (tie >= 0) scores[static_cast<std::size_t>(tie)] = 0.9f;
+  return scores;
+}
+
+// The segmenter of the static library with given parts instead of networks.
+class Segmenter : public segmentation::FaceRegionSegmenter {
+ public:
+  using FaceRegionSegmenter::detector_;
+
+  Segmenter(std::vector<cv::RotatedRect> boxes, std::shared_ptr<testing::FakeNeuralNet> verifier)
+      : detector(std::make_shared<GivenBoxesDetector>(std::move(boxes))),
+        verifier(std::move(verifier)),
+        aligner(std::make_shared<RecordingAligner>()) {
+    detector_ = detector;
+    verificationNet_ = this->verifier;
+    verificationPreprocessor_ =
+        std::make_shared<misc::Resize>(cv::Size(128, 128), misc::ResizeMethod::FILL);
+    aligner_ = aligner;
+  }
+
+  std::shared_ptr<GivenBoxesDetector> detector;
+  std::shared_ptr<testing::FakeNeuralNet> verifier;
+  std::shared_ptr<RecordingAligner> aligner;
+};
+
+std::vector<std::shared_ptr<FaceImageRegion const>> _faces(misc::ImageWrapper const& wrapper) {
+  std::vector<std::shared_ptr<FaceImageRegion const>> faces;
+  for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
+    faces.push_back(std::dynamic_pointer_cast<FaceImageRegion const>(region));
+  }
+  return faces;
+}
+
+TEST(FaceRegionSegmenterTest, TheVerdictDecidesWhatEachBoxBecomes) {
+  // On a 1600 x 1200 photo the detector sees 1280 x 960.
+  std::vector<cv::RotatedRect> const boxes = {
+      {{300, 300}, {100, 120}, 0},    // class 3: aligned, upright
+      {{600, 300}, {100, 100}, 0},    // class 8: no face
+      {{640, 480}, {128, 96}, 0},     // class 10: left unaligned
+      {{900, 300}, {100, 100}, 0},    // class 9: no face
+      {{300, 700}, {80, 60}, 0},      // classes 2 and 6 tie: the first, -90 degrees
+      {{-500, -500}, {100, 100}, 0},  // its square lies wholly outside: passed over
+  };
+  Segmenter segmenter(
+      boxes, _verifier({_verdict(3), _verdict(8), _verdict(10), _verdict(9), _verdict(2, 6)}));
+  misc::ImageWrapper wrapper(cv::Mat(1200, 1600, CV_8UC3, cv::Scalar(30, 60, 90)));
+  testing::segmentWith(wrapper, {"WholeImageSegmenter"});
+  segmenter.segment(wrapper);
+  EXPECT_EQ(segmenter.detector->seen, cv::Size(1280, 960));
+  EXPECT_EQ(segmenter.verifier->inputs().size(), 5u);
+  EXPECT_EQ(*segmenter.verifier->inputs()[0]->shape(), (testing::Shape{1, 128, 128, 3}));
+
+  // The aligner gets the squares at the classes' angles.
+  ASSERT_EQ(segmenter.aligner->given.size(), 2u);
+  EXPECT_EQ(segmenter.aligner->given[0].size, cv::Size2f(120, 120));
+  EXPECT_EQ(segmenter.aligner->given[0].angle, 0.0f);
+  EXPECT_EQ(segmenter.aligner->given[1].center, cv::Point2f(300, 700));
+  EXPECT_EQ(segmenter.aligner->given[1].size, cv::Size2f(80, 80));
+  EXPECT_EQ(segmenter.aligner->given[1].angle, -90.0f);
+
+  auto const faces = _faces(wrapper);
+  ASSERT_EQ(faces.size(), 3u);
+  struct Expected {
+    int local;
+    int global;
+    segmentation::RegionType type;
+  };
+  Expected const expected[] = {{0, 10001, segmentation::FACE_REGION_0},
+                               {1, 10002, segmentation::FACE_REGION_0},
+                               {2, 10003, segmentation::FACE_REGION_1}};
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    ASSERT_NE(faces[i], nullptr);
+    EXPECT_EQ(faces[i]->getLocalIndex(), expected[i].local) << i;
+    EXPECT_EQ(faces[i]->getGlobalIndex(), expected[i].global) << i;
+    EXPECT_EQ(faces[i]->getRegionType(), expected[i].type) << i;
+  }
+  // Aligned faces carry eyes around the landmarks' eye points (150, 200)
+  // and (240, 200), each twice the eye's width (20) in size.
+  EXPECT_NEAR(faces[0]->getLeftEyeCenter().first, 150.0f / 1280, 1e-6);
+  EXPECT_NEAR(faces[0]->getLeftEyeCenter().second, 200.0f / 960, 1e-6);
+  EXPECT_NEAR(faces[0]->getLeftEyeWidth(), 40.0f / 1280, 1e-6);
+  EXPECT_NEAR(faces[0]->getLeftEyeHeight(), 40.0f / 960, 1e-6);
+  EXPECT_NEAR(faces[0]->getRightEyeCenter().first, 240.0f / 1280, 1e-6);
+  // The unaligned face keeps the detection box and has no eyes.
+  EXPECT_EQ(faces[2]->getCenter(), (segmentation::RegionPoint{0.5f, 0.5f}));
+  EXPECT_FLOAT_EQ(faces[2]->getWidth(), 0.1f);
+  EXPECT_FLOAT_EQ(faces[2]->getHeight(), 0.1f);
+  EXPECT_EQ(faces[2]->getAngle(), 0.0f);
+  EXPECT_EQ(faces[2]->getLeftEyeWidth(), -1.0f);
+  EXPECT_EQ(faces[2]->getRightEyeCenter(), (segmentation::RegionPoint{-1.0f, -1.0f}));
+}
+
+TEST(FaceRegionSegmenterTest, CoordinatesAreRelativeToTheFullSizePhoto) {
+  // 3000 x 4001 is seen at 959 x 1280 (the width truncated); the width's
+  // scale comes from the full-size aspect ratio.
+  Segmenter segmenter({{{959, 640}, {96, 128}, 0}}, _verifier({_verdict(10)}));
+  misc::ImageWrapper wrapper(cv::Mat(4001, 3000, CV_8UC3, cv::Scalar::all(0)));
+  segmenter.segment(wrapper);
+  EXPECT_EQ(segmenter.detector->seen, cv::Size(959, 1280));
+  auto const faces = _faces(wrapper);
+  ASSERT_EQ(faces.size(), 1u);
+  auto const fx = static_cast<float>(4001.0 / 3000.0 * 959 / 1280);
+  EXPECT_FLOAT_EQ(faces[0]->getCenter().first, fx);
+  EXPECT_LT(faces[0]->getCenter().first, 1.0f);
+  EXPECT_FLOAT_EQ(faces[0]->getCenter().second, 0.5f);
+  EXPECT_FLOAT_EQ(faces[0]->getWidth(), fx * 96 / 959);
+  EXPECT_FLOAT_EQ(faces[0]->getHeight(), 0.1f);
+}
+
+TEST(FaceRegionSegmenterTest, AFailingPhotoAddsNoRegion) {
+  std::string const owner = "FaceRegionSegmenter: ";
+  std::vector<cv::RotatedRect> const two = {{{300, 300}, {100, 100}, 0},
+                                            {{600, 300}, {100, 100}, 0}};
+  struct FailureCase {
+    std::vector<cv::RotatedRect> boxes;
+    std::shared_ptr<testing::FakeNeuralNet> verifier;
+    std::string error;
+  };
+  // clang-format off
+  FailureCase const cases[] = {
+      {two, _verifier({_verdict(3), std::vector<float>(10, 0.1f)}),
+       owner + "Invalid result from neural network (expected 11 classes, got 10 !)"},
+      {two, _verifier({std::vector<float>(12, 0.1f)}),
+       owner + "Invalid result from neural network (expected 11 classes, got 12 !)"},
+      {two, _verifier({_verdict(3), _verdict(3)}, {"orientation", "other"}),
+       owner + "Expected exactly one output in face verifier network"},
+      {{{{300, 300}, {100, 100}, 0}, {{600, 300}, {100, 100}, 5}}, _verifier({_verdict(3)}),
+       owner + "Faces with angles != 0° from face detector not supported!"},
+  };
+  // clang-format on
+  for (FailureCase const& c : cases) {
+    Segmenter segmenter(c.boxes, c.verifier);
+    misc::ImageWrapper wrapper(cv::Mat(960, 1280, CV_8UC3, cv::Scalar::all(0)));
+    EXPECT_EQ(testing::errorText([&] { segmenter.segment(wrapper); }), c.error);
+    EXPECT_TRUE(wrapper.getImageRegions().empty()) << c.error;
+  }
+
+  segmentation::FaceRegionSegmenter unloaded;
+  misc::ImageWrapper wrapper(cv::Mat(960, 1280, CV_8UC3, cv::Scalar::all(0)));
+  EXPECT_EQ(testing::errorText([&] { unloaded.segment(wrapper); }),
+            owner + "loadResources() has to be called first!");
+}
+
+// Six integer landmarks around a rectangle of 40 x 12 turned by `angle`
+// about (100, 100): its corners and the middles of its long sides.
+std::vector<cv::Point> _eyePoints(float angle) {
+  cv::Point2f corners[4];
+  cv::RotatedRect(cv::Point2f(100, 100), cv::Size2f(40, 12), angle).points(corners);
+  std::vector<cv::Point> points;
+  for (cv::Point2f const& c : corners) points.emplace_back(cvRound(c.x), cvRound(c.y));
+  points.push_back((points[0] + points[1]) / 2);
+  points.push_back((points[2] + points[3]) / 2);
+  return points;
+}
+
+TEST(FaceRegionSegmenterTest, EyesTurnTowardTheFace) {
+  struct EyeCase {
+    float eye;
+    float face;
+    float expected;
+  };
+  // clang-format off
+  EyeCase const cases[] = {
+      {80,  0,  -10},  // 80 away: turned back by 90
+      {45,  0,  45},   // exactly 45 away stays
+      {0,   0,  0},    // upright (an outline of 90) turned to 0
+      {10,  90, 100},  // on a face at 90: 80 away the other way
+  };
+  // clang-format on
+  for (EyeCase const& c : cases) {
+    std::vector<cv::Point> landmarks(68, cv::Point(100, 100));
+    std::vector<cv::Point> const left = _eyePoints(c.eye);
+    std::vector<cv::Point> const right = _eyePoints(c.eye + 90);
+    std::copy(left.begin(), left.end(), landmarks.begin() + 36);
+    std::copy(right.begin(), right.end(), landmarks.begin() + 42);
+    auto const [leftEye, rightEye] = segmentation::determineEyeRegions(
+        {cv::RotatedRect({100, 100}, {200, 200}, c.face), landmarks});
+    EXPECT_NEAR(leftEye.angle, c.expected, 0.1) << c.eye << " on " << c.face;
+    EXPECT_NEAR(leftEye.size.width, 80.0f, 3.0f) << c.eye;
+    EXPECT_EQ(leftEye.size.width, leftEye.size.height);
+    EXPECT_NEAR(leftEye.center.x, 100.0f, 1.0f);
+    // The right eye, a quarter turn further, has the same outline.
+    EXPECT_NEAR(rightEye.angle, leftEye.angle, 0.2f) << c.eye << " on " << c.face;
+  }
+  EXPECT_EQ(testing::errorText([] {
+              segmentation::determineEyeRegions(
+                  {cv::RotatedRect({1, 1}, {2, 2}, 0), std::vector<cv::Point>(47)});
+            }),
+            "determineEyeRegions: too few landmarks");
+}
+
+class FaceRegionSegmenterSetUpTest : public ::testing::Test {
+ protected:
+  void TearDown() override { misc::NeuralNetFactory::instance().reset(); }
+
+  static misc::NeuralNetFactory& factory(std::string const& largeFaceModel) {
+    std::vector<testing::TestNetwork> networks = {{"faceDetector", "face_detector_blue"},
+                                                  {"faceVerifier", "face_verifier_frontal", 128}};
+    testing::TaskMap tasks = {{{"FaceRegionSegmenter", "FACE_DETECTION"}, "faceDetector"},
+                              {{"FaceRegionSegmenter", "FACE_VERIFICATION"}, "faceVerifier"}};
+    if (!largeFaceModel.empty()) {
+      networks.emplace_back("largeFaceDetector", largeFaceModel);
+      tasks[{"FaceRegionSegmenter", "LARGE_FACE_DETECTION"}] = "largeFaceDetector";
+    }
+    return testing::configureFactory(networks, tasks);
+  }
+
+  static PluginParameters parameters() {
+    return {{"FaceRegionSegmenter", {{"LANDMARK_DETECTOR", testing::landmarkModelPath()}}}};
+  }
+};
+
+TEST_F(FaceRegionSegmenterSetUpTest, TheLargeFaceNetworkIsOptional) {
+  struct LargeFaceCase {
+    std::string model;
+    bool multiscale;
+  };
+  // A large-face network whose model is missing is left out like none.
+  for (LargeFaceCase const& c : {LargeFaceCase{"", false}, LargeFaceCase{"absent", false},
+                                 LargeFaceCase{"face_detector_blue", true}}) {
+    Segmenter segmenter({}, nullptr);
+    segmenter.setNeuralNetFactory(&factory(c.model));
+    segmenter.setPluginParameters(parameters());
+    segmenter.loadResources();
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<face::SSDMultiscaleFaceDetector>(segmenter.detector_) != nullptr,
+        c.multiscale)
+        << c.model;
+    // An ordinary photo has no blue square, so no face.
+    cv::Mat photo(600, 800, CV_8UC3);
+    cv::randu(photo, 0, 256);
+    misc::ImageWrapper wrapper(photo);
+    segmenter.segment(wrapper);
+    EXPECT_TRUE(wrapper.getImageRegions().empty()) << c.model;
+  }
+}
+
+TEST_F(FaceRegionSegmenterSetUpTest, ReadsItsParameters) {
+  qor::testing::TempFolder folder;
+  std::string const missing = (folder.path() / "missing.dat").string();
+  std::string const owner = "FaceRegionSegmenter: ";
+  struct ParameterCase {
+    PluginParameters parameters;
+    std::string error;
+  };
+  // clang-format off
+  ParameterCase const cases[] = {
+      {{{"PortraitTagger", {}}},                                      owner + "Required plugin parameters not found!"},
+      {{{"FaceRegionSegmenter", {}}},                                 owner + "Required plugin parameter LANDMARK_DETECTOR could not be found!"},
+      {{{"FaceRegionSegmenter", {{"LANDMARK_DETECTOR", ""}}}},        owner + "Empty filename in parameter LANDMARK_DETECTOR"},
+      {{{"FaceRegionSegmenter", {{"LANDMARK_DETECTOR", missing}}}},   owner + "File does not exists " + missing},
+  };
+  // clang-format on
+  segmentation::FaceRegionSegmenter segmenter;
+  for (ParameterCase const& c : cases) {
+    EXPECT_EQ(testing::errorText([&] { segmenter.setPluginParameters(c.parameters); }), c.error);
+  }
+  EXPECT_EQ(testing::errorText([&] { segmenter.loadResources(); }),
+            owner + "setNeuralNetFactory() has to be called first!");
+  misc::NeuralNetFactory& empty = testing::configureFactory({}, {});
+  EXPECT_EQ(testing::errorText([&] { segmenter.setNeuralNetFactory(&empty); }),
+            "NeuralNetFactory - Neural net for element FaceRegionSegmenter and task "
+            "FACE_DETECTION not found!");
+}
+
+}  // namespace
+}  // namespace qor::algorithms
