@@ -1,0 +1,245 @@
+// The face plug-ins' work on one 24-megapixel photo with 12 faces (blue
+// squares, which the build's placeholder detection network takes for
+// faces), as the engine runs it once the photo's 1280-pixel copy exists: the
+// whole-image and face segmenters, the portrait tagger's annotateIntermediate
+// and both extractors' continueIntermediate on its values. Next to it, what
+// that work cannot do without: the same number of bare forward calls on
+// prepared tensors (two detection runs, then verification, attributes and
+// identity per face) and the same number of landmark fits of the dlib model
+// on prepared cut-outs. Prints the plug-ins' time as a multiple of that.
+// OpenCV runs on one thread. Plug-ins, networks and the landmark model are
+// taken from the folder of this executable, where the build puts them.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <dlib/image_processing/shape_predictor.h>
+#include <dlib/opencv/cv_image.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "qor/algorithms/Plugin.hpp"
+#include "qor/algorithms/ip/ImageGeometry.hpp"
+#include "qor/algorithms/misc/NeuralNetFactory.hpp"
+#include "qor/algorithms/misc/NeuralNetworkParameters.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/neural_net_interface/ImageTensor.hpp"
+#include "qor/neural_net_interface/NeuralNet.hpp"
+#include "support/FastestRuns.hpp"
+
+namespace {
+
+namespace algorithms = qor::algorithms;
+namespace misc = qor::algorithms::misc;
+namespace nni = qor::neural_net_interface;
+
+constexpr int FACES = 12;
+constexpr int WIDTH = 6000;
+constexpr int HEIGHT = 4000;
+// The photo's 1280-pixel copy is 4.6875 times smaller.
+constexpr double TO_PHOTO = static_cast<double>(WIDTH) / 1280;
+
+misc::NeuralNetworkParameters _network(std::string const& model, int side,
+                                       std::string const& labels = "") {
+  misc::NeuralNetworkParameterDraft draft;
+  draft.inferenceEngine = nni::InferenceEngine::CORE_ML;
+  draft.definitionFile = "";
+  draft.modelFile = model;
+  draft.numThreads = 1;
+  draft.numStreams = 1;
+  if (side > 0) {
+    draft.imageWidth = draft.imageHeight = side;
+    draft.resizeMethod = misc::ResizeMethod::FILL;
+  }
+  if (!labels.empty()) draft.labelFile = labels;
+  return draft.build();
+}
+
+std::shared_ptr<nni::ImageTensor> _tensor(int side) {
+  cv::Mat image(side, side, CV_8UC3);
+  cv::randu(image, 0, 256);
+  return std::make_shared<nni::ImageTensor>(image);
+}
+
+struct Setting {
+  Setting() {
+    std::string const data = algorithms::getPluginBasePath("").string() + "data/";
+    std::string const detector =
+        data + "FaceRegionSegmenter/face_detector/face_detector_coreml.mlmodel";
+    std::string const landmarks =
+        data + "FaceRegionSegmenter/face_landmark_detector/shape_predictor_68_face_landmarks.dat";
+    misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
+    factory.setParameterMap(
+        {{"faceDetector", _network(detector, 0)},
+         {"largeFaceDetector", _network(detector, 0)},
+         {"faceVerifier",
+          _network(data + "FaceRegionSegmenter/face_verifier/face_verifier_coreml.mlmodel", 128)},
+         {"faceClassifier", _network(data + "PortraitTagger/face_classifier_coreml.mlmodel", 224,
+                                     data + "PortraitTagger/labels.xml")},
+         {"faceIdentifierResNet",
+          _network(data + "FaceIdentityExtractor/face_identifier_zk_coreml.mlmodel", 224)}});
+    factory.setAssignmentMap(
+        {{"FaceRegionSegmenter", {"faceDetector", "largeFaceDetector", "faceVerifier"}},
+         {"PortraitTagger", {"faceClassifier", "faceIdentifierResNet"}},
+         {"FaceIdentityExtractor", {"faceIdentifierResNet"}}});
+    factory.setTasksMap(
+        {{{"FaceRegionSegmenter", "FACE_DETECTION"}, "faceDetector"},
+         {{"FaceRegionSegmenter", "LARGE_FACE_DETECTION"}, "largeFaceDetector"},
+         {{"FaceRegionSegmenter", "FACE_VERIFICATION"}, "faceVerifier"},
+         {{"PortraitTagger", "FACE_CLASSIFICATION"}, "faceClassifier"},
+         {{"PortraitTagger", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"},
+         {{"FaceIdentityExtractor", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"}});
+    algorithms::PluginParameters const parameters = {
+        {"FaceRegionSegmenter", {{"LANDMARK_DETECTOR", landmarks}}},
+        {"PortraitTagger",
+         {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"},
+          {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"}}},
+        {"FaceIdentityExtractor",
+         {{"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"}, {"LANDMARK_DETECTOR", landmarks}}},
+        {"ExternalFaceExtractor", {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
+
+    segmenters = algorithms::loadPlugins<algorithms::segmentation::Segmenter>(
+        {"WholeImageSegmenter", "FaceRegionSegmenter"}, "");
+    segmenters[1]->setNeuralNetFactory(&factory);
+    tagger = algorithms::loadPlugins<algorithms::tagging::Tagger>({"PortraitTagger"}, "").front();
+    tagger->setNeuralNetFactory(&factory);
+    extractors = algorithms::loadPlugins<algorithms::fe::FeatureExtractor>(
+        {"FaceIdentityExtractor", "ExternalFaceExtractor"}, "");
+    extractors[0]->setNeuralNetFactory(&factory);
+    for (auto const& segmenter : segmenters) segmenter->setPluginParameters(parameters);
+    tagger->setPluginParameters(parameters);
+    for (auto const& extractor : extractors) extractor->setPluginParameters(parameters);
+    segmenters[1]->loadResources();
+    tagger->loadResources();
+    extractors[0]->loadResources();
+
+    // Three rows of four squares of about 230 pixels (a group photo's faces),
+    // each over one whole 32-pixel cell of the 1280-pixel copy, on a noisy
+    // photo.
+    photo = cv::Mat(HEIGHT, WIDTH, CV_8UC3);
+    cv::randu(photo, 0, 256);
+    for (int i = 0; i < FACES; ++i) {
+      cv::Point2d const corner(32 * (6 + 8 * (i % 4)) - 9, 32 * (4 + 6 * (i / 4)) - 9);
+      cv::rectangle(photo, cv::Rect(corner * TO_PHOTO, cv::Size2d(50, 50) * TO_PHOTO),
+                    cv::Scalar(255, 0, 0), cv::FILLED);
+    }
+
+    // What the bare calls take: prepared tensors of every network input,
+    // and the faces' cut-outs of the 1280-pixel copy as the aligner makes
+    // them, from one run of the plug-ins.
+    misc::ImageWrapper wrapper(photo);
+    cv::Mat const copy = prepare(wrapper);
+    runPlugins(wrapper);
+    for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
+      auto const face =
+          std::dynamic_pointer_cast<algorithms::segmentation::FaceImageRegion const>(region);
+      cv::RotatedRect const box = face->getPixelRectangle(copy);
+      cutOuts.push_back(
+          algorithms::ip::regionOfInterest(copy, cv::RotatedRect(box.center, box.size, 0), 1.5f)
+              .first.clone());
+    }
+    faces = static_cast<int>(cutOuts.size());
+    dlib::deserialize(landmarks) >> predictor;
+    detection = _tensor(1280);
+    largeDetection = _tensor(320);
+    verification = _tensor(128);
+    classification = _tensor(224);
+    identification = _tensor(224);
+    networks = {factory.getNeuralNet("faceDetector", true),
+                factory.getNeuralNet("faceVerifier", true),
+                factory.getNeuralNet("faceClassifier", true),
+                factory.getNeuralNet("faceIdentifierResNet", true)};
+  }
+
+  // A new wrapper's 1280-pixel copy, as the engine has made it before the
+  // face segmenter runs.
+  static cv::Mat prepare(misc::ImageWrapper& wrapper) {
+    return wrapper.getImageByMaxDimension(1280, misc::ResizeMethod::SQUASH,
+                                          misc::ResizeSource::BEST_STORED_COPY,
+                                          misc::ColorSpace::BGR, true);
+  }
+
+  std::size_t runPlugins(misc::ImageWrapper& wrapper) const {
+    for (auto const& segmenter : segmenters) segmenter->segment(wrapper);
+    auto const tagged = tagger->annotateIntermediate(wrapper);
+    std::vector<algorithms::tagging::LocalizedIntermediateResult> intermediate;
+    for (auto const& entry : tagged) intermediate.push_back(entry.intermediateResult);
+    std::size_t descriptors = 0;
+    for (auto const& extractor : extractors) {
+      descriptors += extractor->continueIntermediate(intermediate).size();
+    }
+    return descriptors;
+  }
+
+  std::vector<std::shared_ptr<algorithms::segmentation::Segmenter>> segmenters;
+  std::shared_ptr<algorithms::tagging::Tagger> tagger;
+  std::vector<std::shared_ptr<algorithms::fe::FeatureExtractor>> extractors;
+  cv::Mat photo;
+  int faces = 0;
+  std::vector<cv::Mat> cutOuts;
+  dlib::shape_predictor predictor;
+  std::shared_ptr<nni::ImageTensor> detection;
+  std::shared_ptr<nni::ImageTensor> largeDetection;
+  std::shared_ptr<nni::ImageTensor> verification;
+  std::shared_ptr<nni::ImageTensor> classification;
+  std::shared_ptr<nni::ImageTensor> identification;
+  std::vector<std::shared_ptr<nni::NeuralNet>> networks;
+};
+
+std::unique_ptr<Setting> setting;
+
+void BM_BareForwardCallsAndFits(benchmark::State& state) {
+  Setting const& s = *setting;
+  for (auto _ : state) {
+    std::size_t outputs = s.networks[0]->forward(s.detection, {}).size();
+    outputs += s.networks[0]->forward(s.largeDetection, {}).size();
+    for (int i = 0; i < s.faces; ++i) {
+      outputs += s.networks[1]->forward(s.verification, {}).size();
+      outputs += s.networks[2]->forward(s.classification, {}).size();
+      outputs += s.networks[3]->forward(s.identification, {}).size();
+    }
+    for (cv::Mat const& cutOut : s.cutOuts) {
+      long const width = cutOut.cols / 2;
+      long const height = cutOut.rows / 2;
+      dlib::full_object_detection const shape = s.predictor(
+          dlib::cv_image<dlib::bgr_pixel>(cutOut),
+          dlib::rectangle(width / 2, height / 2, width / 2 + width, height / 2 + height));
+      outputs += shape.num_parts();
+    }
+    benchmark::DoNotOptimize(outputs);
+  }
+}
+
+void BM_FacePlugins(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    misc::ImageWrapper wrapper(setting->photo);
+    Setting::prepare(wrapper);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(setting->runPlugins(wrapper));
+  }
+}
+
+void configure(benchmark::internal::Benchmark* b) { qor::bench::repeatForMinimum(b, 7); }
+
+BENCHMARK(BM_BareForwardCallsAndFits)->Apply(configure);
+BENCHMARK(BM_FacePlugins)->Apply(configure);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  setting = std::make_unique<Setting>();
+  std::printf("The face segmenter finds %d of the %d faces.\n", setting->faces, FACES);
+  auto const times = qor::bench::runFastest(argc, argv);
+  qor::bench::printRelativeTo(
+      times, "BM_BareForwardCallsAndFits/iterations:1/repeats:7",
+      "The face plug-ins on a 24-megapixel photo with 12 faces, relative to their bare forward "
+      "calls and landmark fits:");
+  setting.reset();
+  misc::NeuralNetFactory::instance().reset();
+  return 0;
+}
