@@ -45,6 +45,18 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractor::continueIntermed
   throw std::runtime_error(notImplementedText(texts::SIGNATURE_CONTINUE_INTERMEDIATE));
 }
 
+std::vector<LocalizedDescriptorResult<float>> descriptorsOfLength(
+    const std::vector<tagging::LocalizedIntermediateResult>& intermediateResults,
+    std::size_t length) {
+  std::vector<LocalizedDescriptorResult<float>> results;
+  for (const auto& intermediate : intermediateResults) {
+    if (length > 0 && intermediate.values.size() == length) {
+      results.emplace_back(intermediate.regionIndex, Descriptor<float>(intermediate.values));
+    }
+  }
+  return results;
+}
+
 }  // namespace fe
 
 namespace segmentation {

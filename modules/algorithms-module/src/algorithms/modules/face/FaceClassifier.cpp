@@ -151,6 +151,16 @@ DefaultFaceIdentifier::DefaultFaceIdentifier(
       preprocessor_(std::move(preprocessor)),
       outputName_(std::move(outputName)) {}
 
+std::shared_ptr<DefaultFaceIdentifier> DefaultFaceIdentifier::ofSingleOutput(
+    std::shared_ptr<neural_net_interface::NeuralNet> const& network,
+    std::shared_ptr<misc::ImagePreprocessor> const& preprocessor, std::string const& refusal) {
+  std::vector<std::string> const outputs = network->getOutputNames();
+  if (outputs.size() != 1) {
+    throw std::invalid_argument(refusal + std::to_string(outputs.size()));
+  }
+  return std::make_shared<DefaultFaceIdentifier>(network, preprocessor, outputs.front());
+}
+
 void DefaultFaceIdentifier::classifyFace(Face& face) const {
   Outputs const outputs = _run(*network_, *preprocessor_, face.image, {outputName_});
   face.descriptor = utility::checkedAt(outputs, outputName_)->flattenAsFloat();

@@ -65,6 +65,14 @@ struct AttributeOutputs {
   }
 };
 
+// The default answer changed by `change`.
+template <typename Change>
+AttributeOutputs _with(Change change) {
+  AttributeOutputs outputs;
+  change(outputs);
+  return outputs;
+}
+
 face::Face _face(bool frontal = true) {
   return face::Face(3, cv::RotatedRect({0.5f, 0.5f}, {0.2f, 0.3f}, 0.0f),
                     cv::Mat(80, 80, CV_8UC3, cv::Scalar(10, 20, 30)), frontal);
@@ -124,59 +132,54 @@ TEST(DefaultFaceClassifierTest, AttributesFromTheSixOutputs) {
     AttributeOutputs outputs;
     std::vector<Expected> expected;
   };
-  auto const with = [](auto change) {
-    AttributeOutputs outputs;
-    change(outputs);
-    return outputs;
-  };
   // clang-format off
   ClassifyCase const cases[] = {
       {"expectation 2.5 rounds up to class 3",
-       with([](auto& o) { o.age = {0, 0, 0.5f, 0.5f, 0}; }),
+       _with([](auto& o) { o.age = {0, 0, 0.5f, 0.5f, 0}; }),
        {{attributes::AGE, 11, 0.5f, 0.5f}}},
       {"expectation 0.4: the youngest class judges neither gender nor beard",
-       with([](auto& o) { o.age = {0.6f, 0.4f, 0, 0, 0}; o.gender = {0.2f}; o.beard = {0.9f}; }),
+       _with([](auto& o) { o.age = {0.6f, 0.4f, 0, 0, 0}; o.gender = {0.2f}; o.beard = {0.9f}; }),
        {{attributes::AGE, 8, 0.6f, 0.6f}, {attributes::GENDER, NO_ANNOTATION, 0, 0},
         {attributes::BEARD, NO_ANNOTATION, 0, 0}}},
       {"class 1 judges the gender but not the beard",
-       with([](auto& o) { o.age = {0, 1, 0, 0, 0}; o.gender = {0.2f}; o.beard = {0.9f}; }),
+       _with([](auto& o) { o.age = {0, 1, 0, 0, 0}; o.gender = {0.2f}; o.beard = {0.9f}; }),
        {{attributes::GENDER, 13, 0.8f, 0.2f}, {attributes::BEARD, NO_ANNOTATION, 0, 0}}},
       {"gender between the bands: no gender, so no beard",
-       with([](auto& o) { o.gender = {0.5f}; o.beard = {0.9f}; }),
+       _with([](auto& o) { o.gender = {0.5f}; o.beard = {0.9f}; }),
        {{attributes::GENDER, NO_ANNOTATION, 0, 0}, {attributes::BEARD, NO_ANNOTATION, 0, 0}}},
       {"gender bands are inclusive, the high one has no beard",
-       with([](auto& o) { o.gender = {0.6f}; o.beard = {0.9f}; }),
+       _with([](auto& o) { o.gender = {0.6f}; o.beard = {0.9f}; }),
        {{attributes::GENDER, 14, 0.6f, 0.6f}, {attributes::BEARD, NO_ANNOTATION, 0, 0}}},
       {"low gender at 0.4 with a beard at 0.85",
-       with([](auto& o) { o.gender = {0.4f}; o.beard = {0.85f}; }),
+       _with([](auto& o) { o.gender = {0.4f}; o.beard = {0.85f}; }),
        {{attributes::GENDER, 13, 0.6f, 0.4f}, {attributes::BEARD, 24, 0.85f, 0.15f}}},
       {"low gender without a beard at 0.15",
-       with([](auto& o) { o.gender = {0.1f}; o.beard = {0.15f}; }),
+       _with([](auto& o) { o.gender = {0.1f}; o.beard = {0.15f}; }),
        {{attributes::BEARD, 23, 0.85f, 0.85f}}},
       {"glasses that hide the eyes",
-       with([](auto& o) { o.glasses = {0.1f, 0.2f, 0.7f}; o.eyes = {0.95f}; }),
+       _with([](auto& o) { o.glasses = {0.1f, 0.2f, 0.7f}; o.eyes = {0.95f}; }),
        {{attributes::GLASSES, 22, 0.7f, 0.8f}, {attributes::EYES, NO_ANNOTATION, 0, 0},
         {attributes::EYES_OPEN_SCORE, 101, 0, 0}}},
       {"equal glasses scores: the first wins",
-       with([](auto& o) { o.glasses = {0.4f, 0.4f, 0.2f}; }),
+       _with([](auto& o) { o.glasses = {0.4f, 0.4f, 0.2f}; }),
        {{attributes::GLASSES, 20, 0.4f, 0.6f}}},
       {"eyes closed at 0.85",
-       with([](auto& o) { o.eyes = {0.85f}; }),
+       _with([](auto& o) { o.eyes = {0.85f}; }),
        {{attributes::EYES, 18, 0.85f, 0.15f}, {attributes::EYES_OPEN_SCORE, 101, 0.15f, 0.15f}}},
       {"eyes open at 0.15",
-       with([](auto& o) { o.eyes = {0.15f}; }),
+       _with([](auto& o) { o.eyes = {0.15f}; }),
        {{attributes::EYES, 17, 0.85f, 0.85f}, {attributes::EYES_OPEN_SCORE, 101, 0.85f, 0.85f}}},
       {"mouth between the bands, smile score still set",
-       with([](auto& o) { o.smile = {0.5f}; }),
+       _with([](auto& o) { o.smile = {0.5f}; }),
        {{attributes::MOUTH, NO_ANNOTATION, 0, 0}, {attributes::SMILE_SCORE, 100, 0.5f, 0.5f}}},
       {"not smiling at 0.6",
-       with([](auto& o) { o.smile = {0.6f}; }),
+       _with([](auto& o) { o.smile = {0.6f}; }),
        {{attributes::MOUTH, 16, 0.6f, 0.4f}, {attributes::SMILE_SCORE, 100, 0.4f, 0.4f}}},
       {"smiling at 0.4",
-       with([](auto& o) { o.smile = {0.4f}; }),
+       _with([](auto& o) { o.smile = {0.4f}; }),
        {{attributes::MOUTH, 15, 0.6f, 0.6f}, {attributes::SMILE_SCORE, 100, 0.6f, 0.6f}}},
       {"only the first value of a longer output counts",
-       with([](auto& o) { o.smile = {0.4f, 0.9f}; o.glasses = {0.3f, 0.7f}; }),
+       _with([](auto& o) { o.smile = {0.4f, 0.9f}; o.glasses = {0.3f, 0.7f}; }),
        {{attributes::MOUTH, 15, 0.6f, 0.6f}, {attributes::GLASSES, 21, 0.7f, 0.3f}}},
   };
   // clang-format on
@@ -220,22 +223,17 @@ TEST(DefaultFaceClassifierTest, OutputsTooShortAreRefusedBeforeAnythingChanges) 
     std::string error;
     AttributeOutputs outputs;
   };
-  auto const with = [](auto change) {
-    AttributeOutputs outputs;
-    change(outputs);
-    return outputs;
-  };
   std::string const prefix = "DefaultFaceClassifier: Unexpected output size from network for '";
   // clang-format off
   SizeCase const cases[] = {
-      {prefix + "age' result!",     with([](auto& o) { o.age = {0.25f, 0.25f, 0.25f, 0.25f}; })},
-      {prefix + "age' result!",     with([](auto& o) { o.age = {0, 0, 0, 0, 0, 1}; o.beard = {}; })},
-      {prefix + "beard' result!",   with([](auto& o) { o.beard = {}; })},
-      {prefix + "eyes' result!",    with([](auto& o) { o.eyes = {}; })},
-      {prefix + "gender' result!",  with([](auto& o) { o.gender = {}; })},
-      {prefix + "glasses' result!", with([](auto& o) { o.glasses = {1.0f}; })},
-      {prefix + "glasses' result!", with([](auto& o) { o.glasses = {}; })},
-      {prefix + "smile' result!",   with([](auto& o) { o.smile = {}; })},
+      {prefix + "age' result!",     _with([](auto& o) { o.age = {0.25f, 0.25f, 0.25f, 0.25f}; })},
+      {prefix + "age' result!",     _with([](auto& o) { o.age = {0, 0, 0, 0, 0, 1}; o.beard = {}; })},
+      {prefix + "beard' result!",   _with([](auto& o) { o.beard = {}; })},
+      {prefix + "eyes' result!",    _with([](auto& o) { o.eyes = {}; })},
+      {prefix + "gender' result!",  _with([](auto& o) { o.gender = {}; })},
+      {prefix + "glasses' result!", _with([](auto& o) { o.glasses = {1.0f}; })},
+      {prefix + "glasses' result!", _with([](auto& o) { o.glasses = {}; })},
+      {prefix + "smile' result!",   _with([](auto& o) { o.smile = {}; })},
   };
   // clang-format on
   for (SizeCase const& c : cases) {

@@ -190,13 +190,7 @@ std::shared_ptr<testing::FakeNeuralNet> _network(std::vector<Cell> const& cells,
 }
 
 misc::NeuralNetworkParameters _parameters() {
-  misc::NeuralNetworkParameterDraft draft;
-  draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
-  draft.definitionFile = "";
-  draft.modelFile = "face_detector_coreml.mlmodel";
-  draft.numThreads = 1;
-  draft.numStreams = 1;
-  return draft.build();
+  return testing::coreMlDraft("face_detector_coreml.mlmodel").build();
 }
 
 cv::Rect _upright(cv::RotatedRect const& box) {

@@ -28,13 +28,7 @@ namespace {
 using segmentation::FaceImageRegion;
 
 misc::NeuralNetworkParameters _anyParameters() {
-  misc::NeuralNetworkParameterDraft draft;
-  draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
-  draft.definitionFile = "";
-  draft.modelFile = "model_coreml.mlmodel";
-  draft.numThreads = 1;
-  draft.numStreams = 1;
-  return draft.build();
+  return testing::coreMlDraft("face_detector_coreml.mlmodel").build();
 }
 
 // Finds the given boxes, whatever the photo; remembers the photo's size.

@@ -55,6 +55,18 @@ struct TestNetwork {
   std::string labels;
 };
 
+/// Parameters of a Core ML network on `model` with one thread and
+/// instance.
+inline misc::NeuralNetworkParameterDraft coreMlDraft(std::string const& model) {
+  misc::NeuralNetworkParameterDraft draft;
+  draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
+  draft.definitionFile = "";
+  draft.modelFile = model;
+  draft.numThreads = 1;
+  draft.numStreams = 1;
+  return draft;
+}
+
 /// (plug-in, task) -> network name.
 using TaskMap = std::map<std::pair<std::string, std::string>, std::string>;
 
@@ -67,13 +79,9 @@ inline misc::NeuralNetFactory& configureFactory(
   factory.reset();
   std::map<std::string, misc::NeuralNetworkParameters> parameters;
   for (TestNetwork const& n : networks) {
-    misc::NeuralNetworkParameterDraft draft;
-    draft.inferenceEngine = neural_net_interface::InferenceEngine::CORE_ML;
-    draft.definitionFile = "";
-    draft.modelFile = n.model.starts_with("/") ? n.model : testModel(n.model);
+    misc::NeuralNetworkParameterDraft draft =
+        coreMlDraft(n.model.starts_with("/") ? n.model : testModel(n.model));
     draft.colorSpace = misc::ColorSpace::RGB;
-    draft.numThreads = 1;
-    draft.numStreams = 1;
     if (n.side > 0) draft.imageWidth = draft.imageHeight = n.side;
     if (!n.layer.empty()) draft.usedLayerFeatureExtractor = n.layer;
     if (n.length > 0) draft.featureSizeBeforePca = n.length;

@@ -65,13 +65,7 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorExternalFace::comp
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorExternalFace::continueIntermediate(
     std::vector<tagging::LocalizedIntermediateResult> const& intermediateResults) const {
-  std::vector<LocalizedDescriptorResult<float>> results;
-  for (auto const& intermediate : intermediateResults) {
-    if (intermediate.values.size() == static_cast<std::size_t>(_length())) {
-      results.emplace_back(intermediate.regionIndex, Descriptor<float>(intermediate.values));
-    }
-  }
-  return results;
+  return descriptorsOfLength(intermediateResults, static_cast<std::size_t>(_length()));
 }
 
 std::shared_ptr<FeatureExtractor> createFeatureExtractorExternalFace() {

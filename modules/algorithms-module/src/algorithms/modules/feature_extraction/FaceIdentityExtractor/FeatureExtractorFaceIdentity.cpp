@@ -56,16 +56,11 @@ void FeatureExtractorFaceIdentity::setPluginParameters(PluginParameters const& p
 void FeatureExtractorFaceIdentity::loadResources() {
   misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
   identityNet_ = factory.getNeuralNet(identityNetName_, true);
-  auto const preprocessor = misc::ImagePreprocessor::fromNeuralNetworkParameters(
-      factory.getNeuralNetworkParameters(identityNetName_), true);
-  std::vector<std::string> const outputs = identityNet_->getOutputNames();
-  if (outputs.size() != 1) {
-    throw std::invalid_argument(std::string(OWNER) +
-                                ": Expected one output name in face classifier network, got " +
-                                std::to_string(outputs.size()));
-  }
-  identifier_ =
-      std::make_shared<face::DefaultFaceIdentifier>(identityNet_, preprocessor, outputs[0]);
+  identifier_ = face::DefaultFaceIdentifier::ofSingleOutput(
+      identityNet_,
+      misc::ImagePreprocessor::fromNeuralNetworkParameters(
+          factory.getNeuralNetworkParameters(identityNetName_), true),
+      std::string(OWNER) + ": Expected one output name in face classifier network, got ");
   aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
 }
 
@@ -117,13 +112,7 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::comp
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::continueIntermediate(
     std::vector<tagging::LocalizedIntermediateResult> const& intermediateResults) const {
-  std::vector<LocalizedDescriptorResult<float>> results;
-  for (auto const& intermediate : intermediateResults) {
-    if (intermediate.values.size() == DESCRIPTOR_LENGTH) {
-      results.emplace_back(intermediate.regionIndex, Descriptor<float>(intermediate.values));
-    }
-  }
-  return results;
+  return descriptorsOfLength(intermediateResults, DESCRIPTOR_LENGTH);
 }
 
 std::shared_ptr<FeatureExtractor> createFeatureExtractorFaceIdentity() {

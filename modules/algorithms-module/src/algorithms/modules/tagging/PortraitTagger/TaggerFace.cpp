@@ -163,29 +163,22 @@ void TaggerFace::loadResources() {
   classificationNet_ = networks.getNeuralNet(classificationNetName_, true);
   auto classifierInput =
       misc::ImagePreprocessor::fromNeuralNetworkParameters(*classificationParameters_, true);
-  std::shared_ptr<misc::ImagePreprocessor> identifierInput;
-  std::string outputName;
   if (hasIdentifier_) {
     identificationNet_ = networks.getNeuralNet(identificationNetName_, true);
-    identifierInput = misc::ImagePreprocessor::fromNeuralNetworkParameters(
+    auto identifierInput = misc::ImagePreprocessor::fromNeuralNetworkParameters(
         networks.getNeuralNetworkParameters(identificationNetName_), true);
-    std::vector<std::string> const outputs = identificationNet_->getOutputNames();
-    if (outputs.size() != 1) {
-      throw std::invalid_argument(std::string(OWNER) +
-                                  ": Expected one output name in face identifier network, got " +
-                                  std::to_string(outputs.size()));
-    }
-    outputName = outputs.front();
-    if (_sameResize(*classifierInput, *identifierInput)) {
+    std::shared_ptr<misc::ImagePreprocessor> prepared;
+    if (_sameResize(*classifierInput, *identifierInput))
+      prepared = std::make_shared<PreparedInput>();
+    identifier_ = face::DefaultFaceIdentifier::ofSingleOutput(
+        identificationNet_, prepared ? prepared : identifierInput,
+        std::string(OWNER) + ": Expected one output name in face identifier network, got ");
+    if (prepared) {
       sharedResize_ = classifierInput;
-      classifierInput = identifierInput = std::make_shared<PreparedInput>();
+      classifierInput = prepared;
     }
   }
   classifier_ = std::make_shared<face::DefaultFaceClassifier>(classificationNet_, classifierInput);
-  if (hasIdentifier_) {
-    identifier_ = std::make_shared<face::DefaultFaceIdentifier>(identificationNet_, identifierInput,
-                                                                outputName);
-  }
 }
 
 template <typename TAnnotations>

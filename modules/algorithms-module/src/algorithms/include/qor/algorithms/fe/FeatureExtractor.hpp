@@ -4,6 +4,7 @@
 // Virtual operations and fields keep their order: every plug-in library
 // shares it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,5 +60,13 @@ class FeatureExtractor : public Module {
   /// from the extractor's parameters.
   std::vector<std::string> segmenterNames_;
 };
+
+/// One descriptor per intermediate result of exactly `length` values (a
+/// positive length; its region index and a copy of the values), in order;
+/// the others are passed over. What an extractor fed by a tagger's values
+/// answers from them.
+std::vector<LocalizedDescriptorResult<float>> descriptorsOfLength(
+    const std::vector<tagging::LocalizedIntermediateResult>& intermediateResults,
+    std::size_t length);
 
 }  // namespace qor::algorithms::fe

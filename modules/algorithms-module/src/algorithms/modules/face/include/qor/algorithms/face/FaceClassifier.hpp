@@ -80,6 +80,13 @@ class DefaultFaceIdentifier : public AbstractFaceClassifier {
                         std::shared_ptr<misc::ImagePreprocessor> preprocessor,
                         std::string outputName);
 
+  /// An identifier on the network's one output. std::invalid_argument
+  /// `refusal` followed by the count in decimal when the network has not
+  /// exactly one output.
+  static std::shared_ptr<DefaultFaceIdentifier> ofSingleOutput(
+      std::shared_ptr<neural_net_interface::NeuralNet> const& network,
+      std::shared_ptr<misc::ImagePreprocessor> const& preprocessor, std::string const& refusal);
+
   /// Replaces the face's descriptor by the network's output `outputName`
   /// on the prepared cut-out, flattened to floats (not normalised). The
   /// attributes are not touched. std::out_of_range "unordered_map::at: key
