@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
-#include "qor/algorithms/utility/CheckedLookup.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 
@@ -44,7 +44,7 @@ Outputs _run(neural_net_interface::NeuralNet const& network,
 // no more than `most`), so that no later read leaves the list.
 std::vector<float> _values(Outputs const& outputs, char const* name, char const* label,
                            std::size_t least, std::size_t most) {
-  std::vector<float> values = utility::checkedAt(outputs, name)->flattenAsFloat();
+  std::vector<float> values = independent::checkedAt(outputs, name)->flattenAsFloat();
   if (values.size() < least || values.size() > most) {
     throw std::runtime_error(std::string("DefaultFaceClassifier: Unexpected output size from "
                                          "network for '") +
@@ -163,7 +163,7 @@ std::shared_ptr<DefaultFaceIdentifier> DefaultFaceIdentifier::ofSingleOutput(
 
 void DefaultFaceIdentifier::classifyFace(Face& face) const {
   Outputs const outputs = _run(*network_, *preprocessor_, face.image, {outputName_});
-  face.descriptor = utility::checkedAt(outputs, outputName_)->flattenAsFloat();
+  face.descriptor = independent::checkedAt(outputs, outputName_)->flattenAsFloat();
 }
 
 }  // namespace qor::algorithms::face

@@ -10,7 +10,7 @@
 
 #include "qor/algorithms/detection/ObjectDetection.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
-#include "qor/algorithms/utility/CheckedLookup.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
@@ -150,8 +150,8 @@ std::vector<RawFaceDetection> determineBoxes(std::vector<std::string> const& out
   std::vector<RawFaceDetection> detections;
   for (std::size_t n = 0; n < FACE_DETECTION_ANCHORS.size(); ++n) {
     auto const [confidenceImage, offsetsImage] =
-        _imagePair(utility::checkedAt(outputs, outputNames[2 * n]),
-                   utility::checkedAt(outputs, outputNames[2 * n + 1]));
+        _imagePair(independent::checkedAt(outputs, outputNames[2 * n]),
+                   independent::checkedAt(outputs, outputNames[2 * n + 1]));
     FeatureMap const confidence = _featureMap(*confidenceImage);
     FeatureMap const offsets = _featureMap(*offsetsImage);
     if (confidence.width != offsets.width || confidence.height != offsets.height) {

@@ -33,8 +33,8 @@ struct EditionPart {
 
   std::set<std::string> plugins() const {
     std::set<std::string> all;
-    for (ApiInitializer::Names const* names : {&segmenters, &featureTypes, &textEncoders,
-                                               &automatedTaggers, &recommendationTaggers}) {
+    for (ApiInitializer::Names const* names :
+         {&segmenters, &featureTypes, &textEncoders, &automatedTaggers, &recommendationTaggers}) {
       all.insert(names->begin(), names->end());
     }
     return all;
@@ -84,8 +84,8 @@ inline ApiInitializer editionPart(ApiInitializer const& edition, EditionPart con
       keptFor(edition.distanceMeasuresAssignments(), plugins),
       keptFor(edition.extractorTextEncoderAssignments(), plugins),
       keptFor(edition.featureThresholdsFileAssignments(), plugins), "", {}, edition.reSortLimit(),
-      edition.reSortMoveLimit(), {}, {}, {}, part.automatedTaggers, part.recommendationTaggers,
-      {}, taggerFeatures, parameters, edition.inferenceEngine(), networks, assignments, tasks,
+      edition.reSortMoveLimit(), {}, {}, {}, part.automatedTaggers, part.recommendationTaggers, {},
+      taggerFeatures, parameters, edition.inferenceEngine(), networks, assignments, tasks,
       edition.pluginPath(), "", "");
 }
 
@@ -99,8 +99,8 @@ inline tessiv::utility::Configuration& configureLightroomPart(EditionPart const&
   ApiInitializer const edition =
       tessiv::api::initialization::_getApiInitializerForLightroomPlugin(data);
   for (std::string const& plugin : part.plugins()) {
-    bool const segmenter = std::find(part.segmenters.begin(), part.segmenters.end(), plugin) !=
-                           part.segmenters.end();
+    bool const segmenter =
+        std::find(part.segmenters.begin(), part.segmenters.end(), plugin) != part.segmenters.end();
     EXPECT_TRUE(segmenter || edition.pluginParameters().contains(plugin)) << plugin;
   }
   tessiv::utility::Configuration& configuration =

@@ -155,6 +155,9 @@ TEST(FaceIdentityExtractorTest, RefusesWhatItCannotCut) {
 
 TEST(FaceIdentityExtractorTest, TakesOnlyDescriptorsOfTheIdentityLength) {
   fe::FeatureExtractorFaceIdentity const extractor;
+  EXPECT_EQ(extractor.getDescriptorLength(), 128);
+  EXPECT_EQ(extractor.getDescriptorSize(), 512);
+  EXPECT_EQ(extractor.getDescriptorKind(), 4);
   auto const results = extractor.continueIntermediate(
       {{10001, std::vector<float>(128, 0.5f)}, {10002, std::vector<float>(127, 0.5f)}, {1, {}}});
   ASSERT_EQ(results.size(), 1u);

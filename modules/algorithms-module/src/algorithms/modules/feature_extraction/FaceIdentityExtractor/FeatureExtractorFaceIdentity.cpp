@@ -22,7 +22,7 @@ constexpr char const* TASK = "FACE_IDENTIFICATION";
 constexpr char const* PARAMETER_FACE_REGION_SEGMENTER = "FACE_REGION_SEGMENTER";
 constexpr char const* PARAMETER_LANDMARK_DETECTOR = "LANDMARK_DETECTOR";
 
-constexpr std::uint32_t DESCRIPTOR_LENGTH = 128;
+constexpr std::int32_t DESCRIPTOR_LENGTH = 128;
 // The identity network takes faces of a usable size only.
 constexpr unsigned MINIMUM_SIDE = 256;
 
@@ -31,7 +31,7 @@ constexpr unsigned MINIMUM_SIDE = 256;
 }  // namespace
 
 FeatureExtractorFaceIdentity::FeatureExtractorFaceIdentity() : FeatureExtractor(NAME, 1, 0) {
-  descriptorSize_ = DESCRIPTOR_LENGTH;
+  setDescriptorLength(DESCRIPTOR_LENGTH);
   descriptorKind_ = 4;
 }
 
@@ -112,7 +112,7 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::comp
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::continueIntermediate(
     std::vector<tagging::LocalizedIntermediateResult> const& intermediateResults) const {
-  return descriptorsOfLength(intermediateResults, DESCRIPTOR_LENGTH);
+  return descriptorsOfLength(intermediateResults, static_cast<std::size_t>(DESCRIPTOR_LENGTH));
 }
 
 std::shared_ptr<FeatureExtractor> createFeatureExtractorFaceIdentity() {

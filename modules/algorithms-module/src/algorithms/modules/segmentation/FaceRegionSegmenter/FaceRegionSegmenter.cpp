@@ -12,8 +12,8 @@
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
-#include "qor/algorithms/utility/CheckedLookup.hpp"
 #include "qor/algorithms/utility/PluginParameterReading.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 
@@ -166,7 +166,8 @@ int FaceRegionSegmenter::verificationClass(cv::Mat const& photo, cv::RotatedRect
   (*verificationPreprocessor_)(crop, input);
   auto const outputs = verificationNet_->forward(
       std::make_shared<neural_net_interface::ImageTensor>(input), outputNames);
-  std::vector<float> const scores = utility::checkedAt(outputs, outputNames[0])->flattenAsFloat();
+  std::vector<float> const scores =
+      independent::checkedAt(outputs, outputNames[0])->flattenAsFloat();
   if (scores.size() != VERIFICATION_CLASSES) {
     throw std::runtime_error(std::string(OWNER) +
                              ": Invalid result from neural network (expected " +
