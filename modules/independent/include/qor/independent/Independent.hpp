@@ -4,6 +4,7 @@
 #include "qor/independent/Ascii.hpp"
 #include "qor/independent/CheckedLookup.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
+#include "qor/independent/DatabaseFiles.hpp"
 #include "qor/independent/FileNames.hpp"
 #include "qor/independent/FileUri.hpp"
 #include "qor/independent/OptionScanner.hpp"

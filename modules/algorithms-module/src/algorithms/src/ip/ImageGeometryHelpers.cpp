@@ -1,8 +1,10 @@
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -13,8 +15,104 @@ namespace qor::algorithms::ip {
 namespace {
 
 constexpr double PI = 3.141592653589793;
+constexpr float PI_FLOAT = 3.1415927f;
+
+// The sine and cosine of an angle in degrees, in single precision.
+std::pair<float, float> _sinCos(float degrees) {
+  float const radians = degrees * PI_FLOAT / 180.0f;
+  return {std::sin(radians), std::cos(radians)};
+}
+
+bool _isRelative(float value) { return !(value < 0.0f || value > 1.0f); }
 
 }  // namespace
+
+cv::Point transformPoint(cv::Mat_<double> M, cv::Point const& p) {
+  return transformPoint<int>(M, p);
+}
+
+cv::Point2f transformPoint(cv::Mat_<double> M, cv::Point2f const& p) {
+  return transformPoint<float>(M, p);
+}
+
+cv::RotatedRect twoPointsAngleToRotatedRect(cv::Point2f const& p1, cv::Point2f const& p2,
+                                            float angle) {
+  cv::Point2f const center = p1 + (p2 - p1) * 0.5;
+  cv::Mat_<double> const M = cv::getRotationMatrix2D(center, angle, 1.0);
+  cv::Point2f const turned1 = transformPoint<float>(M, p1);
+  cv::Point2f const turned2 = transformPoint<float>(M, p2);
+  return cv::RotatedRect(
+      center, cv::Size2f(std::abs(turned2.x - turned1.x), std::abs(turned2.y - turned1.y)), angle);
+}
+
+cv::RotatedRect twoPointsAngleToRotatedRectRelative(cv::Point2f const& p1, cv::Point2f const& p2,
+                                                    float angle, float xScale) {
+  cv::RotatedRect rect = twoPointsAngleToRotatedRect(cv::Point2f(p1.x * xScale, p1.y),
+                                                     cv::Point2f(p2.x * xScale, p2.y), angle);
+  float const inverse = 1.0f / xScale;
+  rect.center.x *= inverse;
+  rect.size.width *= inverse;
+  return rect;
+}
+
+cv::Point2f rotatedRectCenterToUpperLeft(float centerX, float centerY, float width, float height,
+                                         float angle) {
+  auto const [s, c] = _sinCos(angle);
+  float const halfWidth = width / 2.0f;
+  float const halfHeight = height / 2.0f;
+  return {std::fma(s, halfHeight, std::fma(-c, halfWidth, centerX)),
+          std::fma(-c, halfHeight, std::fma(-s, halfWidth, centerY))};
+}
+
+cv::Point2f rotatedRectUpperLeftToCenter(float upperLeftX, float upperLeftY, float width,
+                                         float height, float angle) {
+  auto const [s, c] = _sinCos(angle);
+  float const halfWidth = width / 2.0f;
+  float const halfHeight = height / 2.0f;
+  return {std::fma(-s, halfHeight, std::fma(c, halfWidth, upperLeftX)),
+          std::fma(c, halfHeight, std::fma(s, halfWidth, upperLeftY))};
+}
+
+void drawRotatedRect(cv::Mat& image, cv::RotatedRect const& rect, cv::Scalar const& colour,
+                     int thickness) {
+  std::array<cv::Point2f, 4> corners;
+  rect.points(corners.data());
+  std::array<cv::Point, 4> rounded;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    // nearbyint rounds in the current mode, which is to nearest, ties to even.
+    rounded[i] = cv::Point(static_cast<int>(std::nearbyint(corners[i].x)),
+                           static_cast<int>(std::nearbyint(corners[i].y)));
+  }
+  for (std::size_t i = 0; i < rounded.size(); ++i) {
+    cv::line(image, rounded[i], rounded[(i + 1) % rounded.size()], colour, thickness, cv::LINE_8,
+             0);
+  }
+}
+
+void rotateRegionByExifOrientation(cv::RotatedRect& rect, ExifOrientation orientation) {
+  if (!_isRelative(rect.center.x) || !_isRelative(rect.center.y) || !_isRelative(rect.size.width) ||
+      !_isRelative(rect.size.height)) {
+    throw std::invalid_argument(
+        "rotateRegionByExifOrientation: rotatedRect must have relative coordinates");
+  }
+  float const x = rect.center.x;
+  float const y = rect.center.y;
+  float const w = rect.size.width;
+  float const h = rect.size.height;
+  float const a = rect.angle;
+  // clang-format off
+  switch (orientation) {
+    case ExifOrientation::TOP_RIGHT:    rect = cv::RotatedRect({1 - x, y},     {w, h}, -a); break;
+    case ExifOrientation::BOTTOM_RIGHT: rect = cv::RotatedRect({1 - x, 1 - y}, {w, h},  a); break;
+    case ExifOrientation::BOTTOM_LEFT:  rect = cv::RotatedRect({x, 1 - y},     {w, h}, -a); break;
+    case ExifOrientation::LEFT_TOP:     rect = cv::RotatedRect({y, x},         {h, w}, -a); break;
+    case ExifOrientation::RIGHT_TOP:    rect = cv::RotatedRect({1 - y, x},     {h, w},  a); break;
+    case ExifOrientation::RIGHT_BOTTOM: rect = cv::RotatedRect({1 - y, 1 - x}, {h, w}, -a); break;
+    case ExifOrientation::LEFT_BOTTOM:  rect = cv::RotatedRect({y, 1 - x},     {h, w},  a); break;
+    default: break;
+  }
+  // clang-format on
+}
 
 double angleFromTransform(cv::Mat_<double> const& M) {
   return std::atan2(M(1, 0), M(0, 0)) * 180.0 / PI;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "../HandlerConvention.hpp"
+#include "qor/independent/DatabaseFiles.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/AddUserUpdateStepOperation.hpp"
 #include "qor/tessiv/engine/database/operations/BackupDatabaseOperation.hpp"
@@ -37,19 +38,6 @@ using error_handling::TessivException;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Whether `destination` names the open database file or one of the files
-// the database engine keeps beside it while it is open.
-bool _isLiveDatabaseFile(std::string const& destination) {
-  std::string const& database = utility::Configuration::instance().databaseName();
-  fs::path const target = fs::weakly_canonical(destination);
-  for (char const* suffix : {"", "-wal", "-shm", "-journal"}) {
-    fs::path const live(database + suffix);
-    std::error_code notBoth;
-    if (fs::equivalent(target, live, notBoth) || fs::weakly_canonical(live) == target) return true;
-  }
-  return false;
-}
 
 // A name in the destination's folder that no other backup uses.
 std::string _temporaryBeside(std::string const& destination) {
@@ -94,7 +82,8 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& request) -> Reply {
   return answer<messages::BackupDatabaseRequest>([&]() -> Reply {
     std::string const& destination = request.destinationPath();
-    if (_isLiveDatabaseFile(destination)) {
+    if (independent::isLiveDatabaseFile(utility::Configuration::instance().databaseName(),
+                                        destination)) {
       throw TessivException(error_handling::DATABASE_IO_ERROR,
                             std::string(texts::kBackupRefused) + destination);
     }
