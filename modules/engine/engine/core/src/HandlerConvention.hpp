@@ -43,6 +43,20 @@ std::string operationFailurePrefix() {
          className<Operation>() + std::string(texts::kSeparator);
 }
 
+// The convention's database step for routines outside the handler: runs the
+// operation; a failed one throws 203 "RequestHandler: <Request>:
+// <Operation>: <description>".
+template <class Request, class Operation, class Transaction>
+void runFor(Transaction& transaction, Operation const& operation,
+            database::operations::DatabaseOperationResult& result) {
+  transaction(operation, result);
+  if (!result.status()) {
+    throw error_handling::TessivException(
+        error_handling::DATABASE_OPERATION_FAILED,
+        operationFailurePrefix<Request, Operation>() + result.description());
+  }
+}
+
 template <class Transaction>
 template <class Request, class Body>
 auto RequestHandler<Transaction>::answer(Body&& body) -> Reply {
@@ -64,7 +78,7 @@ template <class Transaction>
 template <class Request, class Operation>
 void RequestHandler<Transaction>::run(Operation const& operation,
                                       database::operations::DatabaseOperationResult& result) {
-  runOrThrow(operation, result, operationFailurePrefix<Request, Operation>());
+  runFor<Request>(transaction_, operation, result);
 }
 
 }  // namespace qor::tessiv::engine

@@ -47,6 +47,11 @@ class Tagger : public Module {
   /// Every annotation the tagger can assign.
   virtual std::set<std::string> getAnnotations() const = 0;
 
+  /// The segmenters whose regions the tagger works on, as its parameters
+  /// named them; the engine runs them (or places their stored regions) before
+  /// the tagger. Not virtual: the layout shared with the plug-ins stays.
+  const std::vector<std::string>& getSegmenterNames() const { return segmenterNames_; }
+
  protected:
   /// Set by each tagger's constructor; not read by the framework.
   std::int32_t taggerKind_ = 0;

@@ -22,6 +22,7 @@
 #include "qor/tessiv/engine/Visitor.hpp"
 #include "qor/tessiv/engine/core/AsyncTaskMap.hpp"
 #include "qor/tessiv/engine/core/EngineTransaction.hpp"
+#include "qor/tessiv/engine/core/FaceRegions.hpp"
 #include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/core/RetrievalSessionManager.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
@@ -200,41 +201,105 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handleRepairBitcodesRequest(AsyncTask& task,
                                     messages::RepairBitcodesRequest const& request);
 
+  // --- Annotation queries (src/handlers/AnnotationQueryHandlers.cpp) ----
+  // Photos the database does not know are left out without a message.
+
+  Reply handle(messages::GetAnnotationsRequest const& request);
+  Reply handle(messages::GetAnnotationsByCustomIdsRequest const& request);
+  Reply handle(messages::GetAnnotationListRequest const& request);
+  Reply handle(messages::GetAnnotationsWithConfidencesRequest const& request);
+
+  // --- Photo queries (src/handlers/ImageQueryHandlers.cpp) ---------------
+
+  // Count mode (CountReply) or list mode (ImagesReply): 106 before any
+  // database access for a list without term, randomisation or zero
+  // quantity; 128 when nothing matches because no photo is registered; 100
+  // for a re-sort feature without thresholds or re-sort threshold.
+  Reply handle(messages::GetImagesRequest const& request);
+  Reply handle(messages::GetImagesWithSpecialStatusRequest const& request);
+  Reply handle(messages::GetErrorImagesRequest const& request);
+
+  // --- File, id, folder and thumbnail queries (src/handlers/FileQueryHandlers.cpp)
+
+  Reply handle(messages::GetFileUrisByIdsRequest const& request);
+  Reply handle(messages::GetIdsByFileUrisRequest const& request);
+  // 100 for a folder that is not a "file://" URI (case-sensitive).
+  Reply handle(messages::GetImagesInDirectoryRequest const& request);
+  // 100 with thumbnails disabled, before any access; 106 when no photo has one.
+  Reply handle(messages::GetThumbnailsRequest const& request);
+  Reply handle(messages::GetImagesRegistrationStatusRequest const& request);
+
+  // --- Region queries (src/handlers/RegionQueryHandlers.cpp) -------------
+
+  Reply handle(messages::GetRegionsRequest const& request);
+  Reply handle(messages::GetRegionsIdsRequest const& request);
+  Reply handle(messages::GetRegionsByIdsRequest const& request);
+  // No guard: with the database disabled it answers 203
+  // "GetRegionIdsOperation: Default description".
+  Reply handle(messages::GetEntireImageRegionIdRequest const& request);
+
+  // --- Annotation edits (src/handlers/AnnotationEditHandlers.cpp,
+  //     src/handlers/AnnotationRemovalHandlers.cpp) ------------------------
+  // Each checks everything it can before its first write; a failed write
+  // keeps the writes before it.
+
+  Reply handle(messages::AddAnnotationsRequest const& request);
+  Reply handle(messages::ConfirmAnnotationsRequest const& request);
+  Reply handle(messages::RemoveAnnotationRelationsRequest const& request);
+  Reply handle(messages::RenameCustomAnnotationRequest const& request);
+  Reply handle(messages::RemoveAnnotationsRequest const& request);
+  Reply handle(messages::RemoveFaceRegionsRequest const& request);
+
+  // --- Recommended tags (src/handlers/RecommendedTagsHandler.cpp) --------
+  // Modes 1 and 2 hold every registered photo of the request in the photo
+  // lock set until the answer; the database guard applies in modes 1 to 3.
+
+  Reply handle(messages::GetRecommendedTagsRequest const& request);
+
+  // --- Regions and descriptors on request (src/handlers/OnRequestHandlers.cpp)
+  // A request that runs plug-ins checks first that resources are loaded.
+
+  Reply handle(messages::CalculateRegionsRequest const& request);
+  Reply handle(messages::GetDescriptorsRequest const& request);
+  // Stores a region under the first free local index of its segmenter; a
+  // face of the configured face segmenter with a photo to analyse also gets
+  // its "FaceIdentityExtractor" descriptor.
+  Reply handle(messages::AddRegionRequest const& request);
+
+  // --- Face-region matching of a photo update (src/FaceMatching.cpp) -----
+
+  // The faces of the configured face segmenter the user removed from the
+  // photo, numbered from 0. 203 "RequestHandler:
+  // GetRegionsDetachmentsOperation: " + description when they cannot be
+  // read (never "none removed": the faces would come back), 124.
+  ExistingFaceRegions getFaceRegionDetachments(RegisteredImage const& image);
+  // New faces matched to existing ones of the same type overlapping by an
+  // intersection over union above 0.5, the existing ones shifted by the
+  // difference of the mean centres when both lists are equally long. An
+  // existing face claimed twice gives no match at all.
+  static FaceRegionMatches matchFaceRegionsWithExisting(NewFaceRegions const& newFaces,
+                                                        ExistingFaceRegions const& existingFaces);
+  // The new faces of the configured face segmenter in an analysis result
+  // matched against the photo's stored ones of the given types.
+  FaceRegionMatches matchFaceRegionsWithExisting(
+      RegisteredImage const& image, database::operations::RegionFeaturesMap const& regionFeatures,
+      std::vector<algorithms::segmentation::RegionType> const& regionTypes);
+  // Old face-region ids to their successors after an update: a replaced id
+  // to the stored region of the same segmenter and local index as its new
+  // face, an id without successor to -1; ids still stored are left out.
+  FaceRegionMapping getOldNewFaceRegionMapping(
+      ImageBase const& image, std::vector<unsigned long long> const& oldIds,
+      FaceRegionMatches const& exchangeRegions,
+      database::operations::RegionFeaturesMap const& regionFeatures,
+      std::vector<algorithms::segmentation::RegionType> const& regionTypes);
+
   // --- Handled by later parts of the engine --------------------------------
   // Each answers as the default handler does (116) until its concern lands.
 
-  // Queries: annotations, photos, files, regions (src/handlers/...Queries).
-  Reply handle(messages::GetAnnotationsRequest const& r) { return later(r); }
-  Reply handle(messages::GetAnnotationsByCustomIdsRequest const& r) { return later(r); }
-  Reply handle(messages::GetAnnotationListRequest const& r) { return later(r); }
-  Reply handle(messages::GetAnnotationsWithConfidencesRequest const& r) { return later(r); }
-  Reply handle(messages::GetImagesWithSpecialStatusRequest const& r) { return later(r); }
-  Reply handle(messages::GetImagesRequest const& r) { return later(r); }
-  Reply handle(messages::GetErrorImagesRequest const& r) { return later(r); }
-  Reply handle(messages::GetFileUrisByIdsRequest const& r) { return later(r); }
-  Reply handle(messages::GetIdsByFileUrisRequest const& r) { return later(r); }
-  Reply handle(messages::GetImagesInDirectoryRequest const& r) { return later(r); }
-  Reply handle(messages::GetThumbnailsRequest const& r) { return later(r); }
-  Reply handle(messages::GetImagesRegistrationStatusRequest const& r) { return later(r); }
-  Reply handle(messages::GetRegionsRequest const& r) { return later(r); }
-  Reply handle(messages::GetRegionsIdsRequest const& r) { return later(r); }
-  Reply handle(messages::GetRegionsByIdsRequest const& r) { return later(r); }
-  Reply handle(messages::GetEntireImageRegionIdRequest const& r) { return later(r); }
-  // Annotation and face-region edits, recommended tags.
-  Reply handle(messages::AddAnnotationsRequest const& r) { return later(r); }
-  Reply handle(messages::ConfirmAnnotationsRequest const& r) { return later(r); }
-  Reply handle(messages::RemoveAnnotationRelationsRequest const& r) { return later(r); }
-  Reply handle(messages::RenameCustomAnnotationRequest const& r) { return later(r); }
-  Reply handle(messages::RemoveAnnotationsRequest const& r) { return later(r); }
-  Reply handle(messages::RemoveFaceRegionsRequest const& r) { return later(r); }
-  Reply handle(messages::GetRecommendedTagsRequest const& r) { return later(r); }
   // Registration and analysis.
   Reply handle(messages::RegisterImagesRequest const& r) { return later(r); }
   Reply handle(messages::UpdateImagesRequest const& r) { return later(r); }
   Reply handle(messages::CompleteImagesRequest const& r) { return later(r); }
-  Reply handle(messages::CalculateRegionsRequest const& r) { return later(r); }
-  Reply handle(messages::GetDescriptorsRequest const& r) { return later(r); }
-  Reply handle(messages::AddRegionRequest const& r) { return later(r); }
   Reply handle(messages::DeregisterImagesRequest const& r) { return later(r); }
   Reply handle(messages::UpdateFileUrisRequest const& r) { return later(r); }
   Reply handle(messages::UpdateFileUriRequest const& r) { return later(r); }

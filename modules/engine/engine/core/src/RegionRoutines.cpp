@@ -1,0 +1,223 @@
+// Reading stored regions back, for the region queries and every handler that
+// works on stored regions.
+
+#include "RegionRoutines.hpp"
+
+#include <exception>
+#include <set>
+
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "QueryTexts.hpp"
+#include "qor/algorithms/segmentation/RegionSerialization.hpp"
+#include "qor/tessiv/engine/database/operations/GetImageRegionIdsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetImagesPluginsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetRegionIdsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetRegionsByIdsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetRegionsOperation.hpp"
+#include "qor/tessiv/engine/database/results/FileUriIdsResult.hpp"
+#include "qor/tessiv/engine/database/results/IdsResult.hpp"
+#include "qor/tessiv/engine/database/results/ImagesPluginsResult.hpp"
+#include "qor/tessiv/engine/database/results/RawRegionsResult.hpp"
+#include "qor/tessiv/engine/database/results/RegionsResult.hpp"
+
+namespace qor::tessiv::engine {
+
+namespace ops = database::operations;
+namespace segmentation = algorithms::segmentation;
+
+using error_handling::TessivException;
+
+namespace {
+
+// "RequestHandler: <Operation>" as the failures of the region reader name it.
+template <class Operation>
+std::string _handlerOperation() {
+  return std::string(texts::kHandler) + className<Operation>();
+}
+
+// The plug-ins that processed the one photo a plug-in query asked about: by
+// its file URI, or, for a photo named only by custom id, those of the stored
+// photo of that custom id.
+ops::ImagesPluginsResult::PluginEntries const* _pluginsOf(ops::ImagesPluginsResult const& plugins,
+                                                          RegisteredImage const& image) {
+  auto const& byFileUri = plugins.imagesPlugins();
+  if (image.hasFileUri()) {
+    auto const found = byFileUri.find(image.fileUri());
+    return found == byFileUri.end() ? nullptr : &found->second;
+  }
+  for (auto const& [fileUri, customId] : plugins.customIds()) {
+    if (customId != image.customId()) continue;
+    auto const found = byFileUri.find(fileUri);
+    if (found != byFileUri.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+// Gives every requested segmenter that processed the photo but has no entry
+// an empty one.
+template <class Transaction>
+void _addProcessedSegmenters(RegisteredImage const& image,
+                             std::vector<std::string> const& segmenterTypes,
+                             RegionsByImage& regions, Transaction& transaction) {
+  auto const existing = regions.find(image);
+  std::vector<std::string> missing;
+  for (std::string const& segmenter : segmenterTypes) {
+    if (existing == regions.end() || existing->second.count(segmenter) == 0) {
+      missing.push_back(segmenter);
+    }
+  }
+  if (missing.empty()) return;
+  ops::ImagesPluginsResult plugins;
+  detail::runChecked(transaction, ops::GetImagesPluginsOperation({image}, missing), plugins,
+                     _handlerOperation<ops::GetImagesPluginsOperation>());
+  if (auto const* processed = _pluginsOf(plugins, image)) {
+    for (auto const& [plugin, version] : *processed) regions[image][plugin];
+  }
+}
+
+}  // namespace
+
+messages::SharedRegion _deserializeImageRegion(unsigned int regionType,
+                                               std::string const& regionText,
+                                               std::string const& segmenterName,
+                                               algorithms::misc::ImageWrapper* image) {
+  auto const type = static_cast<segmentation::RegionType>(regionType);
+  try {
+    if (image == nullptr) {
+      return segmentation::deserializeImageRegion(type, regionText, std::string(), 0,
+                                                  segmentation::NO_REGION_INDEX);
+    }
+    int const globalIndex = image->getNextGlobalIndex();
+    messages::SharedRegion region =
+        segmentation::deserializeImageRegion(type, regionText, segmenterName, 0, globalIndex);
+    image->addImageRegion(region);
+    return region;
+  } catch (std::exception const& e) {
+    throw TessivException(error_handling::REGION_NOT_DESERIALIZABLE,
+                          std::string(texts::kRegionNotRebuilt) + e.what());
+  }
+}
+
+RequestedImages::RequestedImages(std::vector<RegisteredImage> const& images) : images_(images) {
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (images[i].hasCustomId()) {
+      byCustomId_.emplace(images[i].customId(), i);
+    } else {
+      byFileUri_.emplace(images[i].fileUri(), i);
+    }
+  }
+}
+
+RegisteredImage const* RequestedImages::find(std::string const& fileUri,
+                                             unsigned long long customId) const {
+  auto const byId = byCustomId_.find(customId);
+  auto const byUri = byFileUri_.find(fileUri);
+  std::size_t first = images_.size();
+  if (byId != byCustomId_.end()) first = byId->second;
+  if (byUri != byFileUri_.end() && byUri->second < first) first = byUri->second;
+  return first < images_.size() ? &images_[first] : nullptr;
+}
+
+template <class Transaction>
+RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const& images,
+                                              std::string const& segmenterType,
+                                              Transaction& transaction) {
+  RegionIdsByImage ids;
+  if (images.empty()) {
+    ops::FileUriIdsResult rows;
+    detail::runChecked(transaction, ops::GetImageRegionIdsOperation(segmenterType), rows,
+                       className<ops::GetImageRegionIdsOperation>());
+    for (auto const& [fileUri, regionId] : rows.elements()) {
+      ids[RegisteredImage(fileUri)].push_back(regionId);
+    }
+    return ids;
+  }
+  for (RegisteredImage const& image : images) {
+    ops::IdsResult rows;
+    detail::runChecked(transaction, ops::GetRegionIdsOperation(image, segmenterType), rows,
+                       className<ops::GetRegionIdsOperation>());
+    ids.emplace(image, rows.elements());
+  }
+  return ids;
+}
+
+template <class Transaction>
+RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const& images,
+                                     std::vector<std::string> const& annotations,
+                                     std::vector<std::string> const& segmenterTypes,
+                                     RegionTypes const& regionTypes, Transaction& transaction,
+                                     algorithms::misc::ImageWrapper* image) {
+  // The operation reads every photo's regions for an empty list.
+  if (images.empty()) return {};
+  ops::RegionsResult rows;
+  detail::runChecked(transaction,
+                     ops::GetRegionsOperation(images, annotations, segmenterTypes, regionTypes),
+                     rows, _handlerOperation<ops::GetRegionsOperation>());
+  RegionsByImage regions;
+  RequestedImages const requested(images);
+  for (auto const& [fileUri, customId, regionId, segmenter, number, data, type] : rows.elements()) {
+    RegisteredImage const* photo = requested.find(fileUri, customId);
+    if (photo == nullptr) continue;
+    regions[*photo][segmenter].emplace_back(regionId,
+                                            _deserializeImageRegion(type, data, segmenter, image));
+  }
+  for (RegisteredImage const& photo : images) {
+    _addProcessedSegmenters(photo, segmenterTypes, regions, transaction);
+  }
+  return regions;
+}
+
+template <class Transaction>
+RegionsOfImage _getRegisteredRegions(RegisteredImage const& registeredImage,
+                                     std::vector<std::string> const& annotations,
+                                     std::vector<std::string> const& segmenterTypes,
+                                     RegionTypes const& regionTypes, Transaction& transaction,
+                                     algorithms::misc::ImageWrapper* image) {
+  RegionsByImage regions =
+      _getRegisteredRegions(std::vector<RegisteredImage>{registeredImage}, annotations,
+                            segmenterTypes, regionTypes, transaction, image);
+  auto found = regions.find(registeredImage);
+  return found == regions.end() ? RegionsOfImage() : std::move(found->second);
+}
+
+template <class Transaction>
+RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const& regionIds,
+                                       Transaction& transaction) {
+  ops::RawRegionsResult rows;
+  detail::runChecked(transaction, ops::GetRegionsByIdsOperation(regionIds), rows,
+                     className<ops::GetRegionsByIdsOperation>());
+  RegionsById regions;
+  for (auto const& [regionId, data, type] : rows.elements()) {
+    regions[regionId] = _deserializeImageRegion(type, data, std::string());
+  }
+  return regions;
+}
+
+template <class Transaction>
+unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const& segmenterType,
+                                                       Transaction& transaction) {
+  ops::IdsResult ids;
+  detail::runChecked(transaction, ops::GetRegionIdsOperation(segmenterType), ids,
+                     className<ops::GetRegionIdsOperation>());
+  if (ids.elements().size() == 1) return ids.elements().front();
+  _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction);
+  throw TessivException(error_handling::INVALID_ARGUMENT, std::string(texts::kSegmenterInvalid));
+}
+
+template RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const&,
+                                                       std::string const&, EngineTransaction&);
+template RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const&,
+                                              std::vector<std::string> const&,
+                                              std::vector<std::string> const&, RegionTypes const&,
+                                              EngineTransaction&, algorithms::misc::ImageWrapper*);
+template RegionsOfImage _getRegisteredRegions(RegisteredImage const&,
+                                              std::vector<std::string> const&,
+                                              std::vector<std::string> const&, RegionTypes const&,
+                                              EngineTransaction&, algorithms::misc::ImageWrapper*);
+template RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const&,
+                                                EngineTransaction&);
+template unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const&,
+                                                                EngineTransaction&);
+
+}  // namespace qor::tessiv::engine

@@ -1,0 +1,165 @@
+// Listing registered photos: the keyword search (or random pick) with its
+// count mode, photos in a special state, and photos whose analysis failed.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "../HandlerConvention.hpp"
+#include "../ImageChecks.hpp"
+#include "../QueryTexts.hpp"
+#include "../SearchRoutines.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/database/operations/GetErrorImagesOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetFilteredImagesOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetImagesOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetImagesWithSpecialStatusOperation.hpp"
+#include "qor/tessiv/engine/database/results/CountResult.hpp"
+#include "qor/tessiv/engine/database/results/ErrorImagesResult.hpp"
+#include "qor/tessiv/engine/database/results/ImageIdsResult.hpp"
+#include "qor/tessiv/engine/database/results/RetrievalResult.hpp"
+#include "qor/tessiv/engine/messages/replies/CountReply.hpp"
+#include "qor/tessiv/engine/messages/replies/ErrorImagesReply.hpp"
+#include "qor/tessiv/engine/messages/replies/RegisteredImagesReply.hpp"
+
+namespace qor::tessiv::engine {
+
+namespace ops = database::operations;
+
+using error_handling::TessivException;
+using messages::GetErrorImagesRequest;
+using messages::GetImagesRequest;
+using messages::GetImagesWithSpecialStatusRequest;
+using utility::Configuration;
+
+namespace {
+
+// Count mode: the number of matching photos; 128 when none is registered.
+template <class Transaction>
+std::unique_ptr<messages::Reply> _countImages(GetImagesRequest const& request,
+                                              Transaction& transaction) {
+  ops::CountResult count;
+  if (request.hasAnnotations()) {
+    runFor<GetImagesRequest>(transaction,
+                             ops::GetFilteredImagesOperation(
+                                 request.annotations(), /*getCountOnly=*/true, 0,
+                                 /*randomize=*/false, request.invertSortOrder(),
+                                 /*withThumbnails=*/false, std::string(), request.searchImages()),
+                             count);
+  } else {
+    runFor<GetImagesRequest>(
+        transaction,
+        ops::GetImagesOperation(/*getCountOnly=*/true, 0,
+                                /*withThumbnails=*/false, request.searchImages()),
+        count);
+  }
+  if (count.count() == 0) _checkHasRegisteredImages(/*analyzedOnly=*/false, transaction);
+  return std::make_unique<messages::CountReply>(count.count());
+}
+
+// Rows of the same photo (image id, the first column).
+bool _sameImage(ops::RetrievalResult::ElementType const& a,
+                ops::RetrievalResult::ElementType const& b) {
+  return std::get<0>(a) == std::get<0>(b);
+}
+
+// Regroups near-identical photos behind each other by the re-sort feature.
+void _reSort(ops::RetrievalResult& rows, std::string const& feature,
+             FeatureThresholdsMap const& thresholds) {
+  Configuration const& configuration = Configuration::instance();
+  float const threshold = _getFeatureThresholds(thresholds, feature)
+                              .getRetrievalReSortThreshold(configuration.inferenceEngine());
+  if (threshold < 0.0F) {
+    throw TessivException(error_handling::INVALID_ARGUMENT,
+                          std::string(texts::kReSortThresholdMissing) + feature +
+                              std::string(texts::kReSortThresholdMissingEnd));
+  }
+  RetrievalSession::reSortResults(rows, threshold, configuration.reSortLimit(),
+                                  configuration.reSortMoveLimit());
+}
+
+}  // namespace
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(GetImagesRequest const& request) -> Reply {
+  return answer<GetImagesRequest>([&]() -> Reply {
+    if (request.getCount()) return _countImages(request, transaction_);
+    if (!request.randomize() && request.quantity() != 0 && !request.hasAnnotations()) {
+      return std::make_unique<messages::StatusReply>(error_handling::IMAGE_NOT_REGISTERED,
+                                                     std::string(texts::kTermOrRandomize));
+    }
+    std::string const reSortFeature =
+        request.useReSort() ? Configuration::instance().tagRetrievalReSortAssignment() : "";
+    ops::RetrievalResult rows;
+    if (request.hasAnnotations()) {
+      run<GetImagesRequest>(
+          ops::GetFilteredImagesOperation(
+              request.annotations(), /*getCountOnly=*/false, request.quantity(),
+              request.randomize(), !request.randomize() && request.invertSortOrder(),
+              request.getThumbnail(), reSortFeature, request.searchImages()),
+          rows);
+    } else {
+      run<GetImagesRequest>(ops::GetImagesOperation(/*getCountOnly=*/false, request.quantity(),
+                                                    request.getThumbnail(), request.searchImages()),
+                            rows);
+    }
+    auto& found = rows.elements();
+    if (found.empty()) _checkHasRegisteredImages(/*analyzedOnly=*/false, transaction_);
+    found.erase(std::unique(found.begin(), found.end(), _sameImage), found.end());
+    if (request.hasAnnotations() && !reSortFeature.empty()) {
+      _reSort(rows, reSortFeature, featureThresholds_);
+    }
+    CustomIdsByFileUri customIds;
+    if (request.getCustomId()) {
+      for (auto const& [imageId, score, fileUri, customId, regionId, thumbnail, features] : found) {
+        customIds.emplace(fileUri, customId);
+      }
+    }
+    unsigned int const limit =
+        request.quantity() != 0 ? request.quantity() : static_cast<unsigned int>(found.size());
+    return _composeImagesReply(rows, {}, limit, request.getThumbnail(), customIds);
+  });
+}
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(GetImagesWithSpecialStatusRequest const& request)
+    -> Reply {
+  return answer<GetImagesWithSpecialStatusRequest>([&]() -> Reply {
+    ops::ImageIdsResult rows;
+    run<GetImagesWithSpecialStatusRequest>(
+        ops::GetImagesWithSpecialStatusOperation(request.specialStatus(),
+                                                 request.restrictionCustomIds()),
+        rows);
+    std::vector<std::string> fileUris;
+    messages::RegisteredImagesReply::CustomIds customIds;
+    for (auto const& [fileUri, imageId, hasCustomId, customId] : rows.elements()) {
+      fileUris.push_back(fileUri);
+      if (hasCustomId) customIds.emplace(fileUri, customId);
+    }
+    return std::make_unique<messages::RegisteredImagesReply>(std::move(fileUris),
+                                                             std::move(customIds));
+  });
+}
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(GetErrorImagesRequest const& request) -> Reply {
+  return answer<GetErrorImagesRequest>([&]() -> Reply {
+    ops::ErrorImagesResult rows;
+    run<GetErrorImagesRequest>(request.hasErrorCode()
+                                   ? ops::GetErrorImagesOperation(request.errorCode())
+                                   : ops::GetErrorImagesOperation(),
+                               rows);
+    std::deque<ErrorImage> errorImages;
+    for (auto const& [fileUri, customId, errorCode] : rows.elements()) {
+      errorImages.emplace_back(fileUri, customId, errorCode);
+    }
+    return std::make_unique<messages::ErrorImagesReply>(std::move(errorImages));
+  });
+}
+
+template auto RequestHandler<EngineTransaction>::handle(GetImagesRequest const&) -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(GetImagesWithSpecialStatusRequest const&)
+    -> Reply;
+template auto RequestHandler<EngineTransaction>::handle(GetErrorImagesRequest const&) -> Reply;
+
+}  // namespace qor::tessiv::engine

@@ -1,0 +1,93 @@
+// Recommended tags: the recommendation taggers run on registered or
+// unregistered photos, their tags read back from earlier runs and stored,
+// depending on the request's mode.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "../AnalysisTexts.hpp"
+#include "../HandlerConvention.hpp"
+#include "../RecommendedTags.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/messages/replies/RecommendedTagsReply.hpp"
+
+namespace qor::tessiv::engine {
+
+using error_handling::TessivException;
+using messages::GetRecommendedTagsRequest;
+using utility::Configuration;
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(GetRecommendedTagsRequest const& request) -> Reply {
+  return answer<GetRecommendedTagsRequest>([&]() -> Reply {
+    RecommendedTagsMode const mode = request.mode();
+    bool const reads = mode == RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE ||
+                       mode == RecommendedTagsMode::READ;
+    bool const stores = mode == RecommendedTagsMode::CALCULATE_AND_STORE ||
+                        mode == RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE;
+    if (mode != RecommendedTagsMode::CALCULATE) throwIfDatabaseDisabled();
+    Configuration const& configuration = Configuration::instance();
+    auto const& registered = request.imagesToTag().registeredImages();
+    auto const& unregistered = request.imagesToTag().unregisteredImages();
+    if (!configuration.databaseEnabled() && !registered.empty()) {
+      throw TessivException(error_handling::INVALID_ARGUMENT,
+                            std::string(texts::kTagsDatabaseDisabled));
+    }
+    if (mode != RecommendedTagsMode::CALCULATE && !unregistered.empty()) {
+      throw TessivException(error_handling::INVALID_ARGUMENT,
+                            std::string(texts::kTagsOnlyCalculate));
+    }
+    // One token for all the photos: they are stored in turn, none changes meanwhile.
+    std::unique_ptr<LockedImagesToken> const token =
+        stores && !registered.empty() ? lockedImages_->add(registered) : nullptr;
+    _checkImagesToTag(request, transaction_);
+    std::set<std::string> const selected = _selectRecommendationTaggers(
+        request.taggerTypes(), recommendationTaggers_, configuration.fullSizeTagger());
+    StoredTags const stored =
+        reads && !selected.empty() ? StoredTags(registered, selected, transaction_) : StoredTags();
+    RequiredSegmenters const required =
+        _requiredSegmenters(recommendationTaggers_, selected, segmenterTypes_);
+    TaggingPlugins const plugins{
+        segmenters_, recommendationTaggers_, required, configuration.fullSizeTagger(),
+        request.hasMinimumPreviewSquarePixel() ? std::optional(request.minimumPreviewSquarePixel())
+                                               : std::nullopt};
+    auto reply = std::make_unique<messages::RecommendedTagsReply>();
+    for (RegisteredImage const& image : registered) {
+      TaggerResults results;
+      std::set<std::string> remaining = selected;
+      stored.addTo(image, results, remaining);
+      if (!remaining.empty() && mode != RecommendedTagsMode::READ) {
+        auto const replacement = request.imagesToAnalyze().find(image);
+        ImageBase const& file = replacement == request.imagesToAnalyze().end()
+                                    ? static_cast<ImageBase const&>(image)
+                                    : replacement->second;
+        std::set<std::string> segmentersRun;
+        TaggerResults computed =
+            _computeRecommendedTags(plugins, file, &image, remaining, segmentersRun, transaction_);
+        if (stores) {
+          _storeRecommendedTags(plugins, image, selected, computed, segmentersRun,
+                                mode == RecommendedTagsMode::CALCULATE_AND_STORE, transaction_);
+        }
+        for (auto& [tagger, entries] : computed) {
+          auto& merged = results[tagger];
+          merged.insert(merged.end(), entries.begin(), entries.end());
+        }
+      }
+      reply->addRecommendedTags({image.fileUri(), std::move(results)});
+    }
+    for (UnregisteredImage const& image : unregistered) {
+      std::set<std::string> segmentersRun;
+      reply->addRecommendedTags(
+          {image.fileUri(), _computeRecommendedTags(plugins, image, nullptr, selected,
+                                                    segmentersRun, transaction_)});
+    }
+    return reply;
+  });
+}
+
+template auto RequestHandler<EngineTransaction>::handle(GetRecommendedTagsRequest const&) -> Reply;
+
+}  // namespace qor::tessiv::engine
