@@ -33,22 +33,38 @@ using Handler = engine::RequestHandler<engine::EngineTransaction>;
 using Reply = Handler::Reply;
 
 // A plug-in folder: the test plug-ins (linked from the build) in their kind
-// folders, the image reader's colour profile, and model files written by the
-// test. path() ends with "/", as the configuration makes every folder.
+// folders, the stand-ins under the names of the plug-ins they stand in for,
+// the real WholeImageSegmenter, the image reader's colour profile, and model
+// files written by the test. path() ends with "/", as the configuration makes
+// every folder.
 class PluginFolder {
  public:
   PluginFolder() {
     namespace fs = std::filesystem;
-    fs::path const built(QOR_CORE_TEST_PLUGIN_BASE);
-    for (auto const& [kind, name] : std::vector<std::pair<std::string, std::string>>{
-             {"segmentationPlugins", "CoreTestSegmenter"},
-             {"featurePlugins", "CoreTestExtractor"},
-             {"bitcodePlugins", "CoreTestMapper"},
-             {"taggingPlugins", "CoreTestTagger"},
-             {"taggingPlugins", "CoreTestRecommender"}}) {
-      fs::create_directories(folder_.path() / kind);
-      fs::create_symlink(built / kind / ("lib" + name + ".so"),
-                         folder_.path() / kind / ("lib" + name + ".so"));
+    fs::path const testPlugins(QOR_CORE_TEST_PLUGIN_BASE);
+    fs::path const realPlugins(QOR_PLUGIN_OUTPUT_BASE);
+    struct Link {
+      fs::path base;
+      std::string kind;
+      std::string built;
+      std::string name;
+    };
+    for (Link const& link : std::vector<Link>{
+             {testPlugins, "segmentationPlugins", "CoreTestSegmenter", "CoreTestSegmenter"},
+             {testPlugins, "featurePlugins", "CoreTestExtractor", "CoreTestExtractor"},
+             {testPlugins, "bitcodePlugins", "CoreTestMapper", "CoreTestMapper"},
+             {testPlugins, "taggingPlugins", "CoreTestTagger", "CoreTestTagger"},
+             {testPlugins, "taggingPlugins", "CoreTestRecommender", "CoreTestRecommender"},
+             {testPlugins, "taggingPlugins", "CoreTestRegionTaggerA", "CoreTestRegionTaggerA"},
+             {testPlugins, "taggingPlugins", "CoreTestRegionTaggerB", "CoreTestRegionTaggerB"},
+             {testPlugins, "segmentationPlugins", "StandInFaceRegionSegmenter",
+              "FaceRegionSegmenter"},
+             {testPlugins, "featurePlugins", "StandInFaceIdentityExtractor",
+              "FaceIdentityExtractor"},
+             {realPlugins, "segmentationPlugins", "WholeImageSegmenter", "WholeImageSegmenter"}}) {
+      fs::create_directories(folder_.path() / link.kind);
+      fs::create_symlink(link.base / link.kind / ("lib" + link.built + ".so"),
+                         folder_.path() / link.kind / ("lib" + link.name + ".so"));
     }
     fs::create_symlink(QOR_SRGB_PROFILE, folder_.path() / "sRGB2014.icc");
   }
@@ -80,6 +96,12 @@ struct EngineSettings {
   bool mapper = false;
   std::map<std::string, std::string> thresholdsFiles;
   std::uint32_t sessionLifetime = 180;
+  bool thumbnails = false;
+  std::string tagReSortFeature;
+  std::uint32_t reSortLimit = 5000;
+  std::uint32_t reSortMoveLimit = 100;
+  // Plug-in name -> parameter name -> value.
+  api::ApiInitializer::PluginParameters pluginParameters;
 };
 
 inline constexpr char kCodeTable[] = "CoreTestMapper_CoreTestExtractor_C32Q2";
@@ -100,11 +122,11 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
       s.sessionLifetime, "localhost", /*databaseTcpPort=*/5432, s.databaseName, "tessivuser", "",
       s.databaseEnabled, s.automaticUpdates, s.lazyResources, /*nThreadsInitialization=*/1,
       /*minimumImageDimension=*/224, /*minimumPreviewDimensionRaw=*/1280,
-      /*minimumPreviewDimensionDng=*/4294967295U, /*shallCreateThumbnails=*/false, s.segmenters,
-      s.featureTypes, {}, {"cosineDistance"}, measures, {}, s.thresholdsFiles, "", {},
-      /*reSortLimit=*/5000, /*reSortMoveLimit=*/100, mapperTypes, codeMeasures, mappers,
-      s.automatedTaggers, s.recommendationTaggers, {}, {}, {}, api::InferenceEngine::CORE_ML, {},
-      {}, {}, s.pluginPath, /*sharedLibrariesPath=*/"", /*logFilename=*/"");
+      /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes, {},
+      {"cosineDistance"}, measures, {}, s.thresholdsFiles, s.tagReSortFeature, {}, s.reSortLimit,
+      s.reSortMoveLimit, mapperTypes, codeMeasures, mappers, s.automatedTaggers,
+      s.recommendationTaggers, {}, {}, s.pluginParameters, api::InferenceEngine::CORE_ML, {}, {},
+      {}, s.pluginPath, /*sharedLibrariesPath=*/"", /*logFilename=*/"");
 }
 
 // Installs the settings and points the process-wide pool at their database.

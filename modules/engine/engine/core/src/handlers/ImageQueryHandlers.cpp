@@ -2,6 +2,7 @@
 // count mode, photos in a special state, and photos whose analysis failed.
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -92,9 +93,14 @@ auto RequestHandler<Transaction>::handle(GetImagesRequest const& request) -> Rep
         request.useReSort() ? Configuration::instance().tagRetrievalReSortAssignment() : "";
     ops::RetrievalResult rows;
     if (request.hasAnnotations()) {
+      // The keyword search reads quantity 0 as "no limit", as the photo list
+      // does; its operation would take it as a limit of no rows.
+      unsigned int const quantity = request.quantity() != 0
+                                        ? request.quantity()
+                                        : std::numeric_limits<unsigned int>::max();
       run<GetImagesRequest>(
           ops::GetFilteredImagesOperation(
-              request.annotations(), /*getCountOnly=*/false, request.quantity(),
+              request.annotations(), /*getCountOnly=*/false, quantity,
               request.randomize(), !request.randomize() && request.invertSortOrder(),
               request.getThumbnail(), reSortFeature, request.searchImages()),
           rows);
