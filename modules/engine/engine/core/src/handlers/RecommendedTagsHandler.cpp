@@ -20,6 +20,40 @@ using error_handling::TessivException;
 using messages::GetRecommendedTagsRequest;
 using utility::Configuration;
 
+namespace {
+
+// The tags of one registered photo: those stored (modes 2 and 3), and those
+// of the selected taggers that have none, computed on the photo or its
+// replacement file and stored (modes 1 and 2) unless the mode only reads.
+TaggerResults _tagsOf(RegisteredImage const& image, GetRecommendedTagsRequest const& request,
+                      TaggingPlugins const& plugins, StoredTags const& stored,
+                      std::set<std::string> const& selected, EngineTransaction& transaction) {
+  TaggerResults results;
+  std::set<std::string> remaining = selected;
+  stored.addTo(image, results, remaining);
+  RecommendedTagsMode const mode = request.mode();
+  if (remaining.empty() || mode == RecommendedTagsMode::READ) return results;
+  auto const replacement = request.imagesToAnalyze().find(image);
+  ImageBase const& file = replacement == request.imagesToAnalyze().end()
+                              ? static_cast<ImageBase const&>(image)
+                              : replacement->second;
+  std::set<std::string> segmentersRun;
+  TaggerResults computed =
+      _computeRecommendedTags(plugins, file, &image, remaining, segmentersRun, transaction);
+  if (mode != RecommendedTagsMode::CALCULATE) {
+    _storeRecommendedTags(plugins, image, selected, computed, segmentersRun,
+                          /*removeExisting=*/mode == RecommendedTagsMode::CALCULATE_AND_STORE,
+                          transaction);
+  }
+  for (auto& [tagger, entries] : computed) {
+    auto& merged = results[tagger];
+    merged.insert(merged.end(), entries.begin(), entries.end());
+  }
+  return results;
+}
+
+}  // namespace
+
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetRecommendedTagsRequest const& request) -> Reply {
   return answer<GetRecommendedTagsRequest>([&]() -> Reply {
@@ -56,27 +90,8 @@ auto RequestHandler<Transaction>::handle(GetRecommendedTagsRequest const& reques
                                                : std::nullopt};
     auto reply = std::make_unique<messages::RecommendedTagsReply>();
     for (RegisteredImage const& image : registered) {
-      TaggerResults results;
-      std::set<std::string> remaining = selected;
-      stored.addTo(image, results, remaining);
-      if (!remaining.empty() && mode != RecommendedTagsMode::READ) {
-        auto const replacement = request.imagesToAnalyze().find(image);
-        ImageBase const& file = replacement == request.imagesToAnalyze().end()
-                                    ? static_cast<ImageBase const&>(image)
-                                    : replacement->second;
-        std::set<std::string> segmentersRun;
-        TaggerResults computed =
-            _computeRecommendedTags(plugins, file, &image, remaining, segmentersRun, transaction_);
-        if (stores) {
-          _storeRecommendedTags(plugins, image, selected, computed, segmentersRun,
-                                mode == RecommendedTagsMode::CALCULATE_AND_STORE, transaction_);
-        }
-        for (auto& [tagger, entries] : computed) {
-          auto& merged = results[tagger];
-          merged.insert(merged.end(), entries.begin(), entries.end());
-        }
-      }
-      reply->addRecommendedTags({image.fileUri(), std::move(results)});
+      reply->addRecommendedTags(
+          {image.fileUri(), _tagsOf(image, request, plugins, stored, selected, transaction_)});
     }
     for (UnregisteredImage const& image : unregistered) {
       std::set<std::string> segmentersRun;
