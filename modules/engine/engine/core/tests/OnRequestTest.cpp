@@ -156,6 +156,23 @@ TEST_F(OnRequestTest, ADrawnRegionTakesTheFirstFreeLocalIndex) {
             (Status{106, "Image is not registered: 8"}));
 }
 
+TEST_F(OnRequestTest, AFailedWriteOfTheDrawnRegionIsAnError) {
+  // Only the number of rows read back told of a failed write.
+  start(faceSettings());
+  storeFaces();
+  ASSERT_EQ(as<RawRegionsReply>(send(AddRegionRequest(RegisteredImage(7ULL), drawnFace())))
+                .regions()
+                .size(),
+            1u);
+  // The same box again, now with its descriptor: the stored region text is
+  // taken already, so the descriptor finds no region to hang on.
+  Status const status = statusOf(send(AddRegionRequest(RegisteredImage(7ULL), photo, drawnFace())));
+  EXPECT_EQ(status.first, 203u);
+  EXPECT_EQ(status.second.rfind("RequestHandler: AddRegionRequest: AddRegionOperation: ", 0), 0u)
+      << status.second;
+  EXPECT_EQ(storedFaces(), (std::vector<std::string>{"0|1", "1|1", "2|0", "3|1"}));
+}
+
 TEST_F(OnRequestTest, AFailedReadOfTheTakenIndicesWritesNothing) {
   // A failed read gave local index 0, possibly one already taken.
   start(faceSettings());
