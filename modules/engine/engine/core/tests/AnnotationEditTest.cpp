@@ -63,7 +63,8 @@ class AnnotationEditTest : public QueryTest {
   void SetUp() override {
     QueryTest::SetUp();
     start(querySettings());
-    storePhoto({"file:///a.jpg", 7, {{wholeImageRegion(), {tag("dog", 0.8F)}}, {face}}, allPlugins()});
+    storePhoto(
+        {"file:///a.jpg", 7, {{wholeImageRegion(), {tag("dog", 0.8F)}}, {face}}, allPlugins()});
     storePhoto({"file:///b.jpg",
                 std::nullopt,
                 {{wholeImageRegion(), {tag("dog", 0.6F), tag("dog", 1.0F, "CustomTagger")}}},
@@ -75,7 +76,8 @@ class AnnotationEditTest : public QueryTest {
     auto out = rows(
         "SELECT annotation, plugin_name, confidence FROM annotation_relations JOIN annotations "
         "ON annotations.id = annotation_id JOIN plugins ON plugins.id = plugin_id JOIN images ON "
-        "images.id = image_id WHERE file_uri = '" + uri + "'");
+        "images.id = image_id WHERE file_uri = '" +
+        uri + "'");
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -96,7 +98,8 @@ class AnnotationEditTest : public QueryTest {
 TEST_F(AnnotationEditTest, AddingToWholePhotosWithCustomAndAutomatedTaggers) {
   AddAnnotationsRequest::Annotations const annotations = {{"__custom|trip", "CustomTagger"},
                                                           {"dog", "CoreTestTagger"}};
-  EXPECT_EQ(statusOf(send(AddAnnotationsRequest({a, b}, annotations, "WholeImageSegmenter"))), kAdded);
+  EXPECT_EQ(statusOf(send(AddAnnotationsRequest({a, b}, annotations, "WholeImageSegmenter"))),
+            kAdded);
   EXPECT_EQ(relationsOf("file:///a.jpg"),
             (std::vector<std::string>{"__custom|trip|CustomTagger|1.0", "dog|CoreTestTagger|0.8"}))
       << "dog was held already: its confidence stays";
@@ -107,10 +110,12 @@ TEST_F(AnnotationEditTest, AddingToWholePhotosWithCustomAndAutomatedTaggers) {
 
 TEST_F(AnnotationEditTest, AddingToFaceRegionsIsForThePersonTaggerOnly) {
   AddAnnotationsRequest::ImageRegions const regions = {{RegisteredImage(7ULL), idOf(face)}};
-  EXPECT_EQ(statusOf(send(AddAnnotationsRequest(regions, {{"__custom|Ann", "CustomPersonTagger"}}))),
-            kAdded);
+  EXPECT_EQ(
+      statusOf(send(AddAnnotationsRequest(regions, {{"__custom|Ann", "CustomPersonTagger"}}))),
+      kAdded);
   EXPECT_EQ(value("SELECT annotation FROM annotation_relations JOIN annotations ON annotations.id "
-                  "= annotation_id WHERE region_id = " + regionIdOf(face)),
+                  "= annotation_id WHERE region_id = " +
+                  regionIdOf(face)),
             "__custom|Ann");
 }
 
@@ -119,32 +124,39 @@ TEST_F(AnnotationEditTest, EveryRefusalComesBeforeAnyWrite) {
   Annotations const custom = {{"__custom|x", "CustomTagger"}};
   Annotations const person = {{"__custom|x", "CustomPersonTagger"}};
   AddAnnotationsRequest::ImageRegions const onFace = {{a, idOf(face)}};
-  AddAnnotationsRequest::ImageRegions const onWhole = {{a, idOf(face)}, {a, idOf(wholeImageRegion())}};
+  AddAnnotationsRequest::ImageRegions const onWhole = {{a, idOf(face)},
+                                                       {a, idOf(wholeImageRegion())}};
   struct Refusal {
     AddAnnotationsRequest request;
     Status status;
   };
   std::string const prefix = "RequestHandler: AddAnnotationsRequest: ";
   std::vector<Refusal> const refusals = {
-      {{{a}, {{"x", "NoSuchTagger"}}, "WholeImageSegmenter"}, {100, prefix + "Tagger unknown NoSuchTagger"}},
+      {{{a}, {{"x", "NoSuchTagger"}}, "WholeImageSegmenter"},
+       {100, prefix + "Tagger unknown NoSuchTagger"}},
       {{{}, custom, "WholeImageSegmenter"},
-       {100, prefix + "Either registered images and a segmeter or registered image regions must be specified."}},
+       {100, prefix + "Either registered images and a segmeter or registered image regions must be "
+                      "specified."}},
       {{{a}, custom, "NoSegmenter"}, {100, "RequestHandler: Unknown segmenter type: NoSegmenter"}},
       {{{a}, custom, "FaceRegionSegmenter"},
        {100, prefix + "Not allowed for specified segmenter. Use WholeImageSegmenter."}},
       {{{a}, person, "WholeImageSegmenter"},
        {100, prefix + "CustomPersonTagger not allowed without specifying image regions."}},
       {{onFace, custom},
-       {100, prefix + "Specified tagger not supported if image regions are specified. Use CustomPersonTagger."}},
+       {100, prefix + "Specified tagger not supported if image regions are specified. Use "
+                      "CustomPersonTagger."}},
       {{{a, RegisteredImage(std::string("file:///x.jpg"))}, custom, "WholeImageSegmenter"},
        {106, prefix + "image is not registered"}},
-      {{AddAnnotationsRequest::ImageRegions{{a, 987654}}, person}, {133, prefix + "image region is not registered"}},
-      {{onWhole, person}, {100, prefix + "Tagger not allowed for specified image regions: CustomPersonTagger"}},
+      {{AddAnnotationsRequest::ImageRegions{{a, 987654}}, person},
+       {133, prefix + "image region is not registered"}},
+      {{onWhole, person},
+       {100, prefix + "Tagger not allowed for specified image regions: CustomPersonTagger"}},
   };
   std::string const before = count("annotations") + "/" + count("annotation_relations");
   for (Refusal const& refusal : refusals) {
     EXPECT_EQ(statusOf(send(refusal.request)), refusal.status);
-    EXPECT_EQ(count("annotations") + "/" + count("annotation_relations"), before) << refusal.status.second;
+    EXPECT_EQ(count("annotations") + "/" + count("annotation_relations"), before)
+        << refusal.status.second;
   }
 }
 
@@ -156,11 +168,13 @@ TEST_F(AnnotationEditTest, ConfirmingMovesAnnotationsToTheCustomTagger) {
             (Status{134, "RequestHandler: ConfirmAnnotationsRequest: Annotation unknown: zebra"}));
   EXPECT_EQ(relationsOf("file:///b.jpg"), std::vector<std::string>{"dog|CustomTagger|1.0"});
   EXPECT_EQ(statusOf(send(ConfirmAnnotationsRequest({a}, {"dog"}, ""))),
-            (Status{100, "RequestHandler: ConfirmAnnotationsRequest: Registered images and a "
-                         "segmeter must be specified."}));
+            (Status{100,
+                    "RequestHandler: ConfirmAnnotationsRequest: Registered images and a "
+                    "segmeter must be specified."}));
   EXPECT_EQ(statusOf(send(ConfirmAnnotationsRequest({a}, {"dog"}, "FaceRegionSegmenter"))),
-            (Status{100, "RequestHandler: ConfirmAnnotationsRequest: Not allowed for specified "
-                         "segmenter. Use WholeImageSegmenter."}));
+            (Status{100,
+                    "RequestHandler: ConfirmAnnotationsRequest: Not allowed for specified "
+                    "segmenter. Use WholeImageSegmenter."}));
   EXPECT_EQ(statusOf(send(ConfirmAnnotationsRequest({RegisteredImage(8ULL)}, {"dog"},
                                                     "WholeImageSegmenter"))),
             (Status{106, "Image is not registered: 8"}));
@@ -170,8 +184,9 @@ TEST_F(AnnotationEditTest, RemovingRecordsTheUsersDecisionsOnly) {
   EXPECT_EQ(statusOf(send(RemoveAnnotationRelationsRequest(
                 RemoveAnnotationRelationsRequest::ImageRegions{{a, idOf(face)}}, {"dog"},
                 {"CustomTagger"}))),
-            (Status{100, "RequestHandler: RemoveAnnotationRelationsRequest: Image regions allowed "
-                         "for CustomPersonTagger only"}));
+            (Status{100,
+                    "RequestHandler: RemoveAnnotationRelationsRequest: Image regions allowed "
+                    "for CustomPersonTagger only"}));
   Status const removed{0, "RemoveAnnotationRelationsRequest was successful"};
   EXPECT_EQ(statusOf(send(RemoveAnnotationRelationsRequest({a, b}, {"dog"}, {"CoreTestTagger"}))),
             removed);
@@ -190,8 +205,9 @@ TEST_F(AnnotationEditTest, RenamingCustomAnnotationsWithTheirChildren) {
   EXPECT_EQ(rows("SELECT annotation FROM annotations WHERE annotation LIKE '__custom%' ORDER BY 1"),
             (std::vector<std::string>{"__custom|Ab", "__custom|Z", "__custom|Z|b"}));
   EXPECT_EQ(statusOf(send(RenameCustomAnnotationRequest("dog", "hound"))),
-            (Status{100, "RequestHandler: RenameCustomAnnotationRequest: annotation is assigned by "
-                         "another tagger (non custom). Renaming is not implemented for those."}));
+            (Status{100,
+                    "RequestHandler: RenameCustomAnnotationRequest: annotation is assigned by "
+                    "another tagger (non custom). Renaming is not implemented for those."}));
 }
 
 TEST_F(AnnotationEditTest, DeletingAnnotationsEverywhere) {
@@ -203,8 +219,9 @@ TEST_F(AnnotationEditTest, DeletingAnnotationsEverywhere) {
 
 TEST_F(AnnotationEditTest, RemovingFacesRecordsThemAsRemoved) {
   EXPECT_EQ(statusOf(send(RemoveFaceRegionsRequest(b, {1}))),
-            (Status{100, "RequestHandler: RemoveFaceRegionsRequest: Only face regions can be "
-                         "removed. Image does not contain any face regions: \"file:///b.jpg\""}));
+            (Status{100,
+                    "RequestHandler: RemoveFaceRegionsRequest: Only face regions can be "
+                    "removed. Image does not contain any face regions: \"file:///b.jpg\""}));
   RegisteredImage const byId(7ULL);
   std::string const whole = regionIdOf(wholeImageRegion());
   EXPECT_EQ(statusOf(send(RemoveFaceRegionsRequest(byId, {idOf(face), std::stoull(whole)}))),
@@ -212,7 +229,8 @@ TEST_F(AnnotationEditTest, RemovingFacesRecordsThemAsRemoved) {
                              " is not a face region in image 7"}));
   EXPECT_EQ(statusOf(send(RemoveFaceRegionsRequest(byId, {idOf(face)}))),
             (Status{0, "RemoveFaceRegionsRequest was successful"}));
-  EXPECT_EQ(value("SELECT count(*) FROM region_relations WHERE region_id = " + regionIdOf(face)), "0");
+  EXPECT_EQ(value("SELECT count(*) FROM region_relations WHERE region_id = " + regionIdOf(face)),
+            "0");
   EXPECT_EQ(value("SELECT region_type || '|' || plugin_name FROM regions_detachments JOIN plugins "
                   "ON plugins.id = plugin_id"),
             "4|FaceRegionSegmenter");

@@ -27,8 +27,8 @@ class AnnotationQueryTest : public QueryTest {
                 {{wholeImageRegion(), {tag("cat", 0.9F), tag("dog", 0.8F)}},
                  {face, {tag("__custom|Ann", 1.0F, "CustomPersonTagger")}}},
                 allPlugins()});
-    storePhoto({"file:///b.jpg", std::nullopt, {{wholeImageRegion(), {tag("dog", 0.7F)}}},
-                allPlugins()});
+    storePhoto(
+        {"file:///b.jpg", std::nullopt, {{wholeImageRegion(), {tag("dog", 0.7F)}}}, allPlugins()});
     storePhoto({"file:///c.jpg", std::nullopt, {{wholeImageRegion()}}, allPlugins()});
   }
 
@@ -62,13 +62,15 @@ TEST_F(AnnotationQueryTest, AnnotationsOfKnownPhotosOnly) {
 }
 
 TEST_F(AnnotationQueryTest, UnknownPhotosGiveAnEmptyListAndMixedNamesAreRefused) {
-  EXPECT_TRUE(as<AnnotationsReply>(send(GetAnnotationsRequest({RegisteredImage(std::string("file:///x"))})))
-                  .registeredAnnotatedImages()
-                  .empty());
+  EXPECT_TRUE(
+      as<AnnotationsReply>(send(GetAnnotationsRequest({RegisteredImage(std::string("file:///x"))})))
+          .registeredAnnotatedImages()
+          .empty());
   EXPECT_EQ(statusOf(send(GetAnnotationsRequest(
                 {RegisteredImage(std::string("file:///a.jpg")), RegisteredImage(7ULL)}))),
-            (Status{100, "GetImageIdsOperation: mix between fileUri and customId in "
-                         "RegisteredImages not allowed"}));
+            (Status{100,
+                    "GetImageIdsOperation: mix between fileUri and customId in "
+                    "RegisteredImages not allowed"}));
 }
 
 TEST_F(AnnotationQueryTest, AnnotationsByCustomIdWithAndWithoutTaggers) {
@@ -85,8 +87,8 @@ TEST_F(AnnotationQueryTest, AnnotationsByCustomIdWithAndWithoutTaggers) {
 }
 
 TEST_F(AnnotationQueryTest, AnnotationListCountsPhotosPerText) {
-  auto statistics =
-      as<AnnotationListReply>(send(GetAnnotationListRequest("CoreTestTagger"))).annotationStatistics();
+  auto statistics = as<AnnotationListReply>(send(GetAnnotationListRequest("CoreTestTagger")))
+                        .annotationStatistics();
   std::sort(statistics.begin(), statistics.end());
   EXPECT_EQ(statistics, (AnnotationListReply::AnnotationStatistics{{"cat", 1}, {"dog", 2}}));
 }
@@ -97,8 +99,7 @@ TEST_F(AnnotationQueryTest, ConfidencesPerTaggerAndRegion) {
                   .registeredAnnotatedImagesWithTaggerAndConfidence()
                   .empty());
 
-  GetAnnotationsWithConfidencesRequest request(
-      {RegisteredImage(7ULL), RegisteredImage(99ULL)});
+  GetAnnotationsWithConfidencesRequest request({RegisteredImage(7ULL), RegisteredImage(99ULL)});
   request.setTaggerTypes({"CoreTestTagger"});
   Reply const reply = send(request);
   auto const& images =

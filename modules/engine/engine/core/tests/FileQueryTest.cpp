@@ -25,7 +25,11 @@ class FileQueryTest : public QueryTest {
          {"file:///p/Photo/a.jpg", "file:///p/Photo/sub/b.jpg", "file:///p/Photos/c.jpg"}) {
       storePhoto({uri, std::nullopt, {{wholeImageRegion()}}, allPlugins(), {'T'}});
     }
-    storePhoto({"file:///p/d.jpg", 40, {{wholeImageRegion()}}, allPlugins(), {},
+    storePhoto({"file:///p/d.jpg",
+                40,
+                {{wholeImageRegion()}},
+                allPlugins(),
+                {},
                 utility::ANALYSIS_STATUS_NOT_ANALYZED});
   }
   std::vector<std::string> inFolder(std::string const& folder, bool recursive) {
@@ -49,8 +53,9 @@ TEST_F(FileQueryTest, IdsAndFileUrisTranslate) {
 
 TEST_F(FileQueryTest, FoldersAreFileUrisMatchedWithTheirSeparator) {
   startWithPhotos(false);
-  Status const invalid{100, "RequestHandler: GetImagesInDirectoryRequest: Invalid scheme. Target "
-                            "directory has to use file scheme."};
+  Status const invalid{100,
+                       "RequestHandler: GetImagesInDirectoryRequest: Invalid scheme. Target "
+                       "directory has to use file scheme."};
   for (std::string const folder : {"FILE:///x/", "/p/Photo/", "file:/", ""}) {
     EXPECT_EQ(statusOf(send(GetImagesInDirectoryRequest(folder, true))), invalid) << folder;
   }
@@ -67,8 +72,9 @@ TEST_F(FileQueryTest, ThumbnailsDisabledAnswer100BeforeAnyAccess) {
   startWithPhotos(false);
   db().exec("ALTER TABLE thumbnails RENAME TO thumbnails_elsewhere;");
   EXPECT_EQ(statusOf(send(GetThumbnailsRequest({}))),
-            (Status{100, "RequestHandler: Can not handle GetThumbnailsRequest. Thumbnails are "
-                         "disabled in configuration."}));
+            (Status{100,
+                    "RequestHandler: Can not handle GetThumbnailsRequest. Thumbnails are "
+                    "disabled in configuration."}));
 }
 
 TEST_F(FileQueryTest, ThumbnailsOfAtMost999Photos) {
@@ -83,11 +89,13 @@ TEST_F(FileQueryTest, ThumbnailsOfAtMost999Photos) {
   EXPECT_EQ(thumbnails[0].fileUri(), "file:///p/Photo/a.jpg");
 
   photos.emplace_back(std::string("file:///none/last"));
-  EXPECT_EQ(statusOf(send(GetThumbnailsRequest(photos))),
-            (Status{100, "QueryComposer(GetThumbnailsOperation): Limited to 999 registeredImages"}));
+  EXPECT_EQ(
+      statusOf(send(GetThumbnailsRequest(photos))),
+      (Status{100, "QueryComposer(GetThumbnailsOperation): Limited to 999 registeredImages"}));
   EXPECT_EQ(statusOf(send(GetThumbnailsRequest({RegisteredImage(40ULL)}))),
-            (Status{106, "RequestHandler: GetThumbnailsRequest: GetThumbnailsOperation: No "
-                         "registered image matches the given fileUris."}));
+            (Status{106,
+                    "RequestHandler: GetThumbnailsRequest: GetThumbnailsOperation: No "
+                    "registered image matches the given fileUris."}));
 }
 
 TEST_F(FileQueryTest, RegistrationStatusOfEveryPhoto) {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
-#include "qor/tessiv/engine/AnnotationTerm.hpp"
 #include "SearchRoutines.hpp"
+#include "qor/tessiv/engine/AnnotationTerm.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -52,20 +52,28 @@ class ImageQueryTest : public QueryTest {
     EngineSettings s = querySettings();
     s.tagReSortFeature = "FaceIdentityExtractor";
     s.reSortLimit = reSortLimit;
-    if (!threshold.empty()) s.thresholdsFiles = {{"FaceIdentityExtractor", thresholdsFile(threshold)}};
+    if (!threshold.empty())
+      s.thresholdsFiles = {{"FaceIdentityExtractor", thresholdsFile(threshold)}};
     return start(s);
   }
   // Photo a has "dog" (0.9) and two faces with descriptors, b "dog" (0.5)
   // and one face, c no tag; all with thumbnails.
   void storeDogs() {
     auto const face = [](int index, float x) {
-      return StoredRegion{faceRegion(index, x, 0.1F, 0.2F), {},
+      return StoredRegion{faceRegion(index, x, 0.1F, 0.2F),
+                          {},
                           {engine::FeatureResult("FaceIdentityExtractor", {x, 0, 0, 0})}};
     };
-    storePhoto({"file:///a.jpg", 1, {{wholeImageRegion(), {tag("dog", 0.9F)}}, face(0, 0.1F), face(1, 0.5F)},
-                allPlugins(), {'A'}});
-    storePhoto({"file:///b.jpg", 2, {{wholeImageRegion(), {tag("dog", 0.5F)}}, face(0, 0.9F)},
-                allPlugins(), {'B'}});
+    storePhoto({"file:///a.jpg",
+                1,
+                {{wholeImageRegion(), {tag("dog", 0.9F)}}, face(0, 0.1F), face(1, 0.5F)},
+                allPlugins(),
+                {'A'}});
+    storePhoto({"file:///b.jpg",
+                2,
+                {{wholeImageRegion(), {tag("dog", 0.5F)}}, face(0, 0.9F)},
+                allPlugins(),
+                {'B'}});
     storePhoto({"file:///c.jpg", std::nullopt, {{wholeImageRegion()}}, allPlugins(), {'C'}});
   }
   static std::unique_ptr<GetImagesRequest> keyword(std::string const& annotation,
@@ -83,8 +91,9 @@ TEST_F(ImageQueryTest, AListNeedsATermOrRandomnessBeforeAnyDatabaseAccess) {
   // With the photo table out of the way, any access would fail.
   db().exec("ALTER TABLE images RENAME TO images_elsewhere;");
   EXPECT_EQ(statusOf(send(GetImagesRequest(5, false, false, false))),
-            (Status{106, "You have to either specify at least one annotation or set 'randomize' to "
-                         "true."}));
+            (Status{106,
+                    "You have to either specify at least one annotation or set 'randomize' to "
+                    "true."}));
   db().exec("ALTER TABLE images_elsewhere RENAME TO images;");
   Reply const all = send(GetImagesRequest(0, false, false, false));
   EXPECT_EQ(as<ImagesReply>(all).overallList().size(), 3u) << "quantity 0 lists every photo";
@@ -126,16 +135,18 @@ TEST_F(ImageQueryTest, ReSortThresholdsMustBeConfigured) {
   startReSorting("");
   storeDogs();
   EXPECT_EQ(statusOf(send(*keyword("dog", 5))),
-            (Status{100, "RequestHandler: _getFeatureThresholds: Bad configuration for feature type "
-                         "FaceIdentityExtractor. Missing thesholds for feature"}));
+            (Status{100,
+                    "RequestHandler: _getFeatureThresholds: Bad configuration for feature type "
+                    "FaceIdentityExtractor. Missing thesholds for feature"}));
   auto const withoutReSort = keyword("dog", 5);
   withoutReSort->setUseReSort(false);
   EXPECT_EQ(as<ImagesReply>(send(*withoutReSort)).overallList().size(), 2u);
 
   startReSorting("-1");
   EXPECT_EQ(statusOf(send(*keyword("dog", 5))),
-            (Status{100, "RequestHandler: GetImagesRequest: Bad configuration for feature "
-                         "FaceIdentityExtractor. Missing re-sort threshold"}));
+            (Status{100,
+                    "RequestHandler: GetImagesRequest: Bad configuration for feature "
+                    "FaceIdentityExtractor. Missing re-sort threshold"}));
 }
 
 TEST_F(ImageQueryTest, TheRepliesListsLimitsAndThumbnails) {
@@ -162,7 +173,8 @@ TEST_F(ImageQueryTest, TheRepliesListsLimitsAndThumbnails) {
             (std::vector<std::string>{"file:///3.jpg", "file:///1.jpg"}));
   std::vector<std::string> thumbnails;
   for (auto const& thumbnail : reply->thumbnails()) thumbnails.push_back(thumbnail.fileUri());
-  EXPECT_EQ(thumbnails, (std::vector<std::string>{"file:///1.jpg", "file:///2.jpg", "file:///3.jpg"}))
+  EXPECT_EQ(thumbnails,
+            (std::vector<std::string>{"file:///1.jpg", "file:///2.jpg", "file:///3.jpg"}))
       << "one per photo over all lists";
   EXPECT_EQ(reply->customIds(), (ImagesReply::CustomIds{{"file:///9.jpg", 9}}));
 
@@ -178,7 +190,8 @@ TEST_F(ImageQueryTest, SpecialStatusAndErrorPhotos) {
   storeErrorPhoto("file:///broken.jpg", engine::IMAGE_ERROR_NOT_READABLE);
   storeErrorPhoto("file:///missing.jpg", engine::IMAGE_ERROR_NOT_OPENABLE);
 
-  Reply const untagged = send(GetImagesWithSpecialStatusRequest(ImagesSpecialStatus::NOT_ANNOTATED));
+  Reply const untagged =
+      send(GetImagesWithSpecialStatusRequest(ImagesSpecialStatus::NOT_ANNOTATED));
   EXPECT_EQ(as<RegisteredImagesReply>(untagged).registeredImageFileUris(),
             std::vector<std::string>{"file:///c.jpg"});
   EXPECT_TRUE(as<RegisteredImagesReply>(untagged).customIds().empty()) << "c has no custom id";

@@ -41,7 +41,8 @@ class RegionQueryTest : public QueryTest {
                  {face1, {tag("dog", 0.5F)}}},
                 allPlugins()});
     storePhoto({"file:///c.jpg", 30, {{wholeImageRegion()}}, allPlugins()});
-    storePhoto({"file:///d.jpg", std::nullopt, {{wholeImageRegion()}}, {{"WholeImageSegmenter", {1, 0}}}});
+    storePhoto(
+        {"file:///d.jpg", std::nullopt, {{wholeImageRegion()}}, {{"WholeImageSegmenter", {1, 0}}}});
   }
 
   Reply regions(std::vector<RegisteredImage> const& images, std::vector<std::string> segmenters,
@@ -62,14 +63,16 @@ TEST_F(RegionQueryTest, ASegmenterThatFoundNothingIsListedEmptyOneThatNeverRanIs
   std::vector<std::string> const both = {"FaceRegionSegmenter", "WholeImageSegmenter"};
   Reply const reply = regions({byUri("file:///c.jpg"), byUri("file:///d.jpg")}, both);
   auto const& found = as<RegionsReply>(reply).regions();
-  EXPECT_EQ(countsOf(found, byUri("file:///c.jpg")),
-            (std::map<std::string, std::size_t>{{"FaceRegionSegmenter", 0},
-                                                {"WholeImageSegmenter", 1}}));
+  EXPECT_EQ(
+      countsOf(found, byUri("file:///c.jpg")),
+      (std::map<std::string, std::size_t>{{"FaceRegionSegmenter", 0}, {"WholeImageSegmenter", 1}}));
   EXPECT_EQ(countsOf(found, byUri("file:///d.jpg")),
             (std::map<std::string, std::size_t>{{"WholeImageSegmenter", 1}}));
   // A photo named only by its custom id gets its empty entries as well.
   Reply const byId = regions({RegisteredImage(30ULL)}, both);
-  EXPECT_EQ(countsOf(as<RegionsReply>(byId).regions(), RegisteredImage(30ULL)).at("FaceRegionSegmenter"), 0u);
+  EXPECT_EQ(
+      countsOf(as<RegionsReply>(byId).regions(), RegisteredImage(30ULL)).at("FaceRegionSegmenter"),
+      0u);
   Reply const unfiltered = regions({byUri("file:///c.jpg")}, {});
   EXPECT_EQ(countsOf(as<RegionsReply>(unfiltered).regions(), byUri("file:///c.jpg")),
             (std::map<std::string, std::size_t>{{"WholeImageSegmenter", 1}}));
@@ -106,13 +109,13 @@ TEST_F(RegionQueryTest, AStoredRegionOfAnUnknownTypeFailsTheRequest) {
   // Region type 7 stored beside a readable text.
   engine::UnregisteredImage image("file:///e.jpg");
   engine::database::operations::RegionFeaturesMap features;
-  features.emplace(0, engine::RegionFeatures("FaceRegionSegmenter", 7, 0,
-                                             segmentation::serializeImageRegion(
-                                                 faceRegion(0, 0.7F, 0.7F, 0.1F))));
+  features.emplace(0, engine::RegionFeatures(
+                          "FaceRegionSegmenter", 7, 0,
+                          segmentation::serializeImageRegion(faceRegion(0, 0.7F, 0.7F, 0.1F))));
   engine::database::operations::StatusResult stored;
   engine::EngineTransaction()(
       engine::database::operations::AddImageOperation(image, {}, allPlugins(), {}, features, {},
-                                                       utility::ANALYSIS_STATUS_ANALYZED),
+                                                      utility::ANALYSIS_STATUS_ANALYZED),
       stored);
   ASSERT_TRUE(stored.status()) << stored.description();
   Status const status = statusOf(regions({byUri("file:///e.jpg")}, {}));
@@ -129,20 +132,28 @@ TEST_F(RegionQueryTest, RegionsByIdAndTheWholeImageRegion) {
 
   EXPECT_EQ(as<IdReply>(send(GetEntireImageRegionIdRequest())).id(), idOf(wholeImageRegion()));
   // A second whole-image region makes the lookup ambiguous.
-  storePhoto({"file:///f.jpg", std::nullopt,
+  storePhoto({"file:///f.jpg",
+              std::nullopt,
               {{std::make_shared<segmentation::RectangularImageRegion>(
                   "WholeImageSegmenter", 0, 1, segmentation::RegionPoint(0.0F, 0.0F), 0.5F, 1.0F)}},
               allPlugins()});
-  EXPECT_EQ(statusOf(send(GetEntireImageRegionIdRequest())), (Status{100, "Given segmenter invalid."}));
+  EXPECT_EQ(statusOf(send(GetEntireImageRegionIdRequest())),
+            (Status{100, "Given segmenter invalid."}));
 }
 
 TEST_F(RegionQueryTest, TheWholeImageLookupOnEmptyUnanalysedAndDisabledDatabases) {
   freshDatabase();
   start(querySettings());
-  EXPECT_EQ(statusOf(send(GetEntireImageRegionIdRequest())), (Status{128, "No images are registered."}));
-  storePhoto({"file:///new.jpg", std::nullopt, {}, allPlugins(), {},
+  EXPECT_EQ(statusOf(send(GetEntireImageRegionIdRequest())),
+            (Status{128, "No images are registered."}));
+  storePhoto({"file:///new.jpg",
+              std::nullopt,
+              {},
+              allPlugins(),
+              {},
               utility::ANALYSIS_STATUS_NOT_ANALYZED});
-  EXPECT_EQ(statusOf(send(GetEntireImageRegionIdRequest())), (Status{132, "No images are analyzed."}));
+  EXPECT_EQ(statusOf(send(GetEntireImageRegionIdRequest())),
+            (Status{132, "No images are analyzed."}));
   EngineSettings disabled = querySettings();
   disabled.databaseEnabled = false;
   start(disabled);
@@ -158,8 +169,8 @@ TEST_F(RegionQueryTest, RegionIdsPerPhotoOfOneSegmenter) {
   EXPECT_EQ(all.begin()->second.size(), 2u);
 
   auto const listed = engine::_getRegisteredImageRegionIds(
-      {byUri("file:///d.jpg"), RegisteredImage(7ULL), byUri("file:///d.jpg")}, "FaceRegionSegmenter",
-      transaction);
+      {byUri("file:///d.jpg"), RegisteredImage(7ULL), byUri("file:///d.jpg")},
+      "FaceRegionSegmenter", transaction);
   EXPECT_EQ(listed.size(), 2u);
   EXPECT_TRUE(listed.at(byUri("file:///d.jpg")).empty());
   EXPECT_EQ(listed.at(RegisteredImage(7ULL)).size(), 2u);
@@ -168,8 +179,8 @@ TEST_F(RegionQueryTest, RegionIdsPerPhotoOfOneSegmenter) {
 TEST_F(RegionQueryTest, RegionsPlacedOnAnImageGetConsecutiveIndices) {
   engine::EngineTransaction transaction;
   algorithms::misc::ImageWrapper image(cv::Mat(8, 8, CV_8UC3, cv::Scalar(0, 0, 0)));
-  auto const placed = engine::_getRegisteredRegions(RegisteredImage(7ULL), {}, {"FaceRegionSegmenter"},
-                                                    {}, transaction, &image);
+  auto const placed = engine::_getRegisteredRegions(
+      RegisteredImage(7ULL), {}, {"FaceRegionSegmenter"}, {}, transaction, &image);
   auto const& faces = placed.at("FaceRegionSegmenter");
   ASSERT_EQ(faces.size(), 2u);
   EXPECT_EQ(faces[1].second->getGlobalIndex(), faces[0].second->getGlobalIndex() + 1);

@@ -35,10 +35,7 @@ TEST_F(RequestHandlerTest, RequestsWithoutAHandlerYetThrow116WithTheirTypeName) 
   start(settings());
   std::vector<std::shared_ptr<Request>> const requests = {
       std::make_shared<UnlistedRequest>(),
-      std::make_shared<GetEntireImageRegionIdRequest>(),
       std::make_shared<DeregisterImagesRequest>(std::vector<engine::RegisteredImage>{}),
-      std::make_shared<GetImagesInDirectoryRequest>("file:///p/", true),
-      std::make_shared<GetFileUrisByIdsRequest>(std::vector<unsigned long long>{1}, true),
   };
   for (auto const& request : requests) {
     auto const error = thrown([&] { send(*request); });

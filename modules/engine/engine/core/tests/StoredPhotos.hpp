@@ -75,10 +75,9 @@ inline void storePhoto(StoredPhoto const& photo) {
   ops::TaggingResultMap tags;
   int key = 0;
   for (StoredRegion const& stored : photo.regions) {
-    engine::RegionFeatures features(stored.region->getSegmenter(),
-                                    static_cast<unsigned>(stored.region->getRegionType()),
-                                    stored.region->getLocalIndex(),
-                                    segmentation::serializeImageRegion(stored.region));
+    engine::RegionFeatures features(
+        stored.region->getSegmenter(), static_cast<unsigned>(stored.region->getRegionType()),
+        stored.region->getLocalIndex(), segmentation::serializeImageRegion(stored.region));
     for (auto const& feature : stored.features) features.addFeatureResult(feature);
     regions.emplace(key, features);
     if (!stored.tags.empty()) tags[key].assign(stored.tags.begin(), stored.tags.end());
@@ -105,8 +104,8 @@ inline std::string writePhoto(std::string const& path, int width = 256, int heig
   cv::Mat pixels(height, width, CV_8UC3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      pixels.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<unsigned char>(x % 256),
-                                             static_cast<unsigned char>(y % 256), 90);
+      pixels.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(static_cast<unsigned char>(x % 256), static_cast<unsigned char>(y % 256), 90);
     }
   }
   cv::imwrite(path, pixels);

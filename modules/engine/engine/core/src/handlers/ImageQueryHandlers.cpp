@@ -95,14 +95,13 @@ auto RequestHandler<Transaction>::handle(GetImagesRequest const& request) -> Rep
     if (request.hasAnnotations()) {
       // The keyword search reads quantity 0 as "no limit", as the photo list
       // does; its operation would take it as a limit of no rows.
-      unsigned int const quantity = request.quantity() != 0
-                                        ? request.quantity()
-                                        : std::numeric_limits<unsigned int>::max();
+      unsigned int const quantity =
+          request.quantity() != 0 ? request.quantity() : std::numeric_limits<unsigned int>::max();
       run<GetImagesRequest>(
           ops::GetFilteredImagesOperation(
-              request.annotations(), /*getCountOnly=*/false, quantity,
-              request.randomize(), !request.randomize() && request.invertSortOrder(),
-              request.getThumbnail(), reSortFeature, request.searchImages()),
+              request.annotations(), /*getCountOnly=*/false, quantity, request.randomize(),
+              !request.randomize() && request.invertSortOrder(), request.getThumbnail(),
+              reSortFeature, request.searchImages()),
           rows);
     } else {
       run<GetImagesRequest>(ops::GetImagesOperation(/*getCountOnly=*/false, request.quantity(),
