@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -128,17 +129,26 @@ TEST_F(InterruptedMigrationTest, KilledAtEachPhase) {
 }
 
 TEST_F(InterruptedMigrationTest, KilledAtRandomMoments) {
-  reset();
-  auto const begin = Clock::now();
-  EXPECT_FALSE(killed(start(std::nullopt)));
-  auto const full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin);
+  // The moments are drawn from the shortest of three whole runs: a slow
+  // calibration run on a busy machine would otherwise put most kills after
+  // the end and leave the test meaning nothing.
+  auto full = std::chrono::microseconds::max();
+  for (int calibration = 0; calibration < 3; ++calibration) {
+    reset();
+    auto const begin = Clock::now();
+    EXPECT_FALSE(killed(start(std::nullopt)));
+    full =
+        std::min(full, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin));
+  }
 
   unsigned const seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> moment(0, full.count());
+  // Runs go on until 20 of them were really cut short (a run the kill missed
+  // still has to leave a recoverable file), within a generous bound.
   int interrupted = 0;
-  for (int run = 0; run < 40; ++run) {
+  for (int run = 0; run < 200 && interrupted < 20; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     reset();
     pid_t const child = start(std::nullopt);
@@ -147,8 +157,7 @@ TEST_F(InterruptedMigrationTest, KilledAtRandomMoments) {
     interrupted += killed(child) ? 1 : 0;
     expectRecoverable(true, true);
   }
-  // Most runs must really have been cut short for the test to mean anything.
-  EXPECT_GT(interrupted, 20);
+  EXPECT_EQ(interrupted, 20);
 }
 
 }  // namespace
