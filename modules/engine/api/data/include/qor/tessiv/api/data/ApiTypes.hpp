@@ -58,6 +58,22 @@ enum class ImageErrors : std::uint32_t {
   UNSUPPORTED_PIXEL_TYPE = 4,  // the decoder gave a pixel type the engine lacks (status 110)
 };
 
+// How far the engine has analysed a registered photo, numbered as the engine
+// stores it; results carry the number unchanged.
+enum class AnalysisStatus : std::uint32_t {
+  NOT_ANALYZED = 0,            // registered without analysis
+  ANALYZED = 1,                // analysed (possibly in part) when registered or completed
+  ANALYZED_BEFORE_STATUS = 2,  // analysed before the engine recorded the status
+};
+
+// The state of an asynchronous task, numbered as the engine's.
+enum class AsyncTaskStatus : std::uint32_t {
+  CREATED = 0,  // registered; its thread has not begun the work
+  RUNNING = 1,
+  FINISHED = 2,  // its result waits to be fetched
+  CANCELED = 3,  // stopped on a cancel request; nothing to fetch
+};
+
 // A photo the engine loads and analyses in place of the one registered under
 // another file URI.
 struct ImageAlias {
