@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
@@ -99,6 +102,44 @@ TEST_F(ConcurrencyTest, DestroyingTheHandlerEndsItsRunningTasks) {
   while (!running) std::this_thread::sleep_for(1ms);
   auto done = std::async(std::launch::async, [&] { handler.reset(); });
   mustFinish(done, "destruction beside a running task");
+}
+
+TEST_F(ConcurrencyTest, AStartWithoutAThreadAnswersOneAndLeavesNoTask) {
+  // A start whose thread could not be created left its task in the map, in
+  // state 0 for ever, under an id the caller never learned.
+  inChildProcess([&] {
+    // The address space is capped just above what the child uses, so small
+    // allocations pass and a thread's stack does not. Waiting threads first
+    // take up the stacks the C library keeps for reuse.
+    std::atomic<bool> release{false};
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < 16; ++i) {
+      waiting.emplace_back([&] {
+        while (!release) std::this_thread::sleep_for(1ms);
+      });
+    }
+    unsigned long long const id = AsyncTask::getNextId() + 1;
+    long pages = 0;
+    std::FILE* const statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
+    std::fclose(statm);
+    rlimit const capped{
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256U << 10U),
+        RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &capped) != 0) std::_Exit(3);
+    Reply const start = send(RepairBitcodesRequest(true));
+    rlimit const open{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &open);
+    release = true;
+    for (std::thread& thread : waiting) thread.join();
+    auto const* refused = dynamic_cast<StatusReply const*>(start.get());
+    EXPECT_TRUE(refused != nullptr && refused->statusCode() == 1u) << "the task was started";
+    Reply const poll = send(GetAsyncTaskStatusRequest(id));
+    auto const* unknown = dynamic_cast<StatusReply const*>(poll.get());
+    ASSERT_NE(unknown, nullptr) << "the task is still there";
+    EXPECT_EQ(Status(unknown->statusCode(), unknown->description()),
+              Status(130, "AsyncTaskMap: Asynchronous task is unknown " + std::to_string(id)));
+  });
 }
 
 TEST_F(ConcurrencyTest, RacingResultRequestsGetTheReplyExactlyOnce) {

@@ -5,8 +5,14 @@
 // installed through the real settings transfer, a database file made by the
 // schema builder of tools/create-engine-db, and a request handler over them.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -235,6 +241,28 @@ ReplyType const& as(Reply const& reply) {
     throw std::runtime_error("unexpected reply");
   }
   return *typed;
+}
+
+// Runs `body` in a forked child process, which ends (with _Exit) as soon as
+// `body` returns, also after a failed ASSERT; expects it to have failed no
+// check. The child has only the calling thread; what it changes stays in it.
+inline void inChildProcess(std::function<void()> const& body) {
+  std::fflush(nullptr);
+  pid_t const child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    try {
+      body();
+    } catch (std::exception const& e) {
+      ADD_FAILURE() << "the child threw: " << e.what();
+    }
+    std::fflush(nullptr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the child failed (" << status << ")";
 }
 
 // (code, description) of a StatusReply.

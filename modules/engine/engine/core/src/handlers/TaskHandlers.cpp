@@ -34,8 +34,19 @@ unsigned long long RequestHandler<Transaction>::handleAsynchronously(AsyncTaskTy
   // The thread holds only a reference: the task outlives it, since whoever
   // lets the task go last joins the thread first.
   AsyncTask& running = *task;
-  task->setThread(std::make_unique<std::thread>(
-      [this, &running, work = std::move(work)] { _runTask(running, work); }));
+  try {
+    task->setThread(std::make_unique<std::thread>(
+        [this, &running, work = std::move(work)] { _runTask(running, work); }));
+  } catch (...) {
+    // Without a thread the task would stay in state 0 for ever under an id
+    // nobody learns.
+    try {
+      asyncTasks_.removeTask(task->id());
+    } catch (TessivException const&) {
+      // A reset took it out meanwhile.
+    }
+    throw;
+  }
   return task->id();
 }
 

@@ -157,8 +157,8 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // canceled meanwhile (a reset cancels every task, those started while it
   // runs included), and otherwise runs `work` and stores its reply
   // (a TessivException 602 from it cancels the task, any other error becomes
-  // its StatusReply). Returns the task's id; the thread's std::system_error
-  // passes on, the task staying in state 0.
+  // its StatusReply). Returns the task's id. When no thread can be started
+  // the task is removed again and the std::system_error passes on.
   unsigned long long handleAsynchronously(AsyncTaskType const& type, Work work);
 
   Reply handle(messages::GetAsyncTaskStatusRequest const& request);  // guard: reset
