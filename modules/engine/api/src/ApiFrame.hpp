@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <type_traits>
 
@@ -22,6 +23,40 @@
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::api::frame {
+
+// The global API lock: a reader-writer lock (boost::shared_mutex) behind a
+// gate that an exclusive locker holds from the moment it asks until it
+// releases. Shared lockers pass the gate first, so once initialize or
+// terminate waits, calls that arrive later wait behind it; neither a stream of
+// calls nor the underlying lock's choice of whom to wake first can keep it out
+// (boost::shared_mutex stops holding readers back as soon as the readers it
+// waited for have left, and glibc's rwlock under std::shared_mutex prefers
+// readers). Lockable and SharedLockable; not recursive.
+class GlobalApiLock {
+ public:
+  void lock() {
+    gate_.lock();
+    try {
+      mutex_.lock();
+    } catch (...) {
+      gate_.unlock();
+      throw;
+    }
+  }
+  void unlock() {
+    mutex_.unlock();
+    gate_.unlock();
+  }
+  void lock_shared() {
+    { std::lock_guard<std::mutex> const pass(gate_); }
+    mutex_.lock_shared();
+  }
+  void unlock_shared() { mutex_.unlock_shared(); }
+
+ private:
+  std::mutex gate_;
+  boost::shared_mutex mutex_;
+};
 
 // What a TessivException becomes.
 enum class EngineFailure {
@@ -93,10 +128,10 @@ std::unique_ptr<R> captured(char const* function, Policy const& policy, Body&& b
 // on the running singleton (101 when there is none). A failure of the lock
 // itself is captured the same way.
 template <class Functions, class R, class Member>
-std::unique_ptr<R> dataCall(boost::shared_mutex& apiLock, char const* function,
-                            Policy const& policy, Member&& member) noexcept {
+std::unique_ptr<R> dataCall(GlobalApiLock& apiLock, char const* function, Policy const& policy,
+                            Member&& member) noexcept {
   return captured<R>(function, policy, [&] {
-    boost::shared_lock<boost::shared_mutex> const lock(apiLock);
+    std::shared_lock<GlobalApiLock> const lock(apiLock);
     return captured<R>(function, policy, [&] {
       return member(static_cast<Functions const&>(*Functions::instance()));
     });
@@ -109,11 +144,10 @@ std::unique_ptr<R> dataCall(boost::shared_mutex& apiLock, char const* function,
 // settings applied by `applySettings`; then the singleton created, or
 // reinitialised when reset. 0 with an empty description on success.
 template <class Functions, class ApplySettings>
-std::unique_ptr<StatusResult> initializeCall(boost::shared_mutex& apiLock,
-                                             std::string const& logFile,
+std::unique_ptr<StatusResult> initializeCall(GlobalApiLock& apiLock, std::string const& logFile,
                                              ApplySettings&& applySettings) noexcept {
   return captured<StatusResult>(texts::kInitialize, kLogged, [&] {
-    std::unique_lock<boost::shared_mutex> const lock(apiLock);
+    std::unique_lock<GlobalApiLock> const lock(apiLock);
     return captured<StatusResult>(texts::kInitialize, kLogged, [&] {
       if (!logFile.empty()) {
         logging::unregisterStreams(texts::kLogStream);
@@ -133,10 +167,10 @@ std::unique_ptr<StatusResult> initializeCall(boost::shared_mutex& apiLock,
 // singleton reset when it runs. Not created or already reset (101) counts as
 // success; any other failure is 1 with its what() text. Writes no log line.
 template <class Functions>
-std::unique_ptr<StatusResult> terminateCall(boost::shared_mutex& apiLock) noexcept {
+std::unique_ptr<StatusResult> terminateCall(GlobalApiLock& apiLock) noexcept {
   constexpr Policy kAsStandard{nullptr, false, EngineFailure::kAsStandard};
   return captured<StatusResult>(nullptr, kAsStandard, [&] {
-    std::unique_lock<boost::shared_mutex> const lock(apiLock);
+    std::unique_lock<GlobalApiLock> const lock(apiLock);
     logging::unregisterStreams(texts::kLogStream);
     try {
       Functions* const functions = Functions::instance();

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "ApiFrame.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
@@ -18,11 +17,11 @@ template class ApiFunctions<ApiRequestParser, engine::RequestHandler<engine::Eng
 namespace {
 
 // Built when the library is loaded, before any exported function can run.
-boost::shared_mutex _apiLock;
+frame::GlobalApiLock _apiLock;
 
 }  // namespace
 
-boost::shared_mutex& apiLock() { return _apiLock; }
+frame::GlobalApiLock& apiLock() { return _apiLock; }
 
 int getVersionMajor() noexcept { return texts::kVersionMajor; }
 
