@@ -102,6 +102,12 @@ void RequestHandler<Transaction>::reset() {
 }
 
 template <class Transaction>
+void RequestHandler<Transaction>::_reopenPool() {
+  _closePool();
+  _pool().reinitialize();
+}
+
+template <class Transaction>
 void RequestHandler<Transaction>::reinitialize() {
   ExclusiveLock const exclusive{std::lock_guard<std::mutex>(gate_),
                                 std::unique_lock<boost::shared_mutex>(mutex_)};
@@ -111,8 +117,7 @@ void RequestHandler<Transaction>::reinitialize() {
   }
   // An earlier attempt that failed after reopening left the pool open: it is
   // reopened on the database configured now either way.
-  _closePool();
-  _pool().reinitialize();
+  _reopenPool();
   // An earlier failed attempt may have left names and tables behind.
   segmenterTypes_.clear();
   featureTypes_.clear();
@@ -130,5 +135,6 @@ void RequestHandler<Transaction>::reinitialize() {
 template void RequestHandler<EngineTransaction>::loadResources();
 template void RequestHandler<EngineTransaction>::reset();
 template void RequestHandler<EngineTransaction>::reinitialize();
+template void RequestHandler<EngineTransaction>::_reopenPool();
 
 }  // namespace qor::tessiv::engine

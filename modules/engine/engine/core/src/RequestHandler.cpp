@@ -58,6 +58,9 @@ template <class Transaction>
 RequestHandler<Transaction>::RequestHandler()
     : retrievalSessionManager_(Configuration::instance().sessionCleanupInterval(), transaction_),
       lockedImages_(std::make_shared<LockedImagesSet>()) {
+  // The process-wide pool may still name the database of an earlier
+  // handler, or of a construction that failed.
+  _reopenPool();
   _loadPlugins();
   visitsFamily<RequestHandler>(VisitInvoker{});
   initialize();

@@ -108,6 +108,7 @@ struct EngineSettings {
   std::uint32_t reSortMoveLimit = 100;
   // Plug-in name -> parameter name -> value.
   api::ApiInitializer::PluginParameters pluginParameters;
+  std::string logFilename;
 };
 
 inline constexpr char kCodeTable[] = "CoreTestMapper_CoreTestExtractor_C32Q2";
@@ -132,7 +133,7 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
       {"cosineDistance"}, measures, {}, s.thresholdsFiles, s.tagReSortFeature, {}, s.reSortLimit,
       s.reSortMoveLimit, mapperTypes, codeMeasures, mappers, s.automatedTaggers,
       s.recommendationTaggers, {}, {}, s.pluginParameters, api::InferenceEngine::CORE_ML, {}, {},
-      {}, s.pluginPath, /*sharedLibrariesPath=*/"", /*logFilename=*/"");
+      {}, s.pluginPath, /*sharedLibrariesPath=*/"", s.logFilename);
 }
 
 // Installs the settings and points the process-wide pool at their database.

@@ -87,8 +87,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
     }
   };
 
-  // Loads the configured plug-ins (Configuration::instance()), initialises
-  // the engine (initialize()) and the image loader with the plug-in folder.
+  // Points the connection pool at the configured database, loads the
+  // configured plug-ins (Configuration::instance()), initialises the engine
+  // (initialize()) and the image loader with the plug-in folder.
   // Whatever a step throws leaves the constructor; no handler exists then.
   RequestHandler();
   // Cancels and joins the remaining tasks first (their threads hold mutex_),
@@ -331,6 +332,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
                   database::operations::DatabaseOperationResult& result,
                   std::string const& failurePrefix);
 
+  // Closes the process-wide connection pool and opens it again on the
+  // configured database.
+  void _reopenPool();
   // Loads every configured plug-in, replacing what is loaded, and appends
   // the built-in test doubles the configuration names.
   void _loadPlugins();

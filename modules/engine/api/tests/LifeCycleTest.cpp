@@ -1,0 +1,261 @@
+// The exported functions over the real engine: the life cycle, the frame's
+// answers before, during and after the engine's life, the engine log, and the
+// ids of asynchronous tasks. The engine is one per process and task ids count
+// from 1 in each, so every scenario runs in a child process of its own.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::tessiv::api {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EngineSettings;
+using testing::inChildProcess;
+using testing::initializerOf;
+using testing::LogCapture;
+using Status = std::pair<unsigned, std::string>;
+
+constexpr char kNotInitialized[] =
+    "API was not initialized properly. Call an initialization function first.";
+constexpr char kAfterReset[] =
+    "API was not initialized properly after reset. Call an initialization function first.";
+
+Status statusOf(StatusResult const& status) { return {status.statusCode, status.description}; }
+
+// A call that does not return would hang the run: report it, end the child.
+template <class Body>
+auto within(std::chrono::seconds limit, char const* what, Body&& body) {
+  auto done = std::async(std::launch::async, std::forward<Body>(body));
+  if (done.wait_for(limit) != std::future_status::ready) {
+    std::fprintf(stderr, "%s did not return within %lld s\n", what,
+                 static_cast<long long>(limit.count()));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return done.get();
+}
+
+std::string readFile(std::string const& path) {
+  std::ostringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+std::size_t occurrences(std::string const& text, std::string const& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class LifeCycleTest : public testing::EngineTest {
+ protected:
+  Status initialized(EngineSettings const& s) { return statusOf(*initialize(initializerOf(s))); }
+};
+
+TEST_F(LifeCycleTest, BeforeInitializeCallsAnswerNotInitialized) {
+  inChildProcess([&] {
+    EXPECT_EQ(getVersionMajor(), 1);
+    EXPECT_EQ(getVersionMinor(), 6589);
+    LogCapture log;
+    EXPECT_EQ(statusOf(getTessivInfo()->status), Status(101, kNotInitialized));
+    EXPECT_EQ(log.text().find("Tessiv api getTessivInfo: TessivException: 101: " +
+                              std::string(kNotInitialized)) == std::string::npos,
+              false);
+    // The three silent functions answer the same and write nothing.
+    std::string const before = log.text();
+    auto const region = getEntireImageRegionId();
+    EXPECT_EQ(statusOf(region->status), Status(101, kNotInitialized));
+    EXPECT_EQ(region->id, 18446744073709551615ULL);
+    EXPECT_EQ(statusOf(*repairBitcodes()), Status(101, kNotInitialized));
+    EXPECT_EQ(getNumberOfImagesRequiringBitcodeRepair()->status.statusCode, 101u);
+    EXPECT_EQ(log.text(), before);
+    // terminate first, and twice.
+    EXPECT_EQ(statusOf(*terminate()), Status(0, ""));
+    EXPECT_EQ(statusOf(*terminate()), Status(0, ""));
+    EXPECT_EQ(statusOf(getTessivInfo()->status), Status(101, kNotInitialized));
+  });
+}
+
+TEST_F(LifeCycleTest, InitializeTerminateInitialize) {
+  inChildProcess([&] {
+    ASSERT_EQ(initialized(settings()), Status(0, ""));
+    EXPECT_EQ(statusOf(*loadResources()), Status(0, "LoadResourcesRequest was successful"));
+    auto const info = getTessivInfo();
+    EXPECT_EQ(statusOf(info->status), Status(0, ""));
+    EXPECT_EQ(info->imageCount, 0u);
+    // Running: a second initialize keeps the engine.
+    EXPECT_EQ(initialized(settings()), Status(0, ""));
+    EXPECT_EQ(getTessivInfo()->status.statusCode, 0u);
+
+    ASSERT_EQ(statusOf(*terminate()), Status(0, ""));
+    LogCapture log;
+    EXPECT_EQ(statusOf(getTessivInfo()->status), Status(101, kAfterReset));
+    EXPECT_EQ(statusOf(*loadResources()), Status(101, kAfterReset));
+    EXPECT_EQ(statusOf(getAnnotations(GetAnnotationsData({}, {}))->status),
+              Status(101, kNotInitialized));
+    // Needs no engine, but a running one.
+    EXPECT_EQ(
+        statusOf(clusterTimestamps(TimestampClusteringData(
+                                       {}, 10.0F, TimestampClusteringMethod::CLUSTER_BY_TIMESTAMP))
+                     ->status),
+        Status(101, kAfterReset));
+    auto const task = repairBitcodesAsync();
+    EXPECT_EQ(statusOf(task->status), Status(101, kAfterReset));
+    EXPECT_EQ(task->taskId, 0u);
+    EXPECT_EQ(statusOf(*repairBitcodes()), Status(101, kAfterReset));
+    EXPECT_EQ(occurrences(log.text(), "Tessiv api repairBitcodesAsync: TessivException: 101: "),
+              1u);
+    EXPECT_EQ(occurrences(log.text(), "Tessiv api repairBitcodes: "), 0u);
+    EXPECT_EQ(statusOf(*terminate()), Status(0, ""));
+
+    ASSERT_EQ(initialized(settings()), Status(0, ""));
+    EXPECT_EQ(statusOf(getTessivInfo()->status), Status(0, ""));
+    EXPECT_EQ(statusOf(*optimizeDatabase()), Status(0, "OptimizeDatabaseRequest was successful"));
+  });
+}
+
+TEST_F(LifeCycleTest, AFailedFirstConstructionIsTriedAgain) {
+  inChildProcess([&] {
+    EngineSettings missing = settings();
+    missing.databaseName = folder.file("absent/backend.db");
+    auto const [code, text] = initialized(missing);
+    EXPECT_NE(code, 0u) << text;
+    EXPECT_EQ(statusOf(getTessivInfo()->status), Status(101, kNotInitialized));
+    ASSERT_EQ(initialized(settings()), Status(0, ""));
+    EXPECT_EQ(statusOf(getTessivInfo()->status), Status(0, ""));
+  });
+}
+
+TEST_F(LifeCycleTest, RefusedDataComesBackAsTheResultsStatus) {
+  inChildProcess([&] {
+    ASSERT_EQ(initialized(settings()), Status(0, ""));
+    LogCapture log;
+    auto const limit = getDistanceLimit(GetDistanceLimitData(
+        "Colour", static_cast<DistanceLimitLevel>(0), false, DistanceLimitApplication::RETRIEVAL));
+    EXPECT_EQ(statusOf(limit->status),
+              Status(100, "GetDistanceLimitData: Unknown DistanceLimitLevel: 0"));
+    EXPECT_NE(log.text().find("- [ ### ERROR ### ] - Tessiv api getDistanceLimit: TessivException: "
+                              "100: GetDistanceLimitData: Unknown DistanceLimitLevel: 0\n"),
+              std::string::npos)
+        << log.text();
+    // The fixed answer of getImagesWithSpecialStatus; the log keeps the
+    // parser's own text.
+    auto const special = getImagesWithSpecialStatus(
+        GetImagesWithSpecialStatusData(static_cast<ImagesSpecialStatus>(7), {}));
+    EXPECT_EQ(statusOf(special->status), Status(101, kNotInitialized));
+    EXPECT_NE(log.text().find("Tessiv api getImagesWithSpecialStatus: TessivException: 2: "
+                              "ApiResponseComposer: can not convert ImagesSpecialStatus"),
+              std::string::npos);
+    auto const gps =
+        clusterGPS(GPSClusteringData({{1, {"48°8'24.0\"W", "11°34'30.0\"E"}}}, 100, 5));
+    EXPECT_EQ(statusOf(gps->status),
+              Status(1, "Could not parse GPS: latitude must not contain E or W!"));
+  });
+}
+
+TEST_F(LifeCycleTest, EachInitializeLeavesOneWriterOnTheLogFiles) {
+  // Every initialize registered the log file set again: two writers on one
+  // set, every error line written twice.
+  inChildProcess([&] {
+    EngineSettings logged = settings();
+    logged.logFilename = folder.file("engine");
+    ASSERT_EQ(initialized(logged), Status(0, ""));
+    ASSERT_EQ(initialized(logged), Status(0, ""));
+    getDistanceLimit(GetDistanceLimitData("Colour", static_cast<DistanceLimitLevel>(0), false,
+                                          DistanceLimitApplication::RETRIEVAL));
+    std::string const file = folder.file("engine_0.log");
+    EXPECT_EQ(occurrences(readFile(file), "Unknown DistanceLimitLevel: 0"), 1u) << readFile(file);
+    // terminate removes the log; an initialize without a file name adds none.
+    ASSERT_EQ(statusOf(*terminate()), Status(0, ""));
+    ASSERT_EQ(initialized(settings()), Status(0, ""));
+    getDistanceLimit(GetDistanceLimitData("Colour", static_cast<DistanceLimitLevel>(9), false,
+                                          DistanceLimitApplication::RETRIEVAL));
+    EXPECT_EQ(occurrences(readFile(file), "Unknown DistanceLimitLevel: 9"), 0u);
+  });
+}
+
+TEST_F(LifeCycleTest, TaskIdsCountFromOneAndAreNeverReused) {
+  inChildProcess([&] {
+    ASSERT_EQ(initialized(settings()), Status(0, ""));
+    auto const first = repairBitcodesAsync();
+    ASSERT_EQ(statusOf(first->status), Status(0, ""));
+    EXPECT_EQ(first->taskId, 1u);
+    while (getAsyncTaskStatus(GetAsyncTaskStatusData(1))->taskStatus != AsyncTaskStatus::FINISHED) {
+      std::this_thread::sleep_for(1ms);
+    }
+    // A repair task's outcome cannot be fetched; it stays.
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(statusOf(getAsyncTaskResultFindDuplicateImages(GetAsyncTaskResultData(1))->status),
+                Status(100, "Asynchronous task has a different type than requested"));
+      EXPECT_EQ(
+          statusOf(getAsyncTaskResultFilterDuplicateImagesByFileHashes(GetAsyncTaskResultData(1))
+                       ->status),
+          Status(100, "Asynchronous task has a different type than requested"));
+    }
+    EXPECT_EQ(statusOf(*cancelAsyncTask(CancelAsyncTaskData(1))),
+              Status(0, "CancelAsyncTaskRequest was successful"));
+    EXPECT_EQ(statusOf(*cancelAsyncTask(CancelAsyncTaskData(0))),
+              Status(130, "AsyncTaskMap: Asynchronous task is unknown 0"));
+    // A run at once takes an id too.
+    EXPECT_EQ(statusOf(*repairBitcodes()), Status(0, "RepairBitcodesRequest was successful"));
+    EXPECT_EQ(repairBitcodesAsync()->taskId, 3u);
+    // terminate discards the tasks but not the count.
+    ASSERT_EQ(statusOf(*terminate()), Status(0, ""));
+    ASSERT_EQ(initialized(settings()), Status(0, ""));
+    EXPECT_EQ(statusOf(getAsyncTaskStatus(GetAsyncTaskStatusData(1))->status),
+              Status(130, "AsyncTaskMap: Asynchronous task is unknown 1"));
+    EXPECT_EQ(repairBitcodesAsync()->taskId, 4u);
+  });
+}
+
+TEST_F(LifeCycleTest, TerminateRightAfterAnAsynchronousStartReturns) {
+  // The task's thread waited for the handler's lock while terminate, holding
+  // it, waited for the thread.
+  inChildProcess([&] {
+    within(120s, "100 rounds of initialize, start and terminate", [&] {
+      for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(initialized(settings()), Status(0, "")) << "round " << round;
+        ASSERT_EQ(repairBitcodesAsync()->status.statusCode, 0u) << "round " << round;
+        ASSERT_EQ(statusOf(*terminate()), Status(0, "")) << "round " << round;
+      }
+    });
+  });
+}
+
+TEST_F(LifeCycleTest, ConcurrentInitialisationsEachBuildTheirOwnSettings) {
+  // The edition builder's process-wide tables were filled by two builds at
+  // once: a call could validate paths of the other call's folder.
+  inChildProcess([&] {
+    auto const attempts = [](std::string const& own, std::string const& other) {
+      for (int round = 0; round < 20; ++round) {
+        InitializationData data;
+        data.databaseName = "/nowhere/backend.db";
+        data.pluginPath = own;
+        auto const result = initialize(data);
+        EXPECT_NE(result->statusCode, 0u);
+        EXPECT_EQ(result->description.find(other), std::string::npos) << result->description;
+      }
+    };
+    std::thread first(attempts, "/first-folder", "/second-folder");
+    std::thread second(attempts, "/second-folder", "/first-folder");
+    first.join();
+    second.join();
+  });
+}
+
+}  // namespace
+}  // namespace qor::tessiv::api
