@@ -19,6 +19,6 @@ extern template class ApiFunctions<
     ApiRequestParser, engine::RequestHandler<engine::EngineTransaction>, ApiResponseComposer>;
 
 // Held shared by every data call, exclusively by initialize and terminate.
-frame::GlobalApiLock& apiLock();
+__attribute__((visibility("hidden"))) frame::GlobalApiLock& apiLock();
 
 }  // namespace qor::tessiv::api
