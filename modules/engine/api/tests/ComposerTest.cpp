@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qor/tessiv/api/ApiResponseComposer.hpp"
+#include "ApiTestSupport.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 
 namespace qor::tessiv::api {
@@ -19,19 +19,9 @@ namespace {
 
 namespace msg = engine::messages;
 using engine::RegisteredImage;
-using Status = std::pair<unsigned, std::string>;
-Status statusOf(StatusResult const& status) { return {status.statusCode, status.description}; }
-
-class ComposerTest : public ::testing::Test {
- protected:
-  // The result an API function taking R gets for `reply`.
-  template <class R>
-  std::unique_ptr<R> compose(msg::Reply const& reply) {
-    return composer.dispatch(reply)->template get<R>();
-  }
-
-  ApiResponseComposer composer;
-};
+using testing::ComposerTest;
+using testing::Status;
+using testing::statusOf;
 
 engine::ImageResult found(std::string const& fileUri, double similarity) {
   return engine::ImageResult(RegisteredImage(fileUri), similarity);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ApiFrame.hpp"
+#include "ApiTestSupport.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/api/ApiResponseComposer.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
@@ -30,10 +31,10 @@ using namespace std::chrono_literals;
 using error_handling::TessivException;
 using Reply = std::unique_ptr<msg::Reply>;
 
-constexpr char kNotInitialized[] =
-    "API was not initialized properly. Call an initialization function first.";
-constexpr char kAfterReset[] =
-    "API was not initialized properly after reset. Call an initialization function first.";
+using testing::kAfterReset;
+using testing::kNotInitialized;
+using testing::Status;
+using testing::statusOf;
 
 struct FakeParser {};
 
@@ -94,9 +95,6 @@ std::unique_ptr<StatusResult> initialize(
     frame::GlobalApiLock& lock, std::function<void()> const& settings = [] {}) {
   return frame::initializeCall<Functions<N>>(lock, "", settings);
 }
-
-using Status = std::pair<unsigned, std::string>;
-Status statusOf(StatusResult const& status) { return {status.statusCode, status.description}; }
 
 TEST(FrameTest, BeforeCreationEveryCallAnswersNotInitialized) {
   frame::GlobalApiLock lock;

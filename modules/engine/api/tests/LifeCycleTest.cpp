@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ApiTestSupport.hpp"
 #include "EngineFixture.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 
@@ -23,18 +24,14 @@ namespace qor::tessiv::api {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::EngineSettings;
-using testing::inChildProcess;
-using testing::initializerOf;
-using testing::LogCapture;
-using Status = std::pair<unsigned, std::string>;
-
-constexpr char kNotInitialized[] =
-    "API was not initialized properly. Call an initialization function first.";
-constexpr char kAfterReset[] =
-    "API was not initialized properly after reset. Call an initialization function first.";
-
-Status statusOf(StatusResult const& status) { return {status.statusCode, status.description}; }
+using api::testing::kAfterReset;
+using api::testing::kNotInitialized;
+using api::testing::Status;
+using api::testing::statusOf;
+using tessiv::testing::EngineSettings;
+using tessiv::testing::inChildProcess;
+using tessiv::testing::initializerOf;
+using tessiv::testing::LogCapture;
 
 // A call that does not return would hang the run: report it, end the child.
 template <class Body>
@@ -61,7 +58,7 @@ std::size_t occurrences(std::string const& text, std::string const& part) {
   return count;
 }
 
-class LifeCycleTest : public testing::EngineTest {
+class LifeCycleTest : public tessiv::testing::EngineTest {
  protected:
   Status initialized(EngineSettings const& s) { return statusOf(*initialize(initializerOf(s))); }
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ApiTestSupport.hpp"
 #include "composer/CompositionSupport.hpp"
 #include "qor/tessiv/api/ApiResponseComposer.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
@@ -19,9 +20,9 @@ namespace {
 namespace msg = engine::messages;
 namespace seg = algorithms::segmentation;
 using engine::RegisteredImage;
-using Status = std::pair<unsigned, std::string>;
 using Shared = std::shared_ptr<seg::ImageRegion const>;
-Status statusOf(StatusResult const& status) { return {status.statusCode, status.description}; }
+using testing::Status;
+using testing::statusOf;
 
 Shared upright() {
   return std::make_shared<seg::RectangularImageRegion>("Grid", 0, 0, seg::RegionPoint{0.1F, 0.2F},
@@ -94,14 +95,7 @@ TEST(RegionConversionTest, OtherRegionsAreRefusedByName) {
   }
 }
 
-class RegionRepliesTest : public ::testing::Test {
- protected:
-  template <class R>
-  std::unique_ptr<R> compose(msg::Reply const& reply) {
-    return composer.dispatch(reply)->template get<R>();
-  }
-  ApiResponseComposer composer;
-};
+class RegionRepliesTest : public testing::ComposerTest {};
 
 TEST_F(RegionRepliesTest, OneUnconvertibleRegionFailsTheWholeAnswer) {
   auto const raw = compose<RawRegionsResult>(

@@ -8,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ApiTestSupport.hpp"
 #include "qor/tessiv/api/ApiResultPool.hpp"
 
 namespace qor::tessiv::api {
 namespace {
 
-using Status = std::pair<unsigned, std::string>;
-Status statusOf(StatusResult const& status) { return {status.statusCode, status.description}; }
+using testing::Status;
+using testing::statusOf;
 
 StatusResult const kFailure(error_handling::DATABASE_OPERATION_FAILED, "db");
 
