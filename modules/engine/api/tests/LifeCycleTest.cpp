@@ -237,11 +237,12 @@ TEST_F(LifeCycleTest, ConcurrentInitialisationsEachBuildTheirOwnSettings) {
   // The edition builder's process-wide tables were filled by two builds at
   // once: a call could validate paths of the other call's folder.
   inChildProcess([&] {
-    auto const attempts = [](std::string const& own, std::string const& other) {
+    auto const attempts = [this](std::string const& own, std::string const& other) {
       for (int round = 0; round < 20; ++round) {
         InitializationData data;
         data.databaseName = "/nowhere/backend.db";
         data.pluginPath = own;
+        data.logFilename = folder.file("concurrent");  // never the working folder
         auto const result = initialize(data);
         EXPECT_NE(result->statusCode, 0u);
         EXPECT_EQ(result->description.find(other), std::string::npos) << result->description;
