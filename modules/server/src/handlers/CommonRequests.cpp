@@ -1,10 +1,15 @@
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
+#include "qor/lrplugin/database/DatabaseOperation.hpp"
+#include "qor/lrplugin/database/operations/RemovePhotosOperation.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
 
 namespace qor::lrplugin::request_handling::common_requests {
 
@@ -95,6 +100,89 @@ std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode c
                                                    std::string const& operation) {
   return _errorResponse(
       translateDatabaseErrorToErrorResponseCode(code, description, context, operation), request);
+}
+
+namespace {
+
+// The line of an exception that stopped deregisterPhotos, naming the step by
+// `text` and the first photo (nothing for no photo).
+void _logDeregisterException(int line, char const* text,
+                             std::vector<unsigned long long> const& photoIds,
+                             std::exception const& error) noexcept {
+  try {
+    std::string const first = photoIds.empty() ? std::string() : std::to_string(photoIds.front());
+    detail::logError(texts::SCOPE, "deregisterPhotos", line, text,
+                     first + texts::FIRST_ID_AFTER + error.what());
+  } catch (...) {
+    // Out of memory while composing the line: the code is still answered.
+  }
+}
+
+}  // namespace
+
+std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
+                               database::Database& database) {
+  std::unique_ptr<qor::tessiv::api::StatusResult> engine;
+  try {
+    engine = qor::tessiv::api::deregisterImages(qor::tessiv::api::DeregisterImagesData(photoIds));
+    if (engine->statusCode != qor::tessiv::error_handling::SUCCESS) {
+      return translateStatusCodeToErrorResponseCode(engine->statusCode, engine->description,
+                                                    texts::DEREGISTER_CONTEXT,
+                                                    texts::DEREGISTER_OPERATION);
+    }
+  } catch (std::exception const& error) {
+    _logDeregisterException(__LINE__, texts::DEREGISTER_ENGINE, photoIds, error);
+    return protocol_error::UNEXPECTED_ERROR;
+  }
+  try {
+    // The server database keeps a photo's id as the low 32 bits of its
+    // custom id, read as signed.
+    std::vector<int> ids;
+    ids.reserve(photoIds.size());
+    for (unsigned long long const id : photoIds) {
+      ids.push_back(static_cast<int>(static_cast<std::uint32_t>(id)));
+    }
+    database::OkayResult result;
+    database.executeOperation(database::RemovePhotosOperation(ids), result);
+  } catch (database::DatabaseException const& error) {
+    return translateDatabaseErrorToErrorResponseCode(error.errorCode(), error.description(),
+                                                     texts::DEREGISTER_CONTEXT,
+                                                     texts::REMOVE_OPERATION);
+  } catch (std::exception const& error) {
+    _logDeregisterException(__LINE__, texts::DEREGISTER_DATABASE, photoIds, error);
+    return protocol_error::UNEXPECTED_ERROR;
+  }
+  return protocol_error::SUCCESS;
+}
+
+std::vector<FaceRegion> getFrontalFaceRegions(unsigned long long photoId) {
+  namespace api = qor::tessiv::api;
+  std::unique_ptr<api::RegionsResult> const found =
+      api::getRegions(api::GetRegionsData(photoId, {}, {}, {}));
+  if (found->status.statusCode != qor::tessiv::error_handling::SUCCESS) {
+    detail::logError(texts::SCOPE, "getFrontalFaceRegions", __LINE__, texts::REGIONS_ERROR,
+                     std::to_string(static_cast<std::int32_t>(found->status.statusCode)) +
+                         texts::REGIONS_ERROR_AFTER + found->status.description);
+    throw TessivApiUsageException(found->status.statusCode, found->status.description);
+  }
+  std::vector<FaceRegion> faces;
+  auto const segmenter = found->singleImageRegions.find(texts::FACE_SEGMENTER);
+  if (segmenter == found->singleImageRegions.end()) return faces;
+  for (auto const& [regionId, region] : segmenter->second) {
+    auto const* face = dynamic_cast<api::Face const*>(region.get());
+    if (face == nullptr) {
+      detail::logError(texts::SCOPE, "getFrontalFaceRegions", __LINE__, texts::NOT_A_FACE);
+      throw std::runtime_error(texts::NOT_A_FACE_EXCEPTION);
+    }
+    if (face->faceType != api::FaceType::FACE_0) continue;
+    faces.emplace_back(regionId,
+                       cv::RotatedRect(cv::Point2f(face->centerX, face->centerY),
+                                       cv::Size2f(face->width, face->height), face->angle));
+  }
+  std::sort(faces.begin(), faces.end(), [](FaceRegion const& a, FaceRegion const& b) {
+    return a.second.center.x < b.second.center.x;
+  });
+  return faces;
 }
 
 std::shared_ptr<qor::tessiv::api::ImageRegion> convertCropInfoToImageRegion(CropInfo const& crop) {

@@ -69,6 +69,20 @@ inline constexpr char const* DATABASE_UNEXPECTED = ": Unexpected error in databa
 
 inline constexpr char const* EXCEPTION_PREFIX  = "TessivApiUsageException: ";
 inline constexpr char const* CODE_BEFORE       = ": code ";
+
+// The shared operations' own log lines, with "CommonRequests" as their scope.
+inline constexpr char const* SCOPE                 = "CommonRequests";
+inline constexpr char const* DEREGISTER_CONTEXT    = "CommonRequestsderegisterPhotos";
+inline constexpr char const* DEREGISTER_OPERATION  = "qor::tessiv::api::deregisterImages";
+inline constexpr char const* REMOVE_OPERATION      = "RemovePhotosOperation";
+inline constexpr char const* DEREGISTER_ENGINE     = "deregisterPhotos: exception in deregisterImages for photos (first photo with id ";
+inline constexpr char const* DEREGISTER_DATABASE   = "deregisterPhotos: exception in RemovePhotosOperation for photos (first photo with id ";
+inline constexpr char const* FIRST_ID_AFTER        = "): ";
+inline constexpr char const* REGIONS_ERROR         = "handleRequest: error ";
+inline constexpr char const* REGIONS_ERROR_AFTER   = " in api::getRegions (customId): ";
+inline constexpr char const* FACE_SEGMENTER        = "FaceRegionSegmenter";
+inline constexpr char const* NOT_A_FACE            = "Conversion of child type of qor::tessiv::api::ImageRegion not implemented";
+inline constexpr char const* NOT_A_FACE_EXCEPTION  = "common_requests::getFrontalFaceRegions(): Conversion of child type of qor::tessiv::api::ImageRegion not implemented";
 // clang-format on
 
 }  // namespace qor::lrplugin::request_handling::common_requests::texts

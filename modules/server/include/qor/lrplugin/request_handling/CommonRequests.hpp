@@ -4,16 +4,22 @@
 // codes and of the server database's error codes into protocol error codes
 // (ProtocolErrorCodes.hpp), each translated failure written as one line to
 // the log stream "err"; the error responses built from them; the exception a
-// handler throws when an engine call fails; and the conversion of a
-// request's crop into an engine region. The functions keep no state and may
-// run on any number of worker threads at once.
+// handler throws when an engine call fails; deregistering photos from the
+// engine and the server database; the frontal faces of a photo; and the
+// conversion of a request's crop into an engine region. The functions keep
+// no state and may run on any number of worker threads at once.
 
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core/types.hpp>
 
 #include "qor/lrplugin/CropInfo.hpp"
+#include "qor/lrplugin/database/Database.hpp"
 #include "qor/lrplugin/database/DatabaseException.hpp"
 #include "qor/lrplugin/request_handling/BaseRequest.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
@@ -71,6 +77,28 @@ std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode c
                                                    BaseRequest const& request,
                                                    std::string const& context,
                                                    std::string const& operation);
+
+// Deregisters the photos of the given custom ids from the engine, then
+// removes them from the culling tables of `database` (every project and
+// cluster; a custom id there is its low 32 bits, as a signed id). Returns 0,
+// or the protocol error code of the first failure: the engine's translated
+// status, the server database's translated error, or 1 for any other
+// exception (logged). When the engine fails, `database` is not touched.
+// Catches every standard exception.
+std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
+                               database::Database& database);
+
+// A frontal face of a photo: its engine region id and its rectangle (centre,
+// size as fractions of the image size, angle in degrees).
+using FaceRegion = std::pair<unsigned long long, cv::RotatedRect>;
+
+// The frontal faces (face type 0) the engine's "FaceRegionSegmenter" stored
+// for the photo of custom id `photoId`, by ascending centre x (equal centres
+// in no particular order); empty when that segmenter has no entry for the
+// photo. Throws TessivApiUsageException with the engine's code and
+// description when getRegions fails, and std::runtime_error when a listed
+// region is not a face; both are logged first.
+std::vector<FaceRegion> getFrontalFaceRegions(unsigned long long photoId);
 
 // The engine region of a crop: the rectangle whose opposite corners are
 // (x1, y1) and (x2, y2) once turned back by `angle`, in coordinates relative
