@@ -145,9 +145,8 @@ std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
     database::OkayResult result;
     database.executeOperation(database::RemovePhotosOperation(ids), result);
   } catch (database::DatabaseException const& error) {
-    return translateDatabaseErrorToErrorResponseCode(error.errorCode(), error.description(),
-                                                     texts::DEREGISTER_CONTEXT,
-                                                     texts::REMOVE_OPERATION);
+    return translateDatabaseErrorToErrorResponseCode(
+        error.errorCode(), error.description(), texts::DEREGISTER_CONTEXT, texts::REMOVE_OPERATION);
   } catch (std::exception const& error) {
     _logDeregisterException(__LINE__, texts::DEREGISTER_DATABASE, photoIds, error);
     return protocol_error::UNEXPECTED_ERROR;
