@@ -53,18 +53,15 @@ std::unique_ptr<RegionsResult> getRegions(GetRegionsData const& data) noexcept {
 namespace qor::lrplugin::request_handling::common_requests {
 namespace {
 
-using database::testing::CullingPhotosTest;
+using database::testing::CullingPhotos;
 using qor::lrplugin::testing::LogCapture;
 using Regions = api::RegionsResult::SegmenterRegions;
 
 constexpr unsigned long long kHigh = 1ULL << 32;
 
-class DeregisterPhotosTest : public CullingPhotosTest {
+class DeregisterPhotosTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CullingPhotosTest::SetUp();
-    engine() = StandInEngine();
-  }
+  void SetUp() override { engine() = StandInEngine(); }
   std::vector<unsigned long long> askedToDeregister() const {
     EXPECT_EQ(engine().deregistered.size(), 1u);
     if (engine().deregistered.empty()) return {};
@@ -73,23 +70,25 @@ class DeregisterPhotosTest : public CullingPhotosTest {
     EXPECT_TRUE(data.directoriesToDeregister.empty());
     return data.customIds;
   }
+
+  CullingPhotos server;
 };
 
 TEST_F(DeregisterPhotosTest, SuccessEmptiesBothCullingTablesOfThosePhotos) {
   // The engine gets the custom ids whole; the server database has their low
   // 32 bits, read as signed.
   std::vector<unsigned long long> const ids = {1, kHigh + 3, 0xFFFFFFFFFFFFFFFBULL};
-  EXPECT_EQ(deregisterPhotos(ids, database), 0u);
+  EXPECT_EQ(deregisterPhotos(ids, server.database()), 0u);
   EXPECT_EQ(askedToDeregister(), ids);
-  EXPECT_EQ(photoIds(), (std::vector<std::string>{"2", "2"}));
-  EXPECT_EQ(value("SELECT count(*) FROM culling_clusters"), "2");
+  EXPECT_EQ(server.photoIds(), (std::vector<std::string>{"2", "2"}));
+  EXPECT_EQ(qor::testing::RawDb(server.path()).value("SELECT count(*) FROM culling_clusters"), "2");
 }
 
 TEST_F(DeregisterPhotosTest, NoPhotosAskTheEngineAndChangeNothing) {
-  std::vector<std::string> const before = photoIds();
-  EXPECT_EQ(deregisterPhotos({}, database), 0u);
+  std::vector<std::string> const before = server.photoIds();
+  EXPECT_EQ(deregisterPhotos({}, server.database()), 0u);
   EXPECT_TRUE(askedToDeregister().empty());
-  EXPECT_EQ(photoIds(), before);
+  EXPECT_EQ(server.photoIds(), before);
 }
 
 TEST_F(DeregisterPhotosTest, AnEngineFailureLeavesTheServerDatabaseAndAnswersItsCode) {
@@ -107,12 +106,12 @@ TEST_F(DeregisterPhotosTest, AnEngineFailureLeavesTheServerDatabaseAndAnswersIts
       {116, 1,   ": Unexpected error in qor::tessiv::api::deregisterImages: code 116: why"},
   };
   // clang-format on
-  std::vector<std::string> const before = photoIds();
+  std::vector<std::string> const before = server.photoIds();
   for (Case const& c : cases) {
     engine().deregisterAnswer = api::StatusResult(static_cast<StatusCodes>(c.engine), "why");
     LogCapture log;
-    EXPECT_EQ(deregisterPhotos({1, 3}, database), c.protocol) << c.engine;
-    EXPECT_EQ(photoIds(), before) << c.engine;
+    EXPECT_EQ(deregisterPhotos({1, 3}, server.database()), c.protocol) << c.engine;
+    EXPECT_EQ(server.photoIds(), before) << c.engine;
     if (c.line.empty()) {
       EXPECT_EQ(log.text(), "") << c.engine;
     } else {
@@ -126,13 +125,14 @@ TEST_F(DeregisterPhotosTest, AnEngineFailureLeavesTheServerDatabaseAndAnswersIts
 }
 
 TEST_F(DeregisterPhotosTest, ADatabaseFailureAnswersItsTranslatedCode) {
-  qor::testing::RawDb(path).exec(
-      "CREATE TRIGGER refuse BEFORE DELETE ON culling_collections_photos_relation BEGIN SELECT "
-      "RAISE(ABORT, 'refused'); END;");
-  std::vector<std::string> const before = photoIds();
+  qor::testing::RawDb(server.path())
+      .exec(
+          "CREATE TRIGGER refuse BEFORE DELETE ON culling_collections_photos_relation BEGIN SELECT "
+          "RAISE(ABORT, 'refused'); END;");
+  std::vector<std::string> const before = server.photoIds();
   LogCapture log;
-  EXPECT_EQ(deregisterPhotos({2}, database), 5u);
-  EXPECT_EQ(photoIds(), before);
+  EXPECT_EQ(deregisterPhotos({2}, server.database()), 5u);
+  EXPECT_EQ(server.photoIds(), before);
   EXPECT_NE(log.text().find(
                 "[in CommonRequestsderegisterPhotos::translateDatabaseErrorToErrorResponseCode:"),
             std::string::npos)
