@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -68,6 +69,25 @@ class SharedQueue {
         return nullptr;
       }
       changed_.wait(lock);
+    }
+  }
+
+  // As waitAndTake(), but gives up after `maxWait` and then returns empty as
+  // well, so that the caller can look at a state that nobody wakes it for.
+  template <class Choose, class Stop, class Rep, class Period>
+  Entry waitAndTakeFor(Choose&& choose, Stop&& stop, std::chrono::duration<Rep, Period> maxWait) {
+    auto const deadline = std::chrono::steady_clock::now() + maxWait;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (Entry entry = _takeChosen(choose)) {
+        return entry;
+      }
+      if (stop()) {
+        return nullptr;
+      }
+      if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+        return _takeChosen(choose);
+      }
     }
   }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// The server's calls into the engine library, in one place: its start (with
+// the first-run creation of a missing engine database), its end, the removal
+// of plug-ins and its version. Results are the engine's status code with its
+// description; nothing here throws for an engine failure.
+
+#include <string>
+#include <vector>
+
+#include "qor/tessiv/api/data/InitializationData.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
+
+namespace qor::lrplugin::engine {
+
+using StatusCodes = qor::tessiv::error_handling::StatusCodes;
+
+struct EngineStatus {
+  StatusCodes code = StatusCodes::SUCCESS;
+  std::string description;
+};
+
+// First run: when nothing exists at `path`, makes the engine database file
+// there with the full schema (the engine's sqliteCreate), so that the engine
+// starts on an empty database. Anything that exists at the path is never
+// touched. SUCCESS when the file exists or was made; DATABASE_FILE_MISSING
+// (208) when the folder does not exist; DATABASE_CANNOT_OPEN (209) when the
+// file cannot be created; UNSPECIFIED_ERROR when the schema cannot be
+// written (no file is left then).
+EngineStatus createMissingEngineDatabase(std::string const& path);
+
+// qor::tessiv::api::initialize(data).
+EngineStatus initialize(qor::tessiv::api::InitializationData const& data);
+// qor::tessiv::api::terminate().
+EngineStatus terminate();
+// qor::tessiv::api::removePlugins of the feature-extractor plug-ins named
+// (no segmenter, hash mapper or tagger).
+EngineStatus removeFeaturePlugins(std::vector<std::string> const& featureTypes);
+// The engine library's version, "<major>.<minor>".
+std::string version();
+
+}  // namespace qor::lrplugin::engine

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "qor/lrplugin/http/HttpMessages.hpp"
+
+namespace qor::lrplugin::http {
+
+// The HTTP transport of the server: listens on 127.0.0.1 only, reads exactly
+// one request per connection, hands a POST to the callback, writes what the
+// callback returns and closes the connection. Before the callback it refuses,
+// with the error-text headers:
+//   403 "Forbidden."          a Host header that is missing or other than
+//                             "127.0.0.1" or "localhost" (either may carry
+//                             ":" + the bound port), or any Origin header
+//                             (a browser page must not reach the server);
+//   413 "Payload too large."  a body longer than Limits::maxBodyBytes;
+// and a method other than POST gets 501 with an empty body. A request that is
+// not whole within Limits::requestTime is closed without an answer, as is any
+// request whose read fails (both logged). The header may be 8,192 bytes long.
+//
+// One bad exchange never costs more than its own connection: every failure of
+// reading, the callback, the answer or the writing is logged and closes that
+// connection; the pool threads keep serving.
+//
+// Only this class's source file sees the networking library.
+class HTTPServer {
+ public:
+  using Callback = std::function<HTTPResponse(HTTPRequest const&)>;
+
+  struct Limits {
+    // The largest body accepted (256 MiB).
+    std::uint64_t maxBodyBytes = 256ull << 20;
+    // How long reading one whole request may take.
+    std::chrono::milliseconds requestTime{30000};
+  };
+
+  // Binds 127.0.0.1:port (port 0: a free port, see port()) with the
+  // reuse-address option and listens with the system's largest backlog.
+  // Throws the networking library's system error (a std::exception) when
+  // the port is taken or the address is not available.
+  HTTPServer(std::uint16_t port, std::uint64_t threadCount);
+  HTTPServer(std::uint16_t port, std::uint64_t threadCount, Limits limits);
+  ~HTTPServer();
+  HTTPServer(HTTPServer const&) = delete;
+  HTTPServer& operator=(HTTPServer const&) = delete;
+
+  // Serves on threadCount pool threads until stop(); blocks until every pool
+  // thread has ended. Returns at once with a thread count of 0 or after
+  // stop(). Rethrows the first exception that ended a pool thread, if any
+  // (only a failure of the networking library itself can).
+  void listen(Callback callback);
+
+  // Makes listen() return: no new connection is accepted, open connections
+  // are closed through their own strands (a running exchange finishes first).
+  // May be called from any thread, also before or during listen(); returns
+  // without waiting.
+  void stop();
+
+  bool isStopped() const { return stopped_.load(); }
+  // The bound port.
+  std::uint16_t port() const;
+
+  class ImplementationDetails;
+
+ private:
+  std::shared_ptr<ImplementationDetails> implementation_;
+  std::uint64_t threadCount_;
+  std::atomic<bool> stopped_{false};
+};
+
+}  // namespace qor::lrplugin::http

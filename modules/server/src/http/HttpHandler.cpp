@@ -1,0 +1,154 @@
+#include "qor/lrplugin/http/HttpHandler.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HttpTexts.hpp"
+#include "ServerLog.hpp"
+#include "qor/lrplugin/algorithm/codecs/Hex.hpp"
+#include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
+#include "qor/lrplugin/request_handling/RequestParser.hpp"
+#include "qor/lrplugin/request_handling/ResponseWriter.hpp"
+#include "qor/lrplugin/request_handling/requests/BadRequest.hpp"
+#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
+
+namespace qor::lrplugin::http {
+
+namespace {
+
+using request_handling::BadRequest;
+using request_handling::BaseRequest;
+using request_handling::BaseResponse;
+using request_handling::ErrorResponse;
+using request_handling::ResponseQueue;
+namespace hex = algorithm::codecs::hex;
+using detail::logError;
+using detail::logInfo;
+
+HTTPResponse::Payload _bytes(std::string_view text) {
+  return HTTPResponse::Payload(text.begin(), text.end());
+}
+
+// The ErrorResponse of a frame the parser refused.
+std::shared_ptr<BaseResponse> _answerBadRequest(BadRequest const& bad) {
+  namespace code = request_handling::protocol_error;
+  auto response = std::make_shared<ErrorResponse>(
+      bad.errorCode() == BadRequest::WRONG_VERSION ? code::UNSUPPORTED_VERSION : code::BAD_REQUEST);
+  response->setRequestId(bad.requestId());
+  return response;
+}
+
+}  // namespace
+
+HttpHandler::HttpHandler(std::shared_ptr<request_handling::RequestQueue> requests,
+                         std::shared_ptr<ResponseQueue> responses, std::shared_ptr<Status> status,
+                         std::shared_ptr<std::mutex> statusMutex)
+    : requests_(std::move(requests)),
+      responses_(std::move(responses)),
+      status_(std::move(status)),
+      statusMutex_(std::move(statusMutex)) {}
+
+HttpHeaders const& HttpHandler::frameReplyHeaders() {
+  static HttpHeaders const headers = {{texts::kConnection, texts::kClose},
+                                      {texts::kContentType, texts::kFrameContentType}};
+  return headers;
+}
+
+HttpHeaders const& HttpHandler::errorTextHeaders() {
+  static HttpHeaders const headers = {{texts::kConnection, texts::kClose},
+                                      {texts::kContentType, texts::kTextContentType}};
+  return headers;
+}
+
+int HttpHandler::readStatus() const {
+  std::lock_guard<std::mutex> lock(*statusMutex_);
+  return status_->status();
+}
+
+HTTPResponse HttpHandler::endAfterStatusChange() const {
+  responses_->withEntries([](ResponseQueue::Entries& entries) { entries.clear(); });
+  return createHttpErrorResponse(ErrorCode::INTERNAL_SERVER_ERROR);
+}
+
+HTTPResponse HttpHandler::handleRequest(HTTPRequest const& request) const {
+  if (readStatus() != 0) return endAfterStatusChange();
+
+  ErrorCode errorCode = ErrorCode::NO_ERROR;
+  std::shared_ptr<BaseRequest> const parsed = createRequest(request.body(), errorCode);
+  if (parsed == nullptr) {
+    logInfo(texts::kCannotParse + std::to_string(static_cast<int>(errorCode)));
+    return createHttpErrorResponse(errorCode);
+  }
+  if (auto const* bad = dynamic_cast<BadRequest const*>(parsed.get())) {
+    return createHttpResponse(0, _answerBadRequest(*bad));
+  }
+
+  std::uint32_t const id = parsed->requestId();
+  requests_->push(parsed);
+  auto const mine = [id](ResponseQueue::Entries const& entries) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i] != nullptr && entries[i]->requestId() == id) return i;
+    }
+    return std::nullopt;
+  };
+  auto const stopped = [this] { return readStatus() != 0; };
+  std::shared_ptr<BaseResponse> response;
+  while (response == nullptr && !stopped()) {
+    response = responses_->waitAndTakeFor(mine, stopped, STATUS_LOOK_INTERVAL);
+  }
+  // A response taken while the status word left 0 is dropped with the rest.
+  if (readStatus() != 0) return endAfterStatusChange();
+  return createHttpResponse(0, response);
+}
+
+std::shared_ptr<BaseRequest> HttpHandler::createRequest(std::string const& body,
+                                                        ErrorCode& errorCode) {
+  request_handling::RequestParser::Frame frame;
+  if (body.size() == 1 || body.size() == 2) {
+    logError(texts::kHandlerScope, "createRequest", __LINE__,
+             texts::kSizeTooSmall + std::to_string(body.size()), texts::kIsTooSmall);
+    errorCode = ErrorCode::BAD_REQUEST;
+    return nullptr;
+  }
+  if (!body.empty()) {
+    try {
+      frame.resize(hex::decodedLength(body.size()));
+      hex::decode(body.begin(), body.end(), frame.begin());
+    } catch (std::exception const&) {
+      logError(texts::kHandlerScope, "createRequest", __LINE__, texts::kBadFormat);
+      errorCode = ErrorCode::BAD_REQUEST;
+      return nullptr;
+    }
+  }
+  std::shared_ptr<BaseRequest> request = request_handling::RequestParser::parseRequest(frame);
+  errorCode = request != nullptr ? ErrorCode::NO_ERROR : ErrorCode::BAD_REQUEST;
+  return request;
+}
+
+HTTPResponse HttpHandler::createHttpResponse(int, std::shared_ptr<BaseResponse> const& response) {
+  if (response == nullptr) return HTTPResponse(500, frameReplyHeaders(), {});
+  request_handling::ResponseWriter::Frame const frame =
+      request_handling::ResponseWriter::writeResponse(*response);
+  HTTPResponse::Payload payload(2 * frame.size() + hex::PREFIX.size());
+  hex::encode(frame.begin(), frame.end(), payload.begin());
+  return HTTPResponse(200, frameReplyHeaders(), std::move(payload));
+}
+
+HTTPResponse HttpHandler::createHttpErrorResponse(ErrorCode code) {
+  int status = 500;
+  char const* message = texts::kInternalServerError;
+  if (code == ErrorCode::BAD_REQUEST) {
+    status = 400;
+    message = texts::kBadRequest;
+  } else if (code != ErrorCode::INTERNAL_SERVER_ERROR) {
+    logError(texts::kHandlerScope, "createHttpErrorResponse", __LINE__,
+             texts::kUnknownErrorCode + std::to_string(static_cast<int>(code)),
+             std::string(texts::kSendInternalError) + "500)");
+  }
+  logInfo(texts::kSendErrorReply + std::to_string(status) + texts::kAndMessage + message + "'");
+  return HTTPResponse(status, errorTextHeaders(), _bytes(message));
+}
+
+}  // namespace qor::lrplugin::http

@@ -1,0 +1,274 @@
+#include "qor/lrplugin/request_handling/Worker.hpp"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "ServerLog.hpp"
+#include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
+#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
+
+namespace qor::lrplugin::request_handling {
+
+namespace {
+
+constexpr char kScope[] = "Worker";
+
+// The photo batches a cancellation removes from the queue.
+bool _isCancelledBatch(int type) { return type == 1 || type == 28 || type == 16; }
+
+std::unique_ptr<BaseResponse> _unexpectedError(std::uint32_t requestId) {
+  auto response = std::make_unique<ErrorResponse>(protocol_error::UNEXPECTED_ERROR);
+  response->setRequestId(requestId);
+  return response;
+}
+
+}  // namespace
+
+// ---- WorkerRegistry --------------------------------------------------------
+
+void WorkerRegistry::add(Worker* worker) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  workers_.push_back(worker);
+  ++constructed_;
+}
+
+void WorkerRegistry::remove(Worker* worker) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  workers_.erase(std::remove(workers_.begin(), workers_.end(), worker), workers_.end());
+}
+
+void WorkerRegistry::countInitialized() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++initialized_;
+  }
+  changed_.notify_all();
+}
+
+void WorkerRegistry::waitForAllInitialized(std::function<bool()> const& stop) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (initialized_ != constructed_) {
+    lock.unlock();
+    bool const stopped = stop();
+    lock.lock();
+    if (stopped) return;
+    changed_.wait_for(lock, std::chrono::milliseconds(100),
+                      [this] { return initialized_ == constructed_; });
+  }
+}
+
+void WorkerRegistry::cancelInitialization() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Worker* worker : workers_) worker->cancelInitialization();
+}
+
+// ---- Worker ----------------------------------------------------------------
+
+Worker::Worker(WorkerResources resources, HandlerTables const& tables, bool control,
+               std::uint64_t id)
+    : id_(id), resources_(std::move(resources)) {
+  HandlerContext context{resources_.statusMutex,         resources_.status,
+                         resources_.handlerStatusMutex,  resources_.handlerStatus,
+                         resources_.photoAnalysisStatus, resources_.database,
+                         nullptr};
+  std::weak_ptr<WorkerRegistry> const registry = resources_.registry;
+  context.cancelInitialization = [registry] {
+    if (auto const workers = registry.lock()) workers->cancelInitialization();
+  };
+  for (HandlerRow const& row : control ? tables.control : tables.general) {
+    requestTypes_.insert(row.type);
+    if (!row.factory) continue;
+    std::unique_ptr<request_handler::IRequestHandler> handler;
+    try {
+      handler = row.factory(context);
+    } catch (std::exception const& e) {
+      detail::logError(kScope, "Worker", __LINE__, "exception during construction of " + row.className + ": ",
+                       e.what());
+    }
+    if (handler != nullptr) requestTypes_.insert(handler->getRequestType());
+    handlers_.push_back(std::move(handler));
+  }
+  resources_.registry->add(this);
+}
+
+Worker::~Worker() {
+  resources_.registry->remove(this);
+  while (!handlers_.empty()) handlers_.pop_back();
+}
+
+int Worker::readStatus() const {
+  std::lock_guard<std::mutex> lock(*resources_.statusMutex);
+  return resources_.status->status();
+}
+
+void Worker::writeStatus(int value) const {
+  {
+    std::lock_guard<std::mutex> lock(*resources_.statusMutex);
+    resources_.status->setStatus(value);
+  }
+  // Exchanges waiting for a response look at the status word at once.
+  resources_.responses->wakeAll();
+}
+
+int Worker::initialize() {
+  for (auto const& handler : handlers_) {
+    if (handler == nullptr) {
+      detail::logError(kScope, "initialize", __LINE__, "request handler is null");
+      return 11;
+    }
+    try {
+      int const result = handler->initialize();
+      if (result != 0) {
+        detail::logError(kScope, "initialize", __LINE__,
+                         handler->getName() + " failed to initialize (status code " +
+                             std::to_string(result) + ")");
+        return result;
+      }
+    } catch (std::exception const& e) {
+      detail::logError(kScope, "initialize", __LINE__,
+                       "exception during initialization of " + handler->getName() + ": ", e.what());
+      return 11;
+    } catch (...) {
+      detail::logError(kScope, "initialize", __LINE__,
+                       "exception during initialization of " + handler->getName() + ": ",
+                       "non standard exception");
+      return 11;
+    }
+  }
+  resources_.registry->countInitialized();
+  resources_.registry->waitForAllInitialized([this] { return readStatus() != 0; });
+  return 0;
+}
+
+std::optional<std::size_t> Worker::chooseRequest(RequestQueue::Entries const& entries) const {
+  std::optional<std::size_t> chosen;
+  int priority = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    BaseRequest const* const request = entries[i].get();
+    if (request == nullptr || !requestTypes_.contains(request->getRequestType())) continue;
+    int const candidate = request->getRequestPriority();
+    if (!chosen || candidate > priority) {
+      chosen = i;
+      priority = candidate;
+    }
+  }
+  return chosen;
+}
+
+std::unique_ptr<BaseResponse> Worker::processRequest(BaseRequest const& request) {
+  for (auto const& handler : handlers_) {
+    if (handler != nullptr && handler->getRequestType() == request.getRequestType()) {
+      std::unique_ptr<BaseResponse> response = handler->handleRequest(request);
+      if (response == nullptr) {
+        throw std::runtime_error("Worker::processRequest: " + handler->getName() +
+                                 " returned no response");
+      }
+      return response;
+    }
+  }
+  detail::logError(kScope, "processRequest", __LINE__,
+                   "no request handler for request type " +
+                       std::to_string(request.getRequestType()));
+  throw std::runtime_error("Worker::processRequest: no request handler for request");
+}
+
+void Worker::respond(std::unique_ptr<BaseResponse> response) {
+  std::shared_ptr<BaseResponse> const queued = std::move(response);
+  resources_.responses->push(queued);
+  // Once the status word has left 0 no exchange takes a response any more
+  // (each one that ends so empties the queue): one that comes later goes.
+  if (readStatus() != 0) {
+    resources_.responses->take([&](ResponseQueue::Entries const& entries) {
+      auto const found = std::find(entries.begin(), entries.end(), queued);
+      return found == entries.end()
+                 ? std::nullopt
+                 : std::optional<std::size_t>(static_cast<std::size_t>(found - entries.begin()));
+    });
+  }
+}
+
+void Worker::serve(BaseRequest const& request) {
+  std::unique_ptr<BaseResponse> response;
+  try {
+    response = processRequest(request);
+  } catch (std::bad_alloc const&) {
+    throw;
+  } catch (std::exception const& e) {
+    detail::logError(kScope, "run", __LINE__, "exception during process request: ", e.what());
+  } catch (...) {
+    detail::logError(kScope, "run", __LINE__, "non standard exception during process request");
+  }
+  respond(response != nullptr ? std::move(response) : _unexpectedError(request.requestId()));
+}
+
+void Worker::serveWhileRunning() {
+  auto const choose = [this](RequestQueue::Entries const& entries) {
+    return chooseRequest(entries);
+  };
+  auto const never = [] { return false; };
+  int status = readStatus();
+  bool queueEmpty = resources_.requests->size() == 0;
+  while (status == 0 || (status == 1 && !queueEmpty)) {
+    std::shared_ptr<BaseRequest> const request =
+        resources_.requests->waitAndTakeFor(choose, never, IDLE_WAIT);
+    status = readStatus();
+    // Any other status drops a request just taken, without a response.
+    if (request != nullptr && (status == 0 || status == 1)) serve(*request);
+    queueEmpty = resources_.requests->size() == 0;
+    status = readStatus();
+  }
+}
+
+void Worker::run() {
+  running_ = true;
+  std::string const prefix = "Worker " + std::to_string(id_) + ": ";
+  int const initialized = initialize();
+  if (initialized != 0) {
+    writeStatus(initialized);
+    running_ = false;
+    return;
+  }
+  if (readStatus() == 0) ready_ = true;
+  try {
+    serveWhileRunning();
+  } catch (std::bad_alloc const&) {
+    detail::logError(kScope, "run", __LINE__, "bad alloc");
+    writeStatus(11);
+  } catch (std::exception const& e) {
+    detail::logError(kScope, "run", __LINE__,
+                     "exception in worker thread " + std::to_string(id_) + ": ", e.what());
+    writeStatus(11);
+  } catch (...) {
+    detail::logError(kScope, "run", __LINE__,
+                     "non standard exception exception in worker thread " + std::to_string(id_));
+    writeStatus(11);
+  }
+  detail::logInfo(prefix + "Finished with status: global status: " + std::to_string(readStatus()) +
+                  ", requests in queue: " + std::to_string(resources_.requests->size()));
+  ready_ = false;
+  running_ = false;
+}
+
+void Worker::cancelInitialization() {
+  std::vector<std::shared_ptr<BaseRequest>> removed;
+  resources_.requests->withEntries([&](RequestQueue::Entries& entries) {
+    auto const kept = std::stable_partition(entries.begin(), entries.end(), [](auto const& entry) {
+      return entry == nullptr || !_isCancelledBatch(entry->getRequestType());
+    });
+    removed.assign(std::make_move_iterator(kept), std::make_move_iterator(entries.end()));
+    entries.erase(kept, entries.end());
+    for (auto const& handler : handlers_) {
+      if (handler != nullptr && _isCancelledBatch(handler->getRequestType())) {
+        handler->cancelRequest();
+      }
+    }
+  });
+  // Their exchanges would otherwise wait until the server ends.
+  for (auto const& request : removed) respond(_unexpectedError(request->requestId()));
+}
+
+void Worker::cancelInitializationHandler() { resources_.registry->cancelInitialization(); }
+
+}  // namespace qor::lrplugin::request_handling
