@@ -1,0 +1,36 @@
+// The only unit of the server that calls the engine API's functions.
+
+#include "qor/lrplugin/engine/EngineCalls.hpp"
+
+#include <memory>
+
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::engine {
+
+namespace {
+
+namespace api = qor::tessiv::api;
+
+EngineStatus _status(std::unique_ptr<api::StatusResult> const& result) {
+  if (result == nullptr) return {StatusCodes::UNSPECIFIED_ERROR, "no result"};
+  return {result->statusCode, result->description};
+}
+
+}  // namespace
+
+EngineStatus initialize(api::InitializationData const& data) {
+  return _status(api::initialize(data));
+}
+
+EngineStatus terminate() { return _status(api::terminate()); }
+
+EngineStatus removeFeaturePlugins(std::vector<std::string> const& featureTypes) {
+  return _status(api::removePlugins(api::RemovePluginsData({}, featureTypes, {}, {})));
+}
+
+std::string version() {
+  return std::to_string(api::getVersionMajor()) + "." + std::to_string(api::getVersionMinor());
+}
+
+}  // namespace qor::lrplugin::engine

@@ -1,0 +1,355 @@
+#include "ServerProcess.hpp"
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include <opencv2/core/utility.hpp>
+
+#include "DatabaseUpdate.hpp"
+#include "EngineStart.hpp"
+#include "MainTexts.hpp"
+#include "Parameters.hpp"
+#include "ProcessExit.hpp"
+#include "ServerLog.hpp"
+#include "qor/lrplugin/ServerConstants.hpp"
+#include "qor/lrplugin/database/Database.hpp"
+#include "qor/lrplugin/engine/EngineCalls.hpp"
+#include "qor/lrplugin/request_handling/utility/Localization.hpp"
+#include "qor/lrplugin/utility/SystemUtility.hpp"
+
+namespace qor::lrplugin::server {
+
+namespace {
+
+using namespace std::chrono_literals;
+using request_handling::Worker;
+using request_handling::WorkerResources;
+
+sigset_t _terminationSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+int _readStatus(WorkerResources const& resources) {
+  std::lock_guard<std::mutex> lock(*resources.statusMutex);
+  return resources.status->status();
+}
+
+// Writes the status word and wakes whatever waits on the queues for it.
+void _writeStatus(WorkerResources const& resources, int value) {
+  {
+    std::lock_guard<std::mutex> lock(*resources.statusMutex);
+    resources.status->setStatus(value);
+  }
+  resources.requests->wakeAll();
+  resources.responses->wakeAll();
+}
+
+// Cycles of 100 ms until the status word leaves 0; outside test mode asks
+// every 20th cycle whether Lightroom still runs, and ends the server (status
+// 3) when it does not.
+void _observeLightroomProcess(bool testMode, WorkerResources resources) {
+  for (unsigned cycle = 1;; ++cycle) {
+    std::this_thread::sleep_for(100ms);
+    if (_readStatus(resources) != 0) return;
+    if (testMode || cycle % 20 != 0) continue;
+    if (utility::system_utility::hasExitedLightroomProcess()) {
+      {
+        std::lock_guard<std::mutex> lock(*resources.statusMutex);
+        detail::logInfo(texts::kLightroomExited);
+        resources.status->setStatus(3);
+      }
+      resources.requests->wakeAll();
+      resources.responses->wakeAll();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void blockTerminationSignals() {
+  sigset_t const signals = _terminationSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+SignalWatcher::SignalWatcher(std::shared_ptr<Status> status,
+                             std::shared_ptr<std::mutex> statusMutex)
+    : status_(std::move(status)), statusMutex_(std::move(statusMutex)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+SignalWatcher::~SignalWatcher() {
+  stop_ = true;
+  thread_.join();
+}
+
+void SignalWatcher::run() {
+  sigset_t const signals = _terminationSignals();
+  timespec const interval{0, 100'000'000};
+  while (!stop_.load()) {
+    int const signal = sigtimedwait(&signals, nullptr, &interval);
+    if (signal <= 0) continue;
+    detail::logInfo(signal == SIGINT    ? texts::kSignalInterrupted
+                    : signal == SIGQUIT ? texts::kSignalQuit
+                                        : texts::kSignalTerminate);
+    std::lock_guard<std::mutex> lock(*statusMutex_);
+    status_->setStatus(128 + signal);
+  }
+}
+
+std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>& server,
+                                               std::shared_ptr<http::HttpHandler>& handler,
+                                               std::uint16_t port,
+                                               WorkerResources const& resources) {
+  try {
+    server = std::make_shared<http::HTTPServer>(port, NUMBER_OF_HTTP_THREADS);
+  } catch (std::exception const& e) {
+    detail::logInfo(texts::kHttpStartupFailed + std::string(e.what()));
+    _writeStatus(resources, 13);
+    return std::make_unique<std::thread>([] {});
+  }
+  handler = std::make_shared<http::HttpHandler>(resources.requests, resources.responses,
+                                                resources.status, resources.statusMutex);
+  return std::make_unique<std::thread>([server, handler = *handler]() {
+    try {
+      server->listen([&handler](http::HTTPRequest const& request) {
+        return handler.handleRequest(request);
+      });
+    } catch (std::exception const& e) {
+      detail::logError("main", "_createHttpServer", __LINE__, texts::kHttpListenFailed, e.what());
+    }
+  });
+}
+
+void _startWorkers(WorkerResources const& resources,
+                   request_handling::HandlerTables const& tables,
+                   std::vector<std::shared_ptr<Worker>>& workers, std::vector<std::thread>& threads,
+                   std::uint32_t count) {
+  threads.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    workers.push_back(std::make_shared<Worker>(resources, tables, /*control=*/i < 2, i));
+    threads[i] = std::thread([worker = workers.back()] { worker->run(); });
+  }
+  std::thread([workers, resources] {
+    for (auto const& worker : workers) {
+      while (!worker->getIsReady()) {
+        if (_readStatus(resources) != 0) return;
+        std::this_thread::sleep_for(100ms);
+      }
+    }
+    detail::logInfo("All " + std::to_string(workers.size()) + texts::kAllWorkersReady);
+  }).detach();
+}
+
+bool _waitForThreads(std::vector<std::shared_ptr<Worker>>& workers,
+                     std::vector<std::thread>& threads, int timeoutMilliseconds) {
+  auto const begin = std::chrono::system_clock::now();
+  auto const anyRunning = [&] {
+    for (auto const& worker : workers) {
+      if (worker->getIsRunning()) return true;
+    }
+    return false;
+  };
+  while (anyRunning()) {
+    if (timeoutMilliseconds >= 0 &&
+        std::chrono::system_clock::now() - begin > std::chrono::milliseconds(timeoutMilliseconds)) {
+      detail::logInfo(texts::kForceTermination);
+      for (std::thread& thread : threads) {
+        if (thread.joinable()) thread.detach();
+      }
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  detail::logInfo(texts::kWorkersFinished);
+  for (std::thread& thread : threads) {
+    if (thread.joinable()) thread.join();
+  }
+  return true;
+}
+
+bool _isRunningTranslated() { return false; }
+
+namespace {
+
+// Steps 9 to the end of the server mode; returns the exit code.
+int _serve(Parameters const& parameters, request_handling::HandlerTables const& tables,
+           std::string const& startTime) {
+  auto const exitWith = [&](int code) {
+    _printExitMessage(code, parameters.statusFile, parameters.port, startTime);
+    return code;
+  };
+  WorkerResources resources{std::make_shared<request_handling::RequestQueue>(),
+                            std::make_shared<request_handling::ResponseQueue>(),
+                            std::make_shared<Status>(),
+                            std::make_shared<std::mutex>(),
+                            std::make_shared<std::mutex>(),
+                            std::make_shared<request_handling::RequestHandlerStatus>(),
+                            std::make_shared<request_handling::PhotoAnalysisStatus>(),
+                            nullptr,
+                            std::make_shared<request_handling::WorkerRegistry>()};
+
+  cv::setNumThreads(0);
+  ::setenv("VECLIB_MAXIMUM_THREADS", "1", 1);
+  if (_isRunningTranslated()) {
+    detail::logInfo(texts::kTranslated);
+    std::lock_guard<std::mutex> lock(*resources.handlerStatusMutex);
+    resources.handlerStatus->setIsTranslated(true);
+  }
+  resources.status->setEngineDatabaseFile(parameters.databasePath + "/" + ENGINE_DATABASE_FILE);
+  resources.status->setServerDatabaseFile(parameters.databasePath + "/" + SERVER_DATABASE_FILE);
+  resources.status->setApiLogFile(parameters.logPath + "/" + API_LOG_FILE_BASE);
+
+  bool const open = parameters.openDatabase && !parameters.databasePath.empty();
+  std::string const serverDatabaseFile = resources.status->serverDatabaseFile();
+  if (open) detail::logInfo(texts::kOpenServerDatabase + ("\"" + serverDatabaseFile + "\""));
+  try {
+    resources.database = std::make_shared<database::Database>(serverDatabaseFile, open);
+  } catch (database::DatabaseException const& e) {
+    detail::logError("main", "main", __LINE__,
+                     texts::kServerDatabaseFailed + ("\"" + serverDatabaseFile + "\": "), e.what());
+    return exitWith(exitCodeOfDatabaseError(e.errorCode()));
+  } catch (std::exception const& e) {
+    detail::logError("main", "main", __LINE__,
+                     texts::kServerDatabaseFailed + ("\"" + serverDatabaseFile + "\": "), e.what());
+    return exitWith(INTERNAL_ERROR);
+  }
+
+  if (open) {
+    int const started = _initializeTessivApi(parameters);
+    if (started != OK) {
+      detail::logError("main", "main", __LINE__, texts::kUnableToInitialize);
+      return exitWith(started);
+    }
+    std::lock_guard<std::mutex> lock(*resources.handlerStatusMutex);
+    resources.handlerStatus->setIsApiInitialized(true);
+  } else {
+    std::cout << texts::kStartWithoutApi << std::endl;
+    detail::logInfo(texts::kStartWithoutApi);
+  }
+
+  detail::logInfo(texts::kInitializeLocalization);
+  request_handling::utility::localization::initializeLocalization(PLUGIN_PATH + "data");
+
+  detail::logInfo(texts::kStartHttpServer + std::to_string(parameters.port));
+  std::shared_ptr<http::HTTPServer> httpServer;
+  std::shared_ptr<http::HttpHandler> httpHandler;
+  std::unique_ptr<std::thread> httpThread =
+      _createHttpServer(httpServer, httpHandler, parameters.port, resources);
+  std::this_thread::sleep_for(100ms);
+  if (int const status = _readStatus(resources); status != 0) {
+    int const code = status == PORT_BUSY ? PORT_BUSY : INTERNAL_ERROR;
+    if (httpServer != nullptr) httpServer->stop();
+    httpThread->join();
+    return exitWith(code);
+  }
+
+  detail::logInfo(texts::kStartWorkers + std::to_string(NUMBER_OF_WORKERS - 2) + " + 2 workers");
+  std::vector<std::shared_ptr<Worker>> workers;
+  std::vector<std::thread> workerThreads;
+  _startWorkers(resources, tables, workers, workerThreads, NUMBER_OF_WORKERS);
+
+  std::thread observer;
+  if (parameters.observeLightroom) {
+    observer = std::thread(_observeLightroomProcess, parameters.testMode, resources);
+  }
+  std::unique_ptr<SignalWatcher> signals;
+  try {
+    signals = std::make_unique<SignalWatcher>(resources.status, resources.statusMutex);
+    detail::logInfo(texts::kSignalHandlerSet);
+  } catch (std::exception const& e) {
+    detail::logError("main", "_setSignalHandler", __LINE__, texts::kSignalHandlerFailed, e.what());
+  }
+
+  int status = 0;
+  while ((status = _readStatus(resources)) == 0) std::this_thread::sleep_for(250ms);
+  // Whoever set it may not have woken the waiting exchanges.
+  resources.requests->wakeAll();
+  resources.responses->wakeAll();
+
+  if (status == 1) {
+    detail::logInfo(texts::kAskingThreads);
+    _waitForThreads(workers, workerThreads, -1);
+    if (observer.joinable()) observer.join();
+    if (httpServer != nullptr) httpServer->stop();
+    httpThread->join();
+    detail::logInfo(texts::kAllThreadsEnded);
+    return exitWith(OK);
+  }
+
+  detail::logInfo(texts::kCancelingNow);
+  bool const joined = _waitForThreads(workers, workerThreads, 180000);
+  detail::logInfo(texts::kWaitForObserver);
+  if (observer.joinable()) observer.join();
+  detail::logInfo(texts::kWaitForHttp);
+  if (httpServer != nullptr) httpServer->stop();
+  httpThread->join();
+  detail::logInfo(texts::kAllThreadsEnded);
+  bool apiInitialized = false;
+  {
+    std::lock_guard<std::mutex> lock(*resources.handlerStatusMutex);
+    apiInitialized = resources.handlerStatus->isApiInitialized();
+  }
+  if (apiInitialized) {
+    detail::logInfo(texts::kTerminateApi);
+    engine::EngineStatus const ended = engine::terminate();
+    if (ended.code != engine::StatusCodes::SUCCESS) {
+      detail::logError("main", "main", __LINE__, texts::kTerminateFailed, ended.description);
+    }
+  }
+  int const code = exitWith(exitCodeOfStatus(status));
+  if (!joined) {
+    // Detached workers still use what this function would destroy.
+    signals.reset();
+    std::cout.flush();
+    std::_Exit(code);
+  }
+  return code;
+}
+
+}  // namespace
+
+int serverMain(int argc, char** argv, request_handling::HandlerTables const& tables) {
+  blockTerminationSignals();
+  Parameters parameters;
+  if (!_getProgramParameters(argc, argv, parameters)) {
+    std::cerr << texts::kWrongUsage << std::endl;
+    _help(argv[0]);
+    return BAD_PARAMETERS;
+  }
+  std::string const version = versionText();
+  bool statusFileOpened = false;
+  if (!parameters.statusFile.empty()) {
+    std::ofstream file(parameters.statusFile, std::ios::trunc);
+    if (file) {
+      file << version << "\n" << std::flush;
+      statusFileOpened = file.good();
+    }
+  }
+  std::string const startTime = getTimeStr();
+  std::string const logFile = parameters.logPath + "/" + LOG_FILE_BASE;
+  initializeLogger(logFile, logFile);
+  detail::logInfo(std::string(79, '-'));
+  detail::logInfo(APPLICATION_NAME + texts::kVersionLine + version);
+  detail::logInfo(texts::kApiVersionLine + engine::version());
+  std::string const quotedStatusFile = "\"" + parameters.statusFile + "\"";
+  if (!statusFileOpened) {
+    detail::logError("main", "main", __LINE__, texts::kStatusFileFailed, quotedStatusFile);
+    _printExitMessage(FILESYSTEM_PERMISSION, parameters.statusFile, parameters.port, startTime);
+    return FILESYSTEM_PERMISSION;
+  }
+  detail::logInfo(texts::kStatusFileOpened + quotedStatusFile);
+  if (parameters.update) return performUpdate(parameters);
+  return _serve(parameters, tables, startTime);
+}
+
+}  // namespace qor::lrplugin::server
