@@ -10,7 +10,9 @@ EngineStatus createMissingEngineDatabase(std::string const& path) {
   namespace fs = std::filesystem;
   std::error_code error;
   // A dangling link counts as existing too: SQLite would create its target.
-  if (fs::exists(fs::symlink_status(path, error)) || error) return {};
+  // When the look itself fails, the engine's start reports the file.
+  fs::file_status const status = fs::symlink_status(path, error);
+  if (status.type() != fs::file_type::not_found) return {};
   fs::path const folder = fs::path(path).parent_path();
   if (!folder.empty() && !fs::is_directory(folder, error)) {
     return {StatusCodes::DATABASE_FILE_MISSING, "Database folder not found: " + folder.string()};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -27,6 +28,32 @@ class LogCapture {
 
  private:
   std::ostringstream lines_;
+};
+
+// Collects the lines of the server's "err" stream in a file while alive, for
+// tests that read them while other threads may still write: the library
+// writes and flushes each line whole, so the file can be read at any time.
+class LogFile {
+ public:
+  explicit LogFile(std::string basePath) : basePath_(std::move(basePath)) {
+    qor::logging::registerOfstream("err", basePath_, false, 1u << 30, 1, 15);
+  }
+  ~LogFile() { qor::logging::unregisterStreams("err"); }
+  LogFile(LogFile const&) = delete;
+  LogFile& operator=(LogFile const&) = delete;
+
+  std::string text() const {
+    std::ifstream file(basePath_ + "_0.log");
+    std::ostringstream lines;
+    lines << file.rdbuf();
+    return lines.str();
+  }
+  bool has(std::string const& text) const {
+    return this->text().find("] " + text + "\n") != std::string::npos;
+  }
+
+ private:
+  std::string basePath_;
 };
 
 }  // namespace qor::lrplugin::testing

@@ -1,0 +1,280 @@
+// The transport on real loopback connections: what reaches the callback,
+// what is refused before it, and that one bad exchange costs only its own
+// connection.
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HttpClient.hpp"
+#include "LogCapture.hpp"
+#include "qor/testing/TempFolder.hpp"
+#include "qor/lrplugin/http/HTTPServer.hpp"
+
+namespace qor::lrplugin::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Connection;
+using testing::Reply;
+
+// A server on a free port, listening on a thread of its own while alive.
+class RunningServer {
+ public:
+  explicit RunningServer(HTTPServer::Callback callback, std::uint64_t threads = 2,
+                         HTTPServer::Limits limits = {})
+      : server_(0, threads, limits) {
+    listening_ = std::async(std::launch::async,
+                            [this, callback = std::move(callback)] { server_.listen(callback); });
+  }
+  ~RunningServer() {
+    server_.stop();
+    listening_.wait();
+  }
+  std::uint16_t port() const { return server_.port(); }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port()); }
+  HTTPServer& server() { return server_; }
+  std::future<void>& listening() { return listening_; }
+
+ private:
+  HTTPServer server_;
+  std::future<void> listening_;
+};
+
+// Records what the callback saw and answers 200 "ok" with one header.
+struct Recorder {
+  std::mutex mutex;
+  std::vector<HTTPRequest> seen;
+  HTTPServer::Callback callback() {
+    return [this](HTTPRequest const& request) {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.push_back(request);
+      return HTTPResponse(200, {{"content-type", "x-application/octet-stream"}, {"connection", "close"}},
+                          {'o', 'k'});
+    };
+  }
+  std::size_t calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size();
+  }
+};
+
+TEST(HttpServerTest, APostReachesTheCallbackWithItsTargetAndBody) {
+  Recorder recorder;
+  RunningServer running(recorder.callback());
+  Reply const reply = testing::roundTrip(
+      running.port(), testing::request("POST", running.host(), "\\x1e07").replace(5, 1, "/abc"));
+  ASSERT_EQ(recorder.calls(), 1u);
+  HTTPRequest const& seen = recorder.seen.front();
+  EXPECT_EQ(seen.method(), "POST");
+  EXPECT_EQ(seen.path(), "abc");
+  EXPECT_TRUE(seen.headers().empty());
+  EXPECT_EQ(seen.body(), "\\x1e07");
+  EXPECT_EQ(seen.firstNumber(), 10000);
+  EXPECT_EQ(seen.secondNumber(), 30000);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.headers, (std::vector<std::string>{
+                               "connection: close",
+                               "content-type: x-application/octet-stream",
+                               "Content-Length: 2"}));
+  EXPECT_EQ(reply.body, "ok");
+}
+
+TEST(HttpServerTest, OtherMethodsAreNotImplemented) {
+  Recorder recorder;
+  RunningServer running(recorder.callback());
+  for (std::string const method : {"GET", "PUT", "DELETE"}) {
+    Reply const reply = testing::roundTrip(running.port(), testing::request(method, running.host(), ""));
+    EXPECT_EQ(reply.status, 501) << method;
+    EXPECT_EQ(reply.body, "") << method;
+    EXPECT_NE(std::find(reply.headers.begin(), reply.headers.end(), "Content-Length: 0"),
+              reply.headers.end());
+  }
+  EXPECT_EQ(recorder.calls(), 0u);
+}
+
+struct HostCase {
+  std::string host;
+  bool served;
+};
+
+// A page in a browser can reach a loopback port too: whatever is not the
+// plug-in talking to 127.0.0.1 or localhost at our port is refused.
+TEST(HttpServerTest, OnlyLoopbackHostsWithoutOriginReachTheCallback) {
+  Recorder recorder;
+  RunningServer running(recorder.callback());
+  std::string const port = std::to_string(running.port());
+  // clang-format off
+  std::vector<HostCase> const cases = {
+    {"127.0.0.1",               true},
+    {"localhost",               true},
+    {"127.0.0.1:" + port,       true},
+    {"LocalHost:" + port,       true},
+    {"",                        false},
+    {"example.com",             false},
+    {"127.0.0.1:1",             false},
+    {"localhost.example.com",   false},
+    {"127.0.0.2:" + port,       false},
+    {"[::1]:" + port,           false},
+  };
+  // clang-format on
+  for (HostCase const& c : cases) {
+    std::size_t const before = recorder.calls();
+    Reply const reply = testing::roundTrip(running.port(), testing::request("POST", c.host, "x"));
+    EXPECT_EQ(reply.status, c.served ? 200 : 403) << '"' << c.host << '"';
+    EXPECT_EQ(recorder.calls(), before + (c.served ? 1 : 0)) << '"' << c.host << '"';
+    if (!c.served) {
+      EXPECT_EQ(reply.body, "Forbidden.");
+      EXPECT_EQ(reply.headers.at(0), "connection: close");
+      EXPECT_EQ(reply.headers.at(1), "content-type: text/html");
+    }
+  }
+  Reply const twoHosts = testing::roundTrip(
+      running.port(), testing::request("POST", "127.0.0.1", "x", "Host: example.com\r\n"));
+  EXPECT_EQ(twoHosts.status, 403);
+  Reply const withOrigin = testing::roundTrip(
+      running.port(), testing::request("POST", running.host(), "x", "Origin: http://127.0.0.1\r\n"));
+  EXPECT_EQ(withOrigin.status, 403);
+  EXPECT_EQ(withOrigin.body, "Forbidden.");
+}
+
+TEST(HttpServerTest, ABodyAboveTheLimitIsRefusedBeforeItIsRead) {
+  Recorder recorder;
+  RunningServer running(recorder.callback());
+  // 300 MiB announced; the server answers without waiting for them.
+  Connection connection(running.port());
+  connection.send("POST / HTTP/1.1\r\nHost: " + running.host() +
+                  "\r\nContent-Length: 314572800\r\n\r\n");
+  Reply const reply = Reply::parse(connection.receiveAll());
+  EXPECT_EQ(reply.status, 413);
+  EXPECT_EQ(reply.body, "Payload too large.");
+  EXPECT_EQ(recorder.calls(), 0u);
+}
+
+TEST(HttpServerTest, AChunkedBodyAboveTheLimitIsRefused) {
+  Recorder recorder;
+  RunningServer running(recorder.callback(), 2, {.maxBodyBytes = 1000});
+  std::string const chunk(600, 'a');
+  Connection connection(running.port());
+  connection.send("POST / HTTP/1.1\r\nHost: " + running.host() +
+                  "\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + chunk + "\r\n258\r\n" + chunk +
+                  "\r\n0\r\n\r\n");
+  Reply const reply = Reply::parse(connection.receiveAll());
+  EXPECT_EQ(reply.status, 413);
+  EXPECT_EQ(recorder.calls(), 0u);
+  // Exactly at the limit is served.
+  Reply const full = testing::post(running.port(), std::string(1000, 'b'));
+  EXPECT_EQ(full.status, 200);
+}
+
+TEST(HttpServerTest, AHalfRequestIsClosedAtTheTimeLimit) {
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  Recorder recorder;
+  RunningServer running(recorder.callback(), 2, {.requestTime = 300ms});
+  Connection connection(running.port());
+  connection.send("POST / HTTP/1.1\r\nHost: " + running.host() + "\r\nContent-Length: 10\r\n\r\nabc");
+  auto const start = std::chrono::steady_clock::now();
+  EXPECT_EQ(connection.receiveAll(), "");
+  auto const waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 250ms);
+  EXPECT_LT(waited, 5s);
+  EXPECT_EQ(recorder.calls(), 0u);
+  // The socket closes before the line is written.
+  for (int i = 0; i < 200 && !log.has("http::HttpServer::handleRequest: error during read: The "
+                                      "socket was closed due to a timeout");
+       ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(log.has("http::HttpServer::handleRequest: error during read: The socket was closed "
+                      "due to a timeout"))
+      << log.text();
+}
+
+TEST(HttpServerTest, ACallbackThatThrowsIsAnswered500) {
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  RunningServer running([](HTTPRequest const&) -> HTTPResponse {
+    throw std::runtime_error("broken");
+  });
+  Reply const reply = testing::post(running.port(), "x");
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, "Internal server error");
+  EXPECT_EQ(reply.headers.at(1), "content-type: text/html");
+  EXPECT_TRUE(log.has("HttpConnection::handleRequest: exception in callbackHandleRequest: broken"))
+      << log.text();
+}
+
+// A failed write of a 200 answer (the client has reset the connection) and
+// an answer the library refuses (a status of 1000) used to end the pool
+// thread that ran them, so that a few resets left the server deaf: now each
+// costs only its own connection.
+TEST(HttpServerTest, BadExchangesDoNotCostPoolThreads) {
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  std::atomic<int> entered{0};
+  std::atomic<int> resets{0};
+  RunningServer running(
+      [&](HTTPRequest const& request) {
+        if (request.body().rfind("reset", 0) == 0) {
+          int const round = std::stoi(request.body().substr(5));
+          ++entered;
+          while (resets.load() <= round) std::this_thread::sleep_for(1ms);
+        }
+        int const status = request.body() == "status" ? 1000 : 200;
+        return HTTPResponse(status, {}, HTTPResponse::Payload(1 << 20, 'x'));
+      },
+      /*threads=*/1);
+  for (int round = 0; round < 3; ++round) {
+    Connection connection(running.port());
+    connection.send(testing::request("POST", running.host(), "reset" + std::to_string(round)));
+    while (entered.load() <= round) std::this_thread::sleep_for(1ms);
+    connection.reset();
+    ++resets;
+    EXPECT_EQ(testing::post(running.port(), "status").status, 0);
+  }
+  Reply const reply = testing::post(running.port(), "fine");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.size(), 1u << 20);
+  EXPECT_EQ(running.listening().wait_for(0s), std::future_status::timeout);
+  EXPECT_NE(log.text().find("error during write: "), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("exception in exchange: "), std::string::npos) << log.text();
+}
+
+TEST(HttpServerTest, StopEndsListenAlsoWithOpenConnections) {
+  Recorder recorder;
+  HTTPServer server(0, 3);
+  auto listening = std::async(std::launch::async, [&] { server.listen(recorder.callback()); });
+  Connection idle(server.port());
+  Connection half(server.port());
+  half.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  std::this_thread::sleep_for(50ms);
+  server.stop();
+  ASSERT_EQ(listening.wait_for(10s), std::future_status::ready);
+  listening.get();
+  EXPECT_TRUE(server.isStopped());
+  EXPECT_EQ(idle.receiveAll(), "");
+  EXPECT_EQ(recorder.calls(), 0u);
+}
+
+TEST(HttpServerTest, ListenWithoutThreadsReturnsAtOnce) {
+  HTTPServer server(0, 0);
+  Recorder recorder;
+  server.listen(recorder.callback());
+  EXPECT_FALSE(server.isStopped());
+}
+
+TEST(HttpServerTest, ATakenPortIsRefusedByTheConstructor) {
+  HTTPServer first(0, 1);
+  EXPECT_THROW(HTTPServer(first.port(), 1), std::exception);
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::http

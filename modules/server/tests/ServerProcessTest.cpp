@@ -1,0 +1,276 @@
+// search-backend as a process in a folder of its own: command line, status
+// file, log, signals, the host watch, the engine's first start and the
+// offline updates.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.hpp"
+#include "HttpClient.hpp"
+#include "qor/lrplugin/ServerConstants.hpp"
+#include "qor/lrplugin/engine/EngineCalls.hpp"
+#include "qor/testing/RawDb.hpp"
+#include "qor/testing/TempFolder.hpp"
+
+namespace qor::lrplugin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string const kProgram = QOR_SEARCH_BACKEND;
+// Where the engine finds its plug-ins and data ("./").
+std::string const kProgramFolder = fs::path(QOR_SEARCH_BACKEND).parent_path().string();
+
+std::vector<std::string> _lines(std::string const& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+class ServerProcessTest : public ::testing::Test {
+ protected:
+  std::string path(std::string const& name) const { return folder.file(name); }
+  std::string log() const { return readText(path("tessiv_search_backend_0.log")); }
+  std::string status() const { return readText(path("status.txt")); }
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> const& arguments,
+                                      std::vector<std::string> const& environment = {},
+                                      std::string const& where = "") {
+    return std::make_unique<ChildProcess>(kProgram, arguments,
+                                          where.empty() ? folder.path().string() : where,
+                                          path("server"), environment);
+  }
+  // Runs to its end; the exit code, -1 after 60 s.
+  int run(std::vector<std::string> const& arguments) {
+    auto const process = start(arguments);
+    last = process->err();
+    int const code = process->wait(60s);
+    last = process->err();
+    return code;
+  }
+  std::string const allReady =
+      "All " + std::to_string(numberOfWorkers(std::thread::hardware_concurrency())) +
+      " workers ready";
+
+  qor::testing::TempFolder folder{"server-process"};
+  std::string last;
+};
+
+TEST_F(ServerProcessTest, StartsServesAndEndsOnSigterm) {
+  std::uint16_t const port = freePort();
+  auto const server =
+      start({"-p", std::to_string(port), "-l", ".", "-r", "-s", "status.txt", "-d", "db"});
+  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 20s)) << log();
+
+  Reply const version = post(port, "\\x1f07");
+  EXPECT_EQ(version.status, 200);
+  EXPECT_EQ(version.body, "\\x1701040000000000000000000000");
+  EXPECT_EQ(roundTrip(port, request("GET", "127.0.0.1", "")).status, 501);
+
+  server->signal(SIGTERM);
+  EXPECT_EQ(server->wait(20s), 143);
+  std::vector<std::string> const lines = _lines(status());
+  ASSERT_EQ(lines.size(), 2u) << status();
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("^5\\.0\\.6\\.[0-9a-f]{8}$"))) << lines[0];
+  EXPECT_EQ(lines[1], "143");
+
+  std::string const text = log();
+  std::uint32_t const hc = std::thread::hardware_concurrency();
+  for (std::string const& expected : std::vector<std::string>{
+           "- " + std::string(79, '-') + "\n", "- Tessiv Search version " + lines[0] + "\n",
+        "- Tessiv API version 1.6589\n", "- Opened status file: \"status.txt\"\n",
+        "- Start without Tessiv API\n", "- Start HTTP server on port " + std::to_string(port),
+        "- Start " + std::to_string(numberOfWorkers(hc) - 2) + " + 2 workers\n",
+        "- Signal handler set\n", "- signalHandler: signal received: terminate\n",
+        "- Canceling immediately...\n", "- All threads terminated\n",
+        "- Instance at port " + std::to_string(port) + " started at [",
+        "end with code 143 (received signal terminate)\n"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  EXPECT_EQ(text.find("instance at port"), std::string::npos) << text;
+  // Without -a the server database is not opened.
+  EXPECT_FALSE(fs::exists(path("db/" + SERVER_DATABASE_FILE)));
+  EXPECT_NE(server->out().find("Start without Tessiv API"), std::string::npos);
+}
+
+TEST_F(ServerProcessTest, SigintEndsWith130AndAnErrorLine) {
+  auto const server = start({"-p", std::to_string(freePort()), "-l", ".", "-r", "-s", "status.txt"});
+  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 20s)) << log();
+  server->signal(SIGINT);
+  EXPECT_EQ(server->wait(20s), 130);
+  EXPECT_EQ(_lines(status()).back(), "130");
+  EXPECT_NE(log().find("] instance at port "), std::string::npos) << log();
+  EXPECT_NE(log().find("end with code 130 (received signal interrrupt)"), std::string::npos);
+}
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  int exitCode;
+  // in standard error ("err") or the log ("log")
+  std::string where;
+  std::string text;
+  // the lines of the status file, empty when there is none
+  std::size_t statusLines;
+};
+
+TEST_F(ServerProcessTest, BadCommandLines) {
+  // clang-format off
+  std::vector<CommandLineCase> const cases = {
+    {{"-l", ".", "-s", "status.txt"},                      11, "err", "Missing parameter: <http port>\nwrong usage\n\nusage: " + kProgram + " -p <http port>", 0},
+    {{"-p", "http", "-l", ".", "-s", "status.txt"},        11, "err", "wrong usage",                            0},
+    {{"-u", "2.0", "-l", ".", "-s", "status.txt"},         11, "err", "Missing parameter: <database file>",     0},
+    {{"-p", "1", "-l", "."},                               19, "log", "] Failed to create status file: \"\"",   0},
+    {{"-p", "1", "-l", ".", "-s", "no/such/status.txt"},   19, "log", "] Failed to create status file: \"no/such/status.txt\"", 0},
+    {{"-u", "9.9", "-d", ".", "-l", ".", "-s", "status.txt"}, 11, "log", "] unknown version to update to: 9.9", 1},
+  };
+  // clang-format on
+  for (CommandLineCase const& c : cases) {
+    fs::remove(path("status.txt"));
+    fs::remove(path("tessiv_search_backend_0.log"));
+    EXPECT_EQ(run(c.arguments), c.exitCode) << c.text;
+    std::string const where = c.where == "err" ? last : log();
+    EXPECT_NE(where.find(c.text), std::string::npos) << c.text << "\n---\n" << where;
+    EXPECT_EQ(fs::exists(path("status.txt")), c.statusLines > 0) << c.text;
+    if (c.statusLines > 0) {
+      EXPECT_EQ(_lines(status()).size(), c.statusLines) << c.text;
+    }
+  }
+}
+
+TEST_F(ServerProcessTest, APortInUseEndsWith13) {
+  int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t length = sizeof(address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string const port = std::to_string(ntohs(address.sin_port));
+  EXPECT_EQ(run({"-p", port, "-l", ".", "-r", "-s", "status.txt"}), 13);
+  ::close(fd);
+  EXPECT_EQ(_lines(status()).back(), "13");
+  EXPECT_NE(log().find("Exception during startup of http server: "), std::string::npos) << log();
+  EXPECT_NE(log().find("end with code 13 (port busy)"), std::string::npos);
+}
+
+// First run: the plug-in starts the server with -a on a folder that holds
+// no database yet. Regression: the start aborted instead.
+TEST_F(ServerProcessTest, StartsTheEngineOnAFreshFolder) {
+  fs::create_directory(path("db"));
+  auto const server = start({"-p", std::to_string(freePort()), "-l", folder.path().string(), "-r",
+                             "-a", "-d", path("db"), "-s", path("status.txt")},
+                            {}, kProgramFolder);
+  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 60s))
+      << log() << server->out();
+  qor::testing::RawDb engine(path("db/" + ENGINE_DATABASE_FILE));
+  EXPECT_EQ(engine.value("SELECT count(*) FROM sqlite_master WHERE name = 'images'"), "1");
+  qor::testing::RawDb own(path("db/" + SERVER_DATABASE_FILE));
+  EXPECT_NE(own.value("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "0");
+  EXPECT_NE(log().find("Initialize Tessiv API done in "), std::string::npos);
+  server->signal(SIGTERM);
+  EXPECT_EQ(server->wait(30s), 143);
+  EXPECT_NE(log().find("Terminate Tessiv API..."), std::string::npos) << log();
+}
+
+// Without -r and outside test mode the server ends (status 3, code 0) once
+// the host application is gone; the host is named by TESSIV_HOST_PROCESS.
+TEST_F(ServerProcessTest, EndsWhenTheHostApplicationIsGone) {
+  ChildProcess host("/bin/sleep", {"60"}, folder.path().string(), path("host"));
+  auto const watched = start({"-p", std::to_string(freePort()), "-l", ".", "-s", "status.txt"},
+                             {"TESSIV_HOST_PROCESS=sleep"});
+  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 20s)) << log();
+  EXPECT_EQ(watched->wait(3s), -1);
+  host.signal(SIGKILL);
+  host.wait(5s);
+  EXPECT_EQ(watched->wait(10s), 0);
+  EXPECT_NE(log().find("- Canceling due to exit of Lightroom\n"), std::string::npos) << log();
+  EXPECT_EQ(_lines(status()).back(), "0");
+}
+
+// The fixtures of the database updater's tests.
+void _makeDatabase(std::string const& path, std::vector<std::string> const& scripts,
+                   std::string const& more = "") {
+  qor::testing::RawDb db(path);
+  db.exec("PRAGMA journal_mode=WAL;");
+  for (std::string const& script : scripts) {
+    db.exec(readText(std::string(QOR_UPDATER_FIXTURES) + "/" + script));
+  }
+  if (!more.empty()) db.exec(more);
+}
+
+TEST_F(ServerProcessTest, OfflineUpdatesRunTheUpdater) {
+  std::string const database = path(ENGINE_DATABASE_FILE);
+  std::vector<std::string> const update = {"-d", folder.path().string(), "-l", ".", "-s", "status.txt"};
+  auto const runUpdate = [&](std::string const& version) {
+    std::vector<std::string> arguments = {"-u", version};
+    arguments.insert(arguments.end(), update.begin(), update.end());
+    return run(arguments);
+  };
+
+  // 1.2.6 on the layout with "name" columns: both renames.
+  _makeDatabase(database, {"plugin-relations-layout.sql"});
+  EXPECT_EQ(runUpdate("1.2.6"), 0) << log();
+  {
+    qor::testing::RawDb db(database);
+    EXPECT_EQ(db.value("SELECT count(*) FROM plugins WHERE name IN ('PortraitTagger', "
+                       "'SceneContentTagger')"),
+              "2");
+  }
+  // The update mode writes no exit line.
+  EXPECT_EQ(_lines(status()).size(), 1u);
+  fs::remove(database);
+
+  // 2.0 fails on a pre-regions file without the relation table: the
+  // updater's text, code 12, the file untouched.
+  _makeDatabase(database, {"pre-regions-schema.sql", "pre-regions.sql"},
+                "DROP TABLE annotations_plugins_relations;");
+  std::string const before = readText(database);
+  EXPECT_EQ(runUpdate("2.0"), 12);
+  EXPECT_NE(log().find("] Perform update to version 2.0 failed: DatabaseUpdater: "), std::string::npos)
+      << log();
+  EXPECT_NE(log().find("no such table: main.annotations_plugins_relations"), std::string::npos);
+  EXPECT_EQ(readText(database), before);
+  EXPECT_FALSE(fs::exists(database + ".old"));
+  // After 1.2.6 it migrates.
+  EXPECT_EQ(runUpdate("1.2.6"), 0) << log();
+  EXPECT_EQ(runUpdate("2.0"), 0) << log();
+  EXPECT_TRUE(fs::exists(database + ".old"));
+  {
+    qor::testing::RawDb db(database);
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'segmentations'"), "0");
+  }
+  fs::remove(database);
+  fs::remove(database + ".old");
+
+  // An up-to-date file is left as it is; the updater's line reaches the
+  // engine's log.
+  ASSERT_EQ(engine::createMissingEngineDatabase(database).code, engine::StatusCodes::SUCCESS);
+  EXPECT_EQ(runUpdate("2.0"), 0) << log();
+  EXPECT_FALSE(fs::exists(database + ".old"));
+  EXPECT_NE(readText(path("tessiv_api_0.log"))
+                .find("migrateToRegionsUpdate: Table \"segmentations\" does not exist. Database "
+                      "seems to be already updated."),
+            std::string::npos)
+      << readText(path("tessiv_api_0.log"));
+
+  // No file: the updater's 208, code 12, nothing made.
+  fs::remove(database);
+  EXPECT_EQ(runUpdate("1.2.6"), 12);
+  EXPECT_FALSE(fs::exists(database));
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::testing

@@ -1,0 +1,263 @@
+// The request workers with handlers of the tests' own: which worker serves
+// what and in which order, failures of handlers, the status word's meanings,
+// and the cancellation of photo batches.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeHandlers.hpp"
+#include "LogCapture.hpp"
+#include "qor/logging/Logging.hpp"
+#include "qor/lrplugin/http/HttpHandler.hpp"
+#include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
+#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+
+namespace qor::lrplugin::request_handling {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::fakeRow;
+using testing::Gate;
+using testing::WorkerCrew;
+
+std::uint32_t _errorCode(std::shared_ptr<BaseResponse> const& response) {
+  auto const* error = dynamic_cast<ErrorResponse const*>(response.get());
+  return error != nullptr ? error->errorCode() : 0xffffffffu;
+}
+
+bool _isOkay(std::shared_ptr<BaseResponse> const& response) {
+  return dynamic_cast<OkayResponse const*>(response.get()) != nullptr;
+}
+
+// The types each handler served, in order.
+class Journal {
+ public:
+  testing::Answer record() {
+    return [this](BaseRequest const& request) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      order_.push_back(request.requestId());
+      return testing::okay(request);
+    };
+  }
+  std::vector<std::uint32_t> order() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return order_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::uint32_t> order_;
+};
+
+TEST(WorkerTest, AShutdownPassesBusyGeneralWorkers) {
+  Gate gate;
+  HandlerTables const tables{
+      {fakeRow(6)},
+      {fakeRow(9, [&](BaseRequest const& request) {
+        gate.wait();
+        return testing::okay(request);
+      })}};
+  WorkerCrew crew;
+  crew.start(tables, 2, 2);
+  std::vector<std::uint32_t> busy;
+  for (int i = 0; i < 6; ++i) busy.push_back(crew.queue(std::make_shared<OptimizeDatabaseRequest>()));
+  ASSERT_TRUE(gate.awaitWaiting(2));
+  std::uint32_t const shutdown = crew.queue(std::make_shared<ShutdownRequest>());
+  EXPECT_TRUE(_isOkay(crew.responseTo(shutdown)));
+  gate.open();
+  for (std::uint32_t id : busy) EXPECT_TRUE(_isOkay(crew.responseTo(id)));
+}
+
+// Highest priority first; of equal priority the earlier one.
+TEST(WorkerTest, ServesByPriorityThenArrival) {
+  Journal journal;
+  HandlerTables const tables{{}, {fakeRow(9, journal.record()), fakeRow(11, journal.record()),
+                                  fakeRow(4, journal.record())}};
+  WorkerCrew crew;
+  std::uint32_t const a = crew.queue(std::make_shared<OptimizeDatabaseRequest>());  // 0
+  std::uint32_t const b = crew.queue(std::make_shared<GetAllTagsRequest>());        // 2
+  std::uint32_t const c = crew.queue(std::make_shared<OptimizeDatabaseRequest>());  // 0
+  std::uint32_t const d = crew.queue(std::make_shared<GetErrorPhotosRequest>());    // 2
+  crew.start(tables, 0, 1);
+  for (std::uint32_t id : {a, b, c, d}) ASSERT_NE(crew.responseTo(id), nullptr);
+  EXPECT_EQ(journal.order(), (std::vector<std::uint32_t>{b, d, a, c}));
+}
+
+TEST(WorkerTest, AThrowingHandlerIsAnsweredWithCode1AndServingGoesOn) {
+  testing::LogCapture log;
+  HandlerTables const tables{
+      {},
+      {fakeRow(9, [](BaseRequest const&) -> std::unique_ptr<BaseResponse> {
+         throw std::runtime_error("handler broke");
+       }),
+       fakeRow(11, [](BaseRequest const&) -> std::unique_ptr<BaseResponse> { throw 42; }),
+       fakeRow(4)}};
+  WorkerCrew crew;
+  crew.start(tables, 0, 1);
+  std::uint32_t const broken = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
+  EXPECT_EQ(_errorCode(crew.responseTo(broken)), 1u);
+  std::uint32_t const odd = crew.queue(std::make_shared<GetAllTagsRequest>());
+  EXPECT_EQ(_errorCode(crew.responseTo(odd)), 1u);
+  std::uint32_t const fine = crew.queue(std::make_shared<GetErrorPhotosRequest>());
+  EXPECT_TRUE(_isOkay(crew.responseTo(fine)));
+  EXPECT_TRUE(log.has("exception during process request: handler broke")) << log.text();
+  EXPECT_TRUE(log.has("non standard exception during process request")) << log.text();
+  EXPECT_EQ(crew.status(), 0);
+}
+
+// A type whose handler class is not built is the worker's all the same: its
+// requests are answered at once instead of waiting for nobody.
+TEST(WorkerTest, ARowWithoutAClassIsAnsweredAsUnhandled) {
+  testing::LogCapture log;
+  HandlerTables const tables{{{7, "RequestHandlerGetStatus", nullptr}}, {fakeRow(9)}};
+  WorkerCrew crew;
+  crew.start(tables, 1, 1);
+  std::uint32_t const status = crew.queue(std::make_shared<GetStatusRequest>());
+  EXPECT_EQ(_errorCode(crew.responseTo(status)), 1u);
+  EXPECT_TRUE(log.has("no request handler for request type 7")) << log.text();
+  // A type that no row names stays queued.
+  std::uint32_t const tags = crew.queue(std::make_shared<GetAllTagsRequest>());
+  EXPECT_EQ(crew.responseTo(tags, 100ms), nullptr);
+}
+
+TEST(WorkerTest, AFailedInitialisationStopsEveryWorker) {
+  testing::LogCapture log;
+  HandlerTables const tables{{fakeRow(6)}, {fakeRow(9), fakeRow(11, testing::okay, 5), fakeRow(4)}};
+  WorkerCrew crew;
+  crew.start(tables, 2, 2);
+  crew.join();
+  EXPECT_EQ(crew.status(), 5);
+  for (auto const& worker : crew.workers) {
+    EXPECT_FALSE(worker->getIsReady());
+    EXPECT_FALSE(worker->getIsRunning());
+  }
+  EXPECT_TRUE(log.has("FakeHandler11 failed to initialize (status code 5)")) << log.text();
+}
+
+TEST(WorkerTest, AMissingHandlerGives11) {
+  testing::LogCapture log;
+  HandlerTables const tables{
+      {}, {{9, "Broken", [](HandlerContext const&) { return nullptr; }},
+           {11, "Throwing", [](HandlerContext const&)
+                                -> std::unique_ptr<request_handler::IRequestHandler> {
+              throw std::runtime_error("cannot build");
+            }}}};
+  WorkerCrew crew;
+  crew.start(tables, 0, 1);
+  crew.join();
+  EXPECT_EQ(crew.status(), 11);
+  EXPECT_TRUE(log.has("request handler is null")) << log.text();
+  EXPECT_TRUE(log.has("exception during construction of Throwing: cannot build")) << log.text();
+}
+
+TEST(WorkerTest, Status1DrainsTheQueueAndStatus2DropsIt) {
+  for (int const status : {1, 2}) {
+    std::atomic<int> served{0};
+    HandlerTables const tables{{fakeRow(6)}, {fakeRow(9, [&](BaseRequest const& request) {
+                                 ++served;
+                                 return testing::okay(request);
+                               })}};
+    WorkerCrew crew;
+    for (int i = 0; i < 20; ++i) crew.queue(std::make_shared<OptimizeDatabaseRequest>());
+    crew.setStatus(status);
+    crew.start(tables, 2, 2);
+    crew.join();
+    EXPECT_EQ(served.load(), status == 1 ? 20 : 0) << status;
+    EXPECT_EQ(crew.resources.requests->size(), status == 1 ? 0u : 20u) << status;
+    // No exchange waits once the status word has left 0: nothing is kept.
+    EXPECT_EQ(crew.resources.responses->size(), 0u) << status;
+    for (auto const& worker : crew.workers) EXPECT_FALSE(worker->getIsReady());
+  }
+}
+
+TEST(WorkerTest, EveryWorkerLogsHowItFinished) {
+  std::ostringstream lines;
+  qor::logging::registerOstream("log", lines, 15);
+  {
+    HandlerTables const tables{{fakeRow(6)}, {fakeRow(9)}};
+    WorkerCrew crew;
+    crew.start(tables, 1, 1);
+    crew.queue(std::make_shared<GetAllTagsRequest>());
+    crew.setStatus(3);
+    crew.join();
+  }
+  qor::logging::unregisterStreams("log");
+  for (std::string const id : {"0", "1"}) {
+    EXPECT_NE(lines.str().find("Worker " + id +
+                               ": Finished with status: global status: 3, requests in queue: 1"),
+              std::string::npos)
+        << lines.str();
+  }
+}
+
+// A cancellation removes the queued batches of types 1, 28 and 16 (others
+// stay in order) and has the batch handlers stop their running batch.
+// Regression: the removed requests got no response, so each of their
+// exchanges held an HTTP thread until the server ended.
+TEST(WorkerTest, CancelledBatchesAreAnsweredAtOnce) {
+  std::atomic<int> cancels{0};
+  Gate gate;
+  auto const cancelled = [&] { ++cancels; };
+  auto const waitAtGate = [&](BaseRequest const& request) {
+    gate.wait();
+    return testing::okay(request);
+  };
+  HandlerTables const tables{
+      {fakeRow(6)},
+      {fakeRow(1, testing::okay, 0, cancelled), fakeRow(28, testing::okay, 0, cancelled),
+       fakeRow(16, testing::okay, 0, cancelled), fakeRow(55, testing::okay, 0, cancelled),
+       fakeRow(9, waitAtGate)}};
+  WorkerCrew crew;
+  crew.start(tables, 1, 2);
+  std::uint32_t const busy1 = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
+  std::uint32_t const busy2 = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
+  ASSERT_TRUE(gate.awaitWaiting(2));
+  std::vector<std::uint32_t> const batches = {
+      crew.queue(std::make_shared<InitializePhotosRequest>()),
+      crew.queue(std::make_shared<UpdatePhotosRequest>()),
+      crew.queue(std::make_shared<CompletePhotosRequest>())};
+  std::uint32_t const extended = crew.queue(std::make_shared<ExtendedAnalysisRequest>());
+  std::uint32_t const other = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
+
+  crew.workers.front()->cancelInitializationHandler();
+  for (std::uint32_t id : batches) EXPECT_EQ(_errorCode(crew.responseTo(id, 1s)), 1u);
+  // Each general worker had its three batch handlers cancel.
+  EXPECT_EQ(cancels.load(), 2 * 3);
+  EXPECT_EQ(crew.resources.requests->size(), 2u);
+  gate.open();
+  for (std::uint32_t id : {busy1, busy2, extended, other}) {
+    EXPECT_TRUE(_isOkay(crew.responseTo(id))) << id;
+  }
+}
+
+// The same through the HTTP callback: the exchange of a cancelled batch is
+// answered with the frame of ErrorResponse 1 instead of waiting.
+TEST(WorkerTest, TheExchangeOfACancelledBatchEnds) {
+  HandlerTables const tables{{fakeRow(6)}, {}};
+  WorkerCrew crew;
+  crew.start(tables, 1, 0);
+  http::HttpHandler const handler(crew.resources.requests, crew.resources.responses,
+                                  crew.resources.status, crew.resources.statusMutex);
+  auto exchange = std::async(std::launch::async, [&] {
+    // An UpdatePhotosRequest without photos, full update, no limit.
+    return handler.handleRequest(http::HTTPRequest("POST", "", {}, "\\x1e1c000000000000", 0, 0));
+  });
+  while (crew.resources.requests->size() == 0) std::this_thread::sleep_for(1ms);
+  crew.workers.front()->cancelInitialization();
+  ASSERT_EQ(exchange.wait_for(5s), std::future_status::ready);
+  http::HTTPResponse const response = exchange.get();
+  EXPECT_EQ(response.getStatus(), 200);
+  EXPECT_EQ(response.getPayloadAsString(), "\\x1701010000000000000000000000");
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::request_handling

@@ -1,0 +1,108 @@
+#pragma once
+
+// A program run as a child process for the process tests: arguments,
+// working folder and extra environment given; standard output and error go
+// to files that the test reads.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qor::lrplugin::testing {
+
+inline std::string readText(std::string const& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class ChildProcess {
+ public:
+  // Starts `program` with `arguments` in `folder`; standard output and error
+  // go to `output` + ".out" and ".err". `environment` holds "NAME=value".
+  ChildProcess(std::string const& program, std::vector<std::string> const& arguments,
+               std::string const& folder, std::string const& output,
+               std::vector<std::string> const& environment = {})
+      : outPath_(output + ".out"), errPath_(output + ".err") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(127);
+      int const out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int const err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      for (std::string const& variable : environment) ::putenv(::strdup(variable.c_str()));
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (std::string const& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      // Signals the test runner blocked must reach the program as usual.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~ChildProcess() {
+    if (running()) {
+      ::kill(pid_, SIGKILL);
+      wait(std::chrono::seconds(10));
+    }
+  }
+  ChildProcess(ChildProcess const&) = delete;
+  ChildProcess& operator=(ChildProcess const&) = delete;
+
+  void signal(int number) const { ::kill(pid_, number); }
+  bool running() const { return pid_ > 0 && !exitCode_.has_value(); }
+
+  // The exit code (128 + the signal for a program a signal ended); -1 when it
+  // still runs after `limit`.
+  int wait(std::chrono::milliseconds limit) {
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (!exitCode_) {
+      int status = 0;
+      pid_t const done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return *exitCode_;
+  }
+
+  std::string out() const { return readText(outPath_); }
+  std::string err() const { return readText(errPath_); }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+  std::string outPath_;
+  std::string errPath_;
+};
+
+// Waits until the file holds `text`; false after `limit`.
+inline bool awaitText(std::string const& path, std::string const& text,
+                      std::chrono::milliseconds limit) {
+  auto const deadline = std::chrono::steady_clock::now() + limit;
+  while (readText(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace qor::lrplugin::testing

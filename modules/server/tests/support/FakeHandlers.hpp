@@ -1,0 +1,175 @@
+#pragma once
+
+// Handlers and tables for the workers' tests: a handler whose behaviour is a
+// function, rows made of them, and the shared records of one server.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qor/lrplugin/request_handling/HandlerTable.hpp"
+#include "qor/lrplugin/request_handling/Worker.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+
+namespace qor::lrplugin::testing {
+
+using request_handling::BaseRequest;
+using request_handling::BaseResponse;
+
+using Answer = std::function<std::unique_ptr<BaseResponse>(BaseRequest const&)>;
+
+inline std::unique_ptr<BaseResponse> okay(BaseRequest const& request) {
+  auto response = std::make_unique<request_handling::OkayResponse>();
+  response->setRequestId(request.requestId());
+  return response;
+}
+
+class FakeHandler : public request_handling::request_handler::IRequestHandler {
+ public:
+  FakeHandler(std::uint8_t type, Answer answer, int initializeResult = 0,
+              std::function<void()> onCancel = {})
+      : type_(type),
+        answer_(std::move(answer)),
+        initializeResult_(initializeResult),
+        onCancel_(std::move(onCancel)) {}
+  std::string getName() const override { return "FakeHandler" + std::to_string(type_); }
+  std::uint8_t getRequestType() const override { return type_; }
+  int initialize() override { return initializeResult_; }
+  std::unique_ptr<BaseResponse> handleRequest(BaseRequest const& request) override {
+    return answer_(request);
+  }
+  void cancelRequest() override {
+    if (onCancel_) onCancel_();
+  }
+
+ private:
+  std::uint8_t type_;
+  Answer answer_;
+  int initializeResult_;
+  std::function<void()> onCancel_;
+};
+
+inline request_handling::HandlerRow fakeRow(std::uint8_t type, Answer answer = okay,
+                                            int initializeResult = 0,
+                                            std::function<void()> onCancel = {}) {
+  return {type, "FakeHandler" + std::to_string(type),
+          [=](request_handling::HandlerContext const&) {
+            return std::make_unique<FakeHandler>(type, answer, initializeResult, onCancel);
+          }};
+}
+
+// A gate that handlers wait at until the test opens it.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    --waiting_;
+  }
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Waits until `count` threads wait at the gate; false after 10 s.
+  bool awaitWaiting(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return waiting_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+// The shared records of one server and its workers, each on a thread.
+class WorkerCrew {
+ public:
+  WorkerCrew()
+      : resources{std::make_shared<request_handling::RequestQueue>(),
+                  std::make_shared<request_handling::ResponseQueue>(),
+                  std::make_shared<Status>(),
+                  std::make_shared<std::mutex>(),
+                  std::make_shared<std::mutex>(),
+                  std::make_shared<request_handling::RequestHandlerStatus>(),
+                  std::make_shared<request_handling::PhotoAnalysisStatus>(),
+                  nullptr,
+                  std::make_shared<request_handling::WorkerRegistry>()} {}
+  ~WorkerCrew() {
+    if (status() == 0) setStatus(2);
+    join();
+  }
+
+  // Creates the workers (the first `control` ones control workers) and
+  // starts their threads.
+  void start(request_handling::HandlerTables const& tables, int control, int general) {
+    for (int i = 0; i < control + general; ++i) {
+      workers.push_back(std::make_unique<request_handling::Worker>(
+          resources, tables, i < control, static_cast<std::uint64_t>(workers.size())));
+    }
+    for (auto& worker : workers) {
+      threads.emplace_back([w = worker.get()] { w->run(); });
+    }
+  }
+  void join() {
+    for (std::thread& thread : threads) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+  int status() const {
+    std::lock_guard<std::mutex> lock(*resources.statusMutex);
+    return resources.status->status();
+  }
+  void setStatus(int value) {
+    {
+      std::lock_guard<std::mutex> lock(*resources.statusMutex);
+      resources.status->setStatus(value);
+    }
+    resources.requests->wakeAll();
+    resources.responses->wakeAll();
+  }
+
+  std::uint32_t queue(std::shared_ptr<BaseRequest> request) {
+    std::uint32_t const id = request->requestId();
+    resources.requests->push(std::move(request));
+    return id;
+  }
+  // The response to the request `id`, waiting up to 10 s; empty otherwise.
+  std::shared_ptr<BaseResponse> responseTo(std::uint32_t id,
+                                           std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    auto const deadline = std::chrono::steady_clock::now() + wait;
+    auto const mine = [id](request_handling::ResponseQueue::Entries const& entries)
+        -> std::optional<std::size_t> {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]->requestId() == id) return i;
+      }
+      return std::nullopt;
+    };
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto found = resources.responses->waitAndTakeFor(mine, [] { return false; },
+                                                           std::chrono::milliseconds(20))) {
+        return found;
+      }
+    }
+    return nullptr;
+  }
+
+  request_handling::WorkerResources resources;
+  std::vector<std::unique_ptr<request_handling::Worker>> workers;
+  std::vector<std::thread> threads;
+};
+
+}  // namespace qor::lrplugin::testing
