@@ -86,6 +86,43 @@ TEST(SharedQueueTest, AStatusChangeEndsTheWait) {
   EXPECT_EQ(second.get(), nullptr);
 }
 
+// An entry wakes one waiter that wants it, not every waiter: two waiters
+// for any entry are woken one per entry, and each gets one.
+TEST(SharedQueueTest, EachEntryWakesOneWaiterThatWantsIt) {
+  Queue queue;
+  auto const any = [](Queue::Entries const& entries) -> std::optional<std::size_t> {
+    return entries.empty() ? std::nullopt : std::optional<std::size_t>(0);
+  };
+  auto const never = [] { return false; };
+  auto first = std::async(std::launch::async, [&] { return queue.waitAndTake(any, never); });
+  auto second = std::async(std::launch::async, [&] { return queue.waitAndTake(any, never); });
+  std::this_thread::sleep_for(50ms);
+  queue.push(std::make_shared<Item>(Item{1}));
+  auto const ready = [](auto& waiter) {
+    return waiter.wait_for(0s) == std::future_status::ready;
+  };
+  for (int i = 0; i < 1000 && !ready(first) && !ready(second); ++i) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_NE(ready(first), ready(second));
+  queue.push(std::make_shared<Item>(Item{2}));
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(first.get()->id + second.get()->id, 3);
+}
+
+TEST(SharedQueueTest, ATimedWaitGivesUpOrTakesWhatComes) {
+  Queue queue;
+  auto const start = std::chrono::steady_clock::now();
+  EXPECT_EQ(queue.waitAndTakeFor(_withId(1), [] { return false; }, 30ms), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+  auto waiter = std::async(std::launch::async, [&] {
+    return queue.waitAndTakeFor(_withId(2), [] { return false; }, 10s);
+  });
+  queue.push(std::make_shared<Item>(Item{2}));
+  ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(waiter.get()->id, 2);
+}
+
 TEST(SharedQueueTest, AnEntryAlreadyThereIsTakenWithoutWaiting) {
   Queue queue;
   queue.push(std::make_shared<Item>(Item{4}));

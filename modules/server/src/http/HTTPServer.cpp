@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -156,10 +155,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     implementation_.sockets.remove(stream_.get());
   }
 
-  void handleConnection() {
-    net::dispatch(stream_->get_executor(),
-                  [self = shared_from_this()] { self->callHandleRequest(); });
-  }
+  // Starts reading; nothing else touches the new socket yet, and every
+  // completion runs on its strand.
+  void handleConnection() { callHandleRequest(); }
 
  private:
   void callHandleRequest() {
@@ -204,7 +202,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (error == bhttp::error::body_limit) return refuseSize();
     if (error) return readFailed(error);
     if (server_.isStopped()) return;
-    stream_->expires_never();
+    // The time limit stays set, but no operation runs while the callback
+    // waits; write() sets it anew.
     bhttp::request<bhttp::string_body> request = parser_->release();
     response_.version(request.version());
     response_.keep_alive(false);
@@ -254,7 +253,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     stream_->expires_after(implementation_.limits.requestTime);
     bhttp::async_write(*stream_, response_,
                        [self = shared_from_this()](beast::error_code error, std::size_t) {
-                         self->stream_->expires_never();
                          if (error) {
                            logError(texts::kServerScope, "handleRequest", __LINE__,
                                     texts::kWriteError, error.message());

@@ -3,7 +3,11 @@
 // Every input must come out as a request of its type byte or as a BadRequest
 // with its code; a request must survive the plug-in's encoding unchanged, and
 // a culling configuration it carries must survive the configuration response
-// and the stored text. A failure prints the input and ends with a non-zero
+// and the stored text. Part of the inputs also go in as HTTP bodies, hex
+// text mutated in its own ways, through the HTTP callback: a body that is no
+// hex text must be refused with 400, one that is must give the request of its
+// frame, and a frame the parser refuses must come back as the hex frame of
+// its ErrorResponse. A failure prints the input and ends with a non-zero
 // code, as does any sanitizer report.
 //
 //   server-protocol-fuzz [--seconds N] [--seed S]
@@ -11,6 +15,7 @@
 // The seed is printed at the start; running again with it repeats the inputs
 // (of the same run length).
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,10 +31,13 @@
 #include "Codec.hpp"
 #include "Frames.hpp"
 #include "RequestFrames.hpp"
+#include "qor/lrplugin/algorithm/codecs/Hex.hpp"
+#include "qor/lrplugin/http/HttpHandler.hpp"
 #include "qor/lrplugin/request_handling/RequestParser.hpp"
 #include "qor/lrplugin/request_handling/ResponseWriter.hpp"
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/CullingConfigurationResponse.hpp"
+#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 
 namespace {
 
@@ -212,6 +221,84 @@ Outcome _check(Frame const& input) {
   return REQUEST;
 }
 
+// The HTTP body of a frame: the prefix and lower-case digits, then now and
+// then one of the ways a body goes wrong.
+std::string _body(Mutator& mutator, Frame const& frame) {
+  std::string body(algorithm::codecs::hex::PREFIX.size() + 2 * frame.size(), '\0');
+  algorithm::codecs::hex::encode(frame.begin(), frame.end(), body.begin());
+  switch (mutator.below(8)) {
+    case 0:  // upper-case digits
+      for (std::size_t i = 2; i < body.size(); ++i) body[i] = static_cast<char>(std::toupper(body[i]));
+      break;
+    case 1:  // a character that is no digit, anywhere
+      body[mutator.below(body.size())] = static_cast<char>(mutator.byte());
+      break;
+    case 2:  // a last unpaired character, a digit or not
+      body.push_back(mutator.below(2) == 0 ? 'a' : static_cast<char>(mutator.byte()));
+      break;
+    case 3:  // cut anywhere
+      body.resize(mutator.below(body.size() + 1));
+      break;
+    default:
+      break;
+  }
+  return body;
+}
+
+bool _isHexText(std::string const& body) {
+  if (body.size() < 2 || body.compare(0, 2, "\\x") != 0) return false;
+  for (std::size_t i = 2; i < body.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(body[i]))) return false;
+  }
+  return true;
+}
+
+// The body through the HTTP callback's road to the request, and, where no
+// worker is needed, through the whole callback.
+void _checkBody(Frame const& input, std::string const& body) {
+  using http::ErrorCode;
+  using http::HttpHandler;
+  ErrorCode code = ErrorCode::INTERNAL_SERVER_ERROR;
+  std::shared_ptr<BaseRequest> const request = HttpHandler::createRequest(body, code);
+  bool const refused = (body.size() == 1 || body.size() == 2) || (!body.empty() && !_isHexText(body));
+  if (refused) {
+    if (request != nullptr || code != ErrorCode::BAD_REQUEST) _fail(input, "a body that is no hex text was taken: " + body);
+  } else {
+    Frame frame(algorithm::codecs::hex::decodedLength(body.size()));
+    if (!body.empty()) algorithm::codecs::hex::decode(body.begin(), body.end(), frame.begin());
+    std::shared_ptr<BaseRequest> const parsed = RequestParser::parseRequest(frame);
+    if (request == nullptr || code != ErrorCode::NO_ERROR ||
+        request->getRequestType() != parsed->getRequestType()) {
+      _fail(input, "the body does not give the request of its frame: " + body);
+    }
+  }
+  auto const* bad = dynamic_cast<BadRequest const*>(request.get());
+  if (!refused && bad == nullptr) return;  // it would wait for a worker
+
+  static HttpHandler const handler(std::make_shared<RequestQueue>(), std::make_shared<ResponseQueue>(),
+                                   std::make_shared<Status>(), std::make_shared<std::mutex>());
+  http::HTTPResponse const answer =
+      handler.handleRequest(http::HTTPRequest("POST", "", {}, body, 10000, 30000));
+  if (refused) {
+    if (answer.getStatus() != 400 || answer.getPayloadAsString() != "Bad request.") {
+      _fail(input, "a refused body was not answered 400: " + body);
+    }
+    return;
+  }
+  std::string const text = answer.getPayloadAsString();
+  if (answer.getStatus() != 200 || !_isHexText(text) || text.size() % 2 != 0) {
+    _fail(input, "a refused frame was not answered with a hex frame: " + body);
+  }
+  Frame reply(algorithm::codecs::hex::decodedLength(text.size()));
+  algorithm::codecs::hex::decode(text.begin(), text.end(), reply.begin());
+  std::shared_ptr<BaseResponse> const decoded = testing::decodeResponse(reply);
+  auto const* error = dynamic_cast<ErrorResponse const*>(decoded.get());
+  std::uint32_t const expected = bad->errorCode() == BadRequest::WRONG_VERSION ? 4 : 3;
+  if (error == nullptr || error->errorCode() != expected) {
+    _fail(input, "a refused frame was not answered with its ErrorResponse: " + body);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +328,7 @@ int main(int argc, char** argv) {
         mutator.mutate(input);
       }
       ++counts[_check(input)];
+      if (mutator.below(4) == 0) _checkBody(input, _body(mutator, input));
       ++inputs;
     }
   } catch (std::exception const& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -18,8 +19,16 @@ class BaseResponse;
 // for the workers, the workers append responses for the HTTP side. Entries
 // are shared pointers in arrival order; a taker may take an entry out of any
 // position. Every member may be called from any thread; the queue's own mutex
-// guards the entries, and a waiter is woken by a condition variable whenever
-// an entry arrives (or wakeAll is called), never by polling.
+// guards the entries and the list of waiters.
+//
+// A waiter sleeps on a condition variable of its own and is woken, never by
+// polling, when an entry arrives that it would choose: push wakes the
+// longest-waiting such waiter that no earlier push has woken yet, and only
+// that one, so an answer wakes only the exchange that waits for it and a
+// request one worker that can serve it. A woken waiter that finds its entry
+// taken by someone else waits again; one that leaves a wait without taking
+// anything has let nothing go stale, since every taker looks at the queue
+// before it waits.
 //
 // `choose` and `stop` run under the queue's lock. `stop` may take the status
 // mutex to read the status word: the lock order is the queue's mutex, then
@@ -31,20 +40,23 @@ class SharedQueue {
   using Entry = std::shared_ptr<Item>;
   using Entries = std::vector<Entry>;
 
-  // Appends `entry` at the end and wakes every waiter.
+  // Appends `entry` at the end and wakes one waiter that would choose it.
   void push(Entry entry) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      entries_.push_back(std::move(entry));
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back(std::move(entry));
+    for (WaiterBase* waiter : waiters_) {
+      if (!waiter->woken && waiter->wants(entries_)) {
+        waiter->woken = true;
+        waiter->changed.notify_one();
+        break;
+      }
     }
-    changed_.notify_all();
   }
 
   // Wakes every waiter so that it looks at its stop condition again.
   void wakeAll() {
-    // Taking the lock orders the wake after a waiter's look at its condition.
-    { std::lock_guard<std::mutex> lock(mutex_); }
-    changed_.notify_all();
+    std::lock_guard<std::mutex> lock(mutex_);
+    _wakeAll();
   }
 
   // Takes out and returns the entry at the index that `choose(entries)`
@@ -60,46 +72,26 @@ class SharedQueue {
   // true; returns empty only in the second case.
   template <class Choose, class Stop>
   Entry waitAndTake(Choose&& choose, Stop&& stop) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (Entry entry = _takeChosen(choose)) {
-        return entry;
-      }
-      if (stop()) {
-        return nullptr;
-      }
-      changed_.wait(lock);
-    }
+    return _wait(choose, stop, std::optional<std::chrono::steady_clock::time_point>());
   }
 
   // As waitAndTake(), but gives up after `maxWait` and then returns empty as
   // well, so that the caller can look at a state that nobody wakes it for.
   template <class Choose, class Stop, class Rep, class Period>
   Entry waitAndTakeFor(Choose&& choose, Stop&& stop, std::chrono::duration<Rep, Period> maxWait) {
-    auto const deadline = std::chrono::steady_clock::now() + maxWait;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (Entry entry = _takeChosen(choose)) {
-        return entry;
-      }
-      if (stop()) {
-        return nullptr;
-      }
-      if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
-        return _takeChosen(choose);
-      }
-    }
+    return _wait(choose, stop, std::optional(std::chrono::steady_clock::now() + maxWait));
   }
 
   // Runs `f(entries)` under the queue's lock and returns its result; `f` may
-  // remove or append entries. Waiters are woken afterwards.
+  // remove or append entries. Every waiter is woken afterwards.
   template <class F>
   decltype(auto) withEntries(F&& f) {
     struct Wake {
-      std::condition_variable& changed;
-      ~Wake() { changed.notify_all(); }
-    } const wake{changed_};
+      SharedQueue& queue;
+      ~Wake() { queue._wakeAll(); }
+    };
     std::lock_guard<std::mutex> lock(mutex_);
+    Wake const wake{*this};
     return f(entries_);
   }
 
@@ -109,6 +101,69 @@ class SharedQueue {
   }
 
  private:
+  struct WaiterBase {
+    virtual bool wants(Entries const& entries) = 0;
+    std::condition_variable changed;
+    // Set by the push or wakeAll that woke it; cleared when it waits again.
+    bool woken = false;
+
+   protected:
+    ~WaiterBase() = default;
+  };
+
+  template <class Choose>
+  struct Waiter final : WaiterBase {
+    explicit Waiter(Choose& choose) : choose(choose) {}
+    bool wants(Entries const& entries) override { return choose(std::as_const(entries)).has_value(); }
+    Choose& choose;
+  };
+
+  // Under the lock.
+  void _wakeAll() {
+    for (WaiterBase* waiter : waiters_) {
+      waiter->woken = true;
+      waiter->changed.notify_one();
+    }
+  }
+
+  template <class Choose, class Stop>
+  Entry _wait(Choose& choose, Stop& stop,
+              std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Waiter<Choose> waiter(choose);
+    // In the list of waiters from the first wait to the return, under the lock.
+    class Registration {
+     public:
+      Registration(std::vector<WaiterBase*>& waiters, WaiterBase* waiter)
+          : waiters_(waiters), waiter_(waiter) {
+        waiters_.push_back(waiter_);
+      }
+      ~Registration() { waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter_)); }
+      Registration(Registration const&) = delete;
+      Registration& operator=(Registration const&) = delete;
+
+     private:
+      std::vector<WaiterBase*>& waiters_;
+      WaiterBase* waiter_;
+    };
+    std::optional<Registration> registered;
+    for (;;) {
+      if (Entry entry = _takeChosen(choose)) {
+        return entry;
+      }
+      if (stop()) {
+        return nullptr;
+      }
+      if (!registered) registered.emplace(waiters_, &waiter);
+      waiter.woken = false;
+      if (!deadline) {
+        waiter.changed.wait(lock, [&] { return waiter.woken; });
+      } else if (!waiter.changed.wait_until(lock, *deadline, [&] { return waiter.woken; })) {
+        return _takeChosen(choose);
+      }
+    }
+  }
+
   template <class Choose>
   Entry _takeChosen(Choose& choose) {
     std::optional<std::size_t> const index = choose(std::as_const(entries_));
@@ -121,8 +176,9 @@ class SharedQueue {
   }
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
   Entries entries_;
+  // Every thread waiting now, longest first.
+  std::vector<WaiterBase*> waiters_;
 };
 
 // HTTP side -> workers.
