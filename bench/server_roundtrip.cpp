@@ -84,10 +84,11 @@ class WholeServer {
                    nullptr,
                    std::make_shared<request_handling::WorkerRegistry>()},
         server_(0, NUMBER_OF_HTTP_THREADS) {
-    request_handling::HandlerTables const tables{
-        {{7, "RequestHandlerGetStatus",
-          [](request_handling::HandlerContext const&) { return std::make_unique<StatusHandler>(); }}},
-        {}};
+    request_handling::HandlerTables const tables{{{7, "RequestHandlerGetStatus",
+                                                   [](request_handling::HandlerContext const&) {
+                                                     return std::make_unique<StatusHandler>();
+                                                   }}},
+                                                 {}};
     for (std::uint32_t i = 0; i < NUMBER_OF_WORKERS; ++i) {
       workers_.push_back(std::make_unique<request_handling::Worker>(resources_, tables, i < 2, i));
     }
@@ -129,9 +130,9 @@ class TransportOnly {
   TransportOnly() : server_(0, NUMBER_OF_HTTP_THREADS) {
     listening_ = std::async(std::launch::async, [this] {
       server_.listen([](http::HTTPRequest const&) {
-        return http::HTTPResponse(200, http::HttpHandler::frameReplyHeaders(),
-                                  http::HTTPResponse::Payload(std::begin(kResponseBody),
-                                                              std::end(kResponseBody) - 1));
+        return http::HTTPResponse(
+            200, http::HttpHandler::frameReplyHeaders(),
+            http::HTTPResponse::Payload(std::begin(kResponseBody), std::end(kResponseBody) - 1));
       });
     });
   }
@@ -196,10 +197,11 @@ class BareServer {
 
  private:
   void accept() {
-    acceptor_.async_accept(net::make_strand(context_), [this](beast::error_code error, tcp::socket socket) {
-      if (!error) std::make_shared<BareSession>(std::move(socket))->start();
-      accept();
-    });
+    acceptor_.async_accept(net::make_strand(context_),
+                           [this](beast::error_code error, tcp::socket socket) {
+                             if (!error) std::make_shared<BareSession>(std::move(socket))->start();
+                             accept();
+                           });
   }
 
   net::io_context context_;
@@ -260,7 +262,8 @@ Measurement _measure(std::uint16_t port, int requests, int clients) {
   }
   for (std::thread& thread : threads) thread.join();
   double const seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (failures.load() > 0) throw std::runtime_error(std::to_string(failures.load()) + " failed requests");
+  if (failures.load() > 0)
+    throw std::runtime_error(std::to_string(failures.load()) + " failed requests");
   std::vector<double> all;
   for (auto const& list : latencies) all.insert(all.end(), list.begin(), list.end());
   std::sort(all.begin(), all.end());
@@ -276,8 +279,10 @@ int main(int argc, char** argv) {
   WholeServer whole;
   TransportOnly transport;
   BareServer bare;
-  std::printf("GetStatus round trips, a connection each: %d per run, %d clients, %u HTTP threads, %u workers\n",
-              requests, clients, NUMBER_OF_HTTP_THREADS, NUMBER_OF_WORKERS);
+  std::printf(
+      "GetStatus round trips, a connection each: %d per run, %d clients, %u HTTP threads, %u "
+      "workers\n",
+      requests, clients, NUMBER_OF_HTTP_THREADS, NUMBER_OF_WORKERS);
   std::uint16_t const ports[] = {whole.port(), transport.port(), bare.port()};
   char const* const names[] = {"server", "transport", "bare Beast"};
   for (std::uint16_t const port : ports) _measure(port, 200, clients);
@@ -295,7 +300,8 @@ int main(int argc, char** argv) {
     std::printf("  %-12s %9.0f requests/s  p50 %6.0f us  p99 %6.0f us\n", names[which],
                 best[which].requestsPerSecond, best[which].p50, best[which].p99);
   }
-  std::printf("  ratio server / bare Beast: %.2f (aim: at least 0.5; p99 of the server under 1 ms)\n",
-              best[0].requestsPerSecond / best[2].requestsPerSecond);
+  std::printf(
+      "  ratio server / bare Beast: %.2f (aim: at least 0.5; p99 of the server under 1 ms)\n",
+      best[0].requestsPerSecond / best[2].requestsPerSecond);
   return 0;
 }

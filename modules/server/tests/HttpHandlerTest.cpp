@@ -25,7 +25,9 @@ using request_handling::RequestQueue;
 using request_handling::ResponseQueue;
 namespace hex = algorithm::codecs::hex;
 
-HTTPRequest _post(std::string body) { return HTTPRequest("POST", "", {}, std::move(body), 10000, 30000); }
+HTTPRequest _post(std::string body) {
+  return HTTPRequest("POST", "", {}, std::move(body), 10000, 30000);
+}
 
 struct Records {
   std::shared_ptr<RequestQueue> requests = std::make_shared<RequestQueue>();
@@ -122,8 +124,8 @@ TEST(HttpHandlerTest, WaitsForItsOwnResponseOnly) {
   auto stranger = std::make_shared<request_handling::StatusResponse>(9);
   stranger->setRequestId(0xfffffff0u);
   records.responses->push(stranger);
-  auto exchange =
-      std::async(std::launch::async, [&] { return records.handler.handleRequest(_post("\\x1e07")); });
+  auto exchange = std::async(std::launch::async,
+                             [&] { return records.handler.handleRequest(_post("\\x1e07")); });
   EXPECT_EQ(exchange.wait_for(100ms), std::future_status::timeout);
   records.answerNext(3);
   ASSERT_EQ(exchange.wait_for(10s), std::future_status::ready);
@@ -145,8 +147,8 @@ TEST(HttpHandlerTest, AStatusOtherThanRunningRefusesNewRequests) {
 // waiting one answers 500 and the responses left in the queue go.
 TEST(HttpHandlerTest, AStatusChangeEndsTheWaitAndDropsResponses) {
   Records records;
-  auto exchange =
-      std::async(std::launch::async, [&] { return records.handler.handleRequest(_post("\\x1e07")); });
+  auto exchange = std::async(std::launch::async,
+                             [&] { return records.handler.handleRequest(_post("\\x1e07")); });
   EXPECT_EQ(exchange.wait_for(50ms), std::future_status::timeout);
   auto stale = std::make_shared<request_handling::StatusResponse>(1);
   stale->setRequestId(0xfffffff1u);
@@ -161,8 +163,8 @@ TEST(HttpHandlerTest, AStatusChangeEndsTheWaitAndDropsResponses) {
 // the exchange looks at the status word by itself.
 TEST(HttpHandlerTest, NoticesAStatusChangeWithoutBeingWoken) {
   Records records;
-  auto exchange =
-      std::async(std::launch::async, [&] { return records.handler.handleRequest(_post("\\x1e07")); });
+  auto exchange = std::async(std::launch::async,
+                             [&] { return records.handler.handleRequest(_post("\\x1e07")); });
   EXPECT_EQ(exchange.wait_for(50ms), std::future_status::timeout);
   {
     std::lock_guard<std::mutex> lock(*records.statusMutex);

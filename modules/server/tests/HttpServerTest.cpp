@@ -15,8 +15,8 @@
 
 #include "HttpClient.hpp"
 #include "LogCapture.hpp"
-#include "qor/testing/TempFolder.hpp"
 #include "qor/lrplugin/http/HTTPServer.hpp"
+#include "qor/testing/TempFolder.hpp"
 
 namespace qor::lrplugin::http {
 namespace {
@@ -56,7 +56,8 @@ struct Recorder {
     return [this](HTTPRequest const& request) {
       std::lock_guard<std::mutex> lock(mutex);
       seen.push_back(request);
-      return HTTPResponse(200, {{"content-type", "x-application/octet-stream"}, {"connection", "close"}},
+      return HTTPResponse(200,
+                          {{"content-type", "x-application/octet-stream"}, {"connection", "close"}},
                           {'o', 'k'});
     };
   }
@@ -80,10 +81,9 @@ TEST(HttpServerTest, APostReachesTheCallbackWithItsTargetAndBody) {
   EXPECT_EQ(seen.firstNumber(), 10000);
   EXPECT_EQ(seen.secondNumber(), 30000);
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.headers, (std::vector<std::string>{
-                               "connection: close",
-                               "content-type: x-application/octet-stream",
-                               "Content-Length: 2"}));
+  EXPECT_EQ(reply.headers, (std::vector<std::string>{"connection: close",
+                                                     "content-type: x-application/octet-stream",
+                                                     "Content-Length: 2"}));
   EXPECT_EQ(reply.body, "ok");
 }
 
@@ -91,7 +91,8 @@ TEST(HttpServerTest, OtherMethodsAreNotImplemented) {
   Recorder recorder;
   RunningServer running(recorder.callback());
   for (std::string const method : {"GET", "PUT", "DELETE"}) {
-    Reply const reply = testing::roundTrip(running.port(), testing::request(method, running.host(), ""));
+    Reply const reply =
+        testing::roundTrip(running.port(), testing::request(method, running.host(), ""));
     EXPECT_EQ(reply.status, 501) << method;
     EXPECT_EQ(reply.body, "") << method;
     EXPECT_NE(std::find(reply.headers.begin(), reply.headers.end(), "Content-Length: 0"),
@@ -140,7 +141,8 @@ TEST(HttpServerTest, OnlyLoopbackHostsWithoutOriginReachTheCallback) {
       running.port(), testing::request("POST", "127.0.0.1", "x", "Host: example.com\r\n"));
   EXPECT_EQ(twoHosts.status, 403);
   Reply const withOrigin = testing::roundTrip(
-      running.port(), testing::request("POST", running.host(), "x", "Origin: http://127.0.0.1\r\n"));
+      running.port(),
+      testing::request("POST", running.host(), "x", "Origin: http://127.0.0.1\r\n"));
   EXPECT_EQ(withOrigin.status, 403);
   EXPECT_EQ(withOrigin.body, "Forbidden.");
 }
@@ -180,7 +182,8 @@ TEST(HttpServerTest, AHalfRequestIsClosedAtTheTimeLimit) {
   Recorder recorder;
   RunningServer running(recorder.callback(), 2, {.requestTime = 300ms});
   Connection connection(running.port());
-  connection.send("POST / HTTP/1.1\r\nHost: " + running.host() + "\r\nContent-Length: 10\r\n\r\nabc");
+  connection.send("POST / HTTP/1.1\r\nHost: " + running.host() +
+                  "\r\nContent-Length: 10\r\n\r\nabc");
   auto const start = std::chrono::steady_clock::now();
   EXPECT_EQ(connection.receiveAll(), "");
   auto const waited = std::chrono::steady_clock::now() - start;
@@ -193,17 +196,17 @@ TEST(HttpServerTest, AHalfRequestIsClosedAtTheTimeLimit) {
        ++i) {
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_TRUE(log.has("http::HttpServer::handleRequest: error during read: The socket was closed "
-                      "due to a timeout"))
+  EXPECT_TRUE(
+      log.has("http::HttpServer::handleRequest: error during read: The socket was closed "
+              "due to a timeout"))
       << log.text();
 }
 
 TEST(HttpServerTest, ACallbackThatThrowsIsAnswered500) {
   qor::testing::TempFolder folder;
   testing::LogFile log(folder.file("err"));
-  RunningServer running([](HTTPRequest const&) -> HTTPResponse {
-    throw std::runtime_error("broken");
-  });
+  RunningServer running(
+      [](HTTPRequest const&) -> HTTPResponse { throw std::runtime_error("broken"); });
   Reply const reply = testing::post(running.port(), "x");
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(reply.body, "Internal server error");

@@ -30,7 +30,8 @@ constexpr char kB[] = "RequestHandlerCompletePhotos";
 
 std::vector<UninitializedPhoto> _photos(int first, int count) {
   std::vector<UninitializedPhoto> photos;
-  for (int i = 0; i < count; ++i) photos.emplace_back(first + i, "/photos/" + std::to_string(first + i));
+  for (int i = 0; i < count; ++i)
+    photos.emplace_back(first + i, "/photos/" + std::to_string(first + i));
   return photos;
 }
 
@@ -61,7 +62,8 @@ class ProcessorTest : public ::testing::Test {
   }
   std::set<int> resultIds() {
     std::set<int> ids;
-    for (auto const& result : results->getAndDeletePhotoAnalysisResults()) ids.insert(result.photoId());
+    for (auto const& result : results->getAndDeletePhotoAnalysisResults())
+      ids.insert(result.photoId());
     return ids;
   }
 
@@ -113,8 +115,9 @@ TEST_F(ProcessorTest, FurtherBatchesAreLimitedAndOthersRefused) {
   EXPECT_EQ(processor->getPhotoCount(), 30u);
   EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(100, 1), 0, gated)), 115u);
   EXPECT_EQ(_code(processor->processPhotos(kB, request, _photos(200, 1), 0, gated)), 1u);
-  EXPECT_TRUE(log.has("processPhotos for RequestHandlerCompletePhotos: Another request is "
-                      "currently running (1, RequestHandlerInitializePhotos)"))
+  EXPECT_TRUE(
+      log.has("processPhotos for RequestHandlerCompletePhotos: Another request is "
+              "currently running (1, RequestHandlerInitializePhotos)"))
       << log.text();
   EXPECT_EQ(processor->getPhotoCount(), 30u);
   processor->cancelRequest(kA);
@@ -206,7 +209,8 @@ TEST_F(ProcessorTest, AThrowingPhotoGetsCode1AndTheThreadGoesOn) {
   std::vector<PhotoAnalysisResult> const all = results->getAndDeletePhotoAnalysisResults();
   ASSERT_EQ(all.size(), 6u);
   for (auto const& result : all) {
-    EXPECT_EQ(result, PhotoAnalysisResult(result.photoId(), false, result.photoId() % 2 == 0 ? 1 : 0));
+    EXPECT_EQ(result,
+              PhotoAnalysisResult(result.photoId(), false, result.photoId() % 2 == 0 ? 1 : 0));
   }
   EXPECT_TRUE(log.has("exception in worker thread: cannot read")) << log.text();
   // The one thread still serves.

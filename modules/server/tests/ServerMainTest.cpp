@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <thread>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,16 +150,20 @@ TEST(ProcessExitTest, ExitTexts) {
 }
 
 TEST(ProcessExitTest, ExitCodesOfStatusWordsAndDatabaseFailures) {
-  std::vector<std::pair<int, int>> const statuses = {{2, 0},    {3, 0},     {4, 15},   {14, 14},
+  std::vector<std::pair<int, int>> const statuses = {{2, 0},     {3, 0},     {4, 15},    {14, 14},
                                                      {130, 130}, {131, 131}, {143, 143}, {11, 12},
-                                                     {5, 12},   {13, 12}};
+                                                     {5, 12},    {13, 12}};
   for (auto const& [status, code] : statuses) EXPECT_EQ(exitCodeOfStatus(status), code) << status;
   using database::DatabaseErrorCode;
   std::vector<std::pair<DatabaseErrorCode, int>> const failures = {
-      {DatabaseErrorCode::DATABASE_NOT_FOUND, 21}, {DatabaseErrorCode::DATABASE_CAN_NOT_OPEN, 23},
-      {DatabaseErrorCode::DATABASE_BUSY, 23},      {DatabaseErrorCode::DATABASE_DAMAGED, 14},
-      {DatabaseErrorCode::DATABASE_OPENED_READONLY, 25}, {DatabaseErrorCode::FILE_IO, 19},
-      {DatabaseErrorCode::UNKNOWN, 12},            {DatabaseErrorCode::DATABASE_PROTECTED, 12}};
+      {DatabaseErrorCode::DATABASE_NOT_FOUND, 21},
+      {DatabaseErrorCode::DATABASE_CAN_NOT_OPEN, 23},
+      {DatabaseErrorCode::DATABASE_BUSY, 23},
+      {DatabaseErrorCode::DATABASE_DAMAGED, 14},
+      {DatabaseErrorCode::DATABASE_OPENED_READONLY, 25},
+      {DatabaseErrorCode::FILE_IO, 19},
+      {DatabaseErrorCode::UNKNOWN, 12},
+      {DatabaseErrorCode::DATABASE_PROTECTED, 12}};
   for (auto const& [failure, code] : failures) {
     EXPECT_EQ(exitCodeOfDatabaseError(failure), code) << static_cast<int>(failure);
   }
@@ -172,8 +176,9 @@ TEST(ProcessExitTest, ExitLineAndStatusFile) {
   std::ofstream(statusFile) << "5.0.6.00000000\n";
   _printExitMessage(21, statusFile, 4711, "2024-01-02 03:04:05");
   EXPECT_EQ(testing::readText(statusFile), "5.0.6.00000000\n21\n");
-  EXPECT_TRUE(errors.has("instance at port 4711 started at [2024-01-02 03:04:05] end with code 21 "
-                         "(database not found)"))
+  EXPECT_TRUE(
+      errors.has("instance at port 4711 started at [2024-01-02 03:04:05] end with code 21 "
+                 "(database not found)"))
       << errors.text();
   errors.clear();
   _printExitMessage(0, folder.file("missing/status.txt"), 1, "t");
@@ -260,8 +265,9 @@ TEST(EngineStartTest, StartsWithTheServersSettingsAndReports) {
   EXPECT_NE(failedOut.find("Tessiv API error 206 during initialization of Tessiv API: Database "
                            "has to be updated.\n"),
             std::string::npos);
-  EXPECT_TRUE(errors.has("Tessiv API error 206 during initialization of Tessiv API: Database has "
-                         "to be updated."))
+  EXPECT_TRUE(
+      errors.has("Tessiv API error 206 during initialization of Tessiv API: Database has "
+                 "to be updated."))
       << errors.text();
 }
 

@@ -90,13 +90,13 @@ TEST_F(ServerProcessTest, StartsServesAndEndsOnSigterm) {
   std::uint32_t const hc = std::thread::hardware_concurrency();
   for (std::string const& expected : std::vector<std::string>{
            "- " + std::string(79, '-') + "\n", "- Tessiv Search version " + lines[0] + "\n",
-        "- Tessiv API version 1.6589\n", "- Opened status file: \"status.txt\"\n",
-        "- Start without Tessiv API\n", "- Start HTTP server on port " + std::to_string(port),
-        "- Start " + std::to_string(numberOfWorkers(hc) - 2) + " + 2 workers\n",
-        "- Signal handler set\n", "- signalHandler: signal received: terminate\n",
-        "- Canceling immediately...\n", "- All threads terminated\n",
-        "- Instance at port " + std::to_string(port) + " started at [",
-        "end with code 143 (received signal terminate)\n"}) {
+           "- Tessiv API version 1.6589\n", "- Opened status file: \"status.txt\"\n",
+           "- Start without Tessiv API\n", "- Start HTTP server on port " + std::to_string(port),
+           "- Start " + std::to_string(numberOfWorkers(hc) - 2) + " + 2 workers\n",
+           "- Signal handler set\n", "- signalHandler: signal received: terminate\n",
+           "- Canceling immediately...\n", "- All threads terminated\n",
+           "- Instance at port " + std::to_string(port) + " started at [",
+           "end with code 143 (received signal terminate)\n"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
   EXPECT_EQ(text.find("instance at port"), std::string::npos) << text;
@@ -106,7 +106,8 @@ TEST_F(ServerProcessTest, StartsServesAndEndsOnSigterm) {
 }
 
 TEST_F(ServerProcessTest, SigintEndsWith130AndAnErrorLine) {
-  auto const server = start({"-p", std::to_string(freePort()), "-l", ".", "-r", "-s", "status.txt"});
+  auto const server =
+      start({"-p", std::to_string(freePort()), "-l", ".", "-r", "-s", "status.txt"});
   ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 20s)) << log();
   server->signal(SIGINT);
   EXPECT_EQ(server->wait(20s), 130);
@@ -213,7 +214,8 @@ void _makeDatabase(std::string const& path, std::vector<std::string> const& scri
 
 TEST_F(ServerProcessTest, OfflineUpdatesRunTheUpdater) {
   std::string const database = path(ENGINE_DATABASE_FILE);
-  std::vector<std::string> const update = {"-d", folder.path().string(), "-l", ".", "-s", "status.txt"};
+  std::vector<std::string> const update = {"-d",        folder.path().string(), "-l", ".", "-s",
+                                           "status.txt"};
   auto const runUpdate = [&](std::string const& version) {
     std::vector<std::string> arguments = {"-u", version};
     arguments.insert(arguments.end(), update.begin(), update.end());
@@ -239,7 +241,8 @@ TEST_F(ServerProcessTest, OfflineUpdatesRunTheUpdater) {
                 "DROP TABLE annotations_plugins_relations;");
   std::string const before = readText(database);
   EXPECT_EQ(runUpdate("2.0"), 12);
-  EXPECT_NE(log().find("] Perform update to version 2.0 failed: DatabaseUpdater: "), std::string::npos)
+  EXPECT_NE(log().find("] Perform update to version 2.0 failed: DatabaseUpdater: "),
+            std::string::npos)
       << log();
   EXPECT_NE(log().find("no such table: main.annotations_plugins_relations"), std::string::npos);
   EXPECT_EQ(readText(database), before);

@@ -98,10 +98,9 @@ TEST(SharedQueueTest, EachEntryWakesOneWaiterThatWantsIt) {
   auto second = std::async(std::launch::async, [&] { return queue.waitAndTake(any, never); });
   std::this_thread::sleep_for(50ms);
   queue.push(std::make_shared<Item>(Item{1}));
-  auto const ready = [](auto& waiter) {
-    return waiter.wait_for(0s) == std::future_status::ready;
-  };
-  for (int i = 0; i < 1000 && !ready(first) && !ready(second); ++i) std::this_thread::sleep_for(1ms);
+  auto const ready = [](auto& waiter) { return waiter.wait_for(0s) == std::future_status::ready; };
+  for (int i = 0; i < 1000 && !ready(first) && !ready(second); ++i)
+    std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(50ms);
   EXPECT_NE(ready(first), ready(second));
   queue.push(std::make_shared<Item>(Item{2}));
@@ -113,10 +112,13 @@ TEST(SharedQueueTest, EachEntryWakesOneWaiterThatWantsIt) {
 TEST(SharedQueueTest, ATimedWaitGivesUpOrTakesWhatComes) {
   Queue queue;
   auto const start = std::chrono::steady_clock::now();
-  EXPECT_EQ(queue.waitAndTakeFor(_withId(1), [] { return false; }, 30ms), nullptr);
+  EXPECT_EQ(queue.waitAndTakeFor(
+                _withId(1), [] { return false; }, 30ms),
+            nullptr);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
   auto waiter = std::async(std::launch::async, [&] {
-    return queue.waitAndTakeFor(_withId(2), [] { return false; }, 10s);
+    return queue.waitAndTakeFor(
+        _withId(2), [] { return false; }, 10s);
   });
   queue.push(std::make_shared<Item>(Item{2}));
   ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready);

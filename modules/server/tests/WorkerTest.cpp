@@ -60,16 +60,15 @@ class Journal {
 
 TEST(WorkerTest, AShutdownPassesBusyGeneralWorkers) {
   Gate gate;
-  HandlerTables const tables{
-      {fakeRow(6)},
-      {fakeRow(9, [&](BaseRequest const& request) {
-        gate.wait();
-        return testing::okay(request);
-      })}};
+  HandlerTables const tables{{fakeRow(6)}, {fakeRow(9, [&](BaseRequest const& request) {
+                               gate.wait();
+                               return testing::okay(request);
+                             })}};
   WorkerCrew crew;
   crew.start(tables, 2, 2);
   std::vector<std::uint32_t> busy;
-  for (int i = 0; i < 6; ++i) busy.push_back(crew.queue(std::make_shared<OptimizeDatabaseRequest>()));
+  for (int i = 0; i < 6; ++i)
+    busy.push_back(crew.queue(std::make_shared<OptimizeDatabaseRequest>()));
   ASSERT_TRUE(gate.awaitWaiting(2));
   std::uint32_t const shutdown = crew.queue(std::make_shared<ShutdownRequest>());
   EXPECT_TRUE(_isOkay(crew.responseTo(shutdown)));
@@ -80,8 +79,9 @@ TEST(WorkerTest, AShutdownPassesBusyGeneralWorkers) {
 // Highest priority first; of equal priority the earlier one.
 TEST(WorkerTest, ServesByPriorityThenArrival) {
   Journal journal;
-  HandlerTables const tables{{}, {fakeRow(9, journal.record()), fakeRow(11, journal.record()),
-                                  fakeRow(4, journal.record())}};
+  HandlerTables const tables{
+      {},
+      {fakeRow(9, journal.record()), fakeRow(11, journal.record()), fakeRow(4, journal.record())}};
   WorkerCrew crew;
   std::uint32_t const a = crew.queue(std::make_shared<OptimizeDatabaseRequest>());  // 0
   std::uint32_t const b = crew.queue(std::make_shared<GetAllTagsRequest>());        // 2
@@ -96,9 +96,10 @@ TEST(WorkerTest, AThrowingHandlerIsAnsweredWithCode1AndServingGoesOn) {
   testing::LogCapture log;
   HandlerTables const tables{
       {},
-      {fakeRow(9, [](BaseRequest const&) -> std::unique_ptr<BaseResponse> {
-         throw std::runtime_error("handler broke");
-       }),
+      {fakeRow(9,
+               [](BaseRequest const&) -> std::unique_ptr<BaseResponse> {
+                 throw std::runtime_error("handler broke");
+               }),
        fakeRow(11, [](BaseRequest const&) -> std::unique_ptr<BaseResponse> { throw 42; }),
        fakeRow(4)}};
   WorkerCrew crew;
@@ -146,11 +147,12 @@ TEST(WorkerTest, AFailedInitialisationStopsEveryWorker) {
 TEST(WorkerTest, AMissingHandlerGives11) {
   testing::LogCapture log;
   HandlerTables const tables{
-      {}, {{9, "Broken", [](HandlerContext const&) { return nullptr; }},
-           {11, "Throwing", [](HandlerContext const&)
-                                -> std::unique_ptr<request_handler::IRequestHandler> {
-              throw std::runtime_error("cannot build");
-            }}}};
+      {},
+      {{9, "Broken", [](HandlerContext const&) { return nullptr; }},
+       {11, "Throwing",
+        [](HandlerContext const&) -> std::unique_ptr<request_handler::IRequestHandler> {
+          throw std::runtime_error("cannot build");
+        }}}};
   WorkerCrew crew;
   crew.start(tables, 0, 1);
   crew.join();

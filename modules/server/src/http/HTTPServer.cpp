@@ -271,8 +271,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     try {
       step();
     } catch (std::exception const& e) {
-      logError(texts::kServerScope, "handleRequest", __LINE__, texts::kExchangeException,
-               e.what());
+      logError(texts::kServerScope, "handleRequest", __LINE__, texts::kExchangeException, e.what());
     } catch (...) {
       logError(texts::kServerScope, "handleRequest", __LINE__, texts::kExchangeException,
                "(non standard exception)");

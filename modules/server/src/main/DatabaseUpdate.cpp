@@ -63,7 +63,7 @@ void updateTo_1_2_6(std::string const& databaseFile) {
 
 void updateTo_2_0(std::string const& databaseFile) {
   qor::tessiv::tools::DatabaseUpdater::migrateToRegionsUpdate(databaseFile, databaseFile + ".old",
-                                                               PLUGIN_PATH);
+                                                              PLUGIN_PATH);
 }
 
 void updateToCoreML(std::string const& databaseFile, std::string const& apiLogFile) {
@@ -124,12 +124,12 @@ int performUpdate(Parameters const& parameters) {
       return BAD_PARAMETERS;
     }
   } catch (qor::tessiv::error_handling::TessivException const& e) {
-    detail::logError("main", "main", __LINE__, texts::kPerformUpdate + version + texts::kUpdateFailed,
-                     e.description());
+    detail::logError("main", "main", __LINE__,
+                     texts::kPerformUpdate + version + texts::kUpdateFailed, e.description());
     return INTERNAL_ERROR;
   } catch (std::exception const& e) {
-    detail::logError("main", "main", __LINE__, texts::kPerformUpdate + version + texts::kUpdateFailed,
-                     e.what());
+    detail::logError("main", "main", __LINE__,
+                     texts::kPerformUpdate + version + texts::kUpdateFailed, e.what());
     return INTERNAL_ERROR;
   }
   return OK;

@@ -27,7 +27,8 @@ EngineStartFailure engineStartFailure(engine::EngineStatus const& status);
 // Starts the engine through `start` with the server's settings (database
 // folder + "/backend.db", log folder + "/tessiv_api"), reports on standard
 // output and in the log, and returns 0 or the exit code of the failure.
-using EngineStarter = std::function<engine::EngineStatus(qor::tessiv::api::InitializationData const&)>;
+using EngineStarter =
+    std::function<engine::EngineStatus(qor::tessiv::api::InitializationData const&)>;
 int initializeTessivApi(Parameters const& parameters, EngineStarter const& start);
 
 // initializeTessivApi with the engine: on first run the missing engine

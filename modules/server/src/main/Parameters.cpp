@@ -58,7 +58,8 @@ bool _getProgramParameters(int argc, char** argv, Parameters& parameters) {
   }
   if (parameters.logPath.empty()) {
     parameters.logPath = ".";
-    std::cout << texts::kMissingLogPath << "." << "'" << std::endl;
+    std::cout << texts::kMissingLogPath << "."
+              << "'" << std::endl;
     parameters.testMode = true;
   }
   if (parameters.update) return true;

@@ -51,9 +51,8 @@ void initializeLogger(std::string const& logFile, std::string const& errorFile) 
   constexpr std::uint32_t kEveryType = 15;
   qor::logging::registerOfstream(detail::INFO_STREAM, logFile, true, logging::MAX_LOG_FILE_SIZE,
                                  logging::MAX_LOG_FILE_COUNT, kEveryType);
-  qor::logging::registerOfstream(detail::ERROR_STREAM, errorFile, true,
-                                 logging::MAX_LOG_FILE_SIZE, logging::MAX_LOG_FILE_COUNT,
-                                 kEveryType);
+  qor::logging::registerOfstream(detail::ERROR_STREAM, errorFile, true, logging::MAX_LOG_FILE_SIZE,
+                                 logging::MAX_LOG_FILE_COUNT, kEveryType);
 }
 
 void _printExitMessage(int code, std::string const& statusFile, int port,

@@ -121,17 +121,15 @@ std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>
                                                 resources.status, resources.statusMutex);
   return std::make_unique<std::thread>([server, handler = *handler]() {
     try {
-      server->listen([&handler](http::HTTPRequest const& request) {
-        return handler.handleRequest(request);
-      });
+      server->listen(
+          [&handler](http::HTTPRequest const& request) { return handler.handleRequest(request); });
     } catch (std::exception const& e) {
       detail::logError("main", "_createHttpServer", __LINE__, texts::kHttpListenFailed, e.what());
     }
   });
 }
 
-void _startWorkers(WorkerResources const& resources,
-                   request_handling::HandlerTables const& tables,
+void _startWorkers(WorkerResources const& resources, request_handling::HandlerTables const& tables,
                    std::vector<std::shared_ptr<Worker>>& workers, std::vector<std::thread>& threads,
                    std::uint32_t count) {
   threads.resize(count);

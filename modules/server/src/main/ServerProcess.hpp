@@ -45,9 +45,10 @@ class SignalWatcher {
 // HttpHandler, and starts the thread that serves until HTTPServer::stop().
 // When the server cannot be created the status word becomes 13 and the
 // returned thread ends at once.
-std::unique_ptr<std::thread> _createHttpServer(
-    std::shared_ptr<http::HTTPServer>& server, std::shared_ptr<http::HttpHandler>& handler,
-    std::uint16_t port, request_handling::WorkerResources const& resources);
+std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>& server,
+                                               std::shared_ptr<http::HttpHandler>& handler,
+                                               std::uint16_t port,
+                                               request_handling::WorkerResources const& resources);
 
 // Creates NUMBER_OF_WORKERS workers (0 and 1 control workers), starts a thread
 // running Worker::run for each, and a detached thread that logs

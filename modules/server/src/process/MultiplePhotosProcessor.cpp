@@ -79,7 +79,7 @@ bool MultiplePhotosProcessor::stopping() const {
 }
 
 std::pair<bool, bool> MultiplePhotosProcessor::trySetLocked(ProcessingStatus status,
-                                                           std::string const& requestName) {
+                                                            std::string const& requestName) {
   if (processingStatus_ == ProcessingStatus::IDLE) {
     processingStatus_ = status;
     runningRequestName_ = requestName;
@@ -134,7 +134,8 @@ std::unique_ptr<BaseResponse> MultiplePhotosProcessor::processPhotos(
   bool newBatch = false;
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
-    auto const [set, sameRequestWasRunning] = trySetLocked(ProcessingStatus::PROCESSING, requestName);
+    auto const [set, sameRequestWasRunning] =
+        trySetLocked(ProcessingStatus::PROCESSING, requestName);
     if (!set) {
       detail::logError(kScope, "processPhotos", __LINE__,
                        "processPhotos for " + requestName +

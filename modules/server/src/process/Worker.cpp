@@ -69,9 +69,12 @@ void WorkerRegistry::cancelInitialization() {
 Worker::Worker(WorkerResources resources, HandlerTables const& tables, bool control,
                std::uint64_t id)
     : id_(id), resources_(std::move(resources)) {
-  HandlerContext context{resources_.statusMutex,         resources_.status,
-                         resources_.handlerStatusMutex,  resources_.handlerStatus,
-                         resources_.photoAnalysisStatus, resources_.database,
+  HandlerContext context{resources_.statusMutex,
+                         resources_.status,
+                         resources_.handlerStatusMutex,
+                         resources_.handlerStatus,
+                         resources_.photoAnalysisStatus,
+                         resources_.database,
                          nullptr};
   std::weak_ptr<WorkerRegistry> const registry = resources_.registry;
   context.cancelInitialization = [registry] {
@@ -84,8 +87,8 @@ Worker::Worker(WorkerResources resources, HandlerTables const& tables, bool cont
     try {
       handler = row.factory(context);
     } catch (std::exception const& e) {
-      detail::logError(kScope, "Worker", __LINE__, "exception during construction of " + row.className + ": ",
-                       e.what());
+      detail::logError(kScope, "Worker", __LINE__,
+                       "exception during construction of " + row.className + ": ", e.what());
     }
     if (handler != nullptr) requestTypes_.insert(handler->getRequestType());
     handlers_.push_back(std::move(handler));
@@ -168,9 +171,9 @@ std::unique_ptr<BaseResponse> Worker::processRequest(BaseRequest const& request)
       return response;
     }
   }
-  detail::logError(kScope, "processRequest", __LINE__,
-                   "no request handler for request type " +
-                       std::to_string(request.getRequestType()));
+  detail::logError(
+      kScope, "processRequest", __LINE__,
+      "no request handler for request type " + std::to_string(request.getRequestType()));
   throw std::runtime_error("Worker::processRequest: no request handler for request");
 }
 

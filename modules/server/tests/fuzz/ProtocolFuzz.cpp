@@ -228,7 +228,8 @@ std::string _body(Mutator& mutator, Frame const& frame) {
   algorithm::codecs::hex::encode(frame.begin(), frame.end(), body.begin());
   switch (mutator.below(8)) {
     case 0:  // upper-case digits
-      for (std::size_t i = 2; i < body.size(); ++i) body[i] = static_cast<char>(std::toupper(body[i]));
+      for (std::size_t i = 2; i < body.size(); ++i)
+        body[i] = static_cast<char>(std::toupper(body[i]));
       break;
     case 1:  // a character that is no digit, anywhere
       body[mutator.below(body.size())] = static_cast<char>(mutator.byte());
@@ -260,9 +261,11 @@ void _checkBody(Frame const& input, std::string const& body) {
   using http::HttpHandler;
   ErrorCode code = ErrorCode::INTERNAL_SERVER_ERROR;
   std::shared_ptr<BaseRequest> const request = HttpHandler::createRequest(body, code);
-  bool const refused = (body.size() == 1 || body.size() == 2) || (!body.empty() && !_isHexText(body));
+  bool const refused =
+      (body.size() == 1 || body.size() == 2) || (!body.empty() && !_isHexText(body));
   if (refused) {
-    if (request != nullptr || code != ErrorCode::BAD_REQUEST) _fail(input, "a body that is no hex text was taken: " + body);
+    if (request != nullptr || code != ErrorCode::BAD_REQUEST)
+      _fail(input, "a body that is no hex text was taken: " + body);
   } else {
     Frame frame(algorithm::codecs::hex::decodedLength(body.size()));
     if (!body.empty()) algorithm::codecs::hex::decode(body.begin(), body.end(), frame.begin());
@@ -275,8 +278,9 @@ void _checkBody(Frame const& input, std::string const& body) {
   auto const* bad = dynamic_cast<BadRequest const*>(request.get());
   if (!refused && bad == nullptr) return;  // it would wait for a worker
 
-  static HttpHandler const handler(std::make_shared<RequestQueue>(), std::make_shared<ResponseQueue>(),
-                                   std::make_shared<Status>(), std::make_shared<std::mutex>());
+  static HttpHandler const handler(std::make_shared<RequestQueue>(),
+                                   std::make_shared<ResponseQueue>(), std::make_shared<Status>(),
+                                   std::make_shared<std::mutex>());
   http::HTTPResponse const answer =
       handler.handleRequest(http::HTTPRequest("POST", "", {}, body, 10000, 30000));
   if (refused) {

@@ -11,8 +11,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,7 +45,8 @@ class ChildProcess {
       for (std::string const& variable : environment) ::putenv(::strdup(variable.c_str()));
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(program.c_str()));
-      for (std::string const& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      for (std::string const& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       // Signals the test runner blocked must reach the program as usual.
       sigset_t none;

@@ -57,8 +57,7 @@ class FakeHandler : public request_handling::request_handler::IRequestHandler {
 inline request_handling::HandlerRow fakeRow(std::uint8_t type, Answer answer = okay,
                                             int initializeResult = 0,
                                             std::function<void()> onCancel = {}) {
-  return {type, "FakeHandler" + std::to_string(type),
-          [=](request_handling::HandlerContext const&) {
+  return {type, "FakeHandler" + std::to_string(type), [=](request_handling::HandlerContext const&) {
             return std::make_unique<FakeHandler>(type, answer, initializeResult, onCancel);
           }};
 }
@@ -83,8 +82,7 @@ class Gate {
   // Waits until `count` threads wait at the gate; false after 10 s.
   bool awaitWaiting(int count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return waiting_ >= count; });
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= count; });
   }
 
  private:
@@ -148,19 +146,20 @@ class WorkerCrew {
     return id;
   }
   // The response to the request `id`, waiting up to 10 s; empty otherwise.
-  std::shared_ptr<BaseResponse> responseTo(std::uint32_t id,
-                                           std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+  std::shared_ptr<BaseResponse> responseTo(
+      std::uint32_t id, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     auto const deadline = std::chrono::steady_clock::now() + wait;
-    auto const mine = [id](request_handling::ResponseQueue::Entries const& entries)
-        -> std::optional<std::size_t> {
+    auto const mine =
+        [id](
+            request_handling::ResponseQueue::Entries const& entries) -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i]->requestId() == id) return i;
       }
       return std::nullopt;
     };
     while (std::chrono::steady_clock::now() < deadline) {
-      if (auto found = resources.responses->waitAndTakeFor(mine, [] { return false; },
-                                                           std::chrono::milliseconds(20))) {
+      if (auto found = resources.responses->waitAndTakeFor(
+              mine, [] { return false; }, std::chrono::milliseconds(20))) {
         return found;
       }
     }

@@ -114,7 +114,9 @@ class SharedQueue {
   template <class Choose>
   struct Waiter final : WaiterBase {
     explicit Waiter(Choose& choose) : choose(choose) {}
-    bool wants(Entries const& entries) override { return choose(std::as_const(entries)).has_value(); }
+    bool wants(Entries const& entries) override {
+      return choose(std::as_const(entries)).has_value();
+    }
     Choose& choose;
   };
 

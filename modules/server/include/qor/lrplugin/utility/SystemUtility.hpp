@@ -7,9 +7,9 @@
 // sought in the process table (/proc). The functions keep no state but the
 // id counter and may be called from any thread.
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 
 namespace qor::lrplugin::utility::system_utility {

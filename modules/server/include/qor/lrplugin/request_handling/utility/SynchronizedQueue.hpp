@@ -38,8 +38,8 @@ class SynchronizedQueue {
                                 std::function<bool()> const& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
     condition_.wait(lock, [&] {
-      return stop() ||
-             (!items_.empty() && (inProgressLimit.load() == 0 || inProgress.load() < inProgressLimit.load()));
+      return stop() || (!items_.empty() && (inProgressLimit.load() == 0 ||
+                                            inProgress.load() < inProgressLimit.load()));
     });
     if (stop()) return nullptr;
     std::unique_ptr<T> item = std::move(items_.front());
