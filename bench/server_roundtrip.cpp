@@ -74,16 +74,7 @@ class StatusHandler : public request_handling::request_handler::IRequestHandler 
 class WholeServer {
  public:
   WholeServer()
-      : resources_{std::make_shared<request_handling::RequestQueue>(),
-                   std::make_shared<request_handling::ResponseQueue>(),
-                   std::make_shared<Status>(),
-                   std::make_shared<std::mutex>(),
-                   std::make_shared<std::mutex>(),
-                   std::make_shared<request_handling::RequestHandlerStatus>(),
-                   std::make_shared<request_handling::PhotoAnalysisStatus>(),
-                   nullptr,
-                   std::make_shared<request_handling::WorkerRegistry>()},
-        server_(0, NUMBER_OF_HTTP_THREADS) {
+      : resources_(request_handling::newWorkerResources()), server_(0, NUMBER_OF_HTTP_THREADS) {
     request_handling::HandlerTables const tables{{{7, "RequestHandlerGetStatus",
                                                    [](request_handling::HandlerContext const&) {
                                                      return std::make_unique<StatusHandler>();
@@ -103,12 +94,7 @@ class WholeServer {
     }
   }
   ~WholeServer() {
-    {
-      std::lock_guard<std::mutex> lock(*resources_.statusMutex);
-      resources_.status->setStatus(2);
-    }
-    resources_.requests->wakeAll();
-    resources_.responses->wakeAll();
+    request_handling::writeStatus(resources_, 2);
     for (std::thread& thread : threads_) thread.join();
     server_.stop();
     listening_.wait();

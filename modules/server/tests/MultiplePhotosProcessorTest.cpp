@@ -46,6 +46,26 @@ PhotoAnalysisResult _success(UninitializedPhoto const& photo) {
   return PhotoAnalysisResult(photo.customId(), false, 0);
 }
 
+// Per-photo functions that take `time` and count how many run at once.
+class ConcurrencyProbe {
+ public:
+  MultiplePhotosProcessor::ProcessPhoto slow(std::chrono::milliseconds time) {
+    return [this, time](UninitializedPhoto const& photo) {
+      int const now = ++running_;
+      for (int seen = most_.load(); now > seen && !most_.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(time);
+      --running_;
+      return _success(photo);
+    };
+  }
+  int most() const { return most_.load(); }
+
+ private:
+  std::atomic<int> running_{0};
+  std::atomic<int> most_{0};
+};
+
 class ProcessorTest : public ::testing::Test {
  protected:
   std::unique_ptr<MultiplePhotosProcessor> make(std::uint32_t threads) {
@@ -77,23 +97,14 @@ class ProcessorTest : public ::testing::Test {
 
 TEST_F(ProcessorTest, RunsABatchOnItsThreadsAndBecomesIdle) {
   auto const processor = make(4);
-  std::atomic<int> running{0};
-  std::atomic<int> most{0};
-  auto const slow = [&](UninitializedPhoto const& photo) {
-    int const now = ++running;
-    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-    }
-    std::this_thread::sleep_for(2ms);
-    --running;
-    return _success(photo);
-  };
-  EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 30), 0, slow)), 0u);
+  ConcurrencyProbe probe;
+  EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 30), 0, probe.slow(2ms))), 0u);
   ASSERT_TRUE(awaitIdle(*processor));
   std::set<int> expected;
   for (int i = 1; i <= 30; ++i) expected.insert(i);
   EXPECT_EQ(resultIds(), expected);
-  EXPECT_LE(most.load(), 4);
-  EXPECT_GE(most.load(), 2);
+  EXPECT_LE(probe.most(), 4);
+  EXPECT_GE(probe.most(), 2);
   EXPECT_EQ(processor->getPhotoCount(), 0u);
   EXPECT_EQ(results->getPhotoAnalysisResultsCount(), 0u);
 }
@@ -156,20 +167,11 @@ TEST_F(ProcessorTest, CancelOnlyTouchesTheRunningRequest) {
 
 TEST_F(ProcessorTest, AnInProgressLimitCapsTheParallelPhotos) {
   auto const processor = make(7);
-  std::atomic<int> running{0};
-  std::atomic<int> most{0};
-  auto const slow = [&](UninitializedPhoto const& photo) {
-    int const now = ++running;
-    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-    }
-    std::this_thread::sleep_for(3ms);
-    --running;
-    return _success(photo);
-  };
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 20), 2, slow)), 0u);
+  ConcurrencyProbe probe;
+  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 20), 2, probe.slow(3ms))), 0u);
   ASSERT_TRUE(awaitIdle(*processor));
   EXPECT_EQ(resultIds().size(), 20u);
-  EXPECT_EQ(most.load(), 2);
+  EXPECT_EQ(probe.most(), 2);
 }
 
 // Regression: a further batch of the running request ran with the first

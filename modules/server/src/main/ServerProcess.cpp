@@ -38,37 +38,17 @@ sigset_t _terminationSignals() {
   return signals;
 }
 
-int _readStatus(WorkerResources const& resources) {
-  std::lock_guard<std::mutex> lock(*resources.statusMutex);
-  return resources.status->status();
-}
-
-// Writes the status word and wakes whatever waits on the queues for it.
-void _writeStatus(WorkerResources const& resources, int value) {
-  {
-    std::lock_guard<std::mutex> lock(*resources.statusMutex);
-    resources.status->setStatus(value);
-  }
-  resources.requests->wakeAll();
-  resources.responses->wakeAll();
-}
-
 // Cycles of 100 ms until the status word leaves 0; outside test mode asks
 // every 20th cycle whether Lightroom still runs, and ends the server (status
 // 3) when it does not.
 void _observeLightroomProcess(bool testMode, WorkerResources resources) {
   for (unsigned cycle = 1;; ++cycle) {
     std::this_thread::sleep_for(100ms);
-    if (_readStatus(resources) != 0) return;
+    if (request_handling::readStatus(resources) != 0) return;
     if (testMode || cycle % 20 != 0) continue;
     if (utility::system_utility::hasExitedLightroomProcess()) {
-      {
-        std::lock_guard<std::mutex> lock(*resources.statusMutex);
-        detail::logInfo(texts::kLightroomExited);
-        resources.status->setStatus(3);
-      }
-      resources.requests->wakeAll();
-      resources.responses->wakeAll();
+      detail::logInfo(texts::kLightroomExited);
+      request_handling::writeStatus(resources, 3);
       return;
     }
   }
@@ -81,9 +61,8 @@ void blockTerminationSignals() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-SignalWatcher::SignalWatcher(std::shared_ptr<Status> status,
-                             std::shared_ptr<std::mutex> statusMutex)
-    : status_(std::move(status)), statusMutex_(std::move(statusMutex)) {
+SignalWatcher::SignalWatcher(request_handling::WorkerResources resources)
+    : resources_(std::move(resources)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -101,8 +80,7 @@ void SignalWatcher::run() {
     detail::logInfo(signal == SIGINT    ? texts::kSignalInterrupted
                     : signal == SIGQUIT ? texts::kSignalQuit
                                         : texts::kSignalTerminate);
-    std::lock_guard<std::mutex> lock(*statusMutex_);
-    status_->setStatus(128 + signal);
+    request_handling::writeStatus(resources_, 128 + signal);
   }
 }
 
@@ -114,7 +92,7 @@ std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>
     server = std::make_shared<http::HTTPServer>(port, NUMBER_OF_HTTP_THREADS);
   } catch (std::exception const& e) {
     detail::logInfo(texts::kHttpStartupFailed + std::string(e.what()));
-    _writeStatus(resources, 13);
+    request_handling::writeStatus(resources, 13);
     return std::make_unique<std::thread>([] {});
   }
   handler = std::make_shared<http::HttpHandler>(resources.requests, resources.responses,
@@ -140,7 +118,7 @@ void _startWorkers(WorkerResources const& resources, request_handling::HandlerTa
   std::thread([workers, resources] {
     for (auto const& worker : workers) {
       while (!worker->getIsReady()) {
-        if (_readStatus(resources) != 0) return;
+        if (request_handling::readStatus(resources) != 0) return;
         std::this_thread::sleep_for(100ms);
       }
     }
@@ -186,15 +164,7 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
     _printExitMessage(code, parameters.statusFile, parameters.port, startTime);
     return code;
   };
-  WorkerResources resources{std::make_shared<request_handling::RequestQueue>(),
-                            std::make_shared<request_handling::ResponseQueue>(),
-                            std::make_shared<Status>(),
-                            std::make_shared<std::mutex>(),
-                            std::make_shared<std::mutex>(),
-                            std::make_shared<request_handling::RequestHandlerStatus>(),
-                            std::make_shared<request_handling::PhotoAnalysisStatus>(),
-                            nullptr,
-                            std::make_shared<request_handling::WorkerRegistry>()};
+  WorkerResources resources = request_handling::newWorkerResources();
 
   cv::setNumThreads(0);
   ::setenv("VECLIB_MAXIMUM_THREADS", "1", 1);
@@ -244,7 +214,7 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
   std::unique_ptr<std::thread> httpThread =
       _createHttpServer(httpServer, httpHandler, parameters.port, resources);
   std::this_thread::sleep_for(100ms);
-  if (int const status = _readStatus(resources); status != 0) {
+  if (int const status = request_handling::readStatus(resources); status != 0) {
     int const code = status == PORT_BUSY ? PORT_BUSY : INTERNAL_ERROR;
     if (httpServer != nullptr) httpServer->stop();
     httpThread->join();
@@ -262,14 +232,15 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
   }
   std::unique_ptr<SignalWatcher> signals;
   try {
-    signals = std::make_unique<SignalWatcher>(resources.status, resources.statusMutex);
+    signals = std::make_unique<SignalWatcher>(resources);
     detail::logInfo(texts::kSignalHandlerSet);
   } catch (std::exception const& e) {
     detail::logError("main", "_setSignalHandler", __LINE__, texts::kSignalHandlerFailed, e.what());
   }
 
   int status = 0;
-  while ((status = _readStatus(resources)) == 0) std::this_thread::sleep_for(250ms);
+  while ((status = request_handling::readStatus(resources)) == 0)
+    std::this_thread::sleep_for(250ms);
   // Whoever set it may not have woken the waiting exchanges.
   resources.requests->wakeAll();
   resources.responses->wakeAll();

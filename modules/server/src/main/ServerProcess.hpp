@@ -27,7 +27,7 @@ void blockTerminationSignals();
 // the signal's number. Ends when stopped or destroyed.
 class SignalWatcher {
  public:
-  SignalWatcher(std::shared_ptr<Status> status, std::shared_ptr<std::mutex> statusMutex);
+  explicit SignalWatcher(request_handling::WorkerResources resources);
   ~SignalWatcher();
   SignalWatcher(SignalWatcher const&) = delete;
   SignalWatcher& operator=(SignalWatcher const&) = delete;
@@ -35,8 +35,7 @@ class SignalWatcher {
  private:
   void run();
 
-  std::shared_ptr<Status> status_;
-  std::shared_ptr<std::mutex> statusMutex_;
+  request_handling::WorkerResources resources_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -26,6 +26,32 @@ std::unique_ptr<BaseResponse> _unexpectedError(std::uint32_t requestId) {
 
 }  // namespace
 
+WorkerResources newWorkerResources(std::shared_ptr<database::Database> database) {
+  return {std::make_shared<RequestQueue>(),
+          std::make_shared<ResponseQueue>(),
+          std::make_shared<Status>(),
+          std::make_shared<std::mutex>(),
+          std::make_shared<std::mutex>(),
+          std::make_shared<RequestHandlerStatus>(),
+          std::make_shared<PhotoAnalysisStatus>(),
+          std::move(database),
+          std::make_shared<WorkerRegistry>()};
+}
+
+int readStatus(WorkerResources const& resources) {
+  std::lock_guard<std::mutex> lock(*resources.statusMutex);
+  return resources.status->status();
+}
+
+void writeStatus(WorkerResources const& resources, int value) {
+  {
+    std::lock_guard<std::mutex> lock(*resources.statusMutex);
+    resources.status->setStatus(value);
+  }
+  resources.requests->wakeAll();
+  resources.responses->wakeAll();
+}
+
 // ---- WorkerRegistry --------------------------------------------------------
 
 void WorkerRegistry::add(Worker* worker) {
@@ -101,20 +127,6 @@ Worker::~Worker() {
   while (!handlers_.empty()) handlers_.pop_back();
 }
 
-int Worker::readStatus() const {
-  std::lock_guard<std::mutex> lock(*resources_.statusMutex);
-  return resources_.status->status();
-}
-
-void Worker::writeStatus(int value) const {
-  {
-    std::lock_guard<std::mutex> lock(*resources_.statusMutex);
-    resources_.status->setStatus(value);
-  }
-  // Exchanges waiting for a response look at the status word at once.
-  resources_.responses->wakeAll();
-}
-
 int Worker::initialize() {
   for (auto const& handler : handlers_) {
     if (handler == nullptr) {
@@ -141,7 +153,7 @@ int Worker::initialize() {
     }
   }
   resources_.registry->countInitialized();
-  resources_.registry->waitForAllInitialized([this] { return readStatus() != 0; });
+  resources_.registry->waitForAllInitialized([this] { return readStatus(resources_) != 0; });
   return 0;
 }
 
@@ -182,7 +194,7 @@ void Worker::respond(std::unique_ptr<BaseResponse> response) {
   resources_.responses->push(queued);
   // Once the status word has left 0 no exchange takes a response any more
   // (each one that ends so empties the queue): one that comes later goes.
-  if (readStatus() != 0) {
+  if (readStatus(resources_) != 0) {
     resources_.responses->take([&](ResponseQueue::Entries const& entries) {
       auto const found = std::find(entries.begin(), entries.end(), queued);
       return found == entries.end()
@@ -211,16 +223,16 @@ void Worker::serveWhileRunning() {
     return chooseRequest(entries);
   };
   auto const never = [] { return false; };
-  int status = readStatus();
+  int status = readStatus(resources_);
   bool queueEmpty = resources_.requests->size() == 0;
   while (status == 0 || (status == 1 && !queueEmpty)) {
     std::shared_ptr<BaseRequest> const request =
         resources_.requests->waitAndTakeFor(choose, never, IDLE_WAIT);
-    status = readStatus();
+    status = readStatus(resources_);
     // Any other status drops a request just taken, without a response.
     if (request != nullptr && (status == 0 || status == 1)) serve(*request);
     queueEmpty = resources_.requests->size() == 0;
-    status = readStatus();
+    status = readStatus(resources_);
   }
 }
 
@@ -229,26 +241,27 @@ void Worker::run() {
   std::string const prefix = "Worker " + std::to_string(id_) + ": ";
   int const initialized = initialize();
   if (initialized != 0) {
-    writeStatus(initialized);
+    writeStatus(resources_, initialized);
     running_ = false;
     return;
   }
-  if (readStatus() == 0) ready_ = true;
+  if (readStatus(resources_) == 0) ready_ = true;
   try {
     serveWhileRunning();
   } catch (std::bad_alloc const&) {
     detail::logError(kScope, "run", __LINE__, "bad alloc");
-    writeStatus(11);
+    writeStatus(resources_, 11);
   } catch (std::exception const& e) {
     detail::logError(kScope, "run", __LINE__,
                      "exception in worker thread " + std::to_string(id_) + ": ", e.what());
-    writeStatus(11);
+    writeStatus(resources_, 11);
   } catch (...) {
     detail::logError(kScope, "run", __LINE__,
                      "non standard exception exception in worker thread " + std::to_string(id_));
-    writeStatus(11);
+    writeStatus(resources_, 11);
   }
-  detail::logInfo(prefix + "Finished with status: global status: " + std::to_string(readStatus()) +
+  detail::logInfo(prefix +
+                  "Finished with status: global status: " + std::to_string(readStatus(resources_)) +
                   ", requests in queue: " + std::to_string(resources_.requests->size()));
   ready_ = false;
   running_ = false;

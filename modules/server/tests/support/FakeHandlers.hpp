@@ -95,16 +95,7 @@ class Gate {
 // The shared records of one server and its workers, each on a thread.
 class WorkerCrew {
  public:
-  WorkerCrew()
-      : resources{std::make_shared<request_handling::RequestQueue>(),
-                  std::make_shared<request_handling::ResponseQueue>(),
-                  std::make_shared<Status>(),
-                  std::make_shared<std::mutex>(),
-                  std::make_shared<std::mutex>(),
-                  std::make_shared<request_handling::RequestHandlerStatus>(),
-                  std::make_shared<request_handling::PhotoAnalysisStatus>(),
-                  nullptr,
-                  std::make_shared<request_handling::WorkerRegistry>()} {}
+  WorkerCrew() : resources(request_handling::newWorkerResources()) {}
   ~WorkerCrew() {
     if (status() == 0) setStatus(2);
     join();
@@ -127,18 +118,8 @@ class WorkerCrew {
     }
   }
 
-  int status() const {
-    std::lock_guard<std::mutex> lock(*resources.statusMutex);
-    return resources.status->status();
-  }
-  void setStatus(int value) {
-    {
-      std::lock_guard<std::mutex> lock(*resources.statusMutex);
-      resources.status->setStatus(value);
-    }
-    resources.requests->wakeAll();
-    resources.responses->wakeAll();
-  }
+  int status() const { return request_handling::readStatus(resources); }
+  void setStatus(int value) { request_handling::writeStatus(resources, value); }
 
   std::uint32_t queue(std::shared_ptr<BaseRequest> request) {
     std::uint32_t const id = request->requestId();

@@ -67,6 +67,15 @@ struct WorkerResources {
   std::shared_ptr<WorkerRegistry> registry;
 };
 
+// Fresh records for one server: empty queues, status word 0, a zeroed
+// handler status, an empty result store, a new registry and `database`.
+WorkerResources newWorkerResources(std::shared_ptr<database::Database> database = nullptr);
+
+// The status word under its mutex; writing it wakes every waiter of both
+// queues, so that waiting exchanges and idle workers look at it at once.
+int readStatus(WorkerResources const& resources);
+void writeStatus(WorkerResources const& resources, int value);
+
 // One request-processing thread. It owns one handler per row of its set (the
 // control set for a control worker, else the general set), takes from the
 // shared request queue the request of highest priority among its types (the
@@ -129,8 +138,6 @@ class Worker {
   std::uint64_t getId() const { return id_; }
 
  private:
-  int readStatus() const;
-  void writeStatus(int value) const;
   void serve(BaseRequest const& request);
   void respond(std::unique_ptr<BaseResponse> response);
   void serveWhileRunning();
