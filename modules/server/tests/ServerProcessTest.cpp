@@ -186,12 +186,17 @@ TEST_F(ServerProcessTest, StartsTheEngineOnAFreshFolder) {
   EXPECT_NE(log().find("Terminate Tessiv API..."), std::string::npos) << log();
 }
 
+// Regression: the host was a plain "sleep", so any other sleeping process on
+// the machine kept the server waiting; the host's name is now unique.
 // Without -r and outside test mode the server ends (status 3, code 0) once
 // the host application is gone; the host is named by TESSIV_HOST_PROCESS.
 TEST_F(ServerProcessTest, EndsWhenTheHostApplicationIsGone) {
-  ChildProcess host("/bin/sleep", {"60"}, folder.path().string(), path("host"));
+  std::string const hostName = "tessiv-host-" + std::to_string(::getpid());
+  fs::copy_file("/bin/sleep", path(hostName));
+  fs::permissions(path(hostName), fs::perms::owner_all);
+  ChildProcess host(path(hostName), {"60"}, folder.path().string(), path("host"));
   auto const watched = start({"-p", std::to_string(freePort()), "-l", ".", "-s", "status.txt"},
-                             {"TESSIV_HOST_PROCESS=sleep"});
+                             {"TESSIV_HOST_PROCESS=" + hostName});
   ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 20s)) << log();
   EXPECT_EQ(watched->wait(3s), -1);
   host.signal(SIGKILL);
