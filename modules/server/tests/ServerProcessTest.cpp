@@ -240,6 +240,18 @@ TEST_F(ServerProcessTest, OfflineUpdatesRunTheUpdater) {
   EXPECT_EQ(_lines(status()).size(), 1u);
   fs::remove(database);
 
+  // 2.0 on the pre-regions file: the new layout, the old file kept beside it.
+  _makeDatabase(database, {"pre-regions-schema.sql", "pre-regions.sql"});
+  EXPECT_EQ(runUpdate("2.0"), 0) << log();
+  {
+    qor::testing::RawDb db(database);
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'regions'"), "1");
+    qor::testing::RawDb old(database + ".old");
+    EXPECT_EQ(old.value("SELECT count(*) FROM sqlite_master WHERE name = 'segmentations'"), "1");
+  }
+  fs::remove(database);
+  fs::remove(database + ".old");
+
   // 2.0 fails on a pre-regions file without the relation table: the
   // updater's text, code 12, the file untouched.
   _makeDatabase(database, {"pre-regions-schema.sql", "pre-regions.sql"},

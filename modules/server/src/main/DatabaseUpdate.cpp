@@ -1,5 +1,6 @@
 #include "DatabaseUpdate.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "EngineStart.hpp"
@@ -93,7 +94,8 @@ class EngineLogStream {
  public:
   explicit EngineLogStream(std::string const& baseName) {
     qor::logging::unregisterStreams(kStream);
-    qor::logging::registerOfstream(kStream, baseName, true, 4096000, 5, 1);
+    qor::logging::registerOfstream(kStream, baseName, /*append=*/true, kFileSize, kFileCount,
+                                   kTypeMask);
   }
   ~EngineLogStream() { qor::logging::unregisterStreams(kStream); }
   EngineLogStream(EngineLogStream const&) = delete;
@@ -101,6 +103,10 @@ class EngineLogStream {
 
  private:
   static constexpr char kStream[] = "tessiv_log";
+  // As the engine's own: files of 4,096,000 bytes, 5 in rotation, errors only.
+  static constexpr std::uint32_t kFileSize = 4096000;
+  static constexpr std::uint32_t kFileCount = 5;
+  static constexpr std::uint32_t kTypeMask = 1;
 };
 
 }  // namespace
