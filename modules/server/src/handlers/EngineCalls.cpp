@@ -1,4 +1,4 @@
-// The only unit of the server that calls the engine API's functions.
+// The process's own engine calls: start, end, removal of plug-ins, version.
 
 #include "qor/lrplugin/engine/EngineCalls.hpp"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The server's calls into the engine library, in one place: its start (with
+// The server process's own calls into the engine library: its start (with
 // the first-run creation of a missing engine database), its end, the removal
-// of plug-ins and its version. Results are the engine's status code with its
+// of plug-ins and its version (the request handlers' helpers call the engine
+// in CommonRequests.hpp). Results are the engine's status code with its
 // description; nothing here throws for an engine failure.
 
 #include <string>
