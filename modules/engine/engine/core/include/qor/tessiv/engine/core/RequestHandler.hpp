@@ -294,6 +294,12 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
       database::operations::RegionFeaturesMap const& regionFeatures,
       std::vector<algorithms::segmentation::RegionType> const& regionTypes);
 
+  // --- Automatic culling (src/handlers/AutoCullingHandler.cpp) ----------
+  // No guard; the database is read only for the custom ids when asked.
+  // Status 2 for refused amounts or no input, 203 for a failed custom-id read.
+
+  Reply handle(messages::PerformAutoCullingRequest const& request);
+
   // --- Handled by later parts of the engine --------------------------------
   // Each answers as the default handler does (116) until its concern lands.
 
@@ -314,7 +320,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handle(messages::ConvertDistanceLimitRequest const& r) { return later(r); }
   Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
   Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
-  Reply handle(messages::PerformAutoCullingRequest const& r) { return later(r); }
   Reply handle(messages::ImageSortingRequest const& r) { return later(r); }
 
  private:

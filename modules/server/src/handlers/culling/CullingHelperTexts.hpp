@@ -1,0 +1,62 @@
+#pragma once
+
+// Every fixed text of the culling helpers, word for word: the plug-in, the
+// handlers' error responses and the logs match on them. A text followed by a
+// value is written up to that value.
+
+#include <string_view>
+
+namespace qor::lrplugin::request_handling::request_handler::culling_helper::texts {
+
+// clang-format off
+// Engine functions named in ErrorWithCode.
+inline constexpr std::string_view kApi                       = "qor::tessiv::api::";
+inline constexpr std::string_view kGetFileUrisByIds          = "getFileUrisByIds";
+inline constexpr std::string_view kGetEntireImageRegionId    = "getEntireImageRegionId";
+inline constexpr std::string_view kConvertDistanceLimit      = "convertDistanceLimit";
+inline constexpr std::string_view kClusterImages             = "clusterImages";
+inline constexpr std::string_view kGetAnnotations            = "getAnnotations";
+inline constexpr std::string_view kClusterTimestamps         = "clusterTimestamps";
+inline constexpr std::string_view kGetRecommendedTags        = "getRecommendedTags";
+inline constexpr std::string_view kPerformAutoCulling        = "performAutoCulling";
+
+// Lookups and settings.
+inline constexpr std::string_view kNoFileUri                 = "Unable to determine fileUri for customId '";
+inline constexpr std::string_view kNoFileUriEnd              = "'. Image not registered?";
+inline constexpr std::string_view kUnknownFeature            = "culling_helper::visualSimilarityFeatureToString: Unknown VisualSimilarityFeature";
+inline constexpr std::string_view kUnknownThresholdFeature   = "determineVisualSimilarityClusteringThreshold: unknown VisualSimilarityFeature";
+inline constexpr std::string_view kUnknownGroupings          = "culling_helper::getRelevantSubcollectionTypes: Unknown SmartSelectionRelevantGroupings";
+
+// Groupings.
+inline constexpr std::string_view kFileUriCount              = "Number of fileUris does not match number of CustomIds (";
+inline constexpr std::string_view kTimestampCount            = "Number of timestamps does not match number of CustomIds (";
+inline constexpr std::string_view kCountSeparator            = " VS ";
+inline constexpr std::string_view kNoPhotoId                 = "No PhotoId not found for FileUri: '";
+inline constexpr std::string_view kNoPhotoIdEnd              = "'";
+inline constexpr std::string_view kLocaltimeFailed           = "Failed to convert timestamp using localtime.";
+inline constexpr std::string_view kBufferTooSmall            = "Failed to convert timestamp: Buffer too small";
+inline constexpr std::string_view kProjectMark               = " #";
+inline constexpr std::string_view kLabelSeparator            = " - ";
+
+// Rejection: the taggers whose stored tags are read, and the tags.
+inline constexpr std::string_view kBlurLevelTagger           = "BlurLevelTagger";
+inline constexpr std::string_view kBrightnessTagger          = "BrightnessTagger";
+inline constexpr std::string_view kPortraitTagger            = "PortraitTagger";
+inline constexpr std::string_view kSharpness                 = "sharpness";
+inline constexpr std::string_view kAllEyesClosed             = "all_eyes_closed";
+inline constexpr std::string_view kOverexposed               = "overexposed";
+inline constexpr std::string_view kUnderexposed              = "underexposed";
+
+// Selection.
+inline constexpr std::string_view kSelected                  = "Selected";
+inline constexpr std::string_view kSelectionPrefix           = "CullingHelper: performAutoCullingWithTessivEngine: ";
+inline constexpr std::string_view kNoSelectionInput          = "CullingHelper: performAutoCullingWithTessivEngine: No input collections or annotations available.";
+inline constexpr std::string_view kSelectedCount             = "selected ";
+inline constexpr std::string_view kSelectedCountEnd          = " photos";
+inline constexpr std::string_view kLogInputCollections       = "#inputCollections: ";
+inline constexpr std::string_view kLogAnnotations            = ", annotations: ";
+inline constexpr std::string_view kLogCollectionsWithRegions = ", #inputCollectionsWithRegions: ";
+inline constexpr std::string_view kLogAnnotationsWithRegions = ", annotationsWithRegions: ";
+// clang-format on
+
+}  // namespace qor::lrplugin::request_handling::request_handler::culling_helper::texts
