@@ -12,6 +12,7 @@
 #include "../AutoCulling.hpp"
 #include "../CullingTexts.hpp"
 #include "../HandlerConvention.hpp"
+#include "qor/algorithms/misc/SetIntersection.hpp"
 #include "qor/tessiv/engine/database/operations/GetImageDataOperation.hpp"
 #include "qor/tessiv/engine/database/results/ImageDataResult.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
