@@ -3,16 +3,20 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "qor/logging/Logging.hpp"
 
 namespace qor::lrplugin::testing {
 
-// Collects the lines of the server's "err" stream while alive.
+// Collects the lines of one of the server's streams ("err" unless named)
+// while alive.
 class LogCapture {
  public:
-  LogCapture() { qor::logging::registerOstream("err", lines_, 15); }
-  ~LogCapture() { qor::logging::unregisterStreams("err"); }
+  explicit LogCapture(std::string stream = "err") : stream_(std::move(stream)) {
+    qor::logging::registerOstream(stream_, lines_, 15);
+  }
+  ~LogCapture() { qor::logging::unregisterStreams(stream_); }
   LogCapture(LogCapture const&) = delete;
   LogCapture& operator=(LogCapture const&) = delete;
 
@@ -27,6 +31,7 @@ class LogCapture {
   }
 
  private:
+  std::string stream_;
   std::ostringstream lines_;
 };
 
