@@ -1,0 +1,225 @@
+// The culling helpers over the real engine through its API: content and
+// sequence grouping, rejection, selection, and engine clustering. The engine
+// is one per process: each test initialises it in a child process, on a
+// database filled through the engine's own operations.
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.hpp"
+#include "LogCapture.hpp"
+#include "StoredPhotos.hpp"
+#include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler::culling_helper {
+namespace {
+
+namespace fixture = qor::tessiv::testing;
+namespace localization = utility::localization;
+using model::CullingConfigurationRejections;
+using model::CullingConfigurationSmartSelection;
+using model::SmartSelectionAmountMode;
+using model::SmartSelectionRelevantGroupings;
+using Type = CullingSubcollectionType;
+using Ids = std::vector<std::int32_t>;
+
+std::string uriOf(std::uint64_t id) { return "file:///p/" + std::to_string(id) + ".jpg"; }
+
+fixture::StoredRegion wholeImageTagged(std::vector<std::pair<std::string, float>> const& tags,
+                                       std::string const& tagger = "CoreTestTagger") {
+  fixture::StoredRegion region{fixture::wholeImageRegion()};
+  for (auto const& [name, confidence] : tags) region.tags.emplace_back(name, confidence, tagger);
+  return region;
+}
+
+// A photo with custom id `id` whose whole image carries `tags`.
+void storeTagged(std::uint64_t id, std::vector<std::pair<std::string, float>> const& tags,
+                 std::string const& tagger = "CoreTestTagger") {
+  fixture::storePhoto({uriOf(id),
+                       id,
+                       {wholeImageTagged(tags, tagger)},
+                       {{"WholeImageSegmenter", {1, 0}}, {"CoreTestTagger", {3, 4}}}});
+}
+
+CullingCluster cluster(Type type, Ids const& photos, CullingCluster::PhotoRegionIds regions = {}) {
+  return CullingCluster("c", type, photos, regions, false);
+}
+
+class CullingEngineTest : public fixture::EngineTest {
+ protected:
+  fixture::EngineSettings engineSettings() const {
+    fixture::EngineSettings s = settings();
+    s.segmenters = {"WholeImageSegmenter", "FaceRegionSegmenter"};
+    s.featureTypes = {"FaceIdentityExtractor"};
+    s.automatedTaggers = {"CoreTestTagger"};
+    return s;
+  }
+
+  // Runs `body` in a child process with the engine initialised.
+  void withEngine(std::function<void()> const& body) {
+    fixture::inChildProcess([&] {
+      auto const status = qor::tessiv::api::initialize(fixture::initializerOf(engineSettings()));
+      ASSERT_EQ(status->statusCode, 0U) << status->description;
+      body();
+    });
+  }
+};
+
+TEST_F(CullingEngineTest, ContentClustersFollowTheListedNamesByConfidence) {
+  withEngine([] {
+    storeTagged(1, {{"sky", 0.9F}});
+    storeTagged(2, {{"sky", 0.4F}, {"dog", 0.7F}});
+    localization::LOCALIZED_ANNOTATIONS["sky"][Language::ENGLISH] = "Sky";
+    localization::LOCALIZED_ANNOTATIONS["dog"][Language::ENGLISH] = "Dog";
+    std::vector<CullingCluster> clusters;
+    clusterPhotosByAnnotation({1, 2}, {uriOf(1), uriOf(2)}, {"sky", "cat", "dog"}, 0,
+                              Language::ENGLISH, 7, clusters);
+    EXPECT_EQ(clusters, (std::vector<CullingCluster>{
+                            CullingCluster("Sky #7", Type::CONTENT, {1, 2}, {}, false),
+                            CullingCluster("Dog #7", Type::CONTENT, {2}, {}, false)}));
+    clusters.clear();
+    clusterPhotosByAnnotation({1, 2}, {uriOf(1), uriOf(2)}, {"sky", "dog"}, 2, Language::ENGLISH, 7,
+                              clusters);
+    EXPECT_EQ(clusters.size(), 1U) << "the dog cluster is below the minimum size";
+    clusters.clear();
+    clusterPhotosByAnnotation({}, {}, {"sky"}, 0, Language::ENGLISH, 7, clusters);
+    EXPECT_TRUE(clusters.empty());
+  });
+}
+
+// A name listed twice, or two names with one translation, gave two clusters
+// of one (type, name), which storing and reading merge into one cluster.
+TEST_F(CullingEngineTest, ContentClusterNamesAreUniqueWithinOneCall) {
+  withEngine([] {
+    storeTagged(1, {{"sky", 0.9F}});
+    storeTagged(2, {{"heaven", 0.8F}});
+    localization::LOCALIZED_ANNOTATIONS["sky"][Language::ENGLISH] = "Sky";
+    localization::LOCALIZED_ANNOTATIONS["heaven"][Language::ENGLISH] = "Sky";
+    std::vector<CullingCluster> clusters;
+    clusterPhotosByAnnotation({1, 2}, {uriOf(1), uriOf(2)}, {"sky", "heaven", "sky"}, 0,
+                              Language::ENGLISH, 7, clusters);
+    EXPECT_EQ(clusters, (std::vector<CullingCluster>{
+                            CullingCluster("Sky #7", Type::CONTENT, {1}, {}, false),
+                            CullingCluster("Sky 1 #7", Type::CONTENT, {2}, {}, false)}));
+  });
+}
+
+TEST_F(CullingEngineTest, SequencesAreNamedByTheirEarliestPhoto) {
+  withEngine([] {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    // Three shots from 2023-05-04 10:15:30 in central European summer time.
+    std::uint32_t const start = 1683188130;
+    std::vector<CullingCluster> clusters;
+    clusterPhotosBySequence({4, 5, 6}, {start + 10, start, start + 20}, 30, 0, Language::ENGLISH, 7,
+                            clusters);
+    std::set<std::string> names;
+    for (CullingCluster const& c : clusters) names.insert(c.name());
+    EXPECT_EQ(names.count("2023-05-04 10:15:30 - Sequence #7"), 1U)
+        << (clusters.empty() ? std::string("no sequence") : clusters.front().name());
+    clusters.clear();
+    clusterPhotosBySequence({}, {}, 30, 0, Language::ENGLISH, 7, clusters);
+    EXPECT_TRUE(clusters.empty());
+  });
+}
+
+TEST_F(CullingEngineTest, IdsAndUrisConvertBothWays) {
+  withEngine([] {
+    storeTagged(3, {});
+    EXPECT_EQ(customIdsToFileUrisMap({3, 99}),
+              (std::map<std::uint64_t, std::string>{{3, uriOf(3)}}));
+    EXPECT_EQ(customIdsToFileUrisVector({3, 3}), (std::vector<std::string>{uriOf(3), uriOf(3)}));
+    try {
+      customIdsToFileUrisVector({3, 99});
+      ADD_FAILURE() << "no throw";
+    } catch (std::runtime_error const& e) {
+      EXPECT_STREQ(e.what(),
+                   "Unable to determine fileUri for customId '99'. Image not registered?");
+    }
+    EXPECT_NE(getEntireImageRegionId(), ~0ULL);
+  });
+}
+
+CullingConfigurationSmartSelection contentSelection() {
+  CullingConfigurationSmartSelection selection;
+  selection.setRelevantGroupings(SmartSelectionRelevantGroupings::CONTENT);
+  selection.setImageCriteria({"s"});
+  selection.setNumImagesPerScene(2);
+  return selection;
+}
+
+TEST_F(CullingEngineTest, SelectionKeepsTheBestOfEachSceneAndTheEarlierSelection) {
+  withEngine([] {
+    storeTagged(3, {{"s", 0.9F}});
+    storeTagged(5, {{"s", 0.8F}});
+    storeTagged(7, {{"s", 0.1F}});
+    storeTagged(9, {{"s", 1.0F}});
+    std::vector<CullingCluster> const clusters = {cluster(Type::CONTENT, {3, 5, 7, 9}),
+                                                  cluster(Type::REJECTED, {9}),
+                                                  cluster(Type::SELECTED, {7, 3})};
+    fixture::LogCapture engineLog;
+    testing::LogCapture log("log");
+    EXPECT_EQ(performAutoCullingWithTessivEngine(clusters, contentSelection(), false),
+              CullingCluster("Selected", Type::SELECTED, {3, 5, 7}, {}, false));
+    EXPECT_EQ(performAutoCullingWithTessivEngine(clusters, contentSelection(), true).photoIds(),
+              (Ids{3, 5}));
+    EXPECT_NE(log.text().find("CullingHelper: performAutoCullingWithTessivEngine: "
+                              "#inputCollections: [1], annotations: [s], "
+                              "#inputCollectionsWithRegions: 0, annotationsWithRegions: -"),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("CullingHelper: performAutoCullingWithTessivEngine: selected 2 "
+                              "photos"),
+              std::string::npos);
+
+    // Amount mode 0 hands the engine no amount, and its refusal comes back.
+    CullingConfigurationSmartSelection noAmount = contentSelection();
+    noAmount.setAmountMode(SmartSelectionAmountMode{0});
+    try {
+      performAutoCullingWithTessivEngine(clusters, noAmount, true);
+      ADD_FAILURE() << "no throw";
+    } catch (ErrorWithCode const& e) {
+      EXPECT_EQ(e.apiFunctionName(), "qor::tessiv::api::performAutoCulling");
+      EXPECT_STREQ(e.what(),
+                   "RequestHandler: PerformAutoCullingRequest: Either hasNumImagesPerScene or "
+                   "hasPercentageOfImagesPerScene must be true, but not both.");
+    }
+  });
+}
+
+TEST_F(CullingEngineTest, SelectionWithoutScenesSaysSoAndDropsTheEarlierSelection) {
+  withEngine([] {
+    storeTagged(3, {{"s", 0.9F}});
+    CullingConfigurationSmartSelection byDate = contentSelection();
+    byDate.setRelevantGroupings(SmartSelectionRelevantGroupings::CAPTURE_DATE);
+    testing::LogCapture log("log");
+    std::vector<CullingCluster> const clusters = {cluster(Type::CONTENT, {3}),
+                                                  cluster(Type::SELECTED, {3})};
+    EXPECT_EQ(performAutoCullingWithTessivEngine(clusters, byDate, false),
+              CullingCluster("Selected", Type::SELECTED, {}, {}, false));
+    EXPECT_NE(log.text().find("CullingHelper: performAutoCullingWithTessivEngine: No input "
+                              "collections or annotations available."),
+              std::string::npos)
+        << log.text();
+    // A people cluster's photo without a face region cannot be scored.
+    CullingConfigurationSmartSelection people = contentSelection();
+    people.setRelevantGroupings(SmartSelectionRelevantGroupings::PEOPLE);
+    try {
+      performAutoCullingWithTessivEngine({cluster(Type::PEOPLE, {3})}, people, true);
+      ADD_FAILURE() << "no throw";
+    } catch (std::out_of_range const& e) {
+      EXPECT_STREQ(e.what(), "unordered_map::at: key not found");
+    }
+  });
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::request_handling::request_handler::culling_helper
