@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.hpp"
+#include "handlers/culling/Rejection.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler::culling_helper {
@@ -232,6 +233,40 @@ TEST(CullingEngineFailureTest, LengthsAreCheckedBeforeTheEngine) {
             "Number of timestamps does not match number of CustomIds (0 VS 1");
   EXPECT_EQ(thrown<std::runtime_error>([] { rejectPhotos({}, {"a"}, {}); }),
             "Number of fileUris does not match number of CustomIds (1 VS 0");
+}
+
+TEST(CullingRejectionTest, RulesTestTheFirstTagOfTheirNameAgainstTheirThreshold) {
+  model::CullingConfigurationRejections all;
+  all.setRejectBlurred(true);
+  all.setRejectClosedEyes(true);
+  all.setRejectBadExposure(true);
+  model::CullingConfigurationRejections const none;
+  struct Case {
+    char const* name;
+    StoredTags tags;
+    bool rejected;
+  };
+  // clang-format off
+  std::vector<Case> const cases = {
+      {"blurred",                  {{"sharpness", "", 0.019F}},                           true},
+      {"sharp enough",             {{"sharpness", "", 0.02F}},                            false},
+      {"eyes closed at 0",         {{"all_eyes_closed", "", 0.0F}},                       true},
+      {"overexposed below, under", {{"overexposed", "", 0.05F}, {"underexposed", "", 0.3F}}, true},
+      {"exposure below both",      {{"overexposed", "", 0.09F}, {"underexposed", "", 0.24F}}, false},
+      {"overexposed at 0.1",       {{"overexposed", "", 0.1F}},                           true},
+      {"first entry only",         {{"sharpness", "", 0.5F}, {"sharpness", "", 0.0F}},    false},
+      {"no tags",                  {},                                                    false},
+      {"other names",              {{"Sharpness", "", 0.0F}, {"sky", "", 1.0F}},          false},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isRejected(c.tags, all), c.rejected);
+    EXPECT_FALSE(isRejected(c.tags, none));
+  }
+  model::CullingConfigurationRejections onlyBlur;
+  onlyBlur.setRejectBlurred(true);
+  EXPECT_FALSE(isRejected({{"all_eyes_closed", "", 1.0F}, {"overexposed", "", 1.0F}}, onlyBlur));
 }
 
 TEST(CullingSelectionTest, NothingToSelectOrAnUnknownGroupingNeedsNoEngine) {

@@ -8,6 +8,7 @@
 
 #include "CullingHelperTexts.hpp"
 #include "EngineCall.hpp"
+#include "Rejection.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 
@@ -17,7 +18,7 @@ namespace api = qor::tessiv::api;
 
 namespace {
 
-using Tags = std::vector<api::TagTriple>;
+using Tags = StoredTags;
 
 struct Rule {
   std::string_view annotation;
@@ -45,6 +46,13 @@ bool _checkAnnotationAgainstThreshold(Tags const& tags, Rule const& rule) {
 
 }  // namespace
 
+bool isRejected(StoredTags const& tags, model::CullingConfigurationRejections const& rejections) {
+  return (rejections.rejectBlurred() && _checkAnnotationAgainstThreshold(tags, BLURRED)) ||
+         (rejections.rejectClosedEyes() && _checkAnnotationAgainstThreshold(tags, CLOSED_EYES)) ||
+         (rejections.rejectBadExposure() && (_checkAnnotationAgainstThreshold(tags, OVEREXPOSED) ||
+                                             _checkAnnotationAgainstThreshold(tags, UNDEREXPOSED)));
+}
+
 std::vector<std::int32_t> rejectPhotos(std::vector<std::uint64_t> const& customIds,
                                        std::vector<std::string> const& fileUris,
                                        model::CullingConfigurationRejections const& rejections) {
@@ -60,12 +68,7 @@ std::vector<std::int32_t> rejectPhotos(std::vector<std::uint64_t> const& customI
   for (std::size_t i = 0; i < fileUris.size(); ++i) {
     auto const found = tagsByUri.find(fileUris[i]);
     if (found == tagsByUri.end()) continue;
-    Tags const& tags = found->second;
-    bool const reject =
-        (rejections.rejectBlurred() && _checkAnnotationAgainstThreshold(tags, BLURRED)) ||
-        (rejections.rejectClosedEyes() && _checkAnnotationAgainstThreshold(tags, CLOSED_EYES)) ||
-        (rejections.rejectBadExposure() && (_checkAnnotationAgainstThreshold(tags, OVEREXPOSED) ||
-                                            _checkAnnotationAgainstThreshold(tags, UNDEREXPOSED)));
+    bool const reject = isRejected(found->second, rejections);
     auto const photoId = static_cast<std::int32_t>(customIds[i]);
     if (reject && held.insert(photoId).second) rejected.push_back(photoId);
   }
