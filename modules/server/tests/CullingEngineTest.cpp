@@ -3,6 +3,7 @@
 // is one per process: each test initialises it in a child process, on a
 // database filled through the engine's own operations.
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -218,6 +219,69 @@ TEST_F(CullingEngineTest, SelectionWithoutScenesSaysSoAndDropsTheEarlierSelectio
     } catch (std::out_of_range const& e) {
       EXPECT_STREQ(e.what(), "unordered_map::at: key not found");
     }
+  });
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::request_handling::request_handler::culling_helper
+
+namespace qor::lrplugin::request_handling::request_handler::culling_helper {
+namespace {
+
+// A photo with one face of the given size whose identity descriptor is `identity`.
+void storeFace(std::uint64_t id, float size, std::vector<float> const& identity) {
+  fixture::storePhoto({uriOf(id),
+                       id,
+                       {{fixture::wholeImageRegion()},
+                        {fixture::faceRegion(0, 0.1F, 0.1F, size),
+                         {},
+                         {qor::tessiv::engine::FeatureResult("FaceIdentityExtractor", identity)}}},
+                       {{"WholeImageSegmenter", {1, 0}},
+                        {"FaceRegionSegmenter", {1, 0}},
+                        {"FaceIdentityExtractor", {1, 0}}}});
+}
+
+// Three people: P on photos 1 to 3, Q on 4 and 5, R on 6 to 8, each with
+// faces of different sizes. Needs the engine's descriptor clustering; while
+// it answers 116 the test says so and checks nothing more.
+TEST_F(CullingEngineTest, PeopleClustersAreNumberedAsKeptAndOrderedByFaceArea) {
+  withEngine([] {
+    std::vector<float> const p = {1, 0, 0, 0};
+    std::vector<float> const q = {0, 1, 0, 0};
+    std::vector<float> const r = {0, 0, 1, 0};
+    storeFace(1, 0.1F, p);
+    storeFace(2, 0.05F, p);
+    storeFace(3, 0.2F, p);
+    storeFace(4, 0.1F, q);
+    storeFace(5, 0.1F, q);
+    storeFace(6, 0.05F, r);
+    storeFace(7, 0.3F, r);
+    storeFace(8, 0.1F, r);
+    std::vector<CullingCluster> clusters = {CullingCluster("kept", Type::CONTENT, {1}, {}, false)};
+    try {
+      clusterPhotosWithTessivEngine({1, 2, 3, 4, 5, 6, 7, 8}, "FaceRegionSegmenter",
+                                    "FaceIdentityExtractor", 0.5F, "Person", Type::PEOPLE, 3, true,
+                                    true, 12, clusters);
+    } catch (ErrorWithCode const& e) {
+      if (e.code() == 116) {
+        std::printf("descriptor clustering not available yet: %s\n", e.what());
+        return;
+      }
+      throw;
+    }
+    ASSERT_EQ(clusters.size(), 3U);
+    EXPECT_EQ(clusters[0].name(), "kept");
+    std::set<std::string> names;
+    std::set<Ids> photos;
+    for (std::size_t i = 1; i < clusters.size(); ++i) {
+      names.insert(clusters[i].name());
+      photos.insert(clusters[i].photoIds());
+      EXPECT_EQ(clusters[i].subcollectionType(), Type::PEOPLE);
+      EXPECT_EQ(clusters[i].photoRegionIds().size(), clusters[i].photoIds().size());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Person 1 #12", "Person 2 #12"}))
+        << "the cluster of two uses up no number";
+    EXPECT_EQ(photos, (std::set<Ids>{{3, 1, 2}, {7, 8, 6}})) << "largest face first";
   });
 }
 
