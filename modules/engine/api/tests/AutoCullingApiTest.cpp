@@ -33,7 +33,10 @@ constexpr char kAmounts[] =
 PerformAutoCullingData::Annotations const kTags = {
     {"a1", {{"s", 0.9F}}}, {"a2", {{"s", 0.5F}}}, {"a3", {{"s", 0.1F}}}, {"b1", {{"s", 0.2F}}},
     {"b2", {{"s", 0.8F}}}, {"b3", {{"s", 0.6F}}}, {"c1", {{"s", 0.4F}}}, {"p1", {{"s", 0.1F}}},
-    {"p2", {{"s", 0.2F}}}, {"p3", {{"s", 0.3F}}}, {"p4", {{"s", 0.4F}}}, {"p5", {{"s", 0.5F}}}};
+    {"p2", {{"s", 0.2F}}}, {"p3", {{"s", 0.3F}}}, {"p4", {{"s", 0.4F}}}, {"p5", {{"s", 0.5F}}},
+    {"q0", {{"s", 0.0F}}}, {"q1", {{"s", 0.1F}}}, {"q2", {{"s", 0.2F}}}, {"q3", {{"s", 0.3F}}},
+    {"q4", {{"s", 0.4F}}}, {"q5", {{"s", 0.5F}}}, {"q6", {{"s", 0.6F}}}, {"q7", {{"s", 0.7F}}},
+    {"q8", {{"s", 0.8F}}}, {"q9", {{"s", 1.0F}}}};
 // Tags of the face regions of f1 and f2.
 PerformAutoCullingData::AnnotationsWithRegions const kFaceTags = {{{"f1", 1}, {{"smile", 0.9F}}},
                                                                   {{"f2", 2}, {{"smile", 0.1F}}}};
@@ -81,6 +84,11 @@ std::vector<Case> cases() {
        cullingOf({{{"p1", "p2", "p3", "p4", "p5"}}}, {}, {{}, 0.3F}),
        "",
        {"p5", "p4"}},
+      // In single precision 0.3 x 10 is 3; in double it would round up to 4.
+      {"share 0.3 of ten is three",
+       cullingOf({{{"q0", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9"}}}, {}, {{}, 0.3F}),
+       "",
+       {"q9", "q8", "q7"}},
       {"share 0.01 of five is one",
        cullingOf({{{"p1", "p2", "p3", "p4", "p5"}}}, {}, {{}, 0.01F}),
        "",
