@@ -101,7 +101,8 @@ void RequestHandler<Transaction>::processImage(
                            std::vector<LocalizedAnnotationResult> const& results) {
     for (auto const& [regionIndex, annotations] : results) {
       auto& entry = taggingResultMap[regionIndex];
-      for (auto const& [name, confidence] : annotations) entry.emplace_back(name, confidence, tagger);
+      for (auto const& [name, confidence] : annotations)
+        entry.emplace_back(name, confidence, tagger);
     }
   };
 

@@ -103,8 +103,7 @@ std::shared_ptr<seg::RectangularImageRegion> rotateRectangularRegion(
 }
 
 std::shared_ptr<seg::CircularImageRegion> rotateCircularRegion(
-    std::shared_ptr<seg::CircularImageRegion const> const& region,
-    ExifTransform const& transform) {
+    std::shared_ptr<seg::CircularImageRegion const> const& region, ExifTransform const& transform) {
   auto turned = std::make_shared<seg::CircularImageRegion>(
       region->getSegmenter(), region->getLocalIndex(), region->getGlobalIndex(),
       transformNormalizedPoint(region->getCenter(), transform), region->getRadius());
@@ -144,8 +143,9 @@ std::shared_ptr<seg::FaceImageRegion> rotateFaceRegion(
   return turned;
 }
 
-std::shared_ptr<seg::ImageRegion> rotateRegion(std::shared_ptr<seg::ImageRegion const> const& region,
-                                               ExifOrientation orientation, float const& aspect) {
+std::shared_ptr<seg::ImageRegion> rotateRegion(
+    std::shared_ptr<seg::ImageRegion const> const& region, ExifOrientation orientation,
+    float const& aspect) {
   ExifTransform const transform = decomposeExif(orientation);
   switch (region->getRegionType()) {
     case seg::RECTANGULAR_REGION:

@@ -96,7 +96,8 @@ TEST_F(RegistrationTest, RefusalsAndLoadingFailuresBecomeThePhotosStatus) {
   ASSERT_EQ(registerOne(uri).statusCode, 0U);
   engine::Status const again = registerOne(uri);
   EXPECT_EQ(again.statusCode, 102U);
-  EXPECT_EQ(again.description, "RequestHandler: RegisterImagesRequest: canceled. Image already exists.");
+  EXPECT_EQ(again.description,
+            "RequestHandler: RegisterImagesRequest: canceled. Image already exists.");
 
   std::string const missing = "file://" + folder.file("missing.jpg");
   engine::Status const unreadable = registerOne(missing);
@@ -179,8 +180,8 @@ TEST_F(RegistrationTest, ThreadsRegisteringOverlappingListsStoreEachPhotoOnce) {
 
 TEST_F(RegistrationTest, FoldersMustUseTheFileSchemeAndMatchWholeNames) {
   start(analysisSettings());
-  Status const capitals = statusOf(send(DeregisterImagesRequest(
-      std::vector<Directory>{Directory{"FILE:///x/", false}})));
+  Status const capitals = statusOf(
+      send(DeregisterImagesRequest(std::vector<Directory>{Directory{"FILE:///x/", false}})));
   EXPECT_EQ(capitals.first, 100U);
   EXPECT_EQ(capitals.second,
             "RequestHandler: DeregisterImagesRequest: Invalid scheme. Directory has to use file "
@@ -199,14 +200,14 @@ TEST_F(RegistrationTest, RenamingAndMovingKeepTheFileNames) {
   start(analysisSettings());
   storePhoto({"file:///a/1.jpg"});
   storePhoto({"file:///a/2.jpg"});
-  EXPECT_EQ(statusOf(send(UpdateFileUriRequest(RegisteredImage("file:///a/1.jpg"),
-                                               "file:///a/2.jpg")))
-                .first,
-            102U);
-  EXPECT_EQ(statusOf(send(UpdateFileUriRequest(RegisteredImage("file:///a/9.jpg"),
-                                               "file:///a/3.jpg")))
-                .first,
-            106U);
+  EXPECT_EQ(
+      statusOf(send(UpdateFileUriRequest(RegisteredImage("file:///a/1.jpg"), "file:///a/2.jpg")))
+          .first,
+      102U);
+  EXPECT_EQ(
+      statusOf(send(UpdateFileUriRequest(RegisteredImage("file:///a/9.jpg"), "file:///a/3.jpg")))
+          .first,
+      106U);
   EXPECT_EQ(statusOf(send(UpdateFileUrisRequest("file:///a", "file:///b", false, {}))),
             (Status{0, "UpdateFileUrisRequest was successful"}));
   EXPECT_EQ(rows("SELECT file_uri FROM images ORDER BY file_uri"),

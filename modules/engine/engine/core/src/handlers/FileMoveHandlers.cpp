@@ -109,8 +109,7 @@ auto RequestHandler<Transaction>::handle(UpdateFileUriRequest const& request) ->
       return _status(error_handling::IMAGE_NOT_REGISTERED, _text(texts::kRenameNotRegistered));
     }
     if (_isImageRegistered(target, /*byFileUri=*/false, transaction_)) {
-      return _status(error_handling::FILE_URI_ALREADY_REGISTERED,
-                     _text(texts::kRenameTargetTaken));
+      return _status(error_handling::FILE_URI_ALREADY_REGISTERED, _text(texts::kRenameTargetTaken));
     }
     ops::StatusResult result;
     transaction_(ops::UpdateFileUriOperation(image, request.targetFileUri()), result);

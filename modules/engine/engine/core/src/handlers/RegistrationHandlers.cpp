@@ -96,9 +96,10 @@ Status RequestHandler<Transaction>::registerImage(UnregisteredImage const& image
     ImageBase const key = _keyOf(image, aliases, storeOriginal);
     if (_isImageRegistered(key, /*byFileUri=*/false, transaction_)) {
       bool const complete =
-          analyze && (autocomplete ||
-                      !detail::isAnalyzed(_getImageAnalysisStatus(key, transaction_)));
-      if (!complete) return Status(error_handling::FILE_URI_ALREADY_REGISTERED, _text(texts::kImageExists));
+          analyze &&
+          (autocomplete || !detail::isAnalyzed(_getImageAnalysisStatus(key, transaction_)));
+      if (!complete)
+        return Status(error_handling::FILE_URI_ALREADY_REGISTERED, _text(texts::kImageExists));
       return completeImage(_registeredOf(image), aliases, storeOriginal);
     }
     if (alias != nullptr && storeOriginal &&
@@ -173,10 +174,10 @@ auto RequestHandler<Transaction>::handle(CompleteImagesRequest const& request) -
         ImagesStatusReply::StatusByCustomId byCustomId;
         for (RegisteredImage const& image : request.partiallyRegisteredImages()) {
           if (request.storeOriginal() && _aliasOf(image, request.getImageAliases()) != nullptr) {
-            _fileUnder(image,
-                       Status(error_handling::INVALID_ARGUMENT,
-                              _text(texts::kCompleteAliasOriginal)),
-                       byFileUri, byCustomId);
+            _fileUnder(
+                image,
+                Status(error_handling::INVALID_ARGUMENT, _text(texts::kCompleteAliasOriginal)),
+                byFileUri, byCustomId);
             continue;
           }
           ImageBase const key = _keyOf(image, request.getImageAliases(), request.storeOriginal());
@@ -241,20 +242,18 @@ Status RequestHandler<Transaction>::completeImage(RegisteredImage const& image,
     std::deque<std::string> processed;
     ops::TaggingResultMap tags;
     ops::RegionFeaturesMap regions;
-    processImage(wrapper, missingTaggers, missingFeatures, /*computeRegions=*/true, processed,
-                 tags, regions);
+    processImage(wrapper, missingTaggers, missingFeatures, /*computeRegions=*/true, processed, tags,
+                 regions);
     ops::StatusResult result;
-    transaction_(
-        ops::CompleteImageOperation(RegisteredImage(registeredUri), getPluginInfos({}), tags,
-                                    regions),
-        result);
+    transaction_(ops::CompleteImageOperation(RegisteredImage(registeredUri), getPluginInfos({}),
+                                             tags, regions),
+                 result);
     if (!result.status()) {
       return Status(error_handling::DATABASE_OPERATION_FAILED,
                     _text(texts::kCompleteStoreFailed) + result.description());
     }
     if (processed.size() < missingTaggers.size() + missingFeatures.size() + segmenters_.size()) {
-      return Status(error_handling::IMAGE_REGISTERED_PARTIALLY,
-                    _text(texts::kCompletedPartially));
+      return Status(error_handling::IMAGE_REGISTERED_PARTIALLY, _text(texts::kCompletedPartially));
     }
     return Status();
   });

@@ -58,8 +58,8 @@ auto RequestHandler<Transaction>::handle(RotateRegionsForImagesRequest const& re
          rows.elements()) {
       auto const info = infoByFileUri.find(fileUri);
       if (info == infoByFileUri.end()) continue;
-      ExifOrientation const delta = computeExifOrientationDelta(info->second->oldOrientation,
-                                                                info->second->newOrientation);
+      ExifOrientation const delta =
+          computeExifOrientationDelta(info->second->oldOrientation, info->second->newOrientation);
       auto const region = rotateRegion(_deserializeImageRegion(type, data, segmenter), delta,
                                        info->second->aspectRatio);
       if (region == nullptr) {

@@ -46,8 +46,7 @@ RegionTypes const& _faceTypesForMatching() {
 
 // A photo named by its custom id when it has one, else by its file URI.
 RegisteredImage _identityOf(ImageBase const& image) {
-  return image.hasCustomId() ? RegisteredImage(image.customId())
-                             : RegisteredImage(image.fileUri());
+  return image.hasCustomId() ? RegisteredImage(image.customId()) : RegisteredImage(image.fileUri());
 }
 
 using Outcome = std::pair<Status, FaceRegionMapping>;
@@ -75,8 +74,7 @@ auto RequestHandler<Transaction>::handle(UpdateImagesRequest const& request) -> 
               image, request.getImageAliases(), request.storeOriginal(), request.featureTypes(),
               request.taggerTypes(), request.taggerTypesToRemove(),
               request.taggerUpdateAnnotationsMode(),
-              request.taggerUpdateAnnotationsModeExcludedTaggerTypes(),
-              request.matchFaceRegions());
+              request.taggerUpdateAnnotationsModeExcludedTaggerTypes(), request.matchFaceRegions());
           _fileUnder(key, status, statusByFileUri, statusByCustomId);
           _fileUnder(key, faces, facesByFileUri, facesByCustomId);
         }
@@ -145,9 +143,9 @@ auto RequestHandler<Transaction>::updateImage(
         }
       }
       if (!fullUpdate && static_cast<std::uint32_t>(mode) > 1) {
-        throw TessivException(error_handling::UNSPECIFIED_ERROR,
-                              _text(texts::kUpdateUnknownMode) +
-                                  std::to_string(static_cast<std::uint32_t>(mode)));
+        throw TessivException(
+            error_handling::UNSPECIFIED_ERROR,
+            _text(texts::kUpdateUnknownMode) + std::to_string(static_cast<std::uint32_t>(mode)));
       }
       if (!fullUpdate && mode == TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS) {
         taggersToRemove = taggerTypesToRemove;
@@ -171,8 +169,8 @@ auto RequestHandler<Transaction>::updateImage(
       std::deque<std::string> processed;
       ops::TaggingResultMap tags;
       ops::RegionFeaturesMap regions;
-      processImage(wrapper, taggersToRun, extractorsToRun, /*computeRegions=*/fullUpdate,
-                   processed, tags, regions);
+      processImage(wrapper, taggersToRun, extractorsToRun, /*computeRegions=*/fullUpdate, processed,
+                   tags, regions);
       std::size_t const expected =
           taggersToRun.size() + extractorsToRun.size() + (fullUpdate ? segmenters_.size() : 0);
 
