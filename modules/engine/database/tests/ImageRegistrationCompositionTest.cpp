@@ -203,7 +203,8 @@ TEST_F(ImageRegistrationCompositionTest, CompletionRespectsTheUsersAnnotationDec
       "INSERT INTO images_annotations_detachments (image_id, annotation_id) VALUES (1, 2);");
   RegionFeatures region("FaceSegmenter", 4, 0, "r1");
   CompleteImageOperation const empty(RegisteredImage("file:///a.jpg"), {}, {}, {});
-  EXPECT_EQ(compose(empty).queries.size(), 3u);
+  // The id lookup, its check that the photo is stored, and the status.
+  EXPECT_EQ(compose(empty).queries.size(), 6u);
   write(CompleteImageOperation(RegisteredImage("file:///a.jpg"),
                                {{"FaceSegmenter", {1, 0}}, {"SceneTagger", {2, 0}}},
                                {{5,

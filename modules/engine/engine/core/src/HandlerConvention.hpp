@@ -59,7 +59,7 @@ void runFor(Transaction& transaction, Operation const& operation,
 
 template <class Transaction>
 template <class Request, class Body>
-auto RequestHandler<Transaction>::answer(Body&& body) -> Reply {
+auto RequestHandler<Transaction>::answer(Body&& body, std::string_view failurePrefix) -> Reply {
   boost::shared_lock<boost::shared_mutex> const lock = _sharedLock();
   try {
     constexpr Guards guards = kGuardsOf<Request>;
@@ -68,9 +68,11 @@ auto RequestHandler<Transaction>::answer(Body&& body) -> Reply {
     if constexpr ((guards & kResourcesGuard) != 0) throwIfResourcesNotLoaded();
     return body();
   } catch (error_handling::TessivException const& e) {
-    return std::make_unique<messages::StatusReply>(e.statusCode(), e.description());
+    return std::make_unique<messages::StatusReply>(e.statusCode(),
+                                                   std::string(failurePrefix) + e.description());
   } catch (std::exception const& e) {
-    return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR, e.what());
+    return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR,
+                                                   std::string(failurePrefix) + e.what());
   }
 }
 

@@ -103,6 +103,7 @@ struct EngineSettings {
   std::map<std::string, std::string> thresholdsFiles;
   std::uint32_t sessionLifetime = 180;
   bool thumbnails = false;
+  std::uint32_t minimumImageDimension = 224;
   std::string tagReSortFeature;
   std::uint32_t reSortLimit = 5000;
   std::uint32_t reSortMoveLimit = 100;
@@ -128,7 +129,7 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
   return api::ApiInitializer(
       s.sessionLifetime, "localhost", /*databaseTcpPort=*/5432, s.databaseName, "tessivuser", "",
       s.databaseEnabled, s.automaticUpdates, s.lazyResources, /*nThreadsInitialization=*/1,
-      /*minimumImageDimension=*/224, /*minimumPreviewDimensionRaw=*/1280,
+      s.minimumImageDimension, /*minimumPreviewDimensionRaw=*/1280,
       /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes, {},
       {"cosineDistance"}, measures, {}, s.thresholdsFiles, s.tagReSortFeature, {}, s.reSortLimit,
       s.reSortMoveLimit, mapperTypes, codeMeasures, mappers, s.automatedTaggers,

@@ -35,7 +35,9 @@ TEST_F(RequestHandlerTest, RequestsWithoutAHandlerYetThrow116WithTheirTypeName) 
   start(settings());
   std::vector<std::shared_ptr<Request>> const requests = {
       std::make_shared<UnlistedRequest>(),
-      std::make_shared<DeregisterImagesRequest>(std::vector<engine::RegisteredImage>{}),
+      std::make_shared<ImageSortingRequest>(std::vector<unsigned long long>{},
+                                            ImageSortingRequest::Regions{},
+                                            std::vector<std::string>{}),
   };
   for (auto const& request : requests) {
     auto const error = thrown([&] { send(*request); });

@@ -20,6 +20,12 @@ inline constexpr std::string_view kTempImageIdKey          = "'image_id'";
 inline constexpr std::string_view kTempRegionIdKey         = "'region_id'";
 inline constexpr std::string_view kSelectTempImageId       = "SELECT value FROM temp_variables WHERE key = 'image_id'";
 inline constexpr std::string_view kSelectTempRegionId      = "SELECT value FROM temp_variables WHERE key = 'region_id'";
+// A write to a stored photo fails as a whole, writing nothing, when the photo
+// is not stored under the identity given (deregistered or renamed meanwhile):
+// the check refuses the empty id the lookup leaves behind.
+inline constexpr std::string_view kCreateRequiredImage     = "CREATE TEMP TABLE IF NOT EXISTS temp_required_image (image_id INTEGER CONSTRAINT image_not_stored_under_the_given_identity CHECK (image_id IS NOT NULL));";
+inline constexpr std::string_view kRequireImageId          = "INSERT INTO temp_required_image (image_id) SELECT value FROM temp_variables WHERE key = 'image_id';";
+inline constexpr std::string_view kClearRequiredImage      = "DELETE FROM temp_required_image;";
 
 // Maintenance reads.
 inline constexpr std::string_view kSelectUpdateMarkers     = "SELECT processed_update FROM database_update_info ORDER BY id DESC;";

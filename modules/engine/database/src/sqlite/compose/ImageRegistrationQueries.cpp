@@ -207,6 +207,8 @@ TransactionQueries QueryComposer::composeQuery(CompleteImageOperation const& ope
       "INSERT OR REPLACE INTO temp_variables (key, value) VALUES ('image_id', (SELECT id FROM "
       "images WHERE file_uri = ?1));",
       _createQueryParameter(operation.fileUri())));
+
+  _appendRequireStoredImage(queries);
   queries.queries.push_back(_plain("UPDATE images SET analysis_status = 1 WHERE id = " + kImageId));
   _createAddUpdateOrCompleteImageQueries(queries, true, operation.plugins(),
                                          operation.taggingResultMap(),

@@ -4,13 +4,26 @@
 // composers that register, complete and update a photo and by the one that
 // stores a photo's annotations.
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "ComposerStatements.hpp"
 #include "qor/tessiv/engine/RegionInfo.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
 #include "qor/tessiv/engine/database/sqlite/TransactionQueries.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
+
+// Appends the statements that fail the transaction when the photo id looked
+// up into temp_variables is empty: a photo deregistered or renamed while it
+// was analysed gets nothing written, rather than rows without a photo.
+inline void _appendRequireStoredImage(TransactionQueries& queries) {
+  for (std::string_view const statement :
+       {texts::kCreateRequiredImage, texts::kRequireImageId, texts::kClearRequiredImage}) {
+    queries.queries.emplace_back(std::string(statement), QueryParameters{});
+  }
+}
 
 // Appends to queries, in this order: the photo's relation to every plug-in;
 // per region of regionFeaturesMap its regions row and relation (or, when

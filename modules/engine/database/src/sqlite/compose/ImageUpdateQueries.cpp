@@ -153,6 +153,7 @@ TransactionQueries QueryComposer::composeQuery(UpdateImageOperation const& opera
       "INSERT OR REPLACE INTO temp_variables (key, value) VALUES ('image_id', (" + image + "));",
       std::move(parameters));
 
+  _appendRequireStoredImage(queries);
   if (operation.fullUpdate()) {
     _appendFullUpdate(statements, operation);
   } else {

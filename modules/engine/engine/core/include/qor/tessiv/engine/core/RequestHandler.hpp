@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/thread/locks.hpp>
@@ -15,10 +17,12 @@
 
 #include "qor/algorithms/fe/FeatureExtractor.hpp"
 #include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/segmentation/Segmenter.hpp"
 #include "qor/algorithms/tagging/Tagger.hpp"
 #include "qor/algorithms/text_encoder/TextEncoder.hpp"
 #include "qor/tessiv/configuration/FeatureThresholds.hpp"
+#include "qor/tessiv/engine/Status.hpp"
 #include "qor/tessiv/engine/Visitor.hpp"
 #include "qor/tessiv/engine/core/AsyncTaskMap.hpp"
 #include "qor/tessiv/engine/core/EngineTransaction.hpp"
@@ -300,17 +304,73 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
 
   Reply handle(messages::PerformAutoCullingRequest const& request);
 
+  // --- Analysis of one photo (src/AnalysisPipeline.cpp) -----------------
+
+  // Runs the plug-ins over the decoded photo: A every segmenter (or, without
+  // `computeRegions`, the regions the photo holds), B the selected
+  // extractors that no selected tagger feeds, C the selected automated
+  // taggers, D the extractors fed by a tagger's intermediate results; each
+  // stage in load order. Fills the caller's empty containers: the plug-ins
+  // in finishing order, tags and region features by global region index.
+  // A plug-in refusing the photo as too small (AlgorithmsException 100) is
+  // skipped; any other failure leaves, the containers partly filled. A
+  // descriptor for a region that does not exist throws 1 "RequestHandler:
+  // processImage: Tried to add descriptor <name> for an unknown region".
+  // Reads only the plug-in lists: several photos may run at once.
+  void processImage(algorithms::misc::ImageWrapper& image,
+                    std::set<std::string> const& selectedTaggers,
+                    std::set<std::string> const& selectedFeatureTypes, bool computeRegions,
+                    std::deque<std::string>& processedPlugins,
+                    database::operations::TaggingResultMap& taggingResultMap,
+                    database::operations::RegionFeaturesMap& regionFeaturesMap) const;
+
+  // --- Registration, completion and update (src/handlers/RegistrationHandlers.cpp,
+  //     src/handlers/UpdateHandler.cpp) -------------------------------------
+  // Each photo is held in the photo lock set under its key (the alias when
+  // the request has one and does not store the original) from before its
+  // registered test until its status is filed. A TessivException 208, 209
+  // or 210 ends the whole request; other failures become the photo's status.
+
+  using ImageAliases = std::map<std::string, ImageAlias>;
+
+  Reply handle(messages::RegisterImagesRequest const& request);
+  Reply handle(messages::CompleteImagesRequest const& request);
+  Reply handle(messages::UpdateImagesRequest const& request);
+  // Analyses and stores one new photo (or only its whole-image region
+  // without `analyze`), or completes it when already registered and asked.
+  Status registerImage(UnregisteredImage const& image, ImageAliases const& aliases,
+                       bool storeOriginal, bool analyze, bool autocomplete);
+  // Runs the automated taggers and extractors the stored photo lacks.
+  Status completeImage(RegisteredImage const& image, ImageAliases const& aliases,
+                       bool storeOriginal);
+  // Analyses a registered photo again (all plug-ins, or the selected ones on
+  // its stored regions) and stores the results under each identity; the
+  // face map gives old face-region ids their successors.
+  std::pair<Status, FaceRegionMapping> updateImage(
+      RegisteredImage const& image, ImageAliases const& aliases, bool storeOriginal,
+      std::set<std::string> const& featureTypes, std::set<std::string> const& taggerTypes,
+      std::set<std::string> const& taggerTypesToRemove, TaggerUpdateAnnotationsMode const& mode,
+      std::set<std::string> const& taggerUpdateAnnotationsModeExcludedTaggerTypes,
+      bool matchFaceRegions);
+
+  // --- Deregistration and file moves (src/handlers/FileMoveHandlers.cpp) -
+  // Folder URIs must begin with "file://" (case-sensitive, 100); listed
+  // photos are held in the photo lock set while they are removed or renamed,
+  // so no analysis of them writes meanwhile.
+
+  Reply handle(messages::DeregisterImagesRequest const& request);
+  Reply handle(messages::UpdateFileUrisRequest const& request);
+  Reply handle(messages::UpdateFileUriRequest const& request);
+
+  // --- Region rotation (src/handlers/RotationHandler.cpp) ----------------
+
+  // Turns the stored faces of the face segmenter to each photo's new
+  // orientation; the reply maps old region ids to new ones.
+  Reply handle(messages::RotateRegionsForImagesRequest const& request);
+
   // --- Handled by later parts of the engine --------------------------------
   // Each answers as the default handler does (116) until its concern lands.
 
-  // Registration and analysis.
-  Reply handle(messages::RegisterImagesRequest const& r) { return later(r); }
-  Reply handle(messages::UpdateImagesRequest const& r) { return later(r); }
-  Reply handle(messages::CompleteImagesRequest const& r) { return later(r); }
-  Reply handle(messages::DeregisterImagesRequest const& r) { return later(r); }
-  Reply handle(messages::UpdateFileUrisRequest const& r) { return later(r); }
-  Reply handle(messages::UpdateFileUriRequest const& r) { return later(r); }
-  Reply handle(messages::RotateRegionsForImagesRequest const& r) { return later(r); }
   // Search, duplicates and clustering.
   Reply handle(messages::ImageClusteringRequest const& r) { return later(r); }
   Reply handle(messages::GetSimilarImagesRequest const& r) { return later(r); }
@@ -325,9 +385,10 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
  private:
   Reply later(messages::Request const& request) { return handle(request); }
 
-  // The convention: shared lock, the guards of Request's row, catch clauses.
+  // The convention: shared lock, the guards of Request's row, catch clauses;
+  // `failurePrefix` goes before the text of every failure it answers.
   template <class Request, class Body>
-  Reply answer(Body&& body);
+  Reply answer(Body&& body, std::string_view failurePrefix = {});
   // Runs one operation; a failed one throws 203 "RequestHandler: <Request>:
   // <Operation>: <description>".
   template <class Request, class Operation>

@@ -1,0 +1,117 @@
+#pragma once
+
+// What registration, completion and update share: the photo decoded for
+// analysis with its thumbnail, the key a photo is held and answered under,
+// and filing a photo's outcome in a reply's two maps.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "PhotoLoading.hpp"
+#include "RegistrationTexts.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/ImageAlias.hpp"
+#include "qor/tessiv/engine/ImageErrors.hpp"
+#include "qor/tessiv/engine/UnregisteredImage.hpp"
+#include "qor/tessiv/engine/database/operations/AddErrorImageOperation.hpp"
+#include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
+
+namespace qor::tessiv::engine {
+
+// The longer side of a stored thumbnail, in pixels.
+inline constexpr unsigned kThumbnailSide = 150;
+// JPEG quality of a stored thumbnail (OpenCV's IMWRITE_JPEG_QUALITY, 1).
+inline constexpr int kThumbnailQuality = 100;
+
+// The error record of a loading failure, or none for failures that are not
+// the file's fault (too small, unsupported kind, ...).
+inline std::optional<ImageErrors> _errorImageOf(error_handling::StatusCodes code) {
+  switch (code) {
+    case error_handling::IMAGE_NOT_READABLE:
+      return IMAGE_ERROR_NOT_OPENABLE;
+    case error_handling::IMAGE_NOT_DECODABLE:
+      return IMAGE_ERROR_NOT_READABLE;
+    case error_handling::UNSUPPORTED_PIXEL_TYPE:
+      return IMAGE_ERROR_UNSUPPORTED_PIXEL_TYPE;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The photo decoded with the configured minimum sizes; with a buffer and
+// thumbnails switched on, its 150-pixel JPEG thumbnail is written into it
+// (smaller photos are enlarged). A photo that cannot be opened (103), read
+// (104) or decoded (110) is recorded as an error image before the failure
+// goes on; a failed record throws 203 "Unable to insert error image into
+// database" instead. The wrapper serves its thumbnail and every plug-in, so
+// each size is resized once.
+template <class Transaction>
+algorithms::misc::ImageWrapper _loadImage(UnregisteredImage const& image, Transaction& transaction,
+                                          std::vector<unsigned char>* thumbnail) {
+  namespace misc = algorithms::misc;
+  try {
+    misc::ImageWrapper wrapper(_loadPhoto(image));
+    if (thumbnail != nullptr && utility::Configuration::instance().shallCreateThumbnails()) {
+      cv::Mat const small = wrapper.getImageByMaxDimension(
+          kThumbnailSide, misc::ResizeMethod::DEFAULT, misc::ResizeSource::BEST_STORED_COPY,
+          misc::ColorSpace::NONE, /*allowUpscale=*/true);
+      if (!cv::imencode(std::string(texts::kThumbnailExtension), small, *thumbnail,
+                        {cv::IMWRITE_JPEG_QUALITY, kThumbnailQuality})) {
+        thumbnail->clear();
+      }
+    }
+    return wrapper;
+  } catch (error_handling::TessivException const& e) {
+    std::optional<ImageErrors> const error = _errorImageOf(e.statusCode());
+    if (!error) throw;
+    database::operations::StatusResult result;
+    transaction(database::operations::AddErrorImageOperation(image, *error), result);
+    if (!result.status()) {
+      throw error_handling::TessivException(error_handling::DATABASE_OPERATION_FAILED,
+                                            std::string(texts::kErrorImageFailed));
+    }
+    throw;
+  }
+}
+
+// The alias of the photo, when the request has one for its file URI.
+inline ImageAlias const* _aliasOf(ImageBase const& image,
+                                  std::map<std::string, ImageAlias> const& aliases) {
+  auto const found = aliases.find(image.fileUri());
+  return found == aliases.end() ? nullptr : &found->second;
+}
+
+// The identity a photo is held, tested and answered under: its alias when
+// the request has one and does not store the original, else the photo.
+inline ImageBase _keyOf(ImageBase const& image, std::map<std::string, ImageAlias> const& aliases,
+                        bool storeOriginal) {
+  ImageAlias const* alias = _aliasOf(image, aliases);
+  return alias != nullptr && !storeOriginal ? ImageBase(*alias) : ImageBase(image);
+}
+
+// Files a photo's outcome under the key's custom id when it has one, else
+// under its file URI; the first outcome of a key stays.
+template <class Value, class ByFileUri, class ByCustomId>
+void _fileUnder(ImageBase const& key, Value const& value, ByFileUri& byFileUri,
+                ByCustomId& byCustomId) {
+  if (key.hasCustomId()) {
+    byCustomId.emplace(key.customId(), value);
+  } else {
+    byFileUri.emplace(key.fileUri(), value);
+  }
+}
+
+// Whether a TessivException ends the whole request (the database file is
+// missing, unusable or corrupt) rather than one photo.
+inline bool _endsRequest(error_handling::StatusCodes code) {
+  return code == error_handling::DATABASE_FILE_MISSING ||
+         code == error_handling::DATABASE_CANNOT_OPEN || code == error_handling::DATABASE_CORRUPT;
+}
+
+}  // namespace qor::tessiv::engine

@@ -1,0 +1,263 @@
+// Registration, completion, deregistration, file moves and region rotation
+// through the handler, on real photo files and the test plug-ins.
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "EngineFixture.hpp"
+#include "StoredPhotos.hpp"
+#include "qor/tessiv/engine/core/RegionRotation.hpp"
+
+namespace qor::tessiv::testing {
+namespace {
+
+using namespace engine::messages;
+using engine::Directory;
+using engine::RegisteredImage;
+using engine::UnregisteredImage;
+
+class RegistrationTest : public EngineTest {
+ protected:
+  EngineSettings analysisSettings(bool thumbnails = true) const {
+    EngineSettings s = settings();
+    s.segmenters = {"WholeImageSegmenter"};
+    s.featureTypes = {"UnitTestExtractor"};
+    s.automatedTaggers = {"UnitTestTagger"};
+    s.thumbnails = thumbnails;
+    s.minimumImageDimension = 50;
+    return s;
+  }
+
+  std::string photo(std::string const& name, int width, int height) {
+    return writePhoto(folder.file(name), width, height);
+  }
+
+  // The status of each photo, registered in one request.
+  ImagesStatusReply::StatusByFileUri registerPhotos(std::deque<UnregisteredImage> const& images,
+                                                    bool analyze = true) {
+    RegisterImagesRequest request(images);
+    request.setAnalyze(analyze);
+    return as<ImagesStatusReply>(send(request)).imagesStatus();
+  }
+  engine::Status registerOne(std::string const& uri, bool analyze = true) {
+    return registerPhotos({UnregisteredImage(uri)}, analyze).at(uri);
+  }
+
+  // The stored thumbnail of the photo, decoded.
+  cv::Mat thumbnail(std::string const& uri) const {
+    std::string const hex = value(
+        "SELECT hex(thumbnail_data) FROM thumbnails JOIN images ON images.id = image_id WHERE "
+        "file_uri = '" +
+        uri + "'");
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+  }
+  std::string count(std::string const& sql) const { return value("SELECT count(*) " + sql); }
+};
+
+TEST_F(RegistrationTest, AnAnalysedPhotoStoresRegionTagDescriptorAndThumbnail) {
+  start(analysisSettings());
+  std::string const uri = photo("a.jpg", 300, 200);
+  engine::Status const status = registerOne(uri);
+  EXPECT_EQ(status.statusCode, 0U) << status.description;
+  EXPECT_EQ(value("SELECT analysis_status FROM images WHERE file_uri = '" + uri + "'"), "1");
+  EXPECT_EQ(count("FROM region_relations"), "1");
+  EXPECT_EQ(value("SELECT annotation FROM annotations JOIN annotation_relations ON "
+                  "annotations.id = annotation_id"),
+            "unittest");
+  EXPECT_EQ(count("FROM UnitTestExtractor_descriptors"), "1");
+  cv::Mat const small = thumbnail(uri);
+  EXPECT_EQ(small.cols, 150);
+  EXPECT_EQ(small.rows, 100);
+
+  std::string const narrow = photo("b.jpg", 100, 50);
+  EXPECT_EQ(registerOne(narrow).statusCode, 0U);
+  EXPECT_EQ(thumbnail(narrow).size(), cv::Size(150, 75));
+}
+
+TEST_F(RegistrationTest, WithoutThumbnailsNoneIsStored) {
+  start(analysisSettings(/*thumbnails=*/false));
+  std::string const uri = photo("a.jpg", 300, 200);
+  EXPECT_EQ(registerOne(uri).statusCode, 0U);
+  EXPECT_EQ(count("FROM thumbnails WHERE length(thumbnail_data) > 0"), "0");
+}
+
+TEST_F(RegistrationTest, RefusalsAndLoadingFailuresBecomeThePhotosStatus) {
+  start(analysisSettings());
+  std::string const uri = photo("a.jpg", 300, 200);
+  ASSERT_EQ(registerOne(uri).statusCode, 0U);
+  engine::Status const again = registerOne(uri);
+  EXPECT_EQ(again.statusCode, 102U);
+  EXPECT_EQ(again.description,
+            "RequestHandler: RegisterImagesRequest: canceled. Image already exists.");
+
+  std::string const missing = "file://" + folder.file("missing.jpg");
+  engine::Status const unreadable = registerOne(missing);
+  EXPECT_EQ(unreadable.statusCode, 103U);
+  EXPECT_EQ(unreadable.description.rfind("RequestHandler: RegisterImagesRequest:", 0), 0U);
+  EXPECT_EQ(value("SELECT error_code FROM error_images WHERE file_uri = '" + missing + "'"), "1");
+
+  std::string const tiny = photo("tiny.jpg", 40, 40);
+  EXPECT_EQ(registerOne(tiny).statusCode, 111U);
+  EXPECT_EQ(count("FROM error_images WHERE file_uri = '" + tiny + "'"), "0");
+}
+
+TEST_F(RegistrationTest, WithoutAnalysisTheFileIsNotReadAndOnlyTheWholeImageIsStored) {
+  start(analysisSettings());
+  std::string const missing = "file://" + folder.file("missing.jpg");
+  EXPECT_EQ(registerOne(missing, /*analyze=*/false).statusCode, 0U);
+  EXPECT_EQ(value("SELECT analysis_status FROM images WHERE file_uri = '" + missing + "'"), "0");
+  EXPECT_EQ(count("FROM region_relations"), "1");
+  EXPECT_EQ(count("FROM error_images"), "0");
+}
+
+TEST_F(RegistrationTest, CompletionRunsOnlyWhatIsMissing) {
+  start(analysisSettings());
+  std::string const uri = photo("a.jpg", 300, 200);
+  ASSERT_EQ(registerOne(uri, /*analyze=*/false).statusCode, 0U);
+  // Completing a photo registered without analysis runs every tagger and extractor.
+  auto const completed = as<ImagesStatusReply>(
+      send(CompleteImagesRequest(std::deque<RegisteredImage>{RegisteredImage(uri)})));
+  EXPECT_EQ(completed.imagesStatus().at(uri).statusCode, 0U)
+      << completed.imagesStatus().at(uri).description;
+  EXPECT_EQ(value("SELECT analysis_status FROM images WHERE file_uri = '" + uri + "'"), "1");
+  EXPECT_EQ(count("FROM annotation_relations"), "1");
+  // Nothing missing: the file is not read any more.
+  std::filesystem::remove(folder.file("a.jpg"));
+  auto const again = as<ImagesStatusReply>(
+      send(CompleteImagesRequest(std::deque<RegisteredImage>{RegisteredImage(uri)})));
+  EXPECT_EQ(again.imagesStatus().at(uri).statusCode, 0U);
+}
+
+TEST_F(RegistrationTest, ANewlyConfiguredTaggerRunsOnCompletion) {
+  EngineSettings s = analysisSettings();
+  s.automatedTaggers = {};
+  start(s);
+  std::string const uri = photo("a.jpg", 300, 200);
+  ASSERT_EQ(registerOne(uri).statusCode, 0U);
+  EXPECT_EQ(count("FROM annotation_relations"), "0");
+  start(analysisSettings());
+  auto const completed = as<ImagesStatusReply>(
+      send(CompleteImagesRequest(std::deque<RegisteredImage>{RegisteredImage(uri)})));
+  EXPECT_EQ(completed.imagesStatus().at(uri).statusCode, 0U);
+  EXPECT_EQ(count("FROM annotation_relations"), "1");
+}
+
+TEST_F(RegistrationTest, ThreadsRegisteringOverlappingListsStoreEachPhotoOnce) {
+  start(analysisSettings(/*thumbnails=*/false));
+  std::vector<std::string> uris;
+  for (int i = 0; i < 6; ++i) uris.push_back(photo("p" + std::to_string(i) + ".jpg", 120, 80));
+  std::vector<std::thread> threads;
+  std::vector<ImagesStatusReply::StatusByFileUri> replies(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::deque<UnregisteredImage> images;
+      for (int i = 0; i < 6; ++i) images.emplace_back(uris[(i + t) % 6]);
+      RegisterImagesRequest request(images);
+      replies[t] = as<ImagesStatusReply>(handler->dispatch(request)).imagesStatus();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(count("FROM images"), "6");
+  for (std::string const& uri : uris) {
+    int stored = 0;
+    for (auto const& reply : replies) {
+      unsigned const code = reply.at(uri).statusCode;
+      EXPECT_TRUE(code == 0U || code == 102U) << code;
+      stored += code == 0U ? 1 : 0;
+    }
+    EXPECT_EQ(stored, 1) << uri;
+  }
+}
+
+TEST_F(RegistrationTest, FoldersMustUseTheFileSchemeAndMatchWholeNames) {
+  start(analysisSettings());
+  Status const capitals = statusOf(
+      send(DeregisterImagesRequest(std::vector<Directory>{Directory{"FILE:///x/", false}})));
+  EXPECT_EQ(capitals.first, 100U);
+  EXPECT_EQ(capitals.second,
+            "RequestHandler: DeregisterImagesRequest: Invalid scheme. Directory has to use file "
+            "scheme.");
+  for (std::string const uri : {"file:///p/a_b/1.jpg", "file:///p/axb/2.jpg"}) {
+    storePhoto({uri});
+  }
+  EXPECT_EQ(statusOf(send(DeregisterImagesRequest(
+                         std::vector<Directory>{Directory{"file:///p/a_b", false}})))
+                .first,
+            0U);
+  EXPECT_EQ(rows("SELECT file_uri FROM images"), std::vector<std::string>{"file:///p/axb/2.jpg"});
+}
+
+TEST_F(RegistrationTest, RenamingAndMovingKeepTheFileNames) {
+  start(analysisSettings());
+  storePhoto({"file:///a/1.jpg"});
+  storePhoto({"file:///a/2.jpg"});
+  EXPECT_EQ(
+      statusOf(send(UpdateFileUriRequest(RegisteredImage("file:///a/1.jpg"), "file:///a/2.jpg")))
+          .first,
+      102U);
+  EXPECT_EQ(
+      statusOf(send(UpdateFileUriRequest(RegisteredImage("file:///a/9.jpg"), "file:///a/3.jpg")))
+          .first,
+      106U);
+  EXPECT_EQ(statusOf(send(UpdateFileUrisRequest("file:///a", "file:///b", false, {}))),
+            (Status{0, "UpdateFileUrisRequest was successful"}));
+  EXPECT_EQ(rows("SELECT file_uri FROM images ORDER BY file_uri"),
+            (std::vector<std::string>{"file:///b/1.jpg", "file:///b/2.jpg"}));
+}
+
+// clang-format off
+struct TurnCase {
+  int first, second;
+  std::pair<float, float> point, turned;
+  float angle, turnedAngle;
+};
+TEST(RegionRotationTest, PointsAndAnglesFollowTheRelativeOrientation) {
+  for (TurnCase const& c : std::vector<TurnCase>{
+           {1, 6, {0.2F, 0.3F}, {0.7F, 0.2F},  10.0F, 100.0F},
+           {6, 1, {0.7F, 0.2F}, {0.2F, 0.3F}, 100.0F,  10.0F},
+           {1, 2, {0.2F, 0.3F}, {0.8F, 0.3F},  10.0F, 350.0F},
+           {3, 3, {0.2F, 0.3F}, {0.2F, 0.3F},  10.0F,  10.0F},
+           {9, 6, {0.2F, 0.3F}, {0.2F, 0.3F},  10.0F,  10.0F},
+           {1, 9, {0.2F, 0.3F}, {0.2F, 0.3F},  10.0F,  10.0F}}) {
+    // clang-format on
+    engine::ExifTransform const transform = engine::decomposeExif(
+        engine::computeExifOrientationDelta(static_cast<engine::ExifOrientation>(c.first),
+                                            static_cast<engine::ExifOrientation>(c.second)));
+    auto const point = engine::transformNormalizedPoint(c.point, transform);
+    EXPECT_NEAR(point.first, c.turned.first, 1e-6) << c.first << "->" << c.second;
+    EXPECT_NEAR(point.second, c.turned.second, 1e-6) << c.first << "->" << c.second;
+    EXPECT_NEAR(engine::transformAngle(c.angle, transform), c.turnedAngle, 1e-4);
+  }
+}
+
+TEST(RegionRotationTest, AQuarterTurnScalesBoxesButNotCircles) {
+  auto const face = faceRegion(0, 0.1F, 0.1F, 0.2F);
+  auto const box = std::make_shared<segmentation::FaceImageRegion>(
+      "FaceRegionSegmenter", 0, 1, segmentation::RegionPoint(0.5F, 0.5F), 0.2F, 0.3F, 0.0F,
+      segmentation::FACE_REGION_0);
+  auto const turned = std::dynamic_pointer_cast<segmentation::FaceImageRegion const>(
+      engine::rotateRegion(box, engine::ExifOrientation(6), 1.5F));
+  ASSERT_NE(turned, nullptr);
+  EXPECT_NEAR(turned->getWidth(), 0.3F, 1e-6);
+  EXPECT_NEAR(turned->getHeight(), 0.2F, 1e-6);
+  EXPECT_EQ(turned->getRegionType(), segmentation::FACE_REGION_0);
+  auto const circle = std::make_shared<segmentation::CircularImageRegion>(
+      "S", 0, 1, segmentation::RegionPoint(0.5F, 0.5F), 0.25F);
+  auto const round = std::dynamic_pointer_cast<segmentation::CircularImageRegion const>(
+      engine::rotateRegion(circle, engine::ExifOrientation(6), 1.5F));
+  ASSERT_NE(round, nullptr);
+  EXPECT_FLOAT_EQ(round->getRadius(), 0.25F);
+  EXPECT_NE(face, nullptr);
+}
+
+}  // namespace
+}  // namespace qor::tessiv::testing
