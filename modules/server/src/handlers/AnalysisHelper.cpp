@@ -7,6 +7,7 @@
 #include "HandlerTexts.hpp"
 #include "StoredTaggers.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -41,6 +42,23 @@ PhotoAnalysisResult photoOutcome(int photoId, api::StatusResult const& status,
   return {photoId, false,
           common_requests::translateStatusCodeToErrorResponseCode(
               status.statusCode, status.description, context, function)};
+}
+
+PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
+                          std::map<unsigned long long, api::StatusResult> const& statuses,
+                          char const* context, char const* function, char const* missing) {
+  if (overall.statusCode != 0) {
+    return {PhotoAnalysisResult(photoId, false,
+                                common_requests::translateStatusCodeToErrorResponseCode(
+                                    overall.statusCode, overall.description, context, function)),
+            nullptr};
+  }
+  auto const own = statuses.find(customIdOf(photoId));
+  if (own == statuses.end()) {
+    detail::logError(context, "processPhoto", __LINE__, missing);
+    return {PhotoAnalysisResult(photoId, false, protocol_error::UNEXPECTED_ERROR), nullptr};
+  }
+  return {std::nullopt, &own->second};
 }
 
 std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,

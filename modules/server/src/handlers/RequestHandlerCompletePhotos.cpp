@@ -36,18 +36,11 @@ PhotoAnalysisResult RequestHandlerCompletePhotos::processPhoto(UninitializedPhot
                      photo.filePath() + texts::QUOTE_COLON + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
-  if (result->status.statusCode != 0) {
-    return {photoId, false,
-            common_requests::translateStatusCodeToErrorResponseCode(
-                result->status.statusCode, result->status.description, kClass,
-                texts::API_COMPLETE_IMAGES)};
-  }
-  auto const own = result->imagesStatusCustomId.find(customIdOf(photoId));
-  if (own == result->imagesStatusCustomId.end()) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::NO_COMPLETE_STATUS);
-    return {photoId, false, protocol_error::UNEXPECTED_ERROR};
-  }
-  return photoOutcome(photoId, own->second, kClass, texts::API_COMPLETE_IMAGES);
+  PhotoStatus const own =
+      photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kClass,
+                    texts::API_COMPLETE_IMAGES, texts::NO_COMPLETE_STATUS);
+  if (own.failed) return *own.failed;
+  return photoOutcome(photoId, *own.status, kClass, texts::API_COMPLETE_IMAGES);
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

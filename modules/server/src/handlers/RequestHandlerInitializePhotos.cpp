@@ -73,18 +73,11 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
                      fileUri + texts::QUOTE_COLON + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
-  if (result->status.statusCode != 0) {
-    return {photoId, false,
-            common_requests::translateStatusCodeToErrorResponseCode(
-                result->status.statusCode, result->status.description, kClass,
-                texts::API_REGISTER_IMAGES)};
-  }
-  auto const own = result->imagesStatusCustomId.find(customIdOf(photoId));
-  if (own == result->imagesStatusCustomId.end()) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::NO_REGISTER_STATUS);
-    return {photoId, false, protocol_error::UNEXPECTED_ERROR};
-  }
-  api::StatusResult const& status = own->second;
+  PhotoStatus const own =
+      photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kClass,
+                    texts::API_REGISTER_IMAGES, texts::NO_REGISTER_STATUS);
+  if (own.failed) return *own.failed;
+  api::StatusResult const& status = *own.status;
   // Another request registered the same file at the same moment.
   if (status.statusCode == codes::FILE_URI_ALREADY_REGISTERED ||
       (status.statusCode == codes::DATABASE_OPERATION_FAILED &&

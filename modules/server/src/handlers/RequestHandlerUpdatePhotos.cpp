@@ -77,17 +77,9 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
                      photo.filePath() + texts::QUOTE_COLON + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
-  if (result->status.statusCode != 0) {
-    return {photoId, false,
-            common_requests::translateStatusCodeToErrorResponseCode(
-                result->status.statusCode, result->status.description, kClass,
-                texts::API_UPDATE_IMAGES)};
-  }
-  auto const own = result->imagesStatusCustomId.find(customIdOf(photoId));
-  if (own == result->imagesStatusCustomId.end()) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::NO_UPDATE_STATUS);
-    return {photoId, false, protocol_error::UNEXPECTED_ERROR};
-  }
+  PhotoStatus const own = photoStatusOf(photoId, result->status, result->imagesStatusCustomId,
+                                        kClass, texts::API_UPDATE_IMAGES, texts::NO_UPDATE_STATUS);
+  if (own.failed) return *own.failed;
   try {
     _moveRegionIds(result->imagesFaceRegionsMapCustomId, database);
   } catch (database::DatabaseException const& error) {
@@ -99,7 +91,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
                      photo.filePath() + texts::QUOTE_COLON + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
-  return photoOutcome(photoId, own->second, kClass, texts::API_UPDATE_IMAGES);
+  return photoOutcome(photoId, *own.status, kClass, texts::API_UPDATE_IMAGES);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // thread.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "qor/lrplugin/UninitializedPhoto.hpp"
@@ -45,6 +47,19 @@ std::uint32_t batchLimit(bool limitParallelism);
 // with `context` and `function`.
 PhotoAnalysisResult photoOutcome(int photoId, qor::tessiv::api::StatusResult const& status,
                                  std::string const& context, std::string const& function);
+
+// The engine's status of `photoId` in a batch call's answer (overall status,
+// statuses by custom id), or the photo's failed result: the overall code
+// translated with `context` and `function`, or 1 when the answer holds no
+// status for the photo (`missing` logged).
+struct PhotoStatus {
+  std::optional<PhotoAnalysisResult> failed;
+  qor::tessiv::api::StatusResult const* status = nullptr;
+};
+PhotoStatus photoStatusOf(
+    int photoId, qor::tessiv::api::StatusResult const& overall,
+    std::map<unsigned long long, qor::tessiv::api::StatusResult> const& statuses,
+    char const* context, char const* function, char const* missing);
 
 // Whether the registered photo `fileUri` still lacks the extended analysis,
 // read from its stored tags: a photo with a frontal face of
