@@ -23,6 +23,12 @@ EngineStatus initialize(api::InitializationData const& data) {
   return _status(api::initialize(data));
 }
 
+EngineStatus startEngine(api::InitializationData const& data) {
+  EngineStatus const created = createMissingEngineDatabase(data.databaseName);
+  if (created.code != StatusCodes::SUCCESS) return created;
+  return engine::initialize(data);
+}
+
 EngineStatus terminate() { return _status(api::terminate()); }
 
 EngineStatus removeFeaturePlugins(std::vector<std::string> const& featureTypes) {

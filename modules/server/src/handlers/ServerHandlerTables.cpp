@@ -1,5 +1,31 @@
 #include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
 
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerAddUpdateStep.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerBringToFront.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerCancelInitialization.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerCompletePhotos.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerConsistencyCheck.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerDeregisterPhoto.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerExtendedAnalysis.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAllInitializedPhotos.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAllTags.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetErrorPhotos.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetNeedExtendedAnalysis.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotoAnalysisResults.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotoTags.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetProcessingCount.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetStatus.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetUpdateSteps.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerInitializePhotos.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerIsTranslated.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerPreventIdleBegin.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerPreventIdleEnd.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerReinitializeApi.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerRemoveFeaturePlugins.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerResetInFocusScores.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerShutdown.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerUpdatePhotos.hpp"
+
 namespace qor::lrplugin::request_handling::request_handler {
 
 // A row: type, class, factory. The factory's shape names the constructor's
@@ -10,40 +36,40 @@ HandlerTables const& serverHandlerTables() {
   static HandlerTables const tables{
     // Control set
     {
-      {  6, "RequestHandlerShutdown",                       nullptr},  // common
-      {  7, "RequestHandlerGetStatus",                      nullptr},  // common
-      { 10, "RequestHandlerCancelInitialization",           nullptr},  // withCancelCallback
-      { 25, "RequestHandlerReinitializeApi",                nullptr},  // withDatabase
-      { 50, "RequestHandlerIsTranslated",                   nullptr},  // common
-      { 52, "RequestHandlerGetUpdateSteps",                 nullptr},  // common
-      { 53, "RequestHandlerAddUpdateStep",                  nullptr},  // common
-      { 64, "RequestHandlerBringToFront",                   nullptr},  // common
+      {  6, "RequestHandlerShutdown",                       factory::common<RequestHandlerShutdown>},
+      {  7, "RequestHandlerGetStatus",                      factory::common<RequestHandlerGetStatus>},
+      { 10, "RequestHandlerCancelInitialization",           factory::withCancelCallback<RequestHandlerCancelInitialization>},
+      { 25, "RequestHandlerReinitializeApi",                factory::withDatabase<RequestHandlerReinitializeApi>},
+      { 50, "RequestHandlerIsTranslated",                   factory::common<RequestHandlerIsTranslated>},
+      { 52, "RequestHandlerGetUpdateSteps",                 factory::common<RequestHandlerGetUpdateSteps>},
+      { 53, "RequestHandlerAddUpdateStep",                  factory::common<RequestHandlerAddUpdateStep>},
+      { 64, "RequestHandlerBringToFront",                   factory::common<RequestHandlerBringToFront>},
     },
     // General set
     {
-      {  1, "RequestHandlerInitializePhotos",               nullptr},  // withPhotoAnalysisStatusAndDatabase
-      { 28, "RequestHandlerUpdatePhotos",                   nullptr},  // withPhotoAnalysisStatusAndDatabase
-      {  8, "RequestHandlerDeregisterPhoto",                nullptr},  // withDatabase
-      {  3, "RequestHandlerConsistencyCheck",               nullptr},  // withDatabase
-      {  4, "RequestHandlerGetErrorPhotos",                 nullptr},  // common
-      {  5, "RequestHandlerGetAllInitializedPhotos",        nullptr},  // common
+      {  1, "RequestHandlerInitializePhotos",               factory::withPhotoAnalysisStatusAndDatabase<RequestHandlerInitializePhotos>},
+      { 28, "RequestHandlerUpdatePhotos",                   factory::withPhotoAnalysisStatusAndDatabase<RequestHandlerUpdatePhotos>},
+      {  8, "RequestHandlerDeregisterPhoto",                factory::withDatabase<RequestHandlerDeregisterPhoto>},
+      {  3, "RequestHandlerConsistencyCheck",               factory::withDatabase<RequestHandlerConsistencyCheck>},
+      {  4, "RequestHandlerGetErrorPhotos",                 factory::common<RequestHandlerGetErrorPhotos>},
+      {  5, "RequestHandlerGetAllInitializedPhotos",        factory::common<RequestHandlerGetAllInitializedPhotos>},
       {  9, "RequestHandlerOptimizeDatabase",               nullptr},  // common
       { 34, "RequestHandlerBackupDatabase",                 nullptr},  // withDatabase
-      { 11, "RequestHandlerGetAllTags",                     nullptr},  // common
+      { 11, "RequestHandlerGetAllTags",                     factory::common<RequestHandlerGetAllTags>},
       { 12, "RequestHandlerGetPhotosByKeyword",             nullptr},  // common
-      { 13, "RequestHandlerPreventIdleBegin",               nullptr},  // common
-      { 14, "RequestHandlerPreventIdleEnd",                 nullptr},  // common
-      { 16, "RequestHandlerCompletePhotos",                 nullptr},  // withPhotoAnalysisStatus
-      { 17, "RequestHandlerGetPhotoTags",                   nullptr},  // common
+      { 13, "RequestHandlerPreventIdleBegin",               factory::common<RequestHandlerPreventIdleBegin>},
+      { 14, "RequestHandlerPreventIdleEnd",                 factory::common<RequestHandlerPreventIdleEnd>},
+      { 16, "RequestHandlerCompletePhotos",                 factory::withPhotoAnalysisStatus<RequestHandlerCompletePhotos>},
+      { 17, "RequestHandlerGetPhotoTags",                   factory::common<RequestHandlerGetPhotoTags>},
       {  2, "RequestHandlerGetSimilarPhotos",               nullptr},  // common
       { 15, "RequestHandlerGetPhotosByFacePhotoData",       nullptr},  // common
       { 23, "RequestHandlerGetSimilarFaces",                nullptr},  // common
       { 24, "RequestHandlerGetPhotoFaceRegions",            nullptr},  // common
       { 26, "RequestHandlerDrawPhotoFaceRegions",           nullptr},  // common
-      { 29, "RequestHandlerGetPhotoAnalysisResults",        nullptr},  // withPhotoAnalysisStatus
+      { 29, "RequestHandlerGetPhotoAnalysisResults",        factory::withPhotoAnalysisStatus<RequestHandlerGetPhotoAnalysisResults>},
       { 31, "RequestHandlerGetDistanceLimits",              nullptr},  // common
-      { 30, "RequestHandlerGetProcessingCount",             nullptr},  // withPhotoAnalysisStatus
-      { 33, "RequestHandlerRemoveFeaturePlugins",           nullptr},  // common
+      { 30, "RequestHandlerGetProcessingCount",             factory::withPhotoAnalysisStatus<RequestHandlerGetProcessingCount>},
+      { 33, "RequestHandlerRemoveFeaturePlugins",           factory::common<RequestHandlerRemoveFeaturePlugins>},
       { 35, "RequestHandlerGetAsyncTaskStatus",             nullptr},  // common
       { 36, "RequestHandlerCancelAsyncTask",                nullptr},  // common
       { 37, "RequestHandlerFindDuplicates",                 nullptr},  // common
@@ -59,11 +85,11 @@ HandlerTables const& serverHandlerTables() {
       { 60, "RequestHandlerGetCullingProjects",             nullptr},  // withDatabase
       { 62, "RequestHandlerSortCullingClusterPhotos",       nullptr},  // withDatabase
       { 63, "RequestHandlerCullingSmartSelection",          nullptr},  // withDatabase
-      { 55, "RequestHandlerExtendedAnalysis",               nullptr},  // withPhotoAnalysisStatus
-      { 56, "RequestHandlerGetNeedExtendedAnalysis",        nullptr},  // common
+      { 55, "RequestHandlerExtendedAnalysis",               factory::withPhotoAnalysisStatus<RequestHandlerExtendedAnalysis>},
+      { 56, "RequestHandlerGetNeedExtendedAnalysis",        factory::common<RequestHandlerGetNeedExtendedAnalysis>},
       { 61, "RequestHandlerCullingConsistencyCheck",        nullptr},  // withDatabase
       { 65, "RequestHandlerGetPhotosFaceRegions",           nullptr},  // common
-      { 66, "RequestHandlerResetInFocusScores",             nullptr},  // common
+      { 66, "RequestHandlerResetInFocusScores",             factory::common<RequestHandlerResetInFocusScores>},
       { 67, "RequestHandlerRenameCullingCluster",           nullptr},  // withDatabase
       { 68, "RequestHandlerCleanUpCullingSubcollection",    nullptr},  // withDatabase
     }};

@@ -94,11 +94,7 @@ int initializeTessivApi(Parameters const& parameters, EngineStarter const& start
 }
 
 int _initializeTessivApi(Parameters const& parameters) {
-  return initializeTessivApi(parameters, [](qor::tessiv::api::InitializationData const& data) {
-    engine::EngineStatus const created = engine::createMissingEngineDatabase(data.databaseName);
-    if (created.code != engine::StatusCodes::SUCCESS) return created;
-    return engine::initialize(data);
-  });
+  return initializeTessivApi(parameters, engine::startEngine);
 }
 
 }  // namespace qor::lrplugin::server

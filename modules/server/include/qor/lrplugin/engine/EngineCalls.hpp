@@ -32,6 +32,9 @@ EngineStatus createMissingEngineDatabase(std::string const& path);
 
 // qor::tessiv::api::initialize(data).
 EngineStatus initialize(qor::tessiv::api::InitializationData const& data);
+// createMissingEngineDatabase(data.databaseName), then, when that succeeds,
+// initialize(data): the start-up's and the re-initialisation's start.
+EngineStatus startEngine(qor::tessiv::api::InitializationData const& data);
 // qor::tessiv::api::terminate().
 EngineStatus terminate();
 // qor::tessiv::api::removePlugins of the feature-extractor plug-ins named

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "qor/lrplugin/database/Database.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandler.hpp"
+#include "qor/lrplugin/request_handling/requests/ConsistencyCheckRequest.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+// Deregisters, one at a time, every engine photo whose id the client does
+// not list: FlagResponse true when it deregistered or was stopped while
+// deregistering, false when there was nothing to do or it was stopped
+// before. A new photo batch (the abort flag) or a stopping server (the
+// status word) stops it between two removals; the abort flag is cleared
+// when a check starts. Refuses to run before initialize().
+class RequestHandlerConsistencyCheck final : public RequestHandler<ConsistencyCheckRequest> {
+ public:
+  RequestHandlerConsistencyCheck(std::shared_ptr<std::mutex> statusMutex,
+                                 std::shared_ptr<Status> status,
+                                 std::shared_ptr<std::mutex> requestHandlerStatusMutex,
+                                 std::shared_ptr<RequestHandlerStatus> requestHandlerStatus,
+                                 std::shared_ptr<database::Database> database);
+
+  using RequestHandler::handleRequest;
+  std::string getName() const override { return "RequestHandlerConsistencyCheck"; }
+  std::unique_ptr<BaseResponse> handleRequest(ConsistencyCheckRequest const& request) override;
+
+ private:
+  void setState(RequestHandlerStatus::ConsistencyCheckState state);
+  bool aborted() const;
+  bool stopping() const;
+
+  std::shared_ptr<database::Database> database_;
+};
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,113 @@
+#include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
+
+#include <exception>
+#include <thread>
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "StoredTaggers.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+api::ExifOrientation engineOrientation(UninitializedPhoto const& photo) {
+  std::uint8_t const orientation = photo.exifOrientation();
+  if (photo.ignoreExifOrientation() || orientation < 1 || orientation > 8) {
+    return api::ExifOrientation::UNDEFINED;
+  }
+  return static_cast<api::ExifOrientation>(orientation);
+}
+
+api::ImageProperties imagePropertiesOf(UninitializedPhoto const& photo) {
+  return api::ImageProperties(engineOrientation(photo), photo.convertToGrayscale());
+}
+
+std::uint32_t reducedThreadLimit(std::uint32_t hardwareThreads) {
+  std::uint32_t const others = hardwareThreads - 1u;
+  return others < 12u ? others / 2u : 6u;
+}
+
+std::uint32_t batchLimit(bool limitParallelism) {
+  return limitParallelism ? reducedThreadLimit(std::thread::hardware_concurrency()) : 0u;
+}
+
+PhotoAnalysisResult photoOutcome(int photoId, api::StatusResult const& status,
+                                 std::string const& context, std::string const& function) {
+  if (status.statusCode == api::StatusResult().statusCode) return {photoId, false, 0};
+  if (status.statusCode == REGISTERED_PARTIALLY) return {photoId, true, 0};
+  return {photoId, false,
+          common_requests::translateStatusCodeToErrorResponseCode(
+              status.statusCode, status.description, context, function)};
+}
+
+PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
+                          std::map<unsigned long long, api::StatusResult> const& statuses,
+                          char const* context, char const* function, char const* missing) {
+  if (overall.statusCode != 0) {
+    return {PhotoAnalysisResult(photoId, false,
+                                common_requests::translateStatusCodeToErrorResponseCode(
+                                    overall.statusCode, overall.description, context, function)),
+            nullptr};
+  }
+  auto const own = statuses.find(customIdOf(photoId));
+  if (own == statuses.end()) {
+    detail::logError(context, "processPhoto", __LINE__, missing);
+    return {PhotoAnalysisResult(photoId, false, protocol_error::UNEXPECTED_ERROR), nullptr};
+  }
+  return {std::nullopt, &own->second};
+}
+
+std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,
+                                               std::vector<std::string> const& taggers,
+                                               std::string const& callerName,
+                                               char const* function) {
+  try {
+    auto const result = api::getRecommendedTags(
+        api::GetRecommendedTagsData({fileUri}, {}, api::RecommendedTagsMode::READ, taggers));
+    if (result->status.statusCode != 0) {
+      common_requests::translateStatusCodeToErrorResponseCode(
+          result->status.statusCode, result->status.description, callerName,
+          texts::API_GET_RECOMMENDED_TAGS);
+      return std::nullopt;
+    }
+    auto const byTagger = result->recommendedTags.find(fileUri);
+    auto const triples = result->recommendedTagsPerImage.find(fileUri);
+    if (byTagger == result->recommendedTags.end() ||
+        triples == result->recommendedTagsPerImage.end()) {
+      return std::nullopt;
+    }
+    auto const has = [&](char const* tagger) { return byTagger->second.count(tagger) != 0; };
+    StoredTaggers stored;
+    stored.portrait = has(texts::PORTRAIT_TAGGER);
+    stored.fullSize = has(texts::FULL_SIZE_TAGGER);
+    stored.blurLevel = has(texts::BLUR_LEVEL_TAGGER);
+    stored.brightness = has(texts::BRIGHTNESS_TAGGER);
+    for (auto const& [annotation, tagger, confidence] : triples->second) {
+      if (annotation == texts::FRONTAL_FACE && tagger == texts::PORTRAIT_TAGGER) {
+        stored.frontalFace = true;
+      }
+    }
+    return stored;
+  } catch (std::exception const& error) {
+    detail::logError(callerName.c_str(), function, __LINE__,
+                     texts::READ_EXCEPTION + ("\"" + fileUri + "\": ") + error.what());
+    return std::nullopt;
+  }
+}
+
+bool photoNeedsExtendedAnalysis(std::string const& fileUri, std::string const& callerName) {
+  std::optional<StoredTaggers> const stored =
+      readStoredTaggers(fileUri,
+                        {texts::PORTRAIT_TAGGER, texts::FULL_SIZE_TAGGER, texts::BLUR_LEVEL_TAGGER,
+                         texts::BRIGHTNESS_TAGGER},
+                        callerName, "photoNeedsExtendedAnalysis");
+  if (!stored) return false;
+  if (stored->portrait && stored->frontalFace) return !stored->fullSize;
+  return !stored->blurLevel || !stored->brightness;
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

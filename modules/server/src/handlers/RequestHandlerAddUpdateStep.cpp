@@ -1,0 +1,24 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerAddUpdateStep.hpp"
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+std::unique_ptr<BaseResponse> RequestHandlerAddUpdateStep::handleRequest(
+    AddUpdateStepRequest const& request) {
+  detail::logInfo(getName() + texts::ADD_UPDATE_STEP + "\"" + request.updateStep() + "\"");
+  auto const result = api::addUpdateStep(api::AddUpdateStepData(request.updateStep()));
+  if (result->statusCode != 0) {
+    return common_requests::createErrorResponse(result->statusCode, result->description, request,
+                                                getName(), texts::API_ADD_UPDATE_STEP);
+  }
+  return respond<OkayResponse>(request);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

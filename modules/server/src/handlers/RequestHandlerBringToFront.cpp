@@ -1,0 +1,25 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerBringToFront.hpp"
+
+#include <exception>
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/lrplugin/utility/SystemUtility.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+std::unique_ptr<BaseResponse> RequestHandlerBringToFront::handleRequest(
+    BringToFrontRequest const& request) {
+  checkInitialized();
+  try {
+    auto const [success, message] = utility::system_utility::bringLightroomToForeground();
+    if (!success) detail::logInfo(getName() + texts::FRONT_FAILED + message);
+  } catch (std::exception const& error) {
+    detail::logInfo(getName() + texts::FRONT_EXCEPTION + error.what());
+    return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+  }
+  return respond<OkayResponse>(request);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,95 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerConsistencyCheck.hpp"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
+#include "qor/lrplugin/request_handling/responses/FlagResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+using State = RequestHandlerStatus::ConsistencyCheckState;
+
+RequestHandlerConsistencyCheck::RequestHandlerConsistencyCheck(
+    std::shared_ptr<std::mutex> statusMutex, std::shared_ptr<Status> status,
+    std::shared_ptr<std::mutex> requestHandlerStatusMutex,
+    std::shared_ptr<RequestHandlerStatus> requestHandlerStatus,
+    std::shared_ptr<database::Database> database)
+    : RequestHandler(std::move(statusMutex), std::move(status),
+                     std::move(requestHandlerStatusMutex), std::move(requestHandlerStatus)),
+      database_(std::move(database)) {}
+
+void RequestHandlerConsistencyCheck::setState(State state) {
+  std::lock_guard<std::mutex> lock(*requestHandlerStatusMutex_);
+  requestHandlerStatus_->setConsistencyCheckState(state);
+}
+
+bool RequestHandlerConsistencyCheck::aborted() const {
+  std::lock_guard<std::mutex> lock(*requestHandlerStatusMutex_);
+  return requestHandlerStatus_->abortConsistencyCheck();
+}
+
+bool RequestHandlerConsistencyCheck::stopping() const {
+  std::lock_guard<std::mutex> lock(*statusMutex_);
+  return status_->status() != 0;
+}
+
+std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
+    ConsistencyCheckRequest const& request) {
+  checkInitialized();
+  {
+    // A batch that stopped an earlier check must not stop this one.
+    std::lock_guard<std::mutex> lock(*requestHandlerStatusMutex_);
+    requestHandlerStatus_->setConsistencyCheckState(State::READING);
+    requestHandlerStatus_->setAbortConsistencyCheck(false);
+  }
+  auto const images = api::getImages(
+      api::GetImagesData(0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/true, {}));
+  if (images->status.statusCode != 0) {
+    setState(State::FINISHED);
+    return common_requests::createErrorResponse(images->status.statusCode,
+                                                images->status.description, request, getName(),
+                                                texts::API_GET_IMAGES);
+  }
+  auto const abort = [&](bool answer) {
+    detail::logInfo(getName() + texts::ABORT_CORRECTION);
+    setState(State::FINISHED);
+    return respond<FlagResponse>(request, answer);
+  };
+  if (aborted()) return abort(false);
+
+  std::set<unsigned long long> listed;
+  for (int photoId : request.photoIds()) listed.insert(customIdOf(photoId));
+  std::vector<unsigned long long> toDeregister;
+  for (auto const& [fileUri, customId] : images->customIds) {
+    if (listed.count(customId) == 0) toDeregister.push_back(customId);
+  }
+  if (toDeregister.empty()) {
+    setState(State::FINISHED);
+    detail::logInfo(getName() + texts::NOTHING_TO_DO + std::to_string(images->customIds.size()) +
+                    " / " + std::to_string(request.photoIds().size()) + texts::NOTHING_TO_DO_END);
+    return respond<FlagResponse>(request, false);
+  }
+  detail::logInfo(getName() + texts::INCONSISTENCY + std::to_string(toDeregister.size()) + " / " +
+                  std::to_string(images->customIds.size()) + texts::INCONSISTENCY_END);
+  setState(State::CORRECTING);
+  for (unsigned long long const customId : toDeregister) {
+    if (stopping() || aborted()) return abort(true);
+    std::uint32_t const code = common_requests::deregisterPhotos({customId}, *database_);
+    if (code != 0) {
+      setState(State::FINISHED);
+      return errorResponse(request, code);
+    }
+  }
+  setState(State::FINISHED);
+  detail::logInfo(getName() + texts::CHECK_DONE);
+  return respond<FlagResponse>(request, true);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,23 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerPreventIdleEnd.hpp"
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/lrplugin/utility/SystemUtility.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+std::unique_ptr<BaseResponse> RequestHandlerPreventIdleEnd::handleRequest(
+    PreventIdleEndRequest const& request) {
+  checkInitialized();
+  std::lock_guard<std::mutex> lock(*requestHandlerStatusMutex_);
+  if (requestHandlerStatus_->preventIdle()) {
+    unsigned int const assertionId = requestHandlerStatus_->preventIdleAssertionId();
+    utility::system_utility::endPreventSleep(assertionId);
+    detail::logInfo(getName() + texts::END_PREVENT_SLEEP);
+    requestHandlerStatus_->setPreventIdle(false);
+  }
+  return respond<OkayResponse>(request);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

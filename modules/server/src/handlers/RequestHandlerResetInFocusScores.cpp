@@ -1,0 +1,33 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerResetInFocusScores.hpp"
+
+#include <exception>
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+std::unique_ptr<BaseResponse> RequestHandlerResetInFocusScores::handleRequest(
+    ResetInFocusScoresRequest const& request) {
+  checkInitialized();
+  try {
+    auto const result =
+        api::removePlugins(api::RemovePluginsData({}, {}, {}, {texts::FOCUS_CHECK_TAGGER}));
+    if (result->statusCode != 0) {
+      return common_requests::createErrorResponse(result->statusCode, result->description, request,
+                                                  getName(), texts::API_REMOVE_PLUGINS);
+    }
+  } catch (std::exception const& error) {
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::REMOVE_PLUGINS_EXCEPTION,
+                     "\"" + std::string(texts::FOCUS_CHECK_TAGGER) + "\": " + error.what());
+    return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+  }
+  return respond<OkayResponse>(request);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,39 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerShutdown.hpp"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace {
+
+constexpr char kClass[] = "RequestHandlerShutdown";
+// The answer leaves before the server begins to stop.
+constexpr std::chrono::milliseconds kDelay{100};
+// The status word of a stop asked for by the client.
+constexpr int kShutdownRequested = 2;
+
+}  // namespace
+
+std::unique_ptr<BaseResponse> RequestHandlerShutdown::handleRequest(
+    ShutdownRequest const& request) {
+  detail::logInfo(std::string(kClass) + texts::INITIATE_SHUTDOWN);
+  // The thread holds the shared records itself: it may outlive this handler.
+  std::thread([statusMutex = statusMutex_, status = status_] {
+    try {
+      std::this_thread::sleep_for(kDelay);
+      std::lock_guard<std::mutex> lock(*statusMutex);
+      status->setStatus(kShutdownRequested);
+    } catch (std::exception const& error) {
+      detail::logError(kClass, "operator()", __LINE__, texts::SET_STATUS_FAILED, error.what());
+    }
+  }).detach();
+  return respond<OkayResponse>(request);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,215 @@
+#pragma once
+
+// What the request handlers' tests share: the shared records a worker hands
+// to its handlers, handlers made from the server's own table rows, the lines
+// of the "log" and "err" streams, and an engine over a temporary folder with
+// fresh engine and server databases, started through the engine API with a
+// small settings record (the whole-image segmenter, the stand-in face
+// plug-ins, the built-in unit-test tagger and extractor, and the region
+// taggers of the engine's tests). The engine and the batch processor are
+// one per process: run each scenario in a child process (inChildProcess).
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "QueryFixture.hpp"
+#include "qor/logging/Logging.hpp"
+#include "qor/lrplugin/database/Database.hpp"
+#include "qor/lrplugin/request_handling/HandlerTable.hpp"
+#include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
+#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::testing {
+
+namespace request_handler = request_handling::request_handler;
+
+// The lines of the streams "log" and "err" while alive.
+class HandlerLog {
+ public:
+  HandlerLog() {
+    qor::logging::registerOstream("log", info_, 15);
+    qor::logging::registerOstream("err", errors_, 15);
+  }
+  ~HandlerLog() {
+    qor::logging::unregisterStreams("log");
+    qor::logging::unregisterStreams("err");
+  }
+  HandlerLog(HandlerLog const&) = delete;
+  HandlerLog& operator=(HandlerLog const&) = delete;
+
+  std::string info() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return info_.str();
+  }
+  std::string errors() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return errors_.str();
+  }
+  // How many "log" lines say exactly `line` behind the logger's stamp.
+  int infoCount(std::string const& line) const {
+    std::istringstream in(info());
+    int count = 0;
+    for (std::string text; std::getline(in, text);) {
+      bool const ends = text.size() > line.size() &&
+                        text.compare(text.size() - line.size(), line.size(), line) == 0;
+      count += ends && text[text.size() - line.size() - 1] == ' ' ? 1 : 0;
+    }
+    return count;
+  }
+  // Whether an "err" line ends with `text` behind the call-site prefix.
+  bool hasError(std::string const& text) const {
+    return errors().find("] " + text + "\n") != std::string::npos;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::ostringstream info_;
+  std::ostringstream errors_;
+};
+
+// The shared records of one server, as a worker hands them to its handlers.
+struct HandlerRecords {
+  HandlerRecords() {
+    context.statusMutex = std::make_shared<std::mutex>();
+    context.status = std::make_shared<Status>();
+    context.handlerStatusMutex = std::make_shared<std::mutex>();
+    context.handlerStatus = std::make_shared<request_handling::RequestHandlerStatus>();
+    context.photoAnalysisStatus = std::make_shared<request_handling::PhotoAnalysisStatus>();
+  }
+
+  // The handler of the server's row for `type`, made by its factory; a test
+  // failure (and null) when no row has one.
+  std::unique_ptr<request_handler::IRequestHandler> make(int type) const {
+    auto const& tables = request_handler::serverHandlerTables();
+    for (auto const* table : {&tables.control, &tables.general}) {
+      for (request_handling::HandlerRow const& row : *table) {
+        if (row.type == type && row.factory) return row.factory(context);
+      }
+    }
+    ADD_FAILURE() << "no handler for type " << type;
+    return nullptr;
+  }
+  // The same, initialised.
+  std::unique_ptr<request_handler::IRequestHandler> ready(int type) const {
+    auto handler = make(type);
+    if (handler) handler->initialize();
+    return handler;
+  }
+
+  int status() const {
+    std::lock_guard<std::mutex> lock(*context.statusMutex);
+    return context.status->status();
+  }
+  request_handling::RequestHandlerStatus handlerStatus() const {
+    std::lock_guard<std::mutex> lock(*context.handlerStatusMutex);
+    return *context.handlerStatus;
+  }
+  template <class Change>
+  void changeHandlerStatus(Change change) {
+    std::lock_guard<std::mutex> lock(*context.handlerStatusMutex);
+    change(*context.handlerStatus);
+  }
+
+  request_handling::HandlerContext context;
+};
+
+// The response as its expected class; a test failure (and a throw) otherwise.
+template <class R>
+R const& as(std::unique_ptr<request_handling::BaseResponse> const& response) {
+  auto const* typed = dynamic_cast<R const*>(response.get());
+  if (typed == nullptr) {
+    auto const* error = dynamic_cast<request_handling::ErrorResponse const*>(response.get());
+    ADD_FAILURE() << "unexpected response"
+                  << (error != nullptr ? " ErrorResponse " + std::to_string(error->errorCode())
+                                       : std::string())
+                  << (error != nullptr ? "\n" + error->message() : std::string());
+    throw std::runtime_error("unexpected response");
+  }
+  return *typed;
+}
+
+// The error code of an ErrorResponse; a test failure otherwise.
+inline std::uint32_t errorCodeOf(std::unique_ptr<request_handling::BaseResponse> const& response) {
+  return as<request_handling::ErrorResponse>(response).errorCode();
+}
+
+// Waits up to 10 s for `done`.
+template <class Done>
+bool eventually(Done done) {
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A temporary folder with a fresh engine database, a server database and the
+// engine's test plug-in folder; records and handlers over them.
+class HandlerEngineTest : public qor::tessiv::testing::QueryTest {
+ protected:
+  // The engine's settings: the query settings with the built-in unit-test
+  // tagger and extractor.
+  // Every plug-in of handlerSettings() with its version, and the custom taggers.
+  static qor::tessiv::testing::PluginVersionList handlerPlugins() {
+    qor::tessiv::testing::PluginVersionList plugins = allPlugins();
+    plugins.push_back({"UnitTestExtractor", {1, 0}});
+    plugins.push_back({"UnitTestTagger", {1, 0}});
+    return plugins;
+  }
+  qor::tessiv::testing::EngineSettings handlerSettings() const {
+    qor::tessiv::testing::EngineSettings s = querySettings();
+    s.featureTypes.push_back("UnitTestExtractor");
+    s.automatedTaggers.push_back("UnitTestTagger");
+    return s;
+  }
+  // Starts the engine through its API on `settings` and opens the server
+  // database; call it in the child process.
+  void startEngine(qor::tessiv::testing::EngineSettings const& settings) {
+    auto const started =
+        qor::tessiv::api::initialize(qor::tessiv::testing::initializerOf(settings));
+    ASSERT_EQ(started->statusCode, 0u) << started->description;
+    records.context.database->open();
+  }
+  void startEngine() { startEngine(handlerSettings()); }
+
+  // Whether the engine deregisters photos (it answers 116 while that work
+  // is not built); asked in a child process of its own.
+  bool engineDeregisters() {
+    std::fflush(nullptr);
+    pid_t const child = fork();
+    if (child == 0) {
+      startEngine();
+      auto const result = qor::tessiv::api::deregisterImages(
+          qor::tessiv::api::DeregisterImagesData(std::vector<unsigned long long>{1}));
+      std::_Exit(result->statusCode == qor::tessiv::error_handling::NOT_IMPLEMENTED ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::string const serverDatabase = folder.file("tessiv_search.db");
+  HandlerRecords records = [this] {
+    HandlerRecords made;
+    made.context.database = std::make_shared<database::Database>(serverDatabase, /*open=*/false);
+    std::lock_guard<std::mutex> lock(*made.context.statusMutex);
+    made.context.status->setEngineDatabaseFile(database);
+    made.context.status->setServerDatabaseFile(serverDatabase);
+    return made;
+  }();
+};
+
+}  // namespace qor::lrplugin::testing
