@@ -214,6 +214,50 @@ TEST_F(RegistrationTest, RenamingAndMovingKeepTheFileNames) {
             (std::vector<std::string>{"file:///b/1.jpg", "file:///b/2.jpg"}));
 }
 
+// Rotation handed the turned faces their descriptors but not their codes,
+// because the list of code tables stayed empty: rotated faces dropped out of
+// code-based face search.
+TEST_F(RegistrationTest, TurnedFacesKeepTheirDescriptorsAndCodes) {
+  plugins.writeModel(kCodeTable, "P1");
+  EngineSettings s = settings();
+  s.segmenters = {"WholeImageSegmenter", "FaceRegionSegmenter"};
+  s.featureTypes = {"CoreTestExtractor"};
+  s.mapper = true;
+  s.minimumImageDimension = 50;
+  s.pluginParameters = {{"FaceRegionSegmenter", {{"FACES", "4 0.1 0.2 0.2 0.3"}}}};
+  std::string const descriptors = "CoreTestExtractor_descriptors";
+  std::string const codes = std::string(kCodeTable) + "_bitcodes";
+  // clang-format off
+  struct Case { int from, to; };
+  for (Case const c : std::vector<Case>{{1, 6}, {6, 1}, {1, 2}, {1, 3}, {8, 5}}) {
+    // clang-format on
+    SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));
+    freshDatabase();
+    start(s);
+    std::string const uri = photo("a.jpg", 300, 200);
+    ASSERT_EQ(registerOne(uri).statusCode, 0U);
+    std::string const face = value("SELECT id FROM regions WHERE region_type = 4");
+    db().exec("INSERT INTO " + descriptors + " (image_id, region_id, feature_data) SELECT id, " +
+              face + ", x'0102' FROM images; INSERT INTO " + codes +
+              " (image_id, region_id, bitcode_data) SELECT id, " + face + ", x'0304' FROM images;");
+
+    Reply const reply = send(RotateRegionsForImagesRequest({engine::ImageRotationInfo{
+        RegisteredImage(uri), static_cast<engine::ExifOrientation>(c.from),
+        static_cast<engine::ExifOrientation>(c.to), 1.5F}}));
+    auto const& turned = as<UpdatedRegionsReply>(reply).updatedRegions().at(uri);
+    ASSERT_EQ(turned.size(), 1U);
+    std::string const successor = std::to_string(turned.at(std::stoull(face)));
+    EXPECT_NE(successor, face);
+    EXPECT_EQ(rows("SELECT region_id FROM region_relations JOIN regions ON regions.id = region_id "
+                   "WHERE region_type = 4"),
+              std::vector<std::string>{successor});
+    EXPECT_EQ(rows("SELECT region_id || ' ' || hex(feature_data) FROM " + descriptors),
+              std::vector<std::string>{successor + " 0102"});
+    EXPECT_EQ(rows("SELECT region_id || ' ' || hex(bitcode_data) FROM " + codes),
+              std::vector<std::string>{successor + " 0304"});
+  }
+}
+
 // clang-format off
 struct TurnCase {
   int first, second;

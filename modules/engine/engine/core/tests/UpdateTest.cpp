@@ -68,6 +68,85 @@ TEST_F(UpdateTest, AFullUpdateMapsOldFacesToNewOnesAndKeepsAddedFaces) {
   EXPECT_EQ(value("SELECT analysis_status FROM images"), "1");
 }
 
+// A face the user added (type 6) is found by no segmenter, so a full update,
+// which rebuilds the photo's rows, must carry it over with its descriptor
+// and code; before the code tables went with it, the face lost its code and
+// dropped out of code-based face search.
+TEST_F(UpdateTest, AFullUpdateKeepsTheUsersFacesWithTheirDescriptorsAndCodes) {
+  plugins.writeModel(kCodeTable, "P1");
+  EngineSettings s = faceSettings("4 0.1 0.1 0.2 0.2");
+  s.featureTypes.push_back("CoreTestExtractor");
+  s.mapper = true;
+  start(s);
+  std::string const uri = registered("a.jpg");
+  auto const drawn = std::make_shared<segmentation::FaceImageRegion>(
+      "FaceRegionSegmenter", 0, 0, segmentation::RegionPoint(0.5F, 0.5F), 0.25F, 0.25F,
+      segmentation::FACE_REGION_2);
+  Reply const added = send(AddRegionRequest(RegisteredImage(uri), drawn));
+  ASSERT_EQ(as<RawRegionsReply>(added).regions().size(), 1U);
+  std::string const face = std::to_string(as<RawRegionsReply>(added).regions().begin()->first);
+  db().exec(
+      "INSERT INTO CoreTestExtractor_descriptors (image_id, region_id, feature_data) SELECT "
+      "id, " +
+      face + ", x'0102' FROM images; INSERT INTO " + std::string(kCodeTable) +
+      "_bitcodes (image_id, region_id, bitcode_data) SELECT id, " + face +
+      ", x'0304' FROM images;");
+
+  auto const& reply =
+      update(UpdateImagesRequest(std::deque<RegisteredImage>{RegisteredImage(uri)}));
+  EXPECT_EQ(reply.imagesStatus().at(uri).statusCode, 0U)
+      << reply.imagesStatus().at(uri).description;
+  EXPECT_EQ(rows("SELECT region_id FROM region_relations JOIN regions ON regions.id = region_id "
+                 "WHERE region_type = 6"),
+            std::vector<std::string>{face});
+  EXPECT_EQ(value("SELECT hex(feature_data) FROM CoreTestExtractor_descriptors WHERE region_id = " +
+                  face),
+            "0102");
+  EXPECT_EQ(value("SELECT hex(bitcode_data) FROM " + std::string(kCodeTable) +
+                  "_bitcodes WHERE region_id = " + face),
+            "0304");
+  EXPECT_EQ(count("FROM region_relations JOIN regions ON regions.id = region_id WHERE "
+                  "region_type = 4"),
+            "1")
+      << "the segmenter's face is found again";
+}
+
+// clang-format off
+struct RemovalCase {
+  std::vector<int> removed;          // local indices of the faces the user removes
+  std::vector<std::string> stored;   // local indices of the faces stored after updates
+};
+// clang-format on
+
+TEST_F(UpdateTest, FacesTheUserRemovedStayRemovedThroughUpdates) {
+  EngineSettings const s = faceSettings("4 0.1 0.1 0.2 0.2;4 0.6 0.6 0.2 0.2");
+  std::string const faces =
+      "FROM region_relations JOIN regions ON regions.id = region_id WHERE region_type = 4";
+  for (RemovalCase const& c :
+       std::vector<RemovalCase>{{{}, {"0", "1"}}, {{1}, {"0"}}, {{0}, {"1"}}, {{0, 1}, {}}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.removed));
+    freshDatabase();
+    start(s);
+    std::string const uri = registered("a.jpg");
+    std::vector<unsigned long long> removed;
+    for (int index : c.removed) {
+      removed.push_back(std::stoull(value("SELECT region_id " + std::string(faces) +
+                                          " AND region_number = " + std::to_string(index))));
+    }
+    if (!removed.empty()) {
+      EXPECT_EQ(statusOf(send(RemoveFaceRegionsRequest(RegisteredImage(uri), removed))).first, 0U);
+    }
+    // The segmenter still finds every face, on each of two updates.
+    for (int round = 0; round < 2; ++round) {
+      auto const& reply =
+          update(UpdateImagesRequest(std::deque<RegisteredImage>{RegisteredImage(uri)}));
+      EXPECT_EQ(reply.imagesStatus().at(uri).statusCode, 0U)
+          << reply.imagesStatus().at(uri).description;
+      EXPECT_EQ(rows("SELECT region_number " + faces + " ORDER BY 1"), c.stored);
+    }
+  }
+}
+
 TEST_F(UpdateTest, APartialUpdateReusesTheStoredRegions) {
   // The built-in test extractor always answers for global index 1, which
   // regions read back from storage never carry: it stays out here.

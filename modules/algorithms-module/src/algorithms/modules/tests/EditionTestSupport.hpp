@@ -3,9 +3,9 @@
 // A part of an edition's engine settings, for tests that run some plug-ins
 // as that edition sets them up: the plug-ins' lists, parameters, networks,
 // tasks and assignments as the edition has them, the rest of the engine
-// left out (no database, no other plug-ins). The part passes the engine's
-// settings transfer, whose configuration the tests hand to the network
-// factory.
+// left out (no other plug-ins, and no database unless the part names one).
+// The part passes the engine's settings transfer, whose configuration the
+// tests hand to the network factory.
 
 #include <algorithm>
 #include <set>
@@ -30,6 +30,8 @@ struct EditionPart {
   ApiInitializer::Names textEncoders = {};
   ApiInitializer::Names automatedTaggers = {};
   ApiInitializer::Names recommendationTaggers = {};
+  /// An engine database file to use; none: the engine runs without one.
+  std::string database = {};
 
   std::set<std::string> plugins() const {
     std::set<std::string> all;
@@ -76,7 +78,7 @@ inline ApiInitializer editionPart(ApiInitializer const& edition, EditionPart con
   }
   return ApiInitializer(
       edition.sessionCleanupInterval(), edition.databaseHostAddress(), edition.databaseTcpPort(),
-      "", edition.databaseUsername(), "", /*databaseEnabled=*/false,
+      part.database, edition.databaseUsername(), "", /*databaseEnabled=*/!part.database.empty(),
       /*performAutomaticDatabaseUpdates=*/false, edition.lazyResourceCreation(), 1,
       edition.minimumImageDimension(), edition.minimumPreviewDimensionRaw(),
       edition.minimumPreviewDimensionDng(), false, part.segmenters, part.featureTypes,

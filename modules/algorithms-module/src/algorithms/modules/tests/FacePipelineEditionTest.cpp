@@ -4,11 +4,17 @@
 // with that edition's settings through the engine's settings transfer, then
 // the segmenters, the identity extractor, the portrait tagger and, from the
 // tagger's intermediate values, both extractors it feeds, all on one image
-// wrapper.
+// wrapper; then the same chain run by the engine's request handler on a
+// database of its own.
 
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +25,13 @@
 #include "EditionTestSupport.hpp"
 #include "PluginTestSupport.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/tessiv/engine/core/RequestHandler.hpp"
+#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/database/utility/make_static.hpp"
+#include "qor/tessiv/engine/messages/AllReplies.hpp"
+#include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
 namespace {
@@ -36,8 +49,8 @@ std::shared_ptr<T> _setUp(std::shared_ptr<T> plugin,
   return plugin;
 }
 
-// A 1600 x 1200 photo as a JPEG gives it, with blue squares of 250 pixels.
-cv::Mat _photo(std::vector<cv::Point> const& squares) {
+// A 1600 x 1200 JPEG with blue squares of 250 pixels.
+std::vector<std::uint8_t> _jpeg(std::vector<cv::Point> const& squares) {
   cv::Mat photo(1200, 1600, CV_8UC3);
   cv::randu(photo, 0, 256);
   for (cv::Point const& at : squares) {
@@ -45,7 +58,12 @@ cv::Mat _photo(std::vector<cv::Point> const& squares) {
   }
   std::vector<std::uint8_t> jpeg;
   cv::imencode(".jpg", photo, jpeg);
-  return cv::imdecode(jpeg, cv::IMREAD_COLOR);
+  return jpeg;
+}
+
+// The photo as its JPEG gives it.
+cv::Mat _photo(std::vector<cv::Point> const& squares) {
+  return cv::imdecode(_jpeg(squares), cv::IMREAD_COLOR);
 }
 
 TEST(FacePipelineEditionTest, LightroomEditionFindsDescribesAndTagsFaces) {
@@ -117,6 +135,119 @@ TEST(FacePipelineEditionTest, LightroomEditionFindsDescribesAndTagsFaces) {
   EXPECT_TRUE(plain.getImageRegions("FaceRegionSegmenter").empty());
   EXPECT_TRUE(identity->compute(plain).empty());
   EXPECT_TRUE(portraits->annotateIntermediate(plain).empty());
+  misc::NeuralNetFactory::instance().reset();
+}
+
+// The same chain through the engine, on a database of its own: a
+// registration stores the faces with their eyes, an identity descriptor per
+// face, the portrait tags and the external-face summary, and the engine's
+// queries read them back; a photo without blue squares gets no face.
+TEST(FacePipelineEditionTest, TheEngineStoresFacesIdentitiesAndPortraitTags) {
+  namespace engine = tessiv::engine;
+  namespace messages = engine::messages;
+  ::qor::testing::TempFolder const folder("face-engine");
+  std::string const database = folder.file("backend.db");
+  ASSERT_EQ(tessiv::utility::sqliteCreate(database, true), tessiv::utility::kSqliteCreateDone);
+  testing::configureLightroomPart(
+      {.segmenters = {"WholeImageSegmenter", "FaceRegionSegmenter"},
+       .featureTypes = {"FaceIdentityExtractor", "ExternalFaceExtractor"},
+       .automatedTaggers = {"PortraitTagger"},
+       .database = database});
+  auto& pool = tessiv::utility::make_static<engine::database::sqlite::DatabaseInterface>();
+  try {
+    pool.reset();
+  } catch (std::exception const&) {
+    // Reset already: no pool was made before.
+  }
+  pool.reinitialize();
+  auto handler = std::make_unique<engine::RequestHandler<engine::EngineTransaction>>();
+
+  std::string const faces = "file://" + folder.file("faces.jpg");
+  std::string const plain = "file://" + folder.file("plain.jpg");
+  for (auto const& [uri, squares] : std::vector<std::pair<std::string, std::vector<cv::Point>>>{
+           {faces, {{125, 125}, {1085, 625}}}, {plain, {}}}) {
+    std::vector<std::uint8_t> const jpeg = _jpeg(squares);
+    std::ofstream(uri.substr(7), std::ios::binary)
+        .write(reinterpret_cast<char const*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
+  }
+  auto const registered =
+      handler->dispatch(messages::RegisterImagesRequest(std::deque<engine::UnregisteredImage>{
+          engine::UnregisteredImage(faces), engine::UnregisteredImage(plain)}));
+  auto const* statuses = dynamic_cast<messages::ImagesStatusReply const*>(registered.get());
+  ASSERT_NE(statuses, nullptr);
+  for (std::string const& uri : {faces, plain}) {
+    EXPECT_EQ(statuses->imagesStatus().at(uri).statusCode, 0u)
+        << statuses->imagesStatus().at(uri).description;
+  }
+
+  std::vector<engine::RegisteredImage> const photos = {engine::RegisteredImage(faces),
+                                                       engine::RegisteredImage(plain)};
+  auto const regionsReply = handler->dispatch(messages::GetRegionsRequest(photos));
+  auto const* regions = dynamic_cast<messages::RegionsReply const*>(regionsReply.get());
+  ASSERT_NE(regions, nullptr);
+  auto const& found = regions->regions().at(engine::RegisteredImage(faces));
+  ASSERT_TRUE(found.contains("FaceRegionSegmenter"));
+  std::set<unsigned long long> faceIds;
+  for (auto const& [id, region] : found.at("FaceRegionSegmenter")) {
+    auto const face = std::dynamic_pointer_cast<FaceImageRegion const>(region);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->getRegionType(), segmentation::FACE_REGION_0);
+    EXPECT_GT(face->getLeftEyeWidth(), 0.0f);
+    EXPECT_GT(face->getRightEyeWidth(), 0.0f);
+    faceIds.insert(id);
+  }
+  EXPECT_EQ(faceIds.size(), 2u);
+  auto const plainRegions = regions->regions().find(engine::RegisteredImage(plain));
+  ASSERT_NE(plainRegions, regions->regions().end());
+  EXPECT_TRUE(!plainRegions->second.contains("FaceRegionSegmenter") ||
+              plainRegions->second.at("FaceRegionSegmenter").empty());
+
+  engine::ExampleImageList examples;
+  for (auto photo : photos) examples.addRegisteredImage(std::move(photo));
+  auto const descriptorsReply =
+      handler->dispatch(messages::GetDescriptorsRequest(std::move(examples)));
+  auto const* descriptors = dynamic_cast<messages::DescriptorsReply const*>(descriptorsReply.get());
+  ASSERT_NE(descriptors, nullptr);
+  // (file URI, feature type) -> byte length of each descriptor, by region
+  std::map<std::pair<std::string, std::string>, std::map<unsigned long long, std::size_t>> sizes;
+  for (auto const& [uri, feature, byRegion] :
+       descriptors->registeredImageExtractorResultAssignments()) {
+    for (auto const& [id, values] : byRegion)
+      sizes[std::make_pair(uri, feature)][id] = values.size() * 4;
+  }
+  using Key = std::pair<std::string, std::string>;
+  auto const& identities = sizes[Key(faces, "FaceIdentityExtractor")];
+  EXPECT_EQ(identities.size(), 2u);
+  for (auto const& [id, bytes] : identities) {
+    EXPECT_TRUE(faceIds.contains(id)) << id;
+    EXPECT_EQ(bytes, 512u);
+  }
+  auto const& summary = sizes[Key(faces, "ExternalFaceExtractor")];
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary.begin()->second, 20u);
+  EXPECT_TRUE(sizes[Key(plain, "FaceIdentityExtractor")].empty());
+
+  auto const tagsReply = handler->dispatch(
+      messages::GetAnnotationsWithConfidencesRequest({engine::RegisteredImage(faces)}));
+  auto const* tags =
+      dynamic_cast<messages::AnnotationsWithConfidencesReply const*>(tagsReply.get());
+  ASSERT_NE(tags, nullptr);
+  ASSERT_EQ(tags->registeredAnnotatedImagesWithTaggerAndConfidence().size(), 1u);
+  auto const& byRegion =
+      tags->registeredAnnotatedImagesWithTaggerAndConfidence()[0].localizedTaggingResults();
+  for (unsigned long long const id : faceIds) {
+    ASSERT_TRUE(byRegion.contains(id)) << id;
+    auto const frontal =
+        std::find_if(byRegion.at(id).begin(), byRegion.at(id).end(),
+                     [](auto const& tag) { return tag.annotation == "frontal_face"; });
+    ASSERT_NE(frontal, byRegion.at(id).end()) << id;
+    EXPECT_FLOAT_EQ(frontal->confidence, 0.99f);
+    EXPECT_EQ(frontal->tagger, "PortraitTagger");
+  }
+
+  handler.reset();
+  pool.reset();
   misc::NeuralNetFactory::instance().reset();
 }
 
