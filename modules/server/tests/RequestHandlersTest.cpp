@@ -497,7 +497,9 @@ TEST(RequestHandlersTest, ReinitializationFailuresHaveTheirOwnCodes) {
       handler.initialize();
       ReinitializeApiRequest request;
       EXPECT_EQ(errorCodeOf(handler.handleRequest(request)), c.protocol) << c.engine;
-      if (!c.line.empty()) EXPECT_TRUE(log.hasError(c.line)) << log.errors();
+      if (!c.line.empty()) {
+        EXPECT_TRUE(log.hasError(c.line)) << log.errors();
+      }
       EXPECT_FALSE(records.handlerStatus().isApiInitialized());
     }
   });
