@@ -3,6 +3,7 @@
 // from the server's table rows and called as a worker calls them, over the
 // real engine through its API. Every scenario runs in a child process.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -323,6 +324,61 @@ TEST_F(SearchHandlersEngineTest, BackupAndOptimize) {
     EXPECT_TRUE(okay(records.ready(9)->handleRequest(optimize)));
     EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database"), 1);
     EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database done"), 1);
+  });
+}
+
+// Whether the engine's duplicate filtering answers (116 while that work of the
+// engine is not built); asked in a child process of its own.
+class DuplicateTasksTest : public SearchHandlersEngineTest {
+ protected:
+  bool engineFiltersDuplicates() {
+    std::fflush(nullptr);
+    pid_t const child = fork();
+    if (child == 0) {
+      startEngine();
+      auto const started = api::filterDuplicateImagesByFileHashesAsync(
+          api::FilterDuplicateImagesByFileHashesData({}, {}));
+      std::_Exit(started->status.statusCode == qor::tessiv::error_handling::NOT_IMPLEMENTED ? 1
+                                                                                            : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  std::string writeBytes(std::string const& name, std::string const& bytes) {
+    std::ofstream(folder.file(name), std::ios::binary) << bytes;
+    return folder.file(name);
+  }
+};
+
+TEST_F(DuplicateTasksTest, FilteringKeepsByteIdenticalFilesFetchedOnce) {
+  if (!engineFiltersDuplicates()) {
+    GTEST_SKIP() << "the engine does not filter duplicates by file digests yet";
+  }
+  inChildProcess([&] {
+    startEngine();
+    FilterDuplicatesRequest filter;
+    filter.setSearchPhotos({{1, 2, 3}});
+    filter.setPhotoPaths(
+        {{writeBytes("1.jpg", "same"), writeBytes("2.jpg", "same"), writeBytes("3.jpg", "other")}});
+    auto const started = as<AsyncTaskIdResponse>(records.ready(39)->handleRequest(filter));
+    GetAsyncTaskStatusRequest status;
+    status.setTaskId(started.taskId());
+    ASSERT_TRUE(eventually([&] {
+      return as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).status() ==
+             AsyncTaskStatus::FINISHED;
+    }));
+    EXPECT_EQ(as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).progress(),
+              100);
+    GetAsyncTaskResultDuplicatesRequest fetch;
+    fetch.setTaskId(started.taskId());
+    fetch.setResultKind(3);
+    EXPECT_EQ(raised(records.ready(41), fetch),
+              "RequestHandlerGetAsyncTaskResultDuplicates: Unknown AsyncTaskDuplicatesType");
+    fetch.setResultKind(2);
+    auto const groups = as<ClusterPhotosSimpleResponse>(records.ready(41)->handleRequest(fetch));
+    EXPECT_EQ(groups.clusters(), (std::vector<std::vector<int>>{{1, 2}}));
+    EXPECT_EQ(errorCodeOf(records.ready(41)->handleRequest(fetch)), 1u);
   });
 }
 
