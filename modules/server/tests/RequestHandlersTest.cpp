@@ -4,6 +4,8 @@
 // the batch processor are one per process, so every scenario runs in a child
 // process.
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,13 +51,17 @@ std::map<int, std::function<std::shared_ptr<BaseRequest>()>> const& requestMaker
 constexpr char kNoDeregistration[] = "the engine does not deregister photos yet";
 
 // The handlers that refuse to run before initialize().
-std::set<int> const kChecked = {3, 4, 5, 7, 10, 11, 13, 14, 25, 33, 50, 64, 66};
+std::set<int> const kChecked = {2,  3,  4,  5,  7,  9,  10, 11, 12, 13, 14, 23, 24, 25, 26,
+                                31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 50, 51, 64, 65, 66};
 // Every type whose handler is built here.
-std::set<int> const kBuilt = {1,  3,  4,  5,  6,  7,  8,  10, 11, 13, 14, 16, 17,
-                              25, 28, 29, 30, 33, 50, 52, 53, 55, 56, 64, 66};
+std::set<int> const kBuilt = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                              16, 17, 23, 24, 25, 26, 28, 29, 30, 31, 33, 34, 35, 36, 37,
+                              38, 39, 40, 41, 50, 51, 52, 53, 55, 56, 64, 65, 66};
 
 TEST(RequestHandlersTest, EveryRowNamesItsClassServesItsTypeAndRefusesOtherClasses) {
   inChildProcess([] {
+    // The text-prompt handler reads its translator from the program folder.
+    ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
     HandlerLog log;
     HandlerRecords records;
     records.context.database = std::make_shared<database::Database>("/nonexistent/s.db", false);

@@ -42,6 +42,11 @@ std::vector<std::string> _lines(std::string const& text) {
 
 class ServerProcessTest : public ::testing::Test {
  protected:
+  // The server reads its data (the text-prompt translator) from "data" in its
+  // working folder, as the installed program finds it beside itself.
+  ServerProcessTest() {
+    fs::create_directory_symlink(fs::path(kProgramFolder) / "data", folder.path() / "data");
+  }
   std::string path(std::string const& name) const { return folder.file(name); }
   std::string log() const { return readText(path("tessiv_search_backend_0.log")); }
   std::string status() const { return readText(path("status.txt")); }

@@ -1,25 +1,43 @@
 #include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
 
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerAddUpdateStep.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerBackupDatabase.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerBringToFront.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerCancelAsyncTask.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerCancelInitialization.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerClusterTimestamps.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerCompletePhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerConsistencyCheck.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerDeregisterPhoto.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerDrawPhotoFaceRegions.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerExtendedAnalysis.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerFilterDuplicates.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerFindDuplicates.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAllInitializedPhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAllTags.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAsyncTaskResultDuplicates.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAsyncTaskStatus.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetDistanceLimits.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetErrorPhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetNeedExtendedAnalysis.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotoAnalysisResults.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotoFaceRegions.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotoTags.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByFacePhotoData.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByKeyword.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByTextPrompt.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosFaceRegions.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetProcessingCount.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetSimilarFaces.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetSimilarPhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetStatus.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetUpdateSteps.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerInitializePhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerIsTranslated.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerOptimizeDatabase.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerPreventIdleBegin.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerPreventIdleEnd.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerRefineDuplicates.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerReinitializeApi.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerRemoveFeaturePlugins.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerResetInFocusScores.hpp"
@@ -53,31 +71,31 @@ HandlerTables const& serverHandlerTables() {
       {  3, "RequestHandlerConsistencyCheck",               factory::withDatabase<RequestHandlerConsistencyCheck>},
       {  4, "RequestHandlerGetErrorPhotos",                 factory::common<RequestHandlerGetErrorPhotos>},
       {  5, "RequestHandlerGetAllInitializedPhotos",        factory::common<RequestHandlerGetAllInitializedPhotos>},
-      {  9, "RequestHandlerOptimizeDatabase",               nullptr},  // common
-      { 34, "RequestHandlerBackupDatabase",                 nullptr},  // withDatabase
+      {  9, "RequestHandlerOptimizeDatabase",               factory::common<RequestHandlerOptimizeDatabase>},
+      { 34, "RequestHandlerBackupDatabase",                 factory::withDatabase<RequestHandlerBackupDatabase>},
       { 11, "RequestHandlerGetAllTags",                     factory::common<RequestHandlerGetAllTags>},
-      { 12, "RequestHandlerGetPhotosByKeyword",             nullptr},  // common
+      { 12, "RequestHandlerGetPhotosByKeyword",             factory::common<RequestHandlerGetPhotosByKeyword>},
       { 13, "RequestHandlerPreventIdleBegin",               factory::common<RequestHandlerPreventIdleBegin>},
       { 14, "RequestHandlerPreventIdleEnd",                 factory::common<RequestHandlerPreventIdleEnd>},
       { 16, "RequestHandlerCompletePhotos",                 factory::withPhotoAnalysisStatus<RequestHandlerCompletePhotos>},
       { 17, "RequestHandlerGetPhotoTags",                   factory::common<RequestHandlerGetPhotoTags>},
-      {  2, "RequestHandlerGetSimilarPhotos",               nullptr},  // common
-      { 15, "RequestHandlerGetPhotosByFacePhotoData",       nullptr},  // common
-      { 23, "RequestHandlerGetSimilarFaces",                nullptr},  // common
-      { 24, "RequestHandlerGetPhotoFaceRegions",            nullptr},  // common
-      { 26, "RequestHandlerDrawPhotoFaceRegions",           nullptr},  // common
+      {  2, "RequestHandlerGetSimilarPhotos",               factory::common<RequestHandlerGetSimilarPhotos>},
+      { 15, "RequestHandlerGetPhotosByFacePhotoData",       factory::common<RequestHandlerGetPhotosByFacePhotoData>},
+      { 23, "RequestHandlerGetSimilarFaces",                factory::common<RequestHandlerGetSimilarFaces>},
+      { 24, "RequestHandlerGetPhotoFaceRegions",            factory::common<RequestHandlerGetPhotoFaceRegions>},
+      { 26, "RequestHandlerDrawPhotoFaceRegions",           factory::common<RequestHandlerDrawPhotoFaceRegions>},
       { 29, "RequestHandlerGetPhotoAnalysisResults",        factory::withPhotoAnalysisStatus<RequestHandlerGetPhotoAnalysisResults>},
-      { 31, "RequestHandlerGetDistanceLimits",              nullptr},  // common
+      { 31, "RequestHandlerGetDistanceLimits",              factory::common<RequestHandlerGetDistanceLimits>},
       { 30, "RequestHandlerGetProcessingCount",             factory::withPhotoAnalysisStatus<RequestHandlerGetProcessingCount>},
       { 33, "RequestHandlerRemoveFeaturePlugins",           factory::common<RequestHandlerRemoveFeaturePlugins>},
-      { 35, "RequestHandlerGetAsyncTaskStatus",             nullptr},  // common
-      { 36, "RequestHandlerCancelAsyncTask",                nullptr},  // common
-      { 37, "RequestHandlerFindDuplicates",                 nullptr},  // common
-      { 38, "RequestHandlerRefineDuplicates",               nullptr},  // common
-      { 39, "RequestHandlerFilterDuplicates",               nullptr},  // common
-      { 40, "RequestHandlerClusterTimestamps",              nullptr},  // common
-      { 41, "RequestHandlerGetAsyncTaskResultDuplicates",   nullptr},  // common
-      { 51, "RequestHandlerGetPhotosByTextPrompt",          nullptr},  // common
+      { 35, "RequestHandlerGetAsyncTaskStatus",             factory::common<RequestHandlerGetAsyncTaskStatus>},
+      { 36, "RequestHandlerCancelAsyncTask",                factory::common<RequestHandlerCancelAsyncTask>},
+      { 37, "RequestHandlerFindDuplicates",                 factory::common<RequestHandlerFindDuplicates>},
+      { 38, "RequestHandlerRefineDuplicates",               factory::common<RequestHandlerRefineDuplicates>},
+      { 39, "RequestHandlerFilterDuplicates",               factory::common<RequestHandlerFilterDuplicates>},
+      { 40, "RequestHandlerClusterTimestamps",              factory::common<RequestHandlerClusterTimestamps>},
+      { 41, "RequestHandlerGetAsyncTaskResultDuplicates",   factory::common<RequestHandlerGetAsyncTaskResultDuplicates>},
+      { 51, "RequestHandlerGetPhotosByTextPrompt",          factory::common<RequestHandlerGetPhotosByTextPrompt>},
       { 54, "RequestHandlerStartCulling",                   nullptr},  // withDatabase
       { 57, "RequestHandlerVerifyCullingProject",           nullptr},  // withDatabase
       { 58, "RequestHandlerAdjustCulling",                  nullptr},  // withDatabase
@@ -88,7 +106,7 @@ HandlerTables const& serverHandlerTables() {
       { 55, "RequestHandlerExtendedAnalysis",               factory::withPhotoAnalysisStatus<RequestHandlerExtendedAnalysis>},
       { 56, "RequestHandlerGetNeedExtendedAnalysis",        factory::common<RequestHandlerGetNeedExtendedAnalysis>},
       { 61, "RequestHandlerCullingConsistencyCheck",        nullptr},  // withDatabase
-      { 65, "RequestHandlerGetPhotosFaceRegions",           nullptr},  // common
+      { 65, "RequestHandlerGetPhotosFaceRegions",           factory::common<RequestHandlerGetPhotosFaceRegions>},
       { 66, "RequestHandlerResetInFocusScores",             factory::common<RequestHandlerResetInFocusScores>},
       { 67, "RequestHandlerRenameCullingCluster",           nullptr},  // withDatabase
       { 68, "RequestHandlerCleanUpCullingSubcollection",    nullptr},  // withDatabase

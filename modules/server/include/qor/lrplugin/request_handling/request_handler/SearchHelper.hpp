@@ -1,0 +1,88 @@
+#pragma once
+
+// What the search, duplicate and maintenance handlers share: photo ids
+// widened for the engine and engine rankings cut back to photo ids, the
+// answer built from the first result list, the duplicate groups a client
+// sends with one path per photo, capture times by photo, the thread count of
+// duplicate searches, and the test whether a path names a live database
+// file. Stateless; any thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qor/lrplugin/Status.hpp"
+#include "qor/lrplugin/request_handling/BaseRequest.hpp"
+#include "qor/lrplugin/request_handling/BaseResponse.hpp"
+#include "qor/tessiv/api/ApiResults.hpp"
+#include "qor/tessiv/api/data/TaskRequestData.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+// The photo ids widened with their sign, in order.
+std::vector<unsigned long long> customIdsOf(std::vector<int> const& photoIds);
+
+// The custom ids (low 32 bits) of the ranking's file URIs in ranking order;
+// URIs without a custom id are left out.
+std::vector<int> photoIdsOf(qor::tessiv::api::ImagesResult::Ranking const& ranking,
+                            qor::tessiv::api::CustomIdsByFileUri const& customIds);
+
+// The answer of a successful ranked search: ErrorResponse 102 when the
+// result holds no list (logged for `scope`) or its first list by name is
+// empty, else PhotosResponse with that list's photo ids.
+std::unique_ptr<BaseResponse> firstListResponse(BaseRequest const& request,
+                                                qor::tessiv::api::ImagesResult const& result,
+                                                std::string const& scope);
+
+// The log text of the first shape mismatch between groups of photo ids and
+// their paths ("handleRequest: searchPhotos.size() != <name>.size()", then
+// per group "handleRequest: searchPhotos[i].size() != <name>[i].size()"), or
+// empty when the shapes agree.
+std::string groupShapeMismatch(std::vector<std::vector<int>> const& groups,
+                               std::vector<std::vector<std::string>> const& paths,
+                               std::string const& pathsName);
+
+// The groups as the engine takes them (similarity 1, from neither set) and
+// the file URI of every photo from its path; a photo named twice keeps its
+// first URI. The shapes must agree.
+struct EngineGroups {
+  qor::tessiv::api::DuplicateClusters clusters;
+  std::unordered_map<unsigned long long, std::string> fileUris;
+};
+EngineGroups engineGroups(std::vector<std::vector<int>> const& groups,
+                          std::vector<std::vector<std::string>> const& paths);
+
+// Capture times by photo: `timestamps` walked along `searchPhotos` then
+// `sourcePhotos`; a photo named twice keeps its first time; times of 0 are
+// left out unless `keepZero`. Empty `timestamps` gives an empty map; the
+// lengths must agree otherwise.
+qor::tessiv::api::CaptureTimes captureTimes(std::vector<int> const& searchPhotos,
+                                            std::vector<int> const& sourcePhotos,
+                                            std::vector<std::uint32_t> const& timestamps,
+                                            bool keepZero);
+
+// The answer to an engine failure `status` of `scope`'s request: the line
+// "handleRequest: error <code><middle><description>" to "err", then
+// common_requests::createErrorResponse naming `function`.
+std::unique_ptr<BaseResponse> loggedEngineError(BaseRequest const& request,
+                                                qor::tessiv::api::StatusResult const& status,
+                                                std::string const& scope, char const* middle,
+                                                char const* function);
+
+// The answer to a task start: AsyncTaskIdResponse with the low 32 bits of the
+// task id, or loggedEngineError.
+std::unique_ptr<BaseResponse> taskIdResponse(BaseRequest const& request,
+                                             qor::tessiv::api::AsyncTaskIdResult const& started,
+                                             std::string const& scope, char const* middle,
+                                             char const* function);
+
+// Threads a duplicate search may use: max(hardware threads, 2) - 1.
+unsigned int duplicateSearchThreadCount(unsigned int hardwareThreads);
+extern unsigned int const DUPLICATE_SEARCH_THREAD_COUNT;
+
+// Whether `path` names either live database of `status` or one of its
+// "-wal", "-shm" and "-journal" companions (canonical paths).
+bool namesLiveDatabase(Status const& status, std::string const& path);
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,197 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotoFaceRegions.hpp"
+
+#include <cmath>
+#include <exception>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "SearchHandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
+#include "qor/lrplugin/request_handling/responses/FaceRegionsResponse.hpp"
+#include "qor/raw/ImageLimits.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+namespace {
+
+constexpr char _scope[] = "RequestHandlerGetPhotoFaceRegions";
+constexpr std::uint8_t _scored = 1;
+constexpr std::uint8_t _noResults = 2;
+constexpr std::uint8_t _notJudged = 3;
+
+bool _coversAll(std::pair<FocusStates, FocusValues> const& focus,
+                std::vector<unsigned long long> const& regionIds) {
+  for (unsigned long long const id : regionIds) {
+    if (focus.first.count(id) == 0 || focus.second.count(id) == 0) return false;
+  }
+  return true;
+}
+
+// The (downscaled) bytes, or the bytes as sent when anything fails.
+std::vector<unsigned char> _resized(std::vector<unsigned char> const& data,
+                                    unsigned int maximumDimension) {
+  // Only bytes that declare a size within the process's pixel limit are
+  // decoded; the engine applies the same limit to the bytes sent on.
+  auto const declared = qor::raw::declaredImageSize(data.data(), data.size());
+  cv::Mat const image = declared && qor::raw::isWithinPixelLimit(*declared)
+                            ? cv::imdecode(data, cv::IMREAD_COLOR)
+                            : cv::Mat();
+  if (image.empty()) {
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_DECODE_FAILED);
+    return data;
+  }
+  float const aspect = static_cast<float>(image.cols) / static_cast<float>(image.rows);
+  float const side = static_cast<float>(maximumDimension);
+  cv::Size const target = aspect < 1.0F ? cv::Size(static_cast<int>(std::floor(aspect * side)),
+                                                   static_cast<int>(maximumDimension))
+                                        : cv::Size(static_cast<int>(maximumDimension),
+                                                   static_cast<int>(std::floor(side / aspect)));
+  if (target.width > image.cols || target.height > image.rows) return data;
+  if (target.width == image.cols && target.height == image.rows) return data;
+  cv::Mat resized;
+  cv::resize(image, resized, target, 0, 0, cv::INTER_LINEAR);
+  if (resized.empty()) {
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_FAILED);
+    return data;
+  }
+  std::vector<unsigned char> jpeg;
+  if (!cv::imencode(".jpg", resized, jpeg)) {
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_ENCODE_FAILED);
+    return data;
+  }
+  return jpeg;
+}
+
+}  // namespace
+
+std::pair<FocusStates, FocusValues> getFocusValues(
+    api::RecommendedTagsResult::RecommendedTags const& results, std::string const& fileUri,
+    std::vector<unsigned long long> const& regionIds) {
+  std::pair<FocusStates, FocusValues> focus;
+  auto const photo = results.find(fileUri);
+  auto const* regions = [&]() -> std::vector<api::RecommendedTagsResult::RegionTags> const* {
+    if (photo == results.end()) return nullptr;
+    auto const tagger = photo->second.find(texts::FOCUS_CHECK_TAGGER);
+    return tagger == photo->second.end() ? nullptr : &tagger->second;
+  }();
+  for (unsigned long long const id : regionIds) {
+    std::uint8_t state = regions == nullptr ? _noResults : _notJudged;
+    float value = 0.0F;
+    if (regions != nullptr) {
+      for (auto const& [text, region, regionId, triples] : *regions) {
+        if (static_cast<unsigned long long>(regionId) != id) continue;
+        for (auto const& [annotation, tagger, confidence] : triples) {
+          if (annotation == texts::FOCUS_ANNOTATION) {
+            state = _scored;
+            value = confidence;
+            break;
+          }
+        }
+        break;
+      }
+    }
+    focus.first[id] = state;
+    focus.second[id] = value;
+  }
+  return focus;
+}
+
+std::vector<unsigned char> _resizeImageData(std::vector<unsigned char> const& data,
+                                            unsigned int maximumDimension) {
+  // Client bytes may be anything; no failure of decoding them may reach the
+  // worker, which would take an allocation failure for the server's own.
+  try {
+    return _resized(data, maximumDimension);
+  } catch (std::exception const& error) {
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_DECODE_FAILED,
+                     std::string(": ") + error.what());
+  } catch (...) {
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_DECODE_FAILED);
+  }
+  return data;
+}
+
+std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
+    GetPhotoFaceRegionsRequest const& request) {
+  checkInitialized();
+  unsigned long long const customId = customIdOf(request.photoId());
+  auto const faces = common_requests::getFrontalFaceRegions(customId);
+  if (faces.empty()) return respond<FaceRegionsResponse>(request, std::vector<FaceRegionData>{});
+  std::vector<unsigned long long> regionIds;
+  for (auto const& [regionId, rect] : faces) regionIds.push_back(regionId);
+
+  auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customId}, true));
+  if (uris->status.statusCode != 0) {
+    detail::logError(_scope, "handleRequest", __LINE__, texts::FILE_URIS_BY_IDS,
+                     uris->status.description);
+    return common_requests::createErrorResponse(uris->status.statusCode, uris->status.description,
+                                                request, getName(),
+                                                texts::API_GET_FILE_URIS_BY_IDS);
+  }
+  auto const found = uris->fileUris.find(customId);
+  if (found == uris->fileUris.end()) {
+    detail::logError(_scope, "handleRequest", __LINE__, texts::PHOTO_NOT_INITIALIZED,
+                     std::to_string(request.photoId()));
+    return errorResponse(request, protocol_error::PHOTO_NOT_REGISTERED);
+  }
+  std::string const& fileUri = found->second;
+
+  auto const read = api::getRecommendedTags(api::GetRecommendedTagsData(
+      {fileUri}, {}, api::RecommendedTagsMode::READ, {texts::FOCUS_CHECK_TAGGER}));
+  if (read->status.statusCode != 0) {
+    detail::logError(_scope, "handleRequest", __LINE__, texts::RECOMMENDED_TAGS_READ,
+                     read->status.description);
+    return common_requests::createErrorResponse(read->status.statusCode, read->status.description,
+                                                request, getName(),
+                                                texts::API_GET_RECOMMENDED_TAGS_READ);
+  }
+  auto focus = getFocusValues(read->recommendedTags, fileUri, regionIds);
+  if (!_coversAll(focus, regionIds)) {
+    detail::logError(_scope, "handleRequest", __LINE__, texts::FOCUS_MISSING_AFTER_READ);
+    return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+  }
+
+  bool unjudged = false;
+  for (auto const& [id, state] : focus.first) unjudged = unjudged || state == _noResults;
+  if (unjudged && request.useImageData() && !request.imageData().empty()) {
+    std::vector<unsigned char> const bytes =
+        request.imageSize() > 1 ? _resizeImageData(request.imageData(), request.imageSize())
+                                : request.imageData();
+    api::GetRecommendedTagsData data({fileUri}, {}, api::RecommendedTagsMode::CALCULATE_AND_STORE,
+                                     {texts::FOCUS_CHECK_TAGGER});
+    data.setFileUrisToAnalyze({{fileUri, texts::PLACEHOLDER_FILE_URI}});
+    data.setImageData(texts::PLACEHOLDER_FILE_URI, bytes);
+    auto const calculated = api::getRecommendedTags(data);
+    if (calculated->status.statusCode != 0) {
+      detail::logError(_scope, "handleRequest", __LINE__, texts::RECOMMENDED_TAGS_CALCULATE,
+                       calculated->status.description);
+      return common_requests::createErrorResponse(
+          calculated->status.statusCode, calculated->status.description, request, getName(),
+          texts::API_GET_RECOMMENDED_TAGS_CALCULATE);
+    }
+    focus = getFocusValues(calculated->recommendedTags, fileUri, regionIds);
+  }
+
+  std::vector<FaceRegionData> regions;
+  for (auto const& [regionId, rect] : faces) {
+    auto const state = focus.first.find(regionId);
+    auto const value = focus.second.find(regionId);
+    if (state == focus.first.end() || value == focus.second.end()) {
+      detail::logError(_scope, "handleRequest", __LINE__, texts::FOCUS_MISSING);
+      return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+    }
+    regions.emplace_back(static_cast<std::uint32_t>(regionId), rect.center.x, rect.center.y,
+                         rect.size.width, rect.size.height, rect.angle, state->second,
+                         value->second);
+  }
+  return respond<FaceRegionsResponse>(request, regions);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

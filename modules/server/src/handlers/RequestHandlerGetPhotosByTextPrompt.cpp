@@ -1,0 +1,115 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByTextPrompt.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
+#include "SearchHandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
+#include "qor/nlp/Manager.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+namespace {
+
+constexpr int _english = 1;
+constexpr int _german = 2;
+
+std::string _code(qor::nlp::error_handling::StatusResult const& status) {
+  return std::to_string(static_cast<int>(status.code));
+}
+
+bool _translatorAvailable() {
+  auto const keys = qor::nlp::Manager::instance().getAvailableTranslators();
+  return std::find(keys.begin(), keys.end(), texts::TRANSLATOR_KEY) != keys.end();
+}
+
+void _createTranslator() {
+  auto& manager = qor::nlp::Manager::instance();
+  auto const created = manager.createTranslator(texts::TRANSLATOR_KEY, texts::TRANSLATOR_FOLDER);
+  if (created.code != qor::nlp::error_handling::StatusCode::SUCCESS) {
+    throw std::runtime_error(texts::CREATE_TRANSLATOR_FAILED + _code(created) + texts::CODE_END +
+                             created.message);
+  }
+  std::string keys;
+  for (std::string const& key : manager.getAvailableTranslators()) {
+    keys += (keys.empty() ? "" : ", ") + key;
+  }
+  detail::logInfo(texts::TRANSLATORS_INITIALIZED + keys + "]");
+  if (!_translatorAvailable()) {
+    throw std::runtime_error(std::string(texts::TRANSLATOR_NOT_CREATED) + texts::TRANSLATOR_KEY);
+  }
+}
+
+}  // namespace
+
+std::uint64_t RequestHandlerGetPhotosByTextPrompt::instanceCount_ = 0;
+std::mutex RequestHandlerGetPhotosByTextPrompt::instanceCountMutex_;
+std::once_flag RequestHandlerGetPhotosByTextPrompt::translatorCreated_;
+
+RequestHandlerGetPhotosByTextPrompt::RequestHandlerGetPhotosByTextPrompt(
+    std::shared_ptr<std::mutex> statusMutex, std::shared_ptr<Status> status,
+    std::shared_ptr<std::mutex> requestHandlerStatusMutex,
+    std::shared_ptr<RequestHandlerStatus> requestHandlerStatus)
+    : RequestHandler(std::move(statusMutex), std::move(status),
+                     std::move(requestHandlerStatusMutex), std::move(requestHandlerStatus)) {
+  std::lock_guard<std::mutex> lock(instanceCountMutex_);
+  ++instanceCount_;
+}
+
+RequestHandlerGetPhotosByTextPrompt::~RequestHandlerGetPhotosByTextPrompt() {
+  std::lock_guard<std::mutex> lock(instanceCountMutex_);
+  if (--instanceCount_ != 0) return;
+  auto const destroyed = qor::nlp::Manager::instance().destroyTranslator(texts::TRANSLATOR_KEY);
+  if (destroyed.code != qor::nlp::error_handling::StatusCode::SUCCESS) {
+    detail::logError(getName().c_str(), "~RequestHandlerGetPhotosByTextPrompt", __LINE__,
+                     texts::DESTROY_TRANSLATOR_FAILED,
+                     _code(destroyed) + texts::CODE_END + destroyed.message);
+  }
+}
+
+int RequestHandlerGetPhotosByTextPrompt::initialize() {
+  std::call_once(translatorCreated_, _createTranslator);
+  return RequestHandler::initialize();
+}
+
+std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByTextPrompt::handleRequest(
+    GetPhotosByTextPromptRequest const& request) {
+  checkInitialized();
+  std::string text;
+  if (request.language() == _english) {
+    text = request.text();
+  } else if (request.language() == _german) {
+    if (!_translatorAvailable()) {
+      detail::logError(getName().c_str(), "handleRequest", __LINE__,
+                       texts::TRANSLATOR_NOT_AVAILABLE, texts::TRANSLATOR_KEY);
+      return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+    }
+    auto const [status, translation] =
+        qor::nlp::Manager::instance().translate(texts::TRANSLATOR_KEY, request.text());
+    if (status.code != qor::nlp::error_handling::StatusCode::SUCCESS) {
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::TRANSLATE_FAILED,
+                       _code(status) + texts::CODE_END + status.message);
+      return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+    }
+    text = translation;
+  } else {
+    throw std::runtime_error(texts::UNKNOWN_LANGUAGE + ("\"" + std::to_string(request.language())) +
+                             "\"");
+  }
+  auto const found = api::getImagesByTextDescription(api::GetImagesByTextDescriptionData(
+      text, texts::SCENE_EMBEDDING, request.limit(), /*useBitcodes=*/false, /*getCustomId=*/true,
+      nullptr, request.distanceLimit(), customIdsOf(request.searchPhotoIds())));
+  if (found->status.statusCode != 0) {
+    return common_requests::createErrorResponse(found->status.statusCode, found->status.description,
+                                                request, getName(), texts::API_GET_IMAGES);
+  }
+  return firstListResponse(request, *found, getName());
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

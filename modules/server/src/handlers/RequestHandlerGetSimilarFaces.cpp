@@ -1,0 +1,115 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetSimilarFaces.hpp"
+
+#include "../ServerLog.hpp"
+#include "SearchHandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
+#include "qor/lrplugin/request_handling/responses/SimilarFacesResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+namespace {
+
+// The custom ids of the matches in order, matches without one left out.
+std::vector<int> _photoIds(api::SimilarFacesImagesResult::FaceMatches const& matches,
+                           api::CustomIdsByFileUri const& customIds) {
+  std::vector<int> ids;
+  for (auto const& [fileUri, distance, regionIds] : matches) {
+    auto const found = customIds.find(fileUri);
+    if (found != customIds.end()) ids.push_back(static_cast<int>(found->second));
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
+    GetSimilarFacesRequest const& request) {
+  checkInitialized();
+  api::SimilarFacesConjunction conjunction{};
+  if (request.conjunction() == 1) {
+    conjunction = api::SimilarFacesConjunction::AND;
+  } else if (request.conjunction() == 2) {
+    conjunction = api::SimilarFacesConjunction::OR;
+  } else {
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::CONJUNCTION_UNKNOWN,
+                     std::to_string(request.conjunction()));
+    return errorResponse(request, protocol_error::BAD_REQUEST);
+  }
+  api::GetSimilarFacesData::RegionIdsByCustomId regions;
+  for (int const photoId : request.examplePhotoIds()) {
+    auto const customId = static_cast<unsigned long long>(static_cast<long long>(photoId));
+    if (regions.count(customId) != 0) continue;
+    std::vector<unsigned long long> regionIds;
+    auto const given = request.regionIdsByPhoto().find(photoId);
+    if (given != request.regionIdsByPhoto().end()) {
+      regionIds = customIdsOf(given->second);
+    } else {
+      try {
+        for (auto const& [regionId, rect] : common_requests::getFrontalFaceRegions(customId)) {
+          regionIds.push_back(regionId);
+        }
+      } catch (common_requests::TessivApiUsageException const& error) {
+        return common_requests::createErrorResponse(error.statusCode(), error.description(),
+                                                    request, getName(), texts::API_GET_REGIONS);
+      }
+    }
+    regions.emplace(customId, std::move(regionIds));
+  }
+  if (regions.empty()) return errorResponse(request, protocol_error::FEATURES_MISSING);
+
+  auto const found = api::getSimilarFaces(api::GetSimilarFacesData(
+      request.limit(), request.distanceLimit(), conjunction, /*getThumbnail=*/false,
+      /*getCustomId=*/true, texts::FACE_SEGMENTER, texts::FACE_IDENTITY,
+      customIdsOf(request.examplePhotoIds()), regions,
+      api::AnnotationTerm::createFromAnnotations(request.filterTags(), false, {}, false),
+      api::AnnotationTerm::createFromAnnotations(request.tags(), request.tagMode() == 1,
+                                                 request.excludedTags(), false),
+      customIdsOf(request.photoIds())));
+  auto const code = static_cast<unsigned>(found->status.statusCode);
+  if (code != 0) {
+    if (code != 114 && code != 126 && code != 204) {
+      detail::logError(getName().c_str(), "handleRequest", __LINE__,
+                       texts::HANDLE_REQUEST_ERROR + std::to_string(code),
+                       texts::SIMILAR_FACES_CUSTOM_ID + found->status.description);
+    }
+    return common_requests::createErrorResponse(found->status.statusCode, found->status.description,
+                                                request, getName(), texts::API_GET_SIMILAR_FACES);
+  }
+  if (found->customIds.empty()) return errorResponse(request, protocol_error::NOTHING_FOUND);
+
+  SimilarFacesResponse::Faces faces;
+  std::vector<std::vector<int>> groups;
+  if (conjunction == api::SimilarFacesConjunction::AND) {
+    if (found->overallResultList.empty()) {
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::FOUND_NO_SIMILAR_FACES);
+      return errorResponse(request, protocol_error::NOTHING_FOUND);
+    }
+    groups.push_back(_photoIds(found->overallResultList, found->customIds));
+    return respond<SimilarFacesResponse>(request, faces, groups);
+  }
+  auto const& lists = found->registeredImageResultListsCustomId;
+  if (lists.empty()) {
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::FOUND_NO_SIMILAR_FACES);
+    return errorResponse(request, protocol_error::NOTHING_FOUND);
+  }
+  for (auto const& [customId, regionIds] : regions) {
+    for (unsigned long long const regionId : regionIds) {
+      if (lists.count({customId, regionId}) == 0) {
+        detail::logError(getName().c_str(), "handleRequest", __LINE__,
+                         texts::REFERENCE_LIST_MISSING);
+        return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+      }
+    }
+  }
+  for (auto const& [key, matches] : lists) {
+    faces.emplace_back(static_cast<int>(key.first), static_cast<int>(key.second));
+    groups.push_back(_photoIds(matches, found->customIds));
+  }
+  return respond<SimilarFacesResponse>(request, faces, groups);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,134 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetSimilarPhotos.hpp"
+
+#include <set>
+
+#include "../ServerLog.hpp"
+#include "SearchHandlerTexts.hpp"
+#include "qor/independent/FileUri.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
+#include "qor/lrplugin/request_handling/responses/PhotosResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/tessiv/api/data/ApiUtils.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+using qor::tessiv::error_handling::StatusCodes;
+
+namespace {
+
+// Engine codes whose failures the engine's own answer explains enough.
+std::set<StatusCodes> const _quietFileUriCodes = {
+    static_cast<StatusCodes>(103), static_cast<StatusCodes>(104), static_cast<StatusCodes>(110),
+    static_cast<StatusCodes>(111), static_cast<StatusCodes>(113), static_cast<StatusCodes>(204)};
+std::set<StatusCodes> const _quietCustomIdCodes = {static_cast<StatusCodes>(114),
+                                                   static_cast<StatusCodes>(204)};
+
+api::Keywords _allOf(std::vector<std::string> const& keywords) {
+  return api::AnnotationTerm::createFromAnnotations(keywords, false, {}, false);
+}
+
+// The answer of either search path from the engine's result; `function`
+// names the path in the log lines, `middle` the engine call.
+std::unique_ptr<BaseResponse> _answer(GetSimilarPhotosRequest const& request,
+                                      api::ImagesResult const& found,
+                                      std::string const& featureType, char const* function,
+                                      std::set<StatusCodes> const& quietCodes, char const* middle,
+                                      std::optional<int> firstExample) {
+  char const* const scope = "RequestHandlerGetSimilarPhotos";
+  if (found.status.statusCode != 0) {
+    if (quietCodes.count(found.status.statusCode) == 0) {
+      detail::logError(
+          scope, function, __LINE__,
+          function +
+              (texts::ERROR_ + std::to_string(static_cast<std::int32_t>(found.status.statusCode))),
+          middle + found.status.description);
+    }
+    return common_requests::createErrorResponse(found.status.statusCode, found.status.description,
+                                                request, scope, texts::API_GET_SIMILAR_IMAGES);
+  }
+  if (found.customIds.empty()) {
+    detail::logError(scope, function, __LINE__, function, texts::FOUND_NO_SIMILAR_PHOTOS);
+    return errorResponse(request, protocol_error::NOTHING_FOUND);
+  }
+  auto const list = found.resultLists.find(featureType);
+  if (list == found.resultLists.end()) {
+    detail::logError(scope, function, __LINE__, function, texts::FEATURE_LIST_MISSING);
+    return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+  }
+  return respond<PhotosResponse>(request,
+                                 examplesFirst(list->second, found.customIds, firstExample));
+}
+
+}  // namespace
+
+std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequest(
+    GetSimilarPhotosRequest const& request) {
+  checkInitialized();
+  std::string featureType;
+  if (request.searchMode() == 1) {
+    featureType = texts::SCENE_EMBEDDING;
+  } else if (request.searchMode() == 2) {
+    featureType = texts::COLOR_HISTOGRAM;
+  } else {
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::SEARCH_MODE_UNKNOWN,
+                     std::to_string(request.searchMode()));
+    return errorResponse(request, protocol_error::BAD_REQUEST);
+  }
+  if (auto const* ids = std::get_if<std::vector<int>>(&request.examplePhotos())) {
+    return handleRequestCustomId(request, featureType, *ids, request.distanceLimit());
+  }
+  return handleRequestFileUri(request, featureType,
+                              std::get<std::vector<std::string>>(request.examplePhotos()),
+                              request.distanceLimit());
+}
+
+std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestFileUri(
+    GetSimilarPhotosRequest const& request, std::string const& featureType,
+    std::vector<std::string> const& examples, float distanceLimit) {
+  std::vector<std::string> fileUris;
+  for (std::string const& example : examples) {
+    fileUris.push_back(qor::independent::isValidUri(example, false) ? example
+                                                                    : api::pathToFileUri(example));
+  }
+  auto const found = api::getSimilarImages(api::GetSimilarImagesData(
+      request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,
+      texts::WHOLE_IMAGE_SEGMENTER, {}, fileUris, {}, _allOf(request.tags()), {featureType},
+      {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
+  return _answer(request, *found, featureType, "handleRequestFileUri", _quietFileUriCodes,
+                 texts::SIMILAR_EXTERNAL, std::nullopt);
+}
+
+std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestCustomId(
+    GetSimilarPhotosRequest const& request, std::string const& featureType,
+    std::vector<int> const& examples, float distanceLimit) {
+  auto const found = api::getSimilarImages(api::GetSimilarImagesData(
+      request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,
+      texts::WHOLE_IMAGE_SEGMENTER, customIdsOf(examples), _allOf(request.tags()), {featureType},
+      {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
+  return _answer(request, *found, featureType, "handleRequestCustomId", _quietCustomIdCodes,
+                 texts::SIMILAR_CUSTOM_ID,
+                 examples.empty() ? std::nullopt : std::optional<int>(examples[0]));
+}
+
+std::vector<int> examplesFirst(api::ImagesResult::Ranking const& ranking,
+                               api::CustomIdsByFileUri const& customIds,
+                               std::optional<int> firstExample) {
+  std::vector<int> photoIds;
+  bool distant = false;
+  for (auto const& [fileUri, distance] : ranking) {
+    auto const found = customIds.find(fileUri);
+    if (found == customIds.end()) continue;
+    distant = distant || distance != 0.0;
+    auto const id = static_cast<int>(found->second);
+    if (firstExample && id == *firstExample && !distant) {
+      photoIds.insert(photoIds.begin(), id);
+    } else {
+      photoIds.push_back(id);
+    }
+  }
+  return photoIds;
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,28 @@
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerOptimizeDatabase.hpp"
+
+#include "../ServerLog.hpp"
+#include "SearchHandlerTexts.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+std::unique_ptr<BaseResponse> RequestHandlerOptimizeDatabase::handleRequest(
+    OptimizeDatabaseRequest const& request) {
+  checkInitialized();
+  detail::logInfo(getName() + texts::OPTIMIZE);
+  auto const optimized = api::optimizeDatabase();
+  if (optimized->statusCode != 0) {
+    detail::logInfo(getName() + texts::OPTIMIZE_FAILED +
+                    std::to_string(static_cast<std::int32_t>(optimized->statusCode)));
+    return common_requests::createErrorResponse(optimized->statusCode, optimized->description,
+                                                request, getName(), texts::API_OPTIMIZE_DATABASE);
+  }
+  detail::logInfo(getName() + texts::OPTIMIZE_DONE);
+  return respond<OkayResponse>(request);
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,134 @@
+#include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "../ServerLog.hpp"
+#include "SearchHandlerTexts.hpp"
+#include "qor/independent/DatabaseFiles.hpp"
+#include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandler.hpp"
+#include "qor/lrplugin/request_handling/responses/AsyncTaskIdResponse.hpp"
+#include "qor/lrplugin/request_handling/responses/PhotosResponse.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/tessiv/api/data/ApiUtils.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+namespace api = qor::tessiv::api;
+
+std::vector<unsigned long long> customIdsOf(std::vector<int> const& photoIds) {
+  std::vector<unsigned long long> ids;
+  ids.reserve(photoIds.size());
+  for (int const id : photoIds) {
+    ids.push_back(static_cast<unsigned long long>(static_cast<long long>(id)));
+  }
+  return ids;
+}
+
+std::vector<int> photoIdsOf(api::ImagesResult::Ranking const& ranking,
+                            api::CustomIdsByFileUri const& customIds) {
+  std::vector<int> photoIds;
+  for (auto const& [fileUri, distance] : ranking) {
+    auto const found = customIds.find(fileUri);
+    if (found != customIds.end()) photoIds.push_back(static_cast<int>(found->second));
+  }
+  return photoIds;
+}
+
+std::unique_ptr<BaseResponse> firstListResponse(BaseRequest const& request,
+                                                api::ImagesResult const& result,
+                                                std::string const& scope) {
+  if (result.resultLists.empty()) {
+    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::NO_RESULT_LIST);
+    return errorResponse(request, protocol_error::NOTHING_FOUND);
+  }
+  auto const& [name, ranking] = *result.resultLists.begin();
+  if (ranking.empty()) return errorResponse(request, protocol_error::NOTHING_FOUND);
+  return respond<PhotosResponse>(request, photoIdsOf(ranking, result.customIds));
+}
+
+std::string groupShapeMismatch(std::vector<std::vector<int>> const& groups,
+                               std::vector<std::vector<std::string>> const& paths,
+                               std::string const& pathsName) {
+  if (groups.size() != paths.size()) {
+    return texts::GROUPS_MISMATCH + pathsName + texts::SIZE_CALL;
+  }
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].size() != paths[i].size()) {
+      return texts::GROUP_MISMATCH + std::to_string(i) + texts::GROUP_SIZE + pathsName + "[" +
+             std::to_string(i) + texts::SIZE_END;
+    }
+  }
+  return {};
+}
+
+EngineGroups engineGroups(std::vector<std::vector<int>> const& groups,
+                          std::vector<std::vector<std::string>> const& paths) {
+  EngineGroups made;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    api::DuplicateGroup group;
+    for (std::size_t k = 0; k < groups[i].size(); ++k) {
+      auto const id = static_cast<unsigned long long>(static_cast<long long>(groups[i][k]));
+      group.emplace_back(id, 1.0, false, false);
+      made.fileUris.try_emplace(id, api::pathToFileUri(paths[i][k]));
+    }
+    made.clusters.push_back(std::move(group));
+  }
+  return made;
+}
+
+api::CaptureTimes captureTimes(std::vector<int> const& searchPhotos,
+                               std::vector<int> const& sourcePhotos,
+                               std::vector<std::uint32_t> const& timestamps, bool keepZero) {
+  api::CaptureTimes times;
+  if (timestamps.empty()) return times;
+  std::size_t index = 0;
+  for (auto const* photos : {&searchPhotos, &sourcePhotos}) {
+    for (int const id : *photos) {
+      std::uint32_t const time = timestamps.at(index++);
+      if (time == 0 && !keepZero) continue;
+      times.try_emplace(static_cast<unsigned long long>(static_cast<long long>(id)),
+                        static_cast<std::int64_t>(time));
+    }
+  }
+  return times;
+}
+
+std::unique_ptr<BaseResponse> loggedEngineError(BaseRequest const& request,
+                                                api::StatusResult const& status,
+                                                std::string const& scope, char const* middle,
+                                                char const* function) {
+  detail::logError(
+      scope.c_str(), "handleRequest", __LINE__,
+      texts::HANDLE_REQUEST_ERROR + std::to_string(static_cast<std::int32_t>(status.statusCode)),
+      middle + status.description);
+  return common_requests::createErrorResponse(status.statusCode, status.description, request, scope,
+                                              function);
+}
+
+std::unique_ptr<BaseResponse> taskIdResponse(BaseRequest const& request,
+                                             api::AsyncTaskIdResult const& started,
+                                             std::string const& scope, char const* middle,
+                                             char const* function) {
+  if (started.status.statusCode != 0) {
+    return loggedEngineError(request, started.status, scope, middle, function);
+  }
+  return respond<AsyncTaskIdResponse>(request, static_cast<std::uint32_t>(started.taskId));
+}
+
+unsigned int duplicateSearchThreadCount(unsigned int hardwareThreads) {
+  return std::max(hardwareThreads, 2U) - 1;
+}
+
+unsigned int const DUPLICATE_SEARCH_THREAD_COUNT =
+    duplicateSearchThreadCount(std::thread::hardware_concurrency());
+
+bool namesLiveDatabase(Status const& status, std::string const& path) {
+  for (std::string const* database : {&status.engineDatabaseFile(), &status.serverDatabaseFile()}) {
+    if (!database->empty() && qor::independent::isLiveDatabaseFile(*database, path)) return true;
+  }
+  return false;
+}
+
+}  // namespace qor::lrplugin::request_handling::request_handler

@@ -1,0 +1,423 @@
+// The handlers of face regions and drawing, the searches, the duplicate
+// tasks, timestamp clusters, distance limits and database maintenance, made
+// from the server's table rows and called as a worker calls them, over the
+// real engine through its API. Every scenario runs in a child process.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "HandlerEngineSupport.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByTextPrompt.hpp"
+#include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
+#include "qor/lrplugin/request_handling/responses/AllResponses.hpp"
+#include "qor/nlp/Manager.hpp"
+
+namespace qor::lrplugin::testing {
+namespace {
+
+namespace api = qor::tessiv::api;
+namespace segmentation = qor::algorithms::segmentation;
+using namespace request_handling;
+using qor::tessiv::testing::faceRegion;
+using qor::tessiv::testing::inChildProcess;
+using qor::tessiv::testing::storePhoto;
+using qor::tessiv::testing::tag;
+using qor::tessiv::testing::wholeImageRegion;
+
+bool okay(std::unique_ptr<BaseResponse> const& response) {
+  return dynamic_cast<OkayResponse const*>(response.get()) != nullptr;
+}
+
+std::string raised(std::unique_ptr<request_handler::IRequestHandler> const& handler,
+                   BaseRequest const& request) {
+  try {
+    handler->handleRequest(request);
+  } catch (std::runtime_error const& error) {
+    return error.what();
+  }
+  return "no exception";
+}
+
+// Validation answers come before any engine call: no engine runs here.
+TEST(SearchHandlersTest, RefusedRequestsNeverReachTheEngine) {
+  inChildProcess([] {
+    HandlerLog log;
+    HandlerRecords records;
+    GetSimilarPhotosRequest similar;
+    similar.setExamplePhotos(std::vector<int>{1});
+    EXPECT_EQ(errorCodeOf(records.ready(2)->handleRequest(similar)), 3u);
+    EXPECT_TRUE(log.hasError("search mode unknown: 0")) << log.errors();
+
+    GetSimilarFacesRequest faces;
+    EXPECT_EQ(errorCodeOf(records.ready(23)->handleRequest(faces)), 3u);
+    EXPECT_TRUE(log.hasError("conjunction unknown: 0"));
+    faces.setConjunction(2);
+    EXPECT_EQ(errorCodeOf(records.ready(23)->handleRequest(faces)), 109u);
+
+    FindDuplicatesRequest find;
+    find.setThreshold(static_cast<DuplicatesThreshold>(6));
+    EXPECT_EQ(errorCodeOf(records.ready(37)->handleRequest(find)), 3u);
+    EXPECT_TRUE(log.hasError("handleRequest: unknown threshold: 6"));
+    find.setThreshold(DuplicatesThreshold::EXACT);
+    find.setUseAccurateAlgorithm(true);
+    EXPECT_EQ(errorCodeOf(records.ready(37)->handleRequest(find)), 3u);
+    find.setSearchPhotos({1, 2});
+    find.setTimestamps({5});
+    EXPECT_EQ(errorCodeOf(records.ready(37)->handleRequest(find)), 3u);
+    EXPECT_TRUE(
+        log.hasError("handleRequest: searchPhotos.size() != timestamps.size() (must be "
+                     "equal if timestamps are present)"));
+
+    FilterDuplicatesRequest filter;
+    filter.setSearchPhotos({{1, 2, 3}, {4, 5}});
+    filter.setPhotoPaths({{"a", "b", "c"}, {"d", "e", "f"}});
+    EXPECT_EQ(errorCodeOf(records.ready(39)->handleRequest(filter)), 3u);
+    EXPECT_TRUE(log.hasError("handleRequest: searchPhotos[1].size() != photoPaths[1].size()"));
+
+    RefineDuplicatesRequest refine;
+    refine.setSearchPhotos({{1}});
+    refine.setThumbnailPaths({{"a"}});
+    refine.setThreshold(static_cast<DuplicatesThreshold>(9));
+    EXPECT_EQ(errorCodeOf(records.ready(38)->handleRequest(refine)), 3u);
+
+    ClusterTimestampsRequest cluster;
+    cluster.setSearchPhotos({1, 2});
+    EXPECT_EQ(errorCodeOf(records.ready(40)->handleRequest(cluster)), 3u);
+
+    GetAsyncTaskResultDuplicatesRequest fetch;
+    fetch.setResultKind(3);
+    EXPECT_EQ(raised(records.ready(41), fetch),
+              "RequestHandlerGetAsyncTaskResultDuplicates: Unknown AsyncTaskDuplicatesType");
+  });
+}
+
+TEST(SearchHandlersTest, WithoutAnEngine) {
+  inChildProcess([] {
+    HandlerRecords records;
+    GetDistanceLimitsRequest limits;
+    auto const answer = as<DistanceLimitsResponse>(records.ready(31)->handleRequest(limits));
+    ASSERT_EQ(answer.distanceLimits().size(), 18u);
+    for (DistanceLimitEntry const& entry : answer.distanceLimits()) EXPECT_EQ(entry.limit(), 0.0F);
+    GetAsyncTaskStatusRequest status;
+    status.setTaskId(1);
+    EXPECT_EQ(errorCodeOf(records.ready(35)->handleRequest(status)), 7u);
+    ClusterTimestampsRequest cluster;
+    EXPECT_EQ(errorCodeOf(records.ready(40)->handleRequest(cluster)), 7u);
+  });
+}
+
+class SearchHandlersEngineTest : public HandlerEngineTest {
+ protected:
+  std::string writeImage(std::string const& name, int width, int height) {
+    std::string const path = folder.file(name);
+    cv::imwrite(path, cv::Mat(height, width, CV_8UC3, cv::Scalar(90, 60, 30)));
+    return path;
+  }
+};
+
+TEST_F(SearchHandlersEngineTest, FaceRegionsOfOnePhotoAndOfSeveral) {
+  inChildProcess([&] {
+    startEngine();
+    storePhoto({"file:///p/a.jpg",
+                20,
+                {{wholeImageRegion()},
+                 {faceRegion(0, 0.6F, 0.1F, 0.2F)},
+                 {faceRegion(1, 0.1F, 0.5F, 0.2F)},
+                 {faceRegion(2, 0.0F, 0.0F, 0.2F, segmentation::FACE_REGION_1)}},
+                handlerPlugins()});
+    storePhoto({"file:///p/b.jpg",
+                10,
+                {{wholeImageRegion()}, {faceRegion(0, 0.3F, 0.3F, 0.1F)}},
+                handlerPlugins()});
+    storePhoto({"file:///p/c.jpg", 5, {{wholeImageRegion()}}, handlerPlugins()});
+
+    GetPhotoFaceRegionsRequest none;
+    none.setPhotoId(5);
+    EXPECT_TRUE(
+        as<FaceRegionsResponse>(records.ready(24)->handleRequest(none)).faceRegions().empty());
+
+    GetPhotosFaceRegionsRequest several;
+    several.setPhotoIds({20, 5, 10});
+    auto const faces =
+        as<PhotosFaceRegionsResponse>(records.ready(65)->handleRequest(several)).faceRegions();
+    ASSERT_EQ(faces.size(), 3u);
+    EXPECT_EQ(faces[0].photoId(), 10u);
+    EXPECT_EQ(faces[1].photoId(), 20u);
+    EXPECT_EQ(faces[2].photoId(), 20u);
+    EXPECT_NEAR(faces[0].centerX(), 0.35F, 1e-6);
+  });
+}
+
+TEST_F(SearchHandlersEngineTest, DrawingFaces) {
+  inChildProcess([&] {
+    startEngine();
+    // A face in the middle of a 4000 x 3000 image: 0.4 to 0.6 wide.
+    storePhoto({"file:///p/faces.jpg",
+                7,
+                {{wholeImageRegion()}, {faceRegion(0, 0.4F, 0.4F, 0.2F)}},
+                handlerPlugins()});
+    storePhoto({"file:///p/none.jpg", 8, {{wholeImageRegion()}}, handlerPlugins()});
+    std::string const input = writeImage("in.png", 4000, 3000);
+    DrawPhotoFaceRegionsRequest draw;
+    draw.setPhotoId(7);
+    draw.setInputImagePath(input);
+    draw.setOutputImagePath(folder.file("out.jpg"));
+    ASSERT_TRUE(okay(records.ready(26)->handleRequest(draw)));
+    cv::Mat const drawn = cv::imread(folder.file("out.jpg"), cv::IMREAD_COLOR);
+    ASSERT_EQ(drawn.cols, 4000);
+    // The inner outline runs along x = 1600 from y = 1200 to 1800.
+    cv::Vec3b const outline = drawn.at<cv::Vec3b>(1500, 1600);
+    EXPECT_GT(outline[1], 200);
+    EXPECT_LT(outline[0], 80);
+    EXPECT_LT(outline[2], 80);
+    cv::Vec3b const inside = drawn.at<cv::Vec3b>(1500, 2000);
+    EXPECT_LT(inside[1], 100);
+
+    draw.setPhotoId(8);
+    draw.setOutputImagePath(folder.file("plain.jpg"));
+    ASSERT_TRUE(okay(records.ready(26)->handleRequest(draw)));
+    cv::Mat const plain = cv::imread(folder.file("plain.jpg"), cv::IMREAD_COLOR);
+    EXPECT_EQ(plain.rows, 3000);
+    EXPECT_LT(plain.at<cv::Vec3b>(1500, 1600)[1], 100);
+
+    draw.setInputImagePath(folder.file("missing.png"));
+    EXPECT_EQ(raised(records.ready(26), draw), "Could not open image");
+    std::ofstream(folder.file("text.png")) << "not an image";
+    draw.setInputImagePath(folder.file("text.png"));
+    EXPECT_EQ(raised(records.ready(26), draw),
+              "imdecode result is empty. File unsupported or damaged");
+    // A failure leaves an existing target as it was and no file beside it.
+    EXPECT_EQ(cv::imread(folder.file("plain.jpg")).rows, 3000);
+    int files = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(folder.path())) {
+      files += entry.path().filename().string().rfind(".plain.jpg", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(files, 0);
+  });
+}
+
+// The drawing wrote in place over whatever the output path named, a live
+// database file included.
+TEST_F(SearchHandlersEngineTest, DrawingNeverWritesALiveDatabaseFile) {
+  inChildProcess([&] {
+    startEngine();
+    storePhoto({"file:///p/none.jpg", 8, {{wholeImageRegion()}}, handlerPlugins()});
+    auto const before = std::filesystem::file_size(database);
+    DrawPhotoFaceRegionsRequest draw;
+    draw.setPhotoId(8);
+    draw.setInputImagePath(writeImage("in.png", 40, 30));
+    for (std::string const& target : {database, serverDatabase + "-wal"}) {
+      draw.setOutputImagePath(target);
+      EXPECT_NE(raised(records.ready(26), draw).find("live database"), std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::file_size(database), before);
+  });
+}
+
+TEST_F(SearchHandlersEngineTest, KeywordSearch) {
+  inChildProcess([&] {
+    startEngine();
+    storePhoto({"file:///p/1.jpg", 1, {{wholeImageRegion(), {tag("a", 0.9F)}}}, handlerPlugins()});
+    storePhoto({"file:///p/2.jpg", 2, {{wholeImageRegion(), {tag("b", 0.8F)}}}, handlerPlugins()});
+    storePhoto({"file:///p/3.jpg",
+                3,
+                {{wholeImageRegion(), {tag("a", 0.7F), tag("c", 0.5F)}}},
+                handlerPlugins()});
+    storePhoto({"file:///p/4.jpg", 4, {{wholeImageRegion(), {tag("d", 0.7F)}}}, handlerPlugins()});
+    GetPhotosByKeywordRequest request;
+    request.setTags({"a", "b"});
+    request.setTagMode(1);
+    request.setExcludedTags({"c"});
+    request.setLimit(10);
+    auto const found = as<PhotosResponse>(records.ready(12)->handleRequest(request)).photoIds();
+    EXPECT_EQ(std::set<int>(found.begin(), found.end()), (std::set<int>{1, 2}));
+    request.setGetCount(true);
+    request.setLimit(1);
+    EXPECT_EQ(as<CountResponse>(records.ready(12)->handleRequest(request)).count(), 2u);
+    // Any-keyword byte 2 is "all": no photo carries a and b.
+    request.setGetCount(false);
+    request.setTagMode(2);
+    EXPECT_EQ(errorCodeOf(records.ready(12)->handleRequest(request)), 102u);
+  });
+}
+
+TEST_F(SearchHandlersEngineTest, TimestampClusters) {
+  inChildProcess([&] {
+    startEngine();
+    ClusterTimestampsRequest request;
+    request.setSearchPhotos({1, 2, 3});
+    request.setTimestamps({0, 10, 30});
+    request.setThreshold(10.0F);
+    EXPECT_EQ(as<ClusterPhotosSimpleResponse>(records.ready(40)->handleRequest(request)).clusters(),
+              (std::vector<std::vector<int>>{{1, 2}}));
+    request.setThreshold(9.5F);
+    EXPECT_TRUE(as<ClusterPhotosSimpleResponse>(records.ready(40)->handleRequest(request))
+                    .clusters()
+                    .empty());
+    ClusterTimestampsRequest empty;
+    EXPECT_TRUE(as<ClusterPhotosSimpleResponse>(records.ready(40)->handleRequest(empty))
+                    .clusters()
+                    .empty());
+  });
+}
+
+TEST_F(SearchHandlersEngineTest, UnknownTasks) {
+  inChildProcess([&] {
+    startEngine();
+    GetAsyncTaskStatusRequest status;
+    status.setTaskId(77);
+    EXPECT_EQ(errorCodeOf(records.ready(35)->handleRequest(status)), 1u);
+    CancelAsyncTaskRequest cancel;
+    cancel.setTaskId(77);
+    EXPECT_EQ(errorCodeOf(records.ready(36)->handleRequest(cancel)), 1u);
+    GetAsyncTaskResultDuplicatesRequest fetch;
+    fetch.setTaskId(77);
+    fetch.setResultKind(1);
+    EXPECT_EQ(errorCodeOf(records.ready(41)->handleRequest(fetch)), 1u);
+  });
+}
+
+TEST_F(SearchHandlersEngineTest, BackupAndOptimize) {
+  inChildProcess([&] {
+    startEngine();
+    HandlerLog log;
+    BackupDatabaseRequest backup;
+    backup.setSearchBackupPath(folder.file("search-copy.db"));
+    backup.setBackendBackupPath(folder.file("backend-copy.db"));
+    ASSERT_TRUE(okay(records.ready(34)->handleRequest(backup))) << log.errors();
+    for (std::string const name : {"search-copy.db", "backend-copy.db"}) {
+      std::ifstream file(folder.file(name), std::ios::binary);
+      std::string header(15, '\0');
+      file.read(header.data(), 15);
+      EXPECT_EQ(header, "SQLite format 3") << name;
+    }
+    EXPECT_EQ(log.infoCount("RequestHandlerBackupDatabase: backup database done"), 1);
+
+    // An existing server copy: the database error, and no engine copy.
+    backup.setBackendBackupPath(folder.file("backend-second.db"));
+    auto const existing = records.ready(34)->handleRequest(backup);
+    EXPECT_NE(errorCodeOf(existing), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("backend-second.db")));
+
+    // Equal paths and live database paths: refused before anything is written.
+    std::string const shared = folder.file("shared.db");
+    backup.setSearchBackupPath(shared);
+    backup.setBackendBackupPath(folder.path().string() + "/./shared.db");
+    EXPECT_EQ(errorCodeOf(records.ready(34)->handleRequest(backup)), 3u);
+    EXPECT_FALSE(std::filesystem::exists(shared));
+    auto const size = std::filesystem::file_size(database);
+    backup.setSearchBackupPath(folder.file("third.db"));
+    backup.setBackendBackupPath(database);
+    EXPECT_EQ(errorCodeOf(records.ready(34)->handleRequest(backup)), 3u);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("third.db")));
+    EXPECT_EQ(std::filesystem::file_size(database), size);
+
+    OptimizeDatabaseRequest optimize;
+    EXPECT_TRUE(okay(records.ready(9)->handleRequest(optimize)));
+    EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database"), 1);
+    EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database done"), 1);
+  });
+}
+
+// Whether the engine's duplicate filtering answers (116 while that work of the
+// engine is not built); asked in a child process of its own.
+class DuplicateTasksTest : public SearchHandlersEngineTest {
+ protected:
+  bool engineFiltersDuplicates() {
+    std::fflush(nullptr);
+    pid_t const child = fork();
+    if (child == 0) {
+      startEngine();
+      auto const started = api::filterDuplicateImagesByFileHashesAsync(
+          api::FilterDuplicateImagesByFileHashesData({}, {}));
+      std::_Exit(started->status.statusCode == qor::tessiv::error_handling::NOT_IMPLEMENTED ? 1
+                                                                                            : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  std::string writeBytes(std::string const& name, std::string const& bytes) {
+    std::ofstream(folder.file(name), std::ios::binary) << bytes;
+    return folder.file(name);
+  }
+};
+
+TEST_F(DuplicateTasksTest, FilteringKeepsByteIdenticalFilesFetchedOnce) {
+  if (!engineFiltersDuplicates()) {
+    GTEST_SKIP() << "the engine does not filter duplicates by file digests yet";
+  }
+  inChildProcess([&] {
+    startEngine();
+    FilterDuplicatesRequest filter;
+    filter.setSearchPhotos({{1, 2, 3}});
+    filter.setPhotoPaths(
+        {{writeBytes("1.jpg", "same"), writeBytes("2.jpg", "same"), writeBytes("3.jpg", "other")}});
+    auto const started = as<AsyncTaskIdResponse>(records.ready(39)->handleRequest(filter));
+    GetAsyncTaskStatusRequest status;
+    status.setTaskId(started.taskId());
+    ASSERT_TRUE(eventually([&] {
+      return as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).status() ==
+             AsyncTaskStatus::FINISHED;
+    }));
+    EXPECT_EQ(as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).progress(),
+              100);
+    GetAsyncTaskResultDuplicatesRequest fetch;
+    fetch.setTaskId(started.taskId());
+    fetch.setResultKind(3);
+    EXPECT_EQ(raised(records.ready(41), fetch),
+              "RequestHandlerGetAsyncTaskResultDuplicates: Unknown AsyncTaskDuplicatesType");
+    fetch.setResultKind(2);
+    auto const groups = as<ClusterPhotosSimpleResponse>(records.ready(41)->handleRequest(fetch));
+    EXPECT_EQ(groups.clusters(), (std::vector<std::vector<int>>{{1, 2}}));
+    EXPECT_EQ(errorCodeOf(records.ready(41)->handleRequest(fetch)), 1u);
+  });
+}
+
+// The translator "de_en" of the text-processing library, from the data
+// folder the build writes beside the programs.
+TEST(TextPromptHandlerTest, OneTranslatorForAllHandlersWhileAnyLives) {
+  inChildProcess([] {
+    ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
+    HandlerLog log;
+    HandlerRecords records;
+    auto const available = [] {
+      auto const keys = qor::nlp::Manager::instance().getAvailableTranslators();
+      return std::find(keys.begin(), keys.end(), "de_en") != keys.end();
+    };
+    auto first = records.ready(51);
+    auto second = records.ready(51);
+    EXPECT_TRUE(available());
+    EXPECT_EQ(log.infoCount("RequestHandlerGetPhotosByTextPrompt: Initialized text prompt "
+                            "translators: [de_en]"),
+              1);
+    GetPhotosByTextPromptRequest request;
+    request.setText("Hund");
+    request.setLanguage(3);
+    EXPECT_EQ(raised(second, request),
+              "RequestHandlerGetPhotosByTextPrompt::handleRequest: unknown language: \"3\"");
+    first.reset();
+    EXPECT_TRUE(available());
+    second.reset();
+    EXPECT_FALSE(available());
+    // A handler made afterwards finds no translator: German is refused, English
+    // goes on to the engine (not started here: 7).
+    auto late = records.ready(51);
+    request.setLanguage(2);
+    EXPECT_EQ(errorCodeOf(late->handleRequest(request)), 1u);
+    EXPECT_TRUE(log.hasError("translator is not available: de_en")) << log.errors();
+    request.setLanguage(1);
+    EXPECT_EQ(errorCodeOf(late->handleRequest(request)), 7u);
+  });
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::testing
