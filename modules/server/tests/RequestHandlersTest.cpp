@@ -49,10 +49,12 @@ std::map<int, std::function<std::shared_ptr<BaseRequest>()>> const& requestMaker
 constexpr char kNoDeregistration[] = "the engine does not deregister photos yet";
 
 // The handlers that refuse to run before initialize().
-std::set<int> const kChecked = {3, 4, 5, 7, 10, 11, 13, 14, 25, 33, 50, 64, 66};
+std::set<int> const kChecked = {3,  4,  5,  7,  10, 11, 13, 14, 25, 33, 50, 64,
+                                66, 54, 57, 58, 59, 60, 61, 62, 63, 67, 68};
 // Every type whose handler is built here.
-std::set<int> const kBuilt = {1,  3,  4,  5,  6,  7,  8,  10, 11, 13, 14, 16, 17,
-                              25, 28, 29, 30, 33, 50, 52, 53, 55, 56, 64, 66};
+std::set<int> const kBuilt = {1,  3,  4,  5,  6,  7,  8,  10, 11, 13, 14, 16,
+                              17, 25, 28, 29, 30, 33, 50, 52, 53, 55, 56, 64,
+                              66, 54, 57, 58, 59, 60, 61, 62, 63, 67, 68};
 
 TEST(RequestHandlersTest, EveryRowNamesItsClassServesItsTypeAndRefusesOtherClasses) {
   inChildProcess([] {
