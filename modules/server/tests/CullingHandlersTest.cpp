@@ -436,9 +436,15 @@ TEST_F(CullingHandlersTest, VerificationComparesWithTheStoredProject) {
     EXPECT_EQ(changed, (std::vector<Type>{Type::PEOPLE, Type::CONTENT}));
     EXPECT_TRUE(moved.changedPhotoIds().empty()) << "Q has no stored counterpart";
     for (CullingCluster const& c : moved.clusters()) {
-      if (c.name() == "Dog") EXPECT_EQ(c.photoIds(), (Ids{5, 4}));
-      if (c.name() == "Sky") EXPECT_EQ(c.photoIds(), (Ids{3}));
-      if (c.name() == "P") EXPECT_EQ(c.photoIds(), (Ids{1}));
+      if (c.name() == "Dog") {
+        EXPECT_EQ(c.photoIds(), (Ids{5, 4}));
+      }
+      if (c.name() == "Sky") {
+        EXPECT_EQ(c.photoIds(), (Ids{3}));
+      }
+      if (c.name() == "P") {
+        EXPECT_EQ(c.photoIds(), (Ids{1}));
+      }
       EXPECT_NE(c.name(), "Q");
     }
     // Moved into a stored person cluster: listed once, in no cluster.
@@ -447,7 +453,9 @@ TEST_F(CullingHandlersTest, VerificationComparesWithTheStoredProject) {
     VerifiedCullingProjectResponse people = verify(shown);
     EXPECT_EQ(people.changedPhotoIds(), (Ids{5}));
     for (CullingCluster const& c : people.clusters()) {
-      if (c.name() == "P") EXPECT_EQ(c.photoIds(), (Ids{1, 2}));
+      if (c.name() == "P") {
+        EXPECT_EQ(c.photoIds(), (Ids{1, 2}));
+      }
     }
 
     // Unknown project: every photo new, every type changed.
@@ -475,7 +483,9 @@ TEST_F(CullingHandlersTest, VerificationListsPhotosLackingTheExtendedAnalysis) {
     EXPECT_EQ(response.photoIdsMissingExtendedAnalysis(), (Ids{3, 4, 5}));
     EXPECT_EQ(response.photoIdsNotInProject(), Ids{77});
     for (CullingCluster const& c : response.clusters()) {
-      if (c.name() == "Sky") EXPECT_EQ(c.photoIds(), Ids{5});
+      if (c.name() == "Sky") {
+        EXPECT_EQ(c.photoIds(), Ids{5});
+      }
     }
     EXPECT_EQ(log.errors(), "");
   });
@@ -575,7 +585,9 @@ TEST_F(CullingHandlersTest, AFailedRegroupingLeavesTheProjectAsStored) {
       EXPECT_EQ(c.photoRegionIds().size(), c.photoIds().size());
     }
     for (CullingCluster const& c : clustersOf("trip")) {
-      if (c.subcollectionType() == Type::PEOPLE) EXPECT_NE(c.name(), "P");
+      if (c.subcollectionType() == Type::PEOPLE) {
+        EXPECT_NE(c.name(), "P");
+      }
     }
     EXPECT_NE(storedRows().find("6Rejected:6 7Selected:1,3"), std::string::npos);
   });
