@@ -51,12 +51,14 @@ std::map<int, std::function<std::shared_ptr<BaseRequest>()>> const& requestMaker
 constexpr char kNoDeregistration[] = "the engine does not deregister photos yet";
 
 // The handlers that refuse to run before initialize().
-std::set<int> const kChecked = {2,  3,  4,  5,  7,  9,  10, 11, 12, 13, 14, 23, 24, 25, 26,
-                                31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 50, 51, 64, 65, 66};
+std::set<int> const kChecked = {2,  3,  4,  5,  7,  9,  10, 11, 12, 13, 14, 23, 24, 25,
+                                26, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 50, 51, 54,
+                                57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68};
 // Every type whose handler is built here.
-std::set<int> const kBuilt = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                              16, 17, 23, 24, 25, 26, 28, 29, 30, 31, 33, 34, 35, 36, 37,
-                              38, 39, 40, 41, 50, 51, 52, 53, 55, 56, 64, 65, 66};
+std::set<int> const kBuilt = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                              15, 16, 17, 23, 24, 25, 26, 28, 29, 30, 31, 33, 34, 35,
+                              36, 37, 38, 39, 40, 41, 50, 51, 52, 53, 54, 55, 56, 57,
+                              58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68};
 
 TEST(RequestHandlersTest, EveryRowNamesItsClassServesItsTypeAndRefusesOtherClasses) {
   inChildProcess([] {

@@ -84,14 +84,16 @@ AddCullingProjectOperation::AddCullingProjectOperation(
 
 AdjustCullingProjectOperation::AdjustCullingProjectOperation(
     std::string const& name, model::CullingConfiguration const& configuration,
-    std::vector<CullingCluster> const& clusters) {
+    std::vector<CullingCluster> const& clusters,
+    std::vector<CullingSubcollectionType> const& replacedTypes) {
   auto const addQuery = [this](DatabaseQuery query) { add(std::move(query)); };
   add(DatabaseQuery(sql::UPDATE_CONFIGURATION, {{1, name}, {2, configuration.serialize()}}));
   add(DatabaseQuery(sql::CREATE_COLLECTION_CLUSTER_CACHE));
   add(DatabaseQuery(sql::FILL_COLLECTION_CACHE, _name(name)));
+  std::vector<CullingSubcollectionType> types = replacedTypes;
+  for (CullingCluster const& cluster : clusters) types.push_back(cluster.subcollectionType());
   std::set<CullingSubcollectionType> replaced;
-  for (CullingCluster const& cluster : clusters) {
-    CullingSubcollectionType const type = cluster.subcollectionType();
+  for (CullingSubcollectionType const type : types) {
     if (!replaced.insert(type).second) continue;
     add(DatabaseQuery(sql::DELETE_TYPE_RELATIONS_BEFORE + _type(type) +
                       sql::DELETE_TYPE_RELATIONS_AFTER));

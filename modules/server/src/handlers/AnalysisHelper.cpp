@@ -1,6 +1,9 @@
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "../ServerLog.hpp"
@@ -61,6 +64,46 @@ PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
   return {std::nullopt, &own->second};
 }
 
+namespace {
+
+std::vector<std::string> const& _extendedAnalysisTaggers() {
+  static std::vector<std::string> const taggers = {texts::PORTRAIT_TAGGER, texts::FULL_SIZE_TAGGER,
+                                                   texts::BLUR_LEVEL_TAGGER,
+                                                   texts::BRIGHTNESS_TAGGER};
+  return taggers;
+}
+
+// The taggers stored for `fileUri` in a successful result; none when the
+// photo is missing from it.
+std::optional<StoredTaggers> _storedTaggersOf(api::RecommendedTagsResult const& result,
+                                              std::string const& fileUri) {
+  auto const byTagger = result.recommendedTags.find(fileUri);
+  auto const triples = result.recommendedTagsPerImage.find(fileUri);
+  if (byTagger == result.recommendedTags.end() || triples == result.recommendedTagsPerImage.end()) {
+    return std::nullopt;
+  }
+  auto const has = [&](char const* tagger) { return byTagger->second.count(tagger) != 0; };
+  StoredTaggers stored;
+  stored.portrait = has(texts::PORTRAIT_TAGGER);
+  stored.fullSize = has(texts::FULL_SIZE_TAGGER);
+  stored.blurLevel = has(texts::BLUR_LEVEL_TAGGER);
+  stored.brightness = has(texts::BRIGHTNESS_TAGGER);
+  for (auto const& [annotation, tagger, confidence] : triples->second) {
+    if (annotation == texts::FRONTAL_FACE && tagger == texts::PORTRAIT_TAGGER) {
+      stored.frontalFace = true;
+    }
+  }
+  return stored;
+}
+
+bool _needsExtendedAnalysis(std::optional<StoredTaggers> const& stored) {
+  if (!stored) return false;
+  if (stored->portrait && stored->frontalFace) return !stored->fullSize;
+  return !stored->blurLevel || !stored->brightness;
+}
+
+}  // namespace
+
 std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,
                                                std::vector<std::string> const& taggers,
                                                std::string const& callerName,
@@ -74,24 +117,7 @@ std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,
           texts::API_GET_RECOMMENDED_TAGS);
       return std::nullopt;
     }
-    auto const byTagger = result->recommendedTags.find(fileUri);
-    auto const triples = result->recommendedTagsPerImage.find(fileUri);
-    if (byTagger == result->recommendedTags.end() ||
-        triples == result->recommendedTagsPerImage.end()) {
-      return std::nullopt;
-    }
-    auto const has = [&](char const* tagger) { return byTagger->second.count(tagger) != 0; };
-    StoredTaggers stored;
-    stored.portrait = has(texts::PORTRAIT_TAGGER);
-    stored.fullSize = has(texts::FULL_SIZE_TAGGER);
-    stored.blurLevel = has(texts::BLUR_LEVEL_TAGGER);
-    stored.brightness = has(texts::BRIGHTNESS_TAGGER);
-    for (auto const& [annotation, tagger, confidence] : triples->second) {
-      if (annotation == texts::FRONTAL_FACE && tagger == texts::PORTRAIT_TAGGER) {
-        stored.frontalFace = true;
-      }
-    }
-    return stored;
+    return _storedTaggersOf(*result, fileUri);
   } catch (std::exception const& error) {
     detail::logError(callerName.c_str(), function, __LINE__,
                      texts::READ_EXCEPTION + ("\"" + fileUri + "\": ") + error.what());
@@ -100,14 +126,33 @@ std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,
 }
 
 bool photoNeedsExtendedAnalysis(std::string const& fileUri, std::string const& callerName) {
-  std::optional<StoredTaggers> const stored =
-      readStoredTaggers(fileUri,
-                        {texts::PORTRAIT_TAGGER, texts::FULL_SIZE_TAGGER, texts::BLUR_LEVEL_TAGGER,
-                         texts::BRIGHTNESS_TAGGER},
-                        callerName, "photoNeedsExtendedAnalysis");
-  if (!stored) return false;
-  if (stored->portrait && stored->frontalFace) return !stored->fullSize;
-  return !stored->blurLevel || !stored->brightness;
+  return _needsExtendedAnalysis(readStoredTaggers(fileUri, _extendedAnalysisTaggers(), callerName,
+                                                  "photoNeedsExtendedAnalysis"));
+}
+
+std::vector<bool> photosNeedExtendedAnalysis(std::vector<std::string> const& fileUris,
+                                             std::string const& callerName) {
+  std::vector<bool> needs;
+  needs.reserve(fileUris.size());
+  for (std::size_t first = 0; first < fileUris.size(); first += EXTENDED_ANALYSIS_CHUNK) {
+    std::size_t const end = std::min(fileUris.size(), first + EXTENDED_ANALYSIS_CHUNK);
+    std::vector<std::string> const chunk(fileUris.begin() + static_cast<std::ptrdiff_t>(first),
+                                         fileUris.begin() + static_cast<std::ptrdiff_t>(end));
+    std::unique_ptr<api::RecommendedTagsResult> result;
+    try {
+      result = api::getRecommendedTags(api::GetRecommendedTagsData(
+          chunk, {}, api::RecommendedTagsMode::READ, _extendedAnalysisTaggers()));
+    } catch (std::exception const&) {
+      result.reset();
+    }
+    for (std::string const& fileUri : chunk) {
+      // A failed chunk is asked again photo by photo, which logs as one call does.
+      needs.push_back(result && result->status.statusCode == 0
+                          ? _needsExtendedAnalysis(_storedTaggersOf(*result, fileUri))
+                          : photoNeedsExtendedAnalysis(fileUri, callerName));
+    }
+  }
+  return needs;
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

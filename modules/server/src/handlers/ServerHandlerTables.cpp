@@ -1,13 +1,17 @@
 #include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
 
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerAddUpdateStep.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerAdjustCulling.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerBackupDatabase.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerBringToFront.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerCancelAsyncTask.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerCancelInitialization.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerCleanUpCullingSubcollection.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerClusterTimestamps.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerCompletePhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerConsistencyCheck.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerCullingConsistencyCheck.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerCullingSmartSelection.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerDeregisterPhoto.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerDrawPhotoFaceRegions.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerExtendedAnalysis.hpp"
@@ -17,6 +21,8 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAllTags.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAsyncTaskResultDuplicates.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetAsyncTaskStatus.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetCullingProjectConfiguration.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetCullingProjects.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetDistanceLimits.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetErrorPhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetNeedExtendedAnalysis.hpp"
@@ -40,9 +46,13 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerRefineDuplicates.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerReinitializeApi.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerRemoveFeaturePlugins.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerRenameCullingCluster.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerResetInFocusScores.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerShutdown.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerSortCullingClusterPhotos.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerStartCulling.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerUpdatePhotos.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerVerifyCullingProject.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
 
@@ -96,20 +106,20 @@ HandlerTables const& serverHandlerTables() {
       { 40, "RequestHandlerClusterTimestamps",              factory::common<RequestHandlerClusterTimestamps>},
       { 41, "RequestHandlerGetAsyncTaskResultDuplicates",   factory::common<RequestHandlerGetAsyncTaskResultDuplicates>},
       { 51, "RequestHandlerGetPhotosByTextPrompt",          factory::common<RequestHandlerGetPhotosByTextPrompt>},
-      { 54, "RequestHandlerStartCulling",                   nullptr},  // withDatabase
-      { 57, "RequestHandlerVerifyCullingProject",           nullptr},  // withDatabase
-      { 58, "RequestHandlerAdjustCulling",                  nullptr},  // withDatabase
-      { 59, "RequestHandlerGetCullingProjectConfiguration", nullptr},  // withDatabase
-      { 60, "RequestHandlerGetCullingProjects",             nullptr},  // withDatabase
-      { 62, "RequestHandlerSortCullingClusterPhotos",       nullptr},  // withDatabase
-      { 63, "RequestHandlerCullingSmartSelection",          nullptr},  // withDatabase
+      { 54, "RequestHandlerStartCulling",                   factory::withDatabase<RequestHandlerStartCulling>},
+      { 57, "RequestHandlerVerifyCullingProject",           factory::withDatabase<RequestHandlerVerifyCullingProject>},
+      { 58, "RequestHandlerAdjustCulling",                  factory::withDatabase<RequestHandlerAdjustCulling>},
+      { 59, "RequestHandlerGetCullingProjectConfiguration", factory::withDatabase<RequestHandlerGetCullingProjectConfiguration>},
+      { 60, "RequestHandlerGetCullingProjects",             factory::withDatabase<RequestHandlerGetCullingProjects>},
+      { 62, "RequestHandlerSortCullingClusterPhotos",       factory::withDatabase<RequestHandlerSortCullingClusterPhotos>},
+      { 63, "RequestHandlerCullingSmartSelection",          factory::withDatabase<RequestHandlerCullingSmartSelection>},
       { 55, "RequestHandlerExtendedAnalysis",               factory::withPhotoAnalysisStatus<RequestHandlerExtendedAnalysis>},
       { 56, "RequestHandlerGetNeedExtendedAnalysis",        factory::common<RequestHandlerGetNeedExtendedAnalysis>},
-      { 61, "RequestHandlerCullingConsistencyCheck",        nullptr},  // withDatabase
+      { 61, "RequestHandlerCullingConsistencyCheck",        factory::withDatabase<RequestHandlerCullingConsistencyCheck>},
       { 65, "RequestHandlerGetPhotosFaceRegions",           factory::common<RequestHandlerGetPhotosFaceRegions>},
       { 66, "RequestHandlerResetInFocusScores",             factory::common<RequestHandlerResetInFocusScores>},
-      { 67, "RequestHandlerRenameCullingCluster",           nullptr},  // withDatabase
-      { 68, "RequestHandlerCleanUpCullingSubcollection",    nullptr},  // withDatabase
+      { 67, "RequestHandlerRenameCullingCluster",           factory::withDatabase<RequestHandlerRenameCullingCluster>},
+      { 68, "RequestHandlerCleanUpCullingSubcollection",    factory::withDatabase<RequestHandlerCleanUpCullingSubcollection>},
     }};
   // clang-format on
   return tables;

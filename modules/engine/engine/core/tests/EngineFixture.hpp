@@ -67,6 +67,9 @@ class PluginFolder {
               "FaceRegionSegmenter"},
              {testPlugins, "featurePlugins", "StandInFaceIdentityExtractor",
               "FaceIdentityExtractor"},
+             {testPlugins, "taggingPlugins", "StandInBlurLevelTagger", "BlurLevelTagger"},
+             {testPlugins, "taggingPlugins", "StandInBrightnessTagger", "BrightnessTagger"},
+             {testPlugins, "taggingPlugins", "StandInPortraitTagger", "PortraitTagger"},
              {realPlugins, "segmentationPlugins", "WholeImageSegmenter", "WholeImageSegmenter"}}) {
       fs::create_directories(folder_.path() / link.kind);
       fs::create_symlink(link.base / link.kind / ("lib" + link.built + ".so"),

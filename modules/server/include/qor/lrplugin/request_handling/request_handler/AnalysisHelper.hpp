@@ -6,10 +6,12 @@
 // photo still lacks the extended analysis. Stateless; callable from any
 // thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qor/lrplugin/UninitializedPhoto.hpp"
 #include "qor/lrplugin/request_handling/responses/ResponseRecords.hpp"
@@ -68,5 +70,15 @@ PhotoStatus photoStatusOf(
 // "BrightnessTagger" results. False on any failure (engine failures are
 // translated and logged, exceptions logged, behind `callerName`).
 bool photoNeedsExtendedAnalysis(std::string const& fileUri, std::string const& callerName);
+
+// How many photos photosNeedExtendedAnalysis reads with one engine call.
+inline constexpr std::size_t EXTENDED_ANALYSIS_CHUNK = 500;
+
+// photoNeedsExtendedAnalysis of each file URI, in order, reading the stored
+// tags of up to EXTENDED_ANALYSIS_CHUNK photos with one engine call; a chunk
+// whose call fails is read again photo by photo, so the answers and the
+// logged failures are those of one call per photo.
+std::vector<bool> photosNeedExtendedAnalysis(std::vector<std::string> const& fileUris,
+                                             std::string const& callerName);
 
 }  // namespace qor::lrplugin::request_handling::request_handler

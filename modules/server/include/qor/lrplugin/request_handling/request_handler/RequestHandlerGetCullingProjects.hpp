@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/requests/GetCullingProjectsRequest.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+// Answers the stored culling projects, (id, name) in row order:
+// CullingProjectsResponse; a database failure translated, any other
+// exception ErrorResponse 1.
+class RequestHandlerGetCullingProjects final
+    : public CullingRequestHandler<GetCullingProjectsRequest> {
+ public:
+  using CullingRequestHandler::CullingRequestHandler;
+  using RequestHandler<GetCullingProjectsRequest>::handleRequest;
+  std::string getName() const override { return "RequestHandlerGetCullingProjects"; }
+  std::unique_ptr<BaseResponse> handleRequest(GetCullingProjectsRequest const& request) override;
+};
+
+}  // namespace qor::lrplugin::request_handling::request_handler

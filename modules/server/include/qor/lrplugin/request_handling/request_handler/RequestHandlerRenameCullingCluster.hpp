@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/requests/RenameCullingClusterRequest.hpp"
+
+namespace qor::lrplugin::request_handling::request_handler {
+
+// Renames one cluster of a project (by subcollection type and exact current
+// name) and marks it renamed by the user: OkayResponse whether or not a
+// cluster matched; any failure ErrorResponse 1, nothing changed.
+class RequestHandlerRenameCullingCluster final
+    : public CullingRequestHandler<RenameCullingClusterRequest> {
+ public:
+  using CullingRequestHandler::CullingRequestHandler;
+  using RequestHandler<RenameCullingClusterRequest>::handleRequest;
+  std::string getName() const override { return "RequestHandlerRenameCullingCluster"; }
+  std::unique_ptr<BaseResponse> handleRequest(RenameCullingClusterRequest const& request) override;
+};
+
+}  // namespace qor::lrplugin::request_handling::request_handler
