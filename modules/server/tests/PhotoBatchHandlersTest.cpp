@@ -163,15 +163,16 @@ class PhotoBatchTest : public HandlerEngineTest {
 TEST_F(PhotoBatchTest, ThreePhotosAreRegisteredAndTheirResultsFetchedOnce) {
   inChildProcess([&] {
     startEngine(standInSettings());
-    submit<InitializePhotosRequest>(1, photos({3, 1, 2}));
+    // A negative photo id reaches the engine as a custom id above 2^63 - 1.
+    submit<InitializePhotosRequest>(1, photos({3, 1, -2}));
     // Once the batch is done, the count is that of the unfetched results.
-    EXPECT_EQ(resultsOf(3), (Results{{1, false, 0}, {2, false, 0}, {3, false, 0}}));
+    EXPECT_EQ(resultsOf(3), (Results{{-2, false, 0}, {1, false, 0}, {3, false, 0}}));
     EXPECT_EQ(processingCount(), 0u);
     EXPECT_TRUE(fetch().empty());
-    EXPECT_EQ(registeredPhotos().first, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(registeredPhotos().first, (std::vector<int>{-2, 1, 3}));
     // The content plug-ins ran at registration.
-    EXPECT_EQ(tagsOf(1), (std::set<std::string>{"landscape", "image_aesthetics", "red",
-                                                "high_contrast", "unittest"}));
+    EXPECT_EQ(tagsOf(-2), (std::set<std::string>{"landscape", "image_aesthetics", "red",
+                                                 "high_contrast", "unittest"}));
   });
 }
 
@@ -411,6 +412,39 @@ TEST_F(PhotoBatchTest, GetNeedExtendedAnalysisListsPhotosLackingTheirResults) {
     submit<ExtendedAnalysisRequest>(55, photos({34}));
     ASSERT_EQ(resultsOf(1), (Results{{34, false, 0}}));
     EXPECT_EQ(need(), (std::vector<int>{32, 33}));
+  });
+}
+
+// A batch that starts while the consistency check deregisters photos stops
+// the correction; the check answers true, and the photos not reached yet
+// stay registered.
+TEST_F(PhotoBatchTest, ABatchStartingDuringTheCorrectionStopsIt) {
+  inChildProcess([&] {
+    startEngine(standInSettings());
+    constexpr int kStored = 200;
+    for (int id = 1; id <= kStored; ++id) {
+      qor::tessiv::testing::storePhoto({"file:///stored/" + std::to_string(id) + ".jpg",
+                                        static_cast<unsigned long long>(id),
+                                        {{qor::tessiv::testing::wholeImageRegion()}},
+                                        handlerPlugins()});
+    }
+    HandlerLog log;
+    std::thread batch([&] {
+      bool const correcting = eventually([&] {
+        return records.handlerStatus().consistencyCheckState() ==
+               RequestHandlerStatus::ConsistencyCheckState::CORRECTING;
+      });
+      EXPECT_TRUE(correcting);
+      submit<InitializePhotosRequest>(1, photos({500}));
+    });
+    ConsistencyCheckRequest check;
+    auto const answer = handler(3).handleRequest(check);
+    batch.join();
+    EXPECT_TRUE(as<FlagResponse>(answer).flag());
+    EXPECT_EQ(log.infoCount("RequestHandlerConsistencyCheck: abort consistency correction"), 1);
+    std::size_t const left = registeredPhotos().first.size();
+    EXPECT_GT(left, 0u);
+    EXPECT_EQ(resultsOf(1), (Results{{500, false, 0}}));
   });
 }
 
