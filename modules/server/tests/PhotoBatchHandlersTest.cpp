@@ -108,6 +108,13 @@ class PhotoBatchTest : public HandlerEngineTest {
               [](auto const& a, auto const& b) { return a.photoId() < b.photoId(); });
     return results;
   }
+  // Registers one photo (a new file `name`) and expects a full success.
+  UninitializedPhoto registered(int id, std::string const& name) {
+    UninitializedPhoto const made = photo(id, name);
+    submit<InitializePhotosRequest>(1, {made});
+    EXPECT_EQ(resultsOf(1), (Results{{id, false, 0}}));
+    return made;
+  }
   // The photo's tag names, by the photo-tag handler.
   std::set<std::string> tagsOf(int id) {
     GetPhotoTagsRequest request;
@@ -202,8 +209,7 @@ TEST_F(PhotoBatchTest, CompletionRunsTheTaggersAPhotoLacks) {
     s.automatedTaggers.erase(
         std::find(s.automatedTaggers.begin(), s.automatedTaggers.end(), "SceneContentTagger"));
     startEngine(s);
-    submit<InitializePhotosRequest>(1, photos({5}));
-    ASSERT_EQ(resultsOf(1), (Results{{5, false, 0}}));
+    registered(5, "p5.jpg");
     ASSERT_EQ(tagsOf(5).count("landscape"), 0u);
 
     restartEngine(standInSettings());
@@ -216,8 +222,7 @@ TEST_F(PhotoBatchTest, CompletionRunsTheTaggersAPhotoLacks) {
 TEST_F(PhotoBatchTest, APathRegisteredAgainUnderANewIdLosesItsOldRegistrationFirst) {
   inChildProcess([&] {
     startEngine(standInSettings());
-    submit<InitializePhotosRequest>(1, {photo(7, "same.jpg")});
-    ASSERT_EQ(resultsOf(1), (Results{{7, false, 0}}));
+    registered(7, "same.jpg");
     cullingProject({7, 9}, {{7, 0}, {9, 0}});
     submit<InitializePhotosRequest>(1, {photo(8, "same.jpg")});
     EXPECT_EQ(resultsOf(1), (Results{{8, false, 0}}));
@@ -235,9 +240,7 @@ TEST_F(PhotoBatchTest, APathRegisteredAgainUnderANewIdLosesItsOldRegistrationFir
 TEST_F(PhotoBatchTest, AnUpdateOfAPhotoWithOneRegionIsFull) {
   inChildProcess([&] {
     startEngine(standInSettings());
-    UninitializedPhoto const one = photo(5, "one.jpg");
-    submit<InitializePhotosRequest>(1, {one});
-    ASSERT_EQ(resultsOf(1), (Results{{5, false, 0}}));
+    UninitializedPhoto const one = registered(5, "one.jpg");
     ASSERT_EQ(regionCount(5), "1");
 
     restartEngine(with("FaceRegionSegmenter", "FACES", "4 0.1 0.1 0.2 0.2"));
@@ -253,9 +256,7 @@ TEST_F(PhotoBatchTest, AnUpdateOfAPhotoWithMoreRegionsRunsTheFixedSets) {
   inChildProcess([&] {
     EngineSettings s = with("FaceRegionSegmenter", "FACES", "4 0.1 0.1 0.2 0.2");
     startEngine(s);
-    UninitializedPhoto const two = photo(6, "two.jpg");
-    submit<InitializePhotosRequest>(1, {two});
-    ASSERT_EQ(resultsOf(1), (Results{{6, false, 0}}));
+    UninitializedPhoto const two = registered(6, "two.jpg");
     std::vector<std::string> const faces = regionIds(6, 4);
     ASSERT_EQ(faces.size(), 1u);
 
@@ -281,9 +282,7 @@ TEST_F(PhotoBatchTest, AnUpdateCarriesRegionIdChangesIntoTheCullingRelations) {
   inChildProcess([&] {
     EngineSettings s = with("FaceRegionSegmenter", "FACES", "4 0.1 0.1 0.2 0.2;5 0.6 0.6 0.2 0.2");
     startEngine(s);
-    UninitializedPhoto const faces = photo(11, "faces.jpg");
-    submit<InitializePhotosRequest>(1, {faces});
-    ASSERT_EQ(resultsOf(1), (Results{{11, false, 0}}));
+    UninitializedPhoto const faces = registered(11, "faces.jpg");
     std::string const kept = regionIds(11, 4).at(0);
     std::string const lost = regionIds(11, 5).at(0);
     cullingProject({11}, {{11, std::stoi(kept)}, {11, std::stoi(lost)}});
@@ -365,8 +364,7 @@ TEST_F(PhotoBatchTest, ACancelDuringABatch) {
 TEST_F(PhotoBatchTest, ResetInFocusScoresRemovesTheFocusCheckTaggerResults) {
   inChildProcess([&] {
     startEngine(with("FaceRegionSegmenter", "FACES", "4 0.1 0.1 0.5 0.5"));
-    submit<InitializePhotosRequest>(1, photos({21}));
-    ASSERT_EQ(resultsOf(1), (Results{{21, false, 0}}));
+    registered(21, "p21.jpg");
     std::string const uri = api::pathToFileUri(folder.file("p21.jpg"));
     auto const computed = api::getRecommendedTags(api::GetRecommendedTagsData(
         {uri}, {}, api::RecommendedTagsMode::CALCULATE_AND_STORE, {"FocusCheckTagger"}));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "qor/algorithms/PluginParameters.hpp"
+#include "qor/algorithms/tagging/TaggingResults.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
 
 namespace qor::testing {
@@ -51,6 +53,27 @@ inline std::vector<float> standInValues(std::string const& text, char const* fal
   std::vector<float> values;
   for (float value = 0.0F; in >> value;) values.push_back(value);
   return values;
+}
+
+// The tags of "<name>:<confidence>" pairs separated by ",".
+inline std::vector<qor::algorithms::tagging::AnnotationResult> standInTags(
+    std::string const& text) {
+  std::vector<qor::algorithms::tagging::AnnotationResult> tags;
+  for (std::string const& pair : standInSplit(text, ',')) {
+    std::size_t const colon = pair.find(':');
+    float confidence = 0.0F;
+    standInNumbers(pair.substr(colon + 1)) >> confidence;
+    tags.emplace_back(pair.substr(0, colon), confidence);
+  }
+  return tags;
+}
+
+// The names of the tags.
+inline std::set<std::string> standInTagNames(
+    std::vector<qor::algorithms::tagging::AnnotationResult> const& tags) {
+  std::set<std::string> names;
+  for (auto const& tag : tags) names.insert(tag.name);
+  return names;
 }
 
 // What a test asks of a stand-in's calls through its parameters, each a path

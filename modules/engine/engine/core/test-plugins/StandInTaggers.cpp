@@ -24,12 +24,14 @@ namespace tagging = qor::algorithms::tagging;
 
 class StandInTagger : public tagging::Tagger {
  public:
-  StandInTagger() : Tagger(QOR_STAND_IN_NAME, 1, 0) { readTags(QOR_STAND_IN_TAGS); }
+  StandInTagger() : Tagger(QOR_STAND_IN_NAME, 1, 0) {
+    tags_ = qor::testing::standInTags(QOR_STAND_IN_TAGS);
+  }
 
   void setPluginParameters(qor::algorithms::PluginParameters const& parameters) override {
     switches_.read(parameters, getName());
     std::string const tags = qor::testing::standInParameter(parameters, getName(), "TAGS");
-    readTags(tags.empty() ? QOR_STAND_IN_TAGS : tags);
+    tags_ = qor::testing::standInTags(tags.empty() ? QOR_STAND_IN_TAGS : tags);
     std::string const segmenter =
         qor::testing::standInParameter(parameters, getName(), "SEGMENTER");
     segmenterNames_ = {segmenter.empty() ? QOR_STAND_IN_SEGMENTER : segmenter};
@@ -46,22 +48,10 @@ class StandInTagger : public tagging::Tagger {
   }
 
   std::set<std::string> getAnnotations() const override {
-    std::set<std::string> names;
-    for (auto const& tag : tags_) names.insert(tag.name);
-    return names;
+    return qor::testing::standInTagNames(tags_);
   }
 
  private:
-  void readTags(std::string const& text) {
-    tags_.clear();
-    for (std::string const& pair : qor::testing::standInSplit(text, ',')) {
-      std::size_t const colon = pair.find(':');
-      float confidence = 0.0F;
-      qor::testing::standInNumbers(pair.substr(colon + 1)) >> confidence;
-      tags_.emplace_back(pair.substr(0, colon), confidence);
-    }
-  }
-
   std::vector<tagging::AnnotationResult> tags_;
   qor::testing::StandInSwitches switches_;
 };
