@@ -12,8 +12,14 @@
 
 #include "SqlCompositionFixture.hpp"
 #include "TestDatabase.hpp"
+#include "qor/tessiv/engine/database/operations/AddErrorImageOperation.hpp"
+#include "qor/tessiv/engine/database/operations/AddImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CheckDatabaseIntegrityOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetDatabaseUpdateInfosOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetErrorImagesOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetFileUrisByIdsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetImageIdsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetImagesAnalysisStatusOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnAnalysisStatusToTableImages.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationCorrectAnnotationConfidences.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationCreateTableTessivInfo.hpp"
@@ -27,6 +33,10 @@
 #include "qor/tessiv/engine/database/operations/VacuumDatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseIntegrityResult.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseUpdateInfosResult.hpp"
+#include "qor/tessiv/engine/database/results/ErrorImagesResult.hpp"
+#include "qor/tessiv/engine/database/results/FileUrisByIdsResult.hpp"
+#include "qor/tessiv/engine/database/results/ImageIdsResult.hpp"
+#include "qor/tessiv/engine/database/results/ImagesAnalysisStatusResult.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -175,6 +185,55 @@ TEST_F(DatabaseTransactionTest, FixPluginsRelationStepRelatesTheConfiguredTagger
 }
 
 // The composer's own statements, byte for byte, and its foreign-key flags.
+// Custom ids above 2^63 - 1 (the plug-in's negative photo ids, widened with
+// their sign) went into the SQL as unsigned literals, which SQLite stores as
+// REAL: every such id read back as 1, any two of them compared equal, and the
+// reads that allow only 32-bit custom ids refused them.
+TEST_F(DatabaseTransactionTest, CustomIdsAboveTheSignedRangeSurviveTheRoundTrip) {
+  unsigned long long const minus30 = static_cast<unsigned long long>(-30LL);
+  unsigned long long const minus5 = static_cast<unsigned long long>(-5LL);
+  for (auto const& [uri, id] : std::vector<std::pair<std::string, unsigned long long>>{
+           {"file:///a.jpg", minus30}, {"file:///b.jpg", minus5}, {"file:///c.jpg", 7}}) {
+    UnregisteredImage image(uri);
+    image.setCustomId(id);
+    StatusResult stored;
+    transaction_(AddImageOperation(image, {}, {}, {}, {}, {}, utility::ANALYSIS_STATUS_ANALYZED),
+                 stored);
+    ASSERT_TRUE(stored.status()) << stored.description();
+  }
+  UnregisteredImage failed("file:///d.jpg");
+  failed.setCustomId(minus5 - 1);
+  StatusResult storedError;
+  transaction_(AddErrorImageOperation(failed, IMAGE_ERROR_NOT_OPENABLE), storedError);
+  ASSERT_TRUE(storedError.status()) << storedError.description();
+  // Stored as the signed 64-bit integers of the same bits.
+  EXPECT_EQ(RawDb(path_).rows("SELECT custom_id, typeof(custom_id) FROM images ORDER BY id"),
+            (std::vector<std::string>{"-30|integer", "-5|integer", "7|integer"}));
+
+  FileUrisByIdsResult uris;
+  transaction_(GetFileUrisByIdsOperation({minus30}, /*useCustomIds=*/true), uris);
+  ASSERT_TRUE(uris.status()) << uris.description();
+  EXPECT_EQ(uris.fileUris(), (FileUrisByIdsResult::FileUris{{minus30, "file:///a.jpg"}}));
+
+  ImageIdsResult ids;
+  transaction_(GetImageIdsOperation(RegisteredImage("file:///b.jpg")), ids);
+  ASSERT_TRUE(ids.status()) << ids.description();
+  ASSERT_EQ(ids.elements().size(), 1u);
+  EXPECT_EQ(std::get<3>(ids.elements().front()), minus5);
+
+  ImagesAnalysisStatusResult status;
+  transaction_(GetImagesAnalysisStatusOperation(minus30), status);
+  ASSERT_TRUE(status.status()) << status.description();
+  EXPECT_EQ(status.customIds(),
+            (ImagesAnalysisStatusResult::CustomIds{{"file:///a.jpg", minus30}}));
+
+  ErrorImagesResult errors;
+  transaction_(GetErrorImagesOperation(), errors);
+  ASSERT_TRUE(errors.status()) << errors.description();
+  ASSERT_EQ(errors.elements().size(), 1u);
+  EXPECT_EQ(std::get<1>(errors.elements().front()), minus5 - 1);
+}
+
 TEST(SchemaStepCompositionTest, StatementsAndForeignKeyFlags) {
   sqlite::QueryComposer composer;
   auto statements = [&](DatabaseOperation const& operation) {

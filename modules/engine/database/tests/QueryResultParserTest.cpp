@@ -154,6 +154,8 @@ std::vector<ParseCase> const kCases = {
   // Ids and file URIs.
   {"file uri ids", parsedAs<FileUriIdsResult>, rows({"file_uri", "id"}, {{"u", "3"}}), "[(u, 3)]"},
   {"image ids with and without custom id", parsedAs<ImageIdsResult>, rows({"file_uri", "id", "custom_id"}, {{"u", "7", ""}, {"v", "8", "9"}}), "[(u, 7, false, 0), (v, 8, true, 9)]"},
+  {"custom ids are stored signed and read back as 64 bits", parsedAs<ImageIdsResult>, rows({"file_uri", "id", "custom_id"}, {{"u", "7", "-30"}, {"v", "8", "4294967296"}}), "[(u, 7, true, 18446744073709551586), (v, 8, true, 4294967296)]"},
+  {"error image with a negative custom id", parsedAs<ErrorImagesResult>, rows({"u", "c", "e"}, {{"a", "-5", "1"}}), "[(a, 18446744073709551611, 1)]"},
   {"file uris by ids, first wins", parsedAs<FileUrisByIdsResult>, rows({"id", "file_uri"}, {{"5", "a"}, {"5", "b"}, {"6", "c"}}), "{5: a, 6: c}"},
   {"ids by file uris, NULL skipped, first wins", parsedAs<IdsByFileUrisResult>, rows({"file_uri", "id"}, {{"n", ""}, {"u", "3"}, {"u", "4"}}), "{u: 3}"},
   // Annotations.
@@ -286,14 +288,13 @@ TEST(QueryResultParserTest, UnreadableCellFailsTheResultAndThrows) {
   std::string const failed(texts::kUnreadableCell);
   // clang-format off
   std::vector<ConversionFailure> const cases = {
-    {"custom id above 32 bits", failingParse<ImageIdsResult>(rows({"u", "i", "c"}, {{"u", "1", "4294967295"}, {"v", "2", "4294967296"}})), "strtou"},
     {"negative error code", failingParse<ErrorImagesResult>(rows({"u", "c", "e"}, {{"u", "1", "2"}, {"v", "", "-1"}})), "strtou"},
     {"engine version above 32 bits", failingParse<TessivVersionInfosResult>(rows({"a", "b"}, {{"1", "99999999999"}})), "strtou"},
     {"descriptor table number", failingParse<DescriptorTableResult>(rows({"d", "a", "b"}, {{"", "-2", "0"}})), "strtou"},
-    {"analysis status custom id", failingParse<ImagesAnalysisStatusResult>(rows({"u", "c", "s"}, {{"u", "-1", "1"}})), "strtou"},
+    {"analysis status above 32 bits", failingParse<ImagesAnalysisStatusResult>(rows({"u", "c", "s"}, {{"u", "-1", "4294967296"}})), "strtou"},
     {"plug-in version missing", failingParse<ImagesPluginsResult>(rows({"i", "u", "c", "p", "a", "b"}, {{"1", "u", "0", "P", "1", "0"}, {"2", "v", "0", "Q", "", "0"}})), "stoi"},
   };
-  std::vector<std::size_t> const keptBefore = {1, 1, 0, 0, 0, 1};
+  std::vector<std::size_t> const keptBefore = {1, 0, 0, 0, 1};
   // clang-format on
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string description;

@@ -6,7 +6,8 @@
 // fresh engine and server databases, started through the engine API with a
 // small settings record (the whole-image segmenter, the stand-in face
 // plug-ins, the built-in unit-test tagger and extractor, and the region
-// taggers of the engine's tests). The engine and the batch processor are
+// taggers of the engine's tests; standInSettings() adds the stand-ins of the
+// network plug-ins). The engine and the batch processor are
 // one per process: run each scenario in a child process (inChildProcess).
 
 #include <sys/wait.h>
@@ -160,8 +161,6 @@ bool eventually(Done done) {
 // engine's test plug-in folder; records and handlers over them.
 class HandlerEngineTest : public qor::tessiv::testing::QueryTest {
  protected:
-  // The engine's settings: the query settings with the built-in unit-test
-  // tagger and extractor.
   // Every plug-in of handlerSettings() with its version, and the custom taggers.
   static qor::tessiv::testing::PluginVersionList handlerPlugins() {
     qor::tessiv::testing::PluginVersionList plugins = allPlugins();
@@ -169,12 +168,36 @@ class HandlerEngineTest : public qor::tessiv::testing::QueryTest {
     plugins.push_back({"UnitTestTagger", {1, 0}});
     return plugins;
   }
+  // The engine's settings: the query settings with the built-in unit-test
+  // tagger and extractor.
   qor::tessiv::testing::EngineSettings handlerSettings() const {
     qor::tessiv::testing::EngineSettings s = querySettings();
     s.featureTypes.push_back("UnitTestExtractor");
     s.automatedTaggers.push_back("UnitTestTagger");
     return s;
   }
+  // handlerSettings() with the stand-ins of the network plug-ins and of the
+  // taggers and extractors beside them in the handlers' fixed sets (the
+  // engine's test-plugins/README.md): the update's content plug-ins run at
+  // registration, the extended analysis and focus taggers on request. A
+  // stand-in's parameters (fixed tags, SKIP_WHILE, FAIL_WHILE, HOLD_WHILE)
+  // go into pluginParameters.
+  qor::tessiv::testing::EngineSettings standInSettings() const {
+    qor::tessiv::testing::EngineSettings s = handlerSettings();
+    for (char const* feature : {"SceneEmbeddingExtractor", "ColorHistogramExtractor"}) {
+      s.featureTypes.push_back(feature);
+    }
+    for (char const* tagger :
+         {"SceneContentTagger", "AppealTagger", "ColorPaletteTagger", "PictureTraitTagger"}) {
+      s.automatedTaggers.push_back(tagger);
+    }
+    for (char const* tagger :
+         {"PortraitTagger", "BlurLevelTagger", "BrightnessTagger", "FocusCheckTagger"}) {
+      s.recommendationTaggers.push_back(tagger);
+    }
+    return s;
+  }
+
   // Starts the engine through its API on `settings` and opens the server
   // database; call it in the child process.
   void startEngine(qor::tessiv::testing::EngineSettings const& settings) {
@@ -184,6 +207,12 @@ class HandlerEngineTest : public qor::tessiv::testing::QueryTest {
     records.context.database->open();
   }
   void startEngine() { startEngine(handlerSettings()); }
+  // Ends the running engine and starts it again on `settings` (a second
+  // initialize alone keeps the plug-ins loaded with their old parameters).
+  void restartEngine(qor::tessiv::testing::EngineSettings const& settings) {
+    ASSERT_EQ(qor::tessiv::api::terminate()->statusCode, 0u);
+    startEngine(settings);
+  }
 
   // Whether the engine deregisters photos (it answers 116 while that work
   // is not built); asked in a child process of its own.

@@ -240,7 +240,7 @@ void QueryResultParser::parse(ImageIdsResult& result, RawQueryResult const& raw)
   forEachRow(result, raw, {kByColumns, 3}, [&](Row const& row) {
     bool const hasCustomId = row.nonEmpty(2);
     result.emplace_back(row.text(0), row.integer(1), hasCustomId,
-                        hasCustomId ? row.bounded(2) : 0ULL);
+                        hasCustomId ? row.integer(2) : 0ULL);
   });
 }
 
@@ -457,7 +457,7 @@ void QueryResultParser::parse(ErrorImagesResult& result, RawQueryResult const& r
   forEachRow(result, raw, {kByColumns, 3}, [&](Row const& row) {
     unsigned long long const errorCode = row.bounded(2);
     if (errorCode > IMAGE_ERROR_UNSUPPORTED_PIXEL_TYPE) return;
-    result.elements().emplace_back(row.text(0), row.bounded(1),
+    result.elements().emplace_back(row.text(0), row.integer(1),
                                    static_cast<ImageErrors>(errorCode));
   });
 }
@@ -487,7 +487,7 @@ void QueryResultParser::parse(IdsByFileUrisResult& result, RawQueryResult const&
 void QueryResultParser::parse(ImagesAnalysisStatusResult& result, RawQueryResult const& raw) {
   if (!takeStatus(result, raw)) return;
   forEachRow(result, raw, {kByColumns, 3}, [&](Row const& row) {
-    unsigned long long const customId = row.bounded(1);
+    unsigned long long const customId = row.integer(1);
     auto const status = static_cast<utility::AnalysisStatus>(row.bounded(2));
     result.addImageAnalysisStatus(row.text(0), customId, status);
   });
@@ -497,7 +497,7 @@ void QueryResultParser::parse(ImagesPluginsResult& result, RawQueryResult const&
   if (!takeStatus(result, raw)) return;
   forEachRow(result, raw, {kByColumns, 6}, [&](Row const& row) {
     unsigned long long const imageId = row.bounded(0);
-    unsigned long long const customId = row.bounded(2);
+    unsigned long long const customId = row.integer(2);
     std::pair<int, int> const version(row.small(4), row.small(5));
     result.addImagePlugin(imageId, row.text(1), customId, row.text(3), version);
   });

@@ -47,13 +47,7 @@ class CoreTestRegionTagger : public tagging::Tagger {
       return qor::testing::standInParameter(parameters, getName(), key);
     };
     segmenterNames_ = qor::testing::standInSplit(read("SEGMENTERS"), ',');
-    tags_.clear();
-    for (std::string const& pair : qor::testing::standInSplit(read("TAGS"), ',')) {
-      std::size_t const colon = pair.find(':');
-      float confidence = 0.0F;
-      qor::testing::standInNumbers(pair.substr(colon + 1)) >> confidence;
-      tags_.emplace_back(pair.substr(0, colon), confidence);
-    }
+    tags_ = qor::testing::standInTags(read("TAGS"));
     minimumSide_ = read("MINIMUM_SIDE").empty() ? 0 : std::stoi(read("MINIMUM_SIDE"));
     if (!read("REGION_INDEX").empty()) regionIndex_ = std::stoi(read("REGION_INDEX"));
   }
@@ -75,9 +69,7 @@ class CoreTestRegionTagger : public tagging::Tagger {
   }
 
   std::set<std::string> getAnnotations() const override {
-    std::set<std::string> names;
-    for (auto const& tag : tags_) names.insert(tag.name);
-    return names;
+    return qor::testing::standInTagNames(tags_);
   }
 
  private:

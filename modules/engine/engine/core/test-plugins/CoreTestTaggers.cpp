@@ -1,9 +1,7 @@
 // The two taggers of the engine core's tests, from one source: the automated
 // tagger CoreTestTagger (version 3.4, knows "cat" and "dog") and, built with
 // QOR_CORE_TEST_RECOMMENDER, the recommendation tagger CoreTestRecommender
-// (version 5.6, knows "sunset"); built with QOR_STAND_IN_TAGGER_NAME, a
-// tagger of that name (version 1.0, knows nothing) standing in for a tagger
-// whose stored tags the server reads.
+// (version 5.6, knows "sunset").
 
 #include <memory>
 #include <set>
@@ -16,12 +14,7 @@
 
 namespace {
 
-#if defined(QOR_STAND_IN_TAGGER_NAME)
-constexpr char kName[] = QOR_STAND_IN_TAGGER_NAME;
-constexpr int kMajor = 1;
-constexpr int kMinor = 0;
-std::set<std::string> const kAnnotations = {};
-#elif defined(QOR_CORE_TEST_RECOMMENDER)
+#if defined(QOR_CORE_TEST_RECOMMENDER)
 constexpr char kName[] = "CoreTestRecommender";
 constexpr int kMajor = 5;
 constexpr int kMinor = 6;

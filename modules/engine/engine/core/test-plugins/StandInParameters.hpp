@@ -1,13 +1,21 @@
 #pragma once
 
 // Reading the parameters of the stand-in plug-ins: lists separated by a
-// character, numbers in the classic locale.
+// character, numbers in the classic locale, and the switches by which a test
+// makes a stand-in refuse, fail or wait.
 
+#include <chrono>
+#include <filesystem>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qor/algorithms/PluginParameters.hpp"
+#include "qor/algorithms/tagging/TaggingResults.hpp"
+#include "qor/error_handling/AlgorithmsException.hpp"
 
 namespace qor::testing {
 
@@ -37,5 +45,79 @@ inline std::istringstream standInNumbers(std::string const& text) {
   in.imbue(std::locale::classic());
   return in;
 }
+
+// The numbers of `text` separated by blanks, those of `fallback` when `text`
+// is empty.
+inline std::vector<float> standInValues(std::string const& text, char const* fallback) {
+  auto in = standInNumbers(text.empty() ? std::string(fallback) : text);
+  std::vector<float> values;
+  for (float value = 0.0F; in >> value;) values.push_back(value);
+  return values;
+}
+
+// The tags of "<name>:<confidence>" pairs separated by ",".
+inline std::vector<qor::algorithms::tagging::AnnotationResult> standInTags(
+    std::string const& text) {
+  std::vector<qor::algorithms::tagging::AnnotationResult> tags;
+  for (std::string const& pair : standInSplit(text, ',')) {
+    std::size_t const colon = pair.find(':');
+    float confidence = 0.0F;
+    standInNumbers(pair.substr(colon + 1)) >> confidence;
+    tags.emplace_back(pair.substr(0, colon), confidence);
+  }
+  return tags;
+}
+
+// The names of the tags.
+inline std::set<std::string> standInTagNames(
+    std::vector<qor::algorithms::tagging::AnnotationResult> const& tags) {
+  std::set<std::string> names;
+  for (auto const& tag : tags) names.insert(tag.name);
+  return names;
+}
+
+// What a test asks of a stand-in's calls through its parameters, each a path
+// that the test creates and removes while the engine runs:
+//   SKIP_WHILE  while a file exists there, every call refuses the photo as
+//               too small (AlgorithmsException 100: the engine skips the
+//               plug-in for it and registers the photo partially);
+//   FAIL_WHILE  while a file exists there, every call throws
+//               std::runtime_error "<name>: asked to fail";
+//   HOLD_WHILE  while a file exists there, every call waits (at most 30 s)
+//               before it works, so a test can hold a batch in analysis.
+class StandInSwitches {
+ public:
+  void read(qor::algorithms::PluginParameters const& parameters, std::string const& plugin) {
+    name_ = plugin;
+    skipWhile_ = standInParameter(parameters, plugin, "SKIP_WHILE");
+    failWhile_ = standInParameter(parameters, plugin, "FAIL_WHILE");
+    holdWhile_ = standInParameter(parameters, plugin, "HOLD_WHILE");
+  }
+
+  // Called first by every working call.
+  void apply() const {
+    if (_exists(holdWhile_)) {
+      auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (_exists(holdWhile_) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (_exists(skipWhile_)) {
+      throw qor::error_handling::AlgorithmsException(
+          qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN, name_ + ": asked to skip");
+    }
+    if (_exists(failWhile_)) throw std::runtime_error(name_ + ": asked to fail");
+  }
+
+ private:
+  static bool _exists(std::string const& path) {
+    return !path.empty() && std::filesystem::exists(path);
+  }
+
+  std::string name_;
+  std::string skipWhile_;
+  std::string failWhile_;
+  std::string holdWhile_;
+};
 
 }  // namespace qor::testing

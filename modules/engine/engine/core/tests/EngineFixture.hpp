@@ -39,7 +39,8 @@ using Handler = engine::RequestHandler<engine::EngineTransaction>;
 using Reply = Handler::Reply;
 
 // A plug-in folder: the test plug-ins (linked from the build) in their kind
-// folders, the stand-ins under the names of the plug-ins they stand in for,
+// folders, the stand-ins (test-plugins/README.md) under the names of the
+// plug-ins they stand in for,
 // the real WholeImageSegmenter, the image reader's colour profile, and model
 // files written by the test. path() ends with "/", as the configuration makes
 // every folder.
@@ -67,13 +68,19 @@ class PluginFolder {
               "FaceRegionSegmenter"},
              {testPlugins, "featurePlugins", "StandInFaceIdentityExtractor",
               "FaceIdentityExtractor"},
-             {testPlugins, "taggingPlugins", "StandInBlurLevelTagger", "BlurLevelTagger"},
-             {testPlugins, "taggingPlugins", "StandInBrightnessTagger", "BrightnessTagger"},
-             {testPlugins, "taggingPlugins", "StandInPortraitTagger", "PortraitTagger"},
+             {testPlugins, "encoderPlugins", "StandInPromptEncoder", "PromptEncoder"},
              {realPlugins, "segmentationPlugins", "WholeImageSegmenter", "WholeImageSegmenter"}}) {
-      fs::create_directories(folder_.path() / link.kind);
-      fs::create_symlink(link.base / link.kind / ("lib" + link.built + ".so"),
-                         folder_.path() / link.kind / ("lib" + link.name + ".so"));
+      addLink(link.base / link.kind / ("lib" + link.built + ".so"), link.kind, link.name);
+    }
+    for (char const* name :
+         {"PortraitTagger", "BlurLevelTagger", "BrightnessTagger", "FocusCheckTagger",
+          "SceneContentTagger", "AppealTagger", "ColorPaletteTagger", "PictureTraitTagger"}) {
+      addLink(testPlugins / "taggingPlugins" / ("libStandIn" + std::string(name) + ".so"),
+              "taggingPlugins", name);
+    }
+    for (char const* name : {"SceneEmbeddingExtractor", "ColorHistogramExtractor"}) {
+      addLink(testPlugins / "featurePlugins" / ("libStandIn" + std::string(name) + ".so"),
+              "featurePlugins", name);
     }
     fs::create_symlink(QOR_SRGB_PROFILE, folder_.path() / "sRGB2014.icc");
   }
@@ -86,6 +93,13 @@ class PluginFolder {
   }
 
  private:
+  // Links `built` into the kind folder as the plug-in `name`.
+  void addLink(std::filesystem::path const& built, std::string const& kind,
+               std::string const& name) const {
+    std::filesystem::create_directories(folder_.path() / kind);
+    std::filesystem::create_symlink(built, folder_.path() / kind / ("lib" + name + ".so"));
+  }
+
   TempFolder folder_{"plugins"};
 };
 

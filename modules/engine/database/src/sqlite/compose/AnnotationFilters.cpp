@@ -96,7 +96,7 @@ std::string filterImages(std::shared_ptr<AnnotationTerm> const& term,
                          std::string const& segmenter, QueryParameters& parameters, int& index) {
   std::string const customIdClause =
       customIds.empty() ? std::string()
-                        : " WHERE custom_id IN (" + joinDecimals(customIds, ", ") + ")";
+                        : " WHERE custom_id IN (" + joinCustomIds(customIds, ", ") + ")";
   std::string condition;
   std::string placeholders;
   if (term) {

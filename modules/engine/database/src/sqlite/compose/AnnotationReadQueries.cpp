@@ -91,7 +91,7 @@ TransactionQueries QueryComposer::composeQuery(
       "custom_id, annotation FROM annotation_relations JOIN annotations ON "
       "annotation_relations.annotation_id = annotations.id JOIN images ON images.id = image_id "
       "WHERE (custom_id IN ( " +
-      joinDecimals(operation.customIds(), ",") + " ))" + taggers + " ) GROUP BY custom_id; ")};
+      joinCustomIds(operation.customIds(), ",") + " ))" + taggers + " ) GROUP BY custom_id; ")};
 }
 
 // Photos come by image id, else by registered image (more than one statement

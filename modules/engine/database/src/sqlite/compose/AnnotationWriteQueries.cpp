@@ -76,7 +76,7 @@ void _appendRemovalUnit(std::vector<SubQuery>& statements, Images const& images,
     QueryParameters detachmentParameters{{1, _createQueryParameter(annotation)}};
     std::string imageCondition;
     if (image.hasCustomId()) {
-      imageCondition = "custom_id = " + std::to_string(image.customId());
+      imageCondition = "custom_id = " + customIdText(image.customId());
     } else {
       imageCondition = "file_uri = ?2";
       detachmentParameters.emplace(2, _createQueryParameter(image.fileUri()));
@@ -190,7 +190,7 @@ TransactionQueries QueryComposer::composeQuery(
       image.hasFileUri() || !image.hasCustomId()
           ? "SELECT id FROM images WHERE file_uri = " +
                 bindParameter(_createQueryParameter(image.fileUri()), parameters, index)
-          : "SELECT id FROM images WHERE custom_id = " + std::to_string(image.customId());
+          : "SELECT id FROM images WHERE custom_id = " + customIdText(image.customId());
   queries.queries.emplace_back(
       "INSERT OR REPLACE INTO temp_variables (key, value) VALUES ('image_id', (" + imageSelect +
           "));",

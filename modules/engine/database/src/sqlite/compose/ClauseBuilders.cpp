@@ -79,7 +79,7 @@ std::string _createSelectPluginIdQuery(operations::PluginVersion const& plugin) 
 std::string _createSelectImageIdQuery(ImageBase const& image, QueryParameters& parameters,
                                       int& index) {
   if (image.hasCustomId()) {
-    return "SELECT id FROM images WHERE images.custom_id = " + std::to_string(image.customId());
+    return "SELECT id FROM images WHERE images.custom_id = " + customIdText(image.customId());
   }
   return "SELECT id FROM images WHERE images.file_uri = " +
          bindParameter(_createQueryParameter(image.fileUri()), parameters, index);
@@ -88,7 +88,7 @@ std::string _createSelectImageIdQuery(ImageBase const& image, QueryParameters& p
 std::string createQuerySelectImageId(ImageBase const& image, QueryParameters& parameters,
                                      int& index) {
   if (image.hasCustomId()) {
-    return "SELECT id FROM images WHERE custom_id = " + std::to_string(image.customId());
+    return "SELECT id FROM images WHERE custom_id = " + customIdText(image.customId());
   }
   if (!image.hasFileUri()) throwInvalidArgument(texts::kImageWithoutName);
   return "SELECT id FROM images WHERE file_uri = " +
@@ -103,7 +103,7 @@ void addToRegisteredImageLists(RegisteredImage const& image, std::string& custom
                                std::string& fileUriList, QueryParameters& parameters, int& index) {
   if (image.hasCustomId()) {
     if (!customIdList.empty()) customIdList += ", ";
-    customIdList += std::to_string(image.customId());
+    customIdList += customIdText(image.customId());
   } else if (image.hasFileUri()) {
     if (!fileUriList.empty()) fileUriList += ", ";
     fileUriList += bindParameter(_createQueryParameter(image.fileUri()), parameters, index);

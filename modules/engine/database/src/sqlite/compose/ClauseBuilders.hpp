@@ -72,15 +72,35 @@ std::string createQuerySelectImageId(ImageBase const& image, QueryParameters& pa
 // The ids in order as decimals joined by ", ".
 std::string createImageIdsString(std::vector<unsigned long long> const& ids);
 
-// The values joined by separator.
-template <class Container>
-std::string joinDecimals(Container const& values, std::string const& separator) {
+// The values as `format` writes them, joined by separator.
+template <class Container, class Format>
+std::string joinFormatted(Container const& values, std::string const& separator, Format format) {
   std::string out;
   for (auto const& value : values) {
     if (!out.empty()) out += separator;
-    out += std::to_string(value);
+    out += format(value);
   }
   return out;
+}
+
+// The values joined by separator.
+template <class Container>
+std::string joinDecimals(Container const& values, std::string const& separator) {
+  return joinFormatted(values, separator, [](auto const& value) { return std::to_string(value); });
+}
+
+// A custom id as an SQL integer literal: the signed 64-bit number of the
+// same bits ("-30" for 2^64 - 30). SQLite stores integers as signed 64-bit
+// values and keeps a larger unsigned literal as REAL, which loses the id; the
+// parser reads the signed text back into the same unsigned value.
+inline std::string customIdText(unsigned long long customId) {
+  return std::to_string(static_cast<long long>(customId));
+}
+
+// The custom ids as customIdText gives them, joined by separator.
+template <class Container>
+std::string joinCustomIds(Container const& customIds, std::string const& separator) {
+  return joinFormatted(customIds, separator, customIdText);
 }
 
 // Appends the photo to the custom id list (its id, preferred when it has one)

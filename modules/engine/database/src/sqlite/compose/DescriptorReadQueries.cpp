@@ -48,7 +48,7 @@ TransactionQueries QueryComposer::composeQuery(GetDescriptorOperation const& ope
              : " WHERE region_id IN (" + joinDecimals(operation.regionIds(), ", ") + ") AND ";
   if (operation.hasCustomId()) {
     return TransactionQueries{_plain(sql + "image_id=(SELECT id FROM images WHERE custom_id=" +
-                                     std::to_string(operation.id()) + ");")};
+                                     customIdText(operation.id()) + ");")};
   }
   if (operation.hasImageId()) {
     return TransactionQueries{_plain(sql + "image_id=" + std::to_string(operation.id()) + ";")};
@@ -67,7 +67,7 @@ TransactionQueries QueryComposer::composeQuery(GetDescriptorsOperation const& op
   if (!operation.customIds().empty()) {
     return TransactionQueries{
         _plain(base + "image_id IN (SELECT id FROM images WHERE images.custom_id IN (" +
-               joinDecimals(operation.customIds(), ",") + "))")};
+               joinCustomIds(operation.customIds(), ",") + "))")};
   }
   auto const groups = _createSubsets(operation.fileUris(), kMaxListParameters);
   if (groups.size() <= 1) {
@@ -109,7 +109,7 @@ TransactionQueries QueryComposer::composeQuery(GetBitcodesOperation const& opera
                     checkedBitcodeTableName(operation.bitcodeMapperName()) +
                     "_bitcodes AS mh ON images.id=mh.image_id";
   if (!operation.searchImages().empty()) {
-    sql += " WHERE custom_id IN (" + joinDecimals(operation.searchImages(), ", ") + ")";
+    sql += " WHERE custom_id IN (" + joinCustomIds(operation.searchImages(), ", ") + ")";
   }
   if (operation.sortBitcodes()) sql += " ORDER BY sb";
   return TransactionQueries{_plain(sql + ";")};

@@ -87,7 +87,7 @@ TransactionQueries QueryComposer::composeQuery(GetImageIdsOperation const& opera
   if (!operation.fileUris().empty()) return _uriListQueries(kImageIds, operation.fileUris());
   return TransactionQueries{
       SubQuery("SELECT file_uri, id, custom_id FROM images WHERE images.custom_id IN (" +
-                   joinDecimals(operation.customIds(), ",") + ")",
+                   joinCustomIds(operation.customIds(), ",") + ")",
                {})};
 }
 
@@ -127,7 +127,7 @@ TransactionQueries QueryComposer::composeQuery(GetThumbnailsOperation const& ope
     }
     if (image.hasCustomId()) {
       if (!customIds.empty()) customIds += ", ";
-      customIds += std::to_string(image.customId());
+      customIds += customIdText(image.customId());
     }
   }
   std::string conditions;

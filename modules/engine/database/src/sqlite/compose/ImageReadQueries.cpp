@@ -41,7 +41,7 @@ TransactionQueries QueryComposer::composeQuery(
   }
   if (operation.hasCustomId()) {
     return _single("SELECT COUNT (custom_id) FROM images WHERE custom_id=" +
-                   std::to_string(operation.customId()) + ";");
+                   customIdText(operation.customId()) + ";");
   }
   throwInvalidArgument(texts::kExistenceWithoutName);
 }
@@ -62,7 +62,7 @@ TransactionQueries QueryComposer::composeQuery(
         _createQuery(select + " WHERE file_uri =?1;", _createQueryParameter(operation.fileUri()))};
   }
   if (operation.hasCustomId()) {
-    return _single(select + " WHERE custom_id = " + std::to_string(operation.customId()) + ";");
+    return _single(select + " WHERE custom_id = " + customIdText(operation.customId()) + ";");
   }
   return _single(select + ";");
 }
@@ -102,8 +102,8 @@ TransactionQueries QueryComposer::composeQuery(GetImageCountOperation const&) co
 TransactionQueries QueryComposer::composeQuery(GetImagesOperation const& operation) const {
   std::string restriction;
   if (!operation.restrictionCustomIds().empty()) {
-    restriction =
-        " WHERE images.custom_id IN (" + joinDecimals(operation.restrictionCustomIds(), ", ") + ")";
+    restriction = " WHERE images.custom_id IN (" +
+                  joinCustomIds(operation.restrictionCustomIds(), ", ") + ")";
   }
   std::string limit;
   if (operation.quantity() != 0) {
@@ -139,7 +139,7 @@ TransactionQueries QueryComposer::composeQuery(
   std::string source = "images";
   if (!operation.restrictionCustomIds().empty()) {
     source = "(SELECT file_uri, id, custom_id FROM images WHERE custom_id IN (" +
-             joinDecimals(operation.restrictionCustomIds(), ", ") + "))";
+             joinCustomIds(operation.restrictionCustomIds(), ", ") + "))";
   }
   switch (operation.imagesSpecialStatus()) {
     case ImagesSpecialStatus::SINGLE_REGION:
@@ -155,11 +155,12 @@ TransactionQueries QueryComposer::composeQuery(
 }
 
 TransactionQueries QueryComposer::composeQuery(GetFileUrisByIdsOperation const& operation) const {
-  std::string const ids = joinDecimals(operation.ids(), ", ");
   if (operation.useCustomIds()) {
-    return _single("SELECT custom_id, file_uri FROM images WHERE custom_id IN (" + ids + ");");
+    return _single("SELECT custom_id, file_uri FROM images WHERE custom_id IN (" +
+                   joinCustomIds(operation.ids(), ", ") + ");");
   }
-  return _single("SELECT id, file_uri FROM images WHERE id IN (" + ids + ");");
+  return _single("SELECT id, file_uri FROM images WHERE id IN (" +
+                 joinDecimals(operation.ids(), ", ") + ");");
 }
 
 // By image ids when any are given, else by bound file URIs.

@@ -172,7 +172,7 @@ void _createAddUpdateOrCompleteImageQueries(
 // thumbnail, and takes it off the error list.
 TransactionQueries QueryComposer::composeQuery(AddImageOperation const& operation) const {
   std::string const customId =
-      operation.hasCustomId() ? std::to_string(operation.customId()) : std::string("null");
+      operation.hasCustomId() ? customIdText(operation.customId()) : std::string("null");
   QueryParameter const fileUri = _createQueryParameter(operation.fileUri());
   TransactionQueries queries;
   queries.queries.push_back(_plain(std::string(texts::kCreateTempVariables)));

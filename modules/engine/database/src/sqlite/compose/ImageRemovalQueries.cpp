@@ -43,7 +43,7 @@ TransactionQueries QueryComposer::composeQuery(RemoveImageOperation const& opera
   std::string customIds;
   for (RegisteredImage const& image : operation.registeredImages()) {
     if (image.hasCustomId()) {
-      customIds += (customIds.empty() ? "" : ", ") + std::to_string(image.customId());
+      customIds += (customIds.empty() ? "" : ", ") + customIdText(image.customId());
     } else if (image.hasFileUri()) {
       fileUris += (fileUris.empty() ? "" : ", ") +
                   bindParameter(_createQueryParameter(image.fileUri()), parameters, index);
@@ -85,7 +85,7 @@ TransactionQueries QueryComposer::composeQuery(UpdateFileUriOperation const& ope
   QueryParameters parameters{{1, _createQueryParameter(operation.targetFileUri())}};
   std::string sql = "Update images SET file_uri = ?1 WHERE ";
   if (image.hasCustomId()) {
-    sql += "custom_id = " + std::to_string(image.customId()) + ";";
+    sql += "custom_id = " + customIdText(image.customId()) + ";";
   } else {
     sql += "file_uri = ?2;";
     parameters.emplace(2, _createQueryParameter(image.fileUri()));

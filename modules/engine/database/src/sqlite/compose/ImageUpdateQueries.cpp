@@ -212,7 +212,7 @@ TransactionQueries QueryComposer::composeQuery(SetAnalysisStatusOperation const&
 TransactionQueries QueryComposer::composeQuery(AddErrorImageOperation const& operation) const {
   return TransactionQueries{_createQuery(
       "INSERT OR REPLACE into error_images (file_uri, custom_id, error_code) VALUES (?1, " +
-          std::to_string(operation.hasCustomId() ? operation.customId() : 0ULL) + ", " +
+          customIdText(operation.hasCustomId() ? operation.customId() : 0ULL) + ", " +
           std::to_string(static_cast<int>(operation.errorCode())) + ") ",
       _createQueryParameter(operation.fileUri()))};
 }

@@ -147,8 +147,7 @@ TransactionQueries QueryComposer::composeQuery(GetRegionIdsOperation const& oper
                                            _createQueryParameter(operation.fileUri()))};
   }
   if (operation.hasCustomId()) {
-    return _single(head + "(images.custom_id = " + std::to_string(operation.customId()) + ")" +
-                   join);
+    return _single(head + "(images.custom_id = " + customIdText(operation.customId()) + ")" + join);
   }
   return _single("SELECT DISTINCT region_relations.region_id FROM region_relations WHERE " +
                  segmenter + ";");
@@ -176,7 +175,7 @@ TransactionQueries QueryComposer::composeQuery(
     addToRegisteredImageLists(image, customIds, fileUris, parameters, index);
     if (!regionCondition.empty()) regionCondition += " OR ";
     if (image.hasCustomId()) {
-      regionCondition += "(custom_id = " + std::to_string(image.customId()) +
+      regionCondition += "(custom_id = " + customIdText(image.customId()) +
                          " AND region_id = " + std::to_string(regionId) + ")";
     } else {
       regionCondition += "(file_uri = ?" + std::to_string(index) +
