@@ -271,6 +271,13 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // its "FaceIdentityExtractor" descriptor.
   Reply handle(messages::AddRegionRequest const& request);
 
+  // --- Similarity searches (src/handlers/SimilarImagesHandler.cpp) -------
+  // Failures answer "RequestHandler: <Request>: " + description
+  // (src/SearchConvention.hpp); every session gets its timestamp when its
+  // search ends, failed or not, so that it expires.
+
+  Reply handle(messages::GetSimilarImagesRequest const& request);
+
   // --- Face-region matching of a photo update (src/FaceMatching.cpp) -----
 
   // The faces of the configured face segmenter the user removed from the
@@ -373,7 +380,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
 
   // Search, duplicates and clustering.
   Reply handle(messages::ImageClusteringRequest const& r) { return later(r); }
-  Reply handle(messages::GetSimilarImagesRequest const& r) { return later(r); }
   Reply handle(messages::GetImagesByTextDescriptionRequest const& r) { return later(r); }
   Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
   Reply handle(messages::GetDistanceLimitRequest const& r) { return later(r); }
@@ -389,6 +395,36 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // `failurePrefix` goes before the text of every failure it answers.
   template <class Request, class Body>
   Reply answer(Body&& body, std::string_view failurePrefix = {});
+  // The searches' convention (src/SearchConvention.hpp).
+  template <class Request, class Body>
+  Reply answerSearch(Body&& body);
+  // The loaded feature types (load order) a search names, all when it names
+  // none; 105 for one not loaded.
+  std::vector<std::string> _selectFeatureTypes(std::vector<std::string> const& requested) const;
+  // The segmenters the extractors of `featureTypes` describe; 122 when one
+  // of them, or the compared segmenter, is not loaded.
+  std::set<std::string> _neededSegmenters(std::string const& compared,
+                                          std::vector<std::string> const& featureTypes) const;
+  // The stored descriptors of a registered example on the compared region:
+  // 123, 100, 125, 114 and 203 as the similar-images search answers.
+  void _addRegisteredExample(RetrievalSession& session, RegisteredImage const& image,
+                             std::string const& segmenterType, unsigned long long regionId,
+                             std::vector<std::string>& featureTypes, bool useBitcodes);
+  // The descriptors of an example photo decoded and analysed on the spot;
+  // a feature type without a descriptor for the compared region is left out.
+  void _addUnregisteredExample(RetrievalSession& session, UnregisteredImage const& image,
+                               std::string const& segmenterType,
+                               std::set<std::string> const& neededSegmenters,
+                               std::vector<std::string>& featureTypes);
+  void _setSearchOptions(RetrievalSession& session, bool getCount, unsigned int limit,
+                         bool getThumbnail, bool useBitcodes,
+                         std::shared_ptr<AnnotationTerm> annotations,
+                         std::deque<unsigned long long> searchImages);
+  // CountReply of `countedType` (1 without such a count), or the lists of
+  // every feature type.
+  Reply _replyOfSession(RetrievalSession const& session, bool getCount,
+                        std::string const& countedType, unsigned int limit, bool getThumbnail,
+                        bool getCustomId);
   // Runs one operation; a failed one throws 203 "RequestHandler: <Request>:
   // <Operation>: <description>".
   template <class Request, class Operation>
