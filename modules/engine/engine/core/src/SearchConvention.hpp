@@ -19,7 +19,7 @@ std::string requestPrefix() {
 }
 
 template <class Transaction>
-template <class Request, class Body>
+template <class Request, class PrefixOf, bool prefixEveryFailure, class Body>
 auto RequestHandler<Transaction>::answerSearch(Body&& body) -> Reply {
   boost::shared_lock<boost::shared_mutex> const lock = _sharedLock();
   try {
@@ -30,15 +30,17 @@ auto RequestHandler<Transaction>::answerSearch(Body&& body) -> Reply {
     return body();
   } catch (error_handling::TessivException const& e) {
     return std::make_unique<messages::StatusReply>(e.statusCode(),
-                                                   requestPrefix<Request>() + e.description());
+                                                   requestPrefix<PrefixOf>() + e.description());
   } catch (qor::error_handling::AlgorithmsException const& e) {
     if (e.statusCode() == qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN) {
       return std::make_unique<messages::StatusReply>(error_handling::IMAGE_TOO_SMALL, e.what());
     }
     return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR,
-                                                   requestPrefix<Request>() + e.what());
+                                                   requestPrefix<PrefixOf>() + e.what());
   } catch (std::exception const& e) {
-    return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR, e.what());
+    return std::make_unique<messages::StatusReply>(
+        error_handling::UNSPECIFIED_ERROR,
+        (prefixEveryFailure ? requestPrefix<PrefixOf>() : std::string()) + e.what());
   }
 }
 

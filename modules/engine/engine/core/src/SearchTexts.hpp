@@ -36,6 +36,15 @@ inline constexpr std::string_view kRegionDoesNotMatch          = " does not matc
 inline constexpr std::string_view kExampleWithoutFeatures      = "registered image does not contain the relevant features";
 inline constexpr std::string_view kFeatureDataOfSeveralTypes   = "Search by feature data is not implemented for multiple feature types.";
 inline constexpr std::string_view kCountNotRetrieved           = "Retrieval did not retrieve count for specified feature.";
+
+// Distance limits.
+inline constexpr std::string_view kClusteringWithCodes         = "RequestHandler: GetDistanceLimitRequest: combination of DistanceLimitApplication::IMAGE_CLUSTERING and withBitcodes is not supported";
+inline constexpr std::string_view kUnknownApplication          = "Unknown distance limit application: ";
+inline constexpr std::string_view kNoLimitOfLevel              = "No distance limits configured for specified parameters for feature type ";
+inline constexpr std::string_view kNoRestrictiveLimit          = "RequestHandler: No restrictive distance limit configured for feature type ";
+inline constexpr std::string_view kNoLooseLimit                = "RequestHandler: No loose distance limit configured for feature type ";
+inline constexpr std::string_view kLooseNotAboveRestrictive    = "RequestHandler: Configured loose distance limit is <= restrictive distance limit for feature type ";
+inline constexpr std::string_view kWithCodes                   = " with bitcodes";
 // clang-format on
 
 }  // namespace qor::tessiv::engine::texts

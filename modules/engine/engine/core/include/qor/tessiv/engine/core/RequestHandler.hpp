@@ -278,6 +278,12 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
 
   Reply handle(messages::GetSimilarImagesRequest const& request);
 
+  // --- Distance limits (src/handlers/DistanceLimitHandlers.cpp) ----------
+  // Both answer with the prefix "RequestHandler: GetDistanceLimitRequest: ".
+
+  Reply handle(messages::GetDistanceLimitRequest const& request);
+  Reply handle(messages::ConvertDistanceLimitRequest const& request);
+
   // --- Face-region matching of a photo update (src/FaceMatching.cpp) -----
 
   // The faces of the configured face segmenter the user removed from the
@@ -382,8 +388,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handle(messages::ImageClusteringRequest const& r) { return later(r); }
   Reply handle(messages::GetImagesByTextDescriptionRequest const& r) { return later(r); }
   Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
-  Reply handle(messages::GetDistanceLimitRequest const& r) { return later(r); }
-  Reply handle(messages::ConvertDistanceLimitRequest const& r) { return later(r); }
   Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
   Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
   Reply handle(messages::ImageSortingRequest const& r) { return later(r); }
@@ -397,6 +401,10 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply answer(Body&& body, std::string_view failurePrefix = {});
   // The searches' convention (src/SearchConvention.hpp).
   template <class Request, class Body>
+  // The searches' convention (src/SearchConvention.hpp): failure texts
+  // start with the name of PrefixOf; with `prefixEveryFailure` also those of
+  // exceptions that are not the engine's or a plug-in's.
+  template <class Request, class PrefixOf = Request, bool prefixEveryFailure = false, class Body>
   Reply answerSearch(Body&& body);
   // The loaded feature types (load order) a search names, all when it names
   // none; 105 for one not loaded.
