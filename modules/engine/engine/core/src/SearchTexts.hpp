@@ -45,6 +45,19 @@ inline constexpr std::string_view kNoRestrictiveLimit          = "RequestHandler
 inline constexpr std::string_view kNoLooseLimit                = "RequestHandler: No loose distance limit configured for feature type ";
 inline constexpr std::string_view kLooseNotAboveRestrictive    = "RequestHandler: Configured loose distance limit is <= restrictive distance limit for feature type ";
 inline constexpr std::string_view kWithCodes                   = " with bitcodes";
+
+// Duplicate finding and filtering.
+inline constexpr std::string_view kDuplicatesPrefix            = "RequestHandler: FindDuplicateImagesRequest: ";
+inline constexpr std::string_view kUnknownMethod               = "An unknown FindDuplicatesMethod was specified!";
+inline constexpr std::string_view kDuplicatesUnknownFeature    = "Unknown feature type ";
+inline constexpr std::string_view kMissingCodeAssignment       = "Bad configuration for feature type ";
+inline constexpr std::string_view kMissingCodeAssignmentEnd    = ". Missing bitcode assignment";
+inline constexpr std::string_view kTooManyBits                 = "Specified number of bits (request.numberOfBitsToUse()=";
+inline constexpr std::string_view kTooManyBitsMiddle           = ") exceeds the length of the bitcode (";
+inline constexpr std::string_view kReadCodesFailed             = "GetBitcodesOperation: ";
+inline constexpr std::string_view kNoCodes                     = "No bitcodes found!";
+inline constexpr std::string_view kReadDescriptorsFailed       = "GetDescriptorOperation: ";
+inline constexpr std::string_view kUnmatchedDescriptor         = "Could not match result to query!";
 // clang-format on
 
 }  // namespace qor::tessiv::engine::texts

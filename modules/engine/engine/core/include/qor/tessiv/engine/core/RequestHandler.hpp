@@ -284,6 +284,18 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handle(messages::GetDistanceLimitRequest const& request);
   Reply handle(messages::ConvertDistanceLimitRequest const& request);
 
+  // --- Duplicates (src/handlers/DuplicateHandlers.cpp) -------------------
+  // Inline or as a task (AsyncTaskIdReply). Photos without a custom id take
+  // no part in duplicate finding; files that cannot be digested join no
+  // group of the filtering (they are named in imageErrors).
+
+  Reply handle(messages::FindDuplicateImagesRequest const& request);
+  Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& request);
+  // The method of the request, on the task's thread or the request's: 100,
+  // 1, 203 and 602 (also for an unknown method).
+  Reply handleFindDuplicateImagesRequest(AsyncTask& task,
+                                         messages::FindDuplicateImagesRequest const& request);
+
   // --- Face-region matching of a photo update (src/FaceMatching.cpp) -----
 
   // The faces of the configured face segmenter the user removed from the
@@ -390,6 +402,7 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
   Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
   Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
+  Reply handle(messages::PerformAutoCullingRequest const& r) { return later(r); }
   Reply handle(messages::ImageSortingRequest const& r) { return later(r); }
 
  private:
