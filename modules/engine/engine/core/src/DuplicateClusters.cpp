@@ -143,22 +143,61 @@ IndexClusters findConnectedComponents(AdjacencyMap const& adjacency, AsyncTask* 
     auto const [progress, maximum] = task->progress();
     step = weight * (maximum - progress) / static_cast<float>(adjacency.size());
   }
-  // Position of every key in the map's order; nodes that are no key are no
-  // candidates.
+  // Every key's place in the map's order, and its neighbours as places
+  // (nodes that are no key are no candidates). Indices are dense, so places
+  // are looked up in a vector when the keys allow.
+  std::size_t const count = adjacency.size();
   std::vector<int> keys;
-  keys.reserve(adjacency.size());
-  std::unordered_map<int, std::size_t> position;
-  position.reserve(adjacency.size());
+  keys.reserve(count);
+  int smallest = 0;
+  int largest = 0;
   for (auto const& [key, neighbours] : adjacency) {
-    position.emplace(key, keys.size());
+    smallest = std::min(smallest, key);
+    largest = std::max(largest, key);
     keys.push_back(key);
   }
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  bool const dense = smallest >= 0 && static_cast<std::size_t>(largest) < 4 * count + 1024;
+  std::vector<std::size_t> denseIndex;
+  std::unordered_map<int, std::size_t> sparseIndex;
+  if (dense) {
+    denseIndex.assign(static_cast<std::size_t>(largest) + 1, kNone);
+  } else {
+    sparseIndex.reserve(count);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (dense) {
+      denseIndex[static_cast<std::size_t>(keys[k])] = k;
+    } else {
+      sparseIndex.emplace(keys[k], k);
+    }
+  }
+  auto const placeOf = [&](int node) {
+    if (dense) {
+      return node >= 0 && node <= largest ? denseIndex[static_cast<std::size_t>(node)] : kNone;
+    }
+    auto const found = sparseIndex.find(node);
+    return found == sparseIndex.end() ? kNone : found->second;
+  };
+  // The neighbours' places of every key, ascending, back to back.
+  std::vector<std::size_t> offsets(count + 1, 0);
+  std::vector<std::size_t> places;
+  {
+    std::size_t k = 0;
+    for (auto const& [key, neighbours] : adjacency) {
+      for (int const neighbour : neighbours) {
+        std::size_t const at = placeOf(neighbour);
+        if (at != kNone && at != k) places.push_back(at);
+      }
+      std::sort(places.begin() + static_cast<std::ptrdiff_t>(offsets[k]), places.end());
+      offsets[++k] = places.size();
+    }
+  }
   // assigned: in an earlier component; visited: in the current one.
-  std::vector<char> assigned(keys.size(), 0);
-  std::vector<char> visited(keys.size(), 0);
+  std::vector<char> assigned(count, 0);
+  std::vector<char> visited(count, 0);
   std::vector<std::size_t> stack;
-  std::vector<std::size_t> next;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     if (task != nullptr && task->canceling()) throwDuplicatesCanceled();
     if (!assigned[k]) {
       std::vector<int> component;
@@ -169,19 +208,14 @@ IndexClusters findConnectedComponents(AdjacencyMap const& adjacency, AsyncTask* 
         if (visited[node]) continue;
         visited[node] = 1;
         component.push_back(keys[node]);
-        // Pushed in ascending key position: the last in key order is taken
+        // Pushed in ascending key place: the last in key order is taken
         // first.
-        next.clear();
-        for (int const neighbour : adjacency.at(keys[node])) {
-          auto const found = position.find(neighbour);
-          if (found == position.end()) continue;
-          std::size_t const at = found->second;
-          if (at != node && !assigned[at] && !visited[at]) next.push_back(at);
+        for (std::size_t p = offsets[node]; p < offsets[node + 1]; ++p) {
+          std::size_t const at = places[p];
+          if (!assigned[at] && !visited[at]) stack.push_back(at);
         }
-        std::sort(next.begin(), next.end());
-        stack.insert(stack.end(), next.begin(), next.end());
       }
-      for (int const member : component) assigned[position.at(member)] = 1;
+      for (int const member : component) assigned[placeOf(member)] = 1;
       components.push_back(std::move(component));
     }
     if (task != nullptr && reportProgress) task->addProgress(step);
@@ -287,7 +321,8 @@ bool clustersShareImage(std::vector<RegisteredImage> const& a,
 
 PhotoClusters combineClusters(PhotoClusters const& a, PhotoClusters const& b) {
   // Union-find over the groups of A (0 .. n-1) and B (n ..): a B group joins
-  // every A group that holds one of its photos.
+  // every A group that holds one of its photos, found among the (id, group)
+  // pairs of A sorted by id.
   std::size_t const n = a.size();
   std::vector<std::size_t> parent(n + b.size());
   std::iota(parent.begin(), parent.end(), 0);
@@ -296,39 +331,36 @@ PhotoClusters combineClusters(PhotoClusters const& a, PhotoClusters const& b) {
     return x;
   };
   std::vector<char> merged(parent.size(), 0);
-  std::unordered_map<unsigned long long, std::vector<std::size_t>> groupsOf;
+  std::vector<std::pair<unsigned long long, std::size_t>> groupsOf;
   for (std::size_t i = 0; i < n; ++i) {
-    for (RegisteredImage const& image : a[i]) {
-      auto& list = groupsOf[image.customId()];
-      if (list.empty() || list.back() != i) list.push_back(i);
-    }
+    for (RegisteredImage const& image : a[i]) groupsOf.emplace_back(image.customId(), i);
   }
+  std::sort(groupsOf.begin(), groupsOf.end());
   for (std::size_t j = 0; j < b.size(); ++j) {
     for (RegisteredImage const& image : b[j]) {
-      auto const found = groupsOf.find(image.customId());
-      if (found == groupsOf.end()) continue;
-      for (std::size_t const i : found->second) {
-        merged[i] = merged[n + j] = 1;
-        parent[find(i)] = find(n + j);
+      auto it = std::lower_bound(groupsOf.begin(), groupsOf.end(),
+                                 std::make_pair(image.customId(), std::size_t{0}));
+      for (; it != groupsOf.end() && it->first == image.customId(); ++it) {
+        merged[it->second] = merged[n + j] = 1;
+        parent[find(it->second)] = find(n + j);
       }
     }
   }
-  PhotoClusters result;
-  std::unordered_map<std::size_t, std::unordered_set<unsigned long long>> mergedIds;
-  std::vector<std::size_t> roots;
+  // (rank of the merged group, id), ranks in the order groups are first met.
+  std::vector<std::size_t> rank(parent.size(), static_cast<std::size_t>(-1));
+  std::size_t ranks = 0;
+  std::vector<std::pair<std::size_t, unsigned long long>> members;
   for (std::size_t g = 0; g < parent.size(); ++g) {
     if (!merged[g]) continue;
-    std::size_t const root = find(g);
-    auto [ids, created] = mergedIds.try_emplace(root);
-    if (created) roots.push_back(root);
+    std::size_t& r = rank[find(g)];
+    if (r == static_cast<std::size_t>(-1)) r = ranks++;
     for (RegisteredImage const& image : g < n ? a[g] : b[g - n])
-      ids->second.insert(image.customId());
+      members.emplace_back(r, image.customId());
   }
-  for (std::size_t const root : roots) {
-    std::vector<RegisteredImage> cluster;
-    for (unsigned long long const id : mergedIds[root]) cluster.emplace_back(id);
-    result.push_back(std::move(cluster));
-  }
+  std::sort(members.begin(), members.end());
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  PhotoClusters result(ranks);
+  for (auto const& [r, id] : members) result[r].emplace_back(id);
   for (std::size_t i = 0; i < n; ++i) {
     if (!merged[i]) result.push_back(a[i]);
   }
