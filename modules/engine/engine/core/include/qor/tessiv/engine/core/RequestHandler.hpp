@@ -296,6 +296,12 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handleFindDuplicateImagesRequest(AsyncTask& task,
                                          messages::FindDuplicateImagesRequest const& request);
 
+  // --- Image sorting (src/handlers/ImageSortingHandler.cpp) --------------
+  // No guard; 1 "map::at:  key not found" for a photo the database does not
+  // know, 203 for a failed read.
+
+  Reply handle(messages::ImageSortingRequest const& request);
+
   // --- Face-region matching of a photo update (src/FaceMatching.cpp) -----
 
   // The faces of the configured face segmenter the user removed from the
@@ -403,7 +409,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
   Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
   Reply handle(messages::PerformAutoCullingRequest const& r) { return later(r); }
-  Reply handle(messages::ImageSortingRequest const& r) { return later(r); }
 
  private:
   Reply later(messages::Request const& request) { return handle(request); }
