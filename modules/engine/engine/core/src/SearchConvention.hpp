@@ -12,6 +12,19 @@
 
 namespace qor::tessiv::engine {
 
+// Sets a session's timestamp when the search ends, however it ends, so that
+// the manager lets the session expire also after a failure.
+class SessionEnd {
+ public:
+  explicit SessionEnd(RetrievalSession& session) : session_(session) {}
+  ~SessionEnd() { session_.setTimestamp(RetrievalSession::Clock::now()); }
+  SessionEnd(SessionEnd const&) = delete;
+  SessionEnd& operator=(SessionEnd const&) = delete;
+
+ private:
+  RetrievalSession& session_;
+};
+
 // "RequestHandler: <Request>: "
 template <class Request>
 std::string requestPrefix() {

@@ -37,6 +37,12 @@ inline constexpr std::string_view kExampleWithoutFeatures      = "registered ima
 inline constexpr std::string_view kFeatureDataOfSeveralTypes   = "Search by feature data is not implemented for multiple feature types.";
 inline constexpr std::string_view kCountNotRetrieved           = "Retrieval did not retrieve count for specified feature.";
 
+// Text-prompt search.
+inline constexpr std::string_view kNoTextEncoderAssigned       = "Feature type not associated with a text encoder ";
+inline constexpr std::string_view kTextEncoderNotLoaded        = "Associated text encoder for feature type ";
+inline constexpr std::string_view kTextEncoderNotLoadedEnd     = " not found!";
+inline constexpr std::string_view kEmptyQueryDescriptor        = "Got an empty query descriptor!";
+
 // Distance limits.
 inline constexpr std::string_view kClusteringWithCodes         = "RequestHandler: GetDistanceLimitRequest: combination of DistanceLimitApplication::IMAGE_CLUSTERING and withBitcodes is not supported";
 inline constexpr std::string_view kUnknownApplication          = "Unknown distance limit application: ";

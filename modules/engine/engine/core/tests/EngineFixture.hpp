@@ -60,6 +60,7 @@ class PluginFolder {
              {testPlugins, "featurePlugins", "CoreTestExtractor", "CoreTestExtractor"},
              {testPlugins, "bitcodePlugins", "CoreTestMapper", "CoreTestMapper"},
              {testPlugins, "taggingPlugins", "CoreTestTagger", "CoreTestTagger"},
+             {testPlugins, "encoderPlugins", "CoreTestTextEncoder", "CoreTestTextEncoder"},
              {testPlugins, "taggingPlugins", "CoreTestRecommender", "CoreTestRecommender"},
              {testPlugins, "taggingPlugins", "CoreTestRegionTaggerA", "CoreTestRegionTaggerA"},
              {testPlugins, "taggingPlugins", "CoreTestRegionTaggerB", "CoreTestRegionTaggerB"},
@@ -99,6 +100,9 @@ struct EngineSettings {
   std::vector<std::string> featureTypes;
   std::vector<std::string> automatedTaggers;
   std::vector<std::string> recommendationTaggers;
+  std::vector<std::string> textEncoders;
+  // feature type -> text encoder
+  std::map<std::string, std::string> textEncoderAssignments;
   bool mapper = false;
   std::map<std::string, std::string> thresholdsFiles;
   std::uint32_t sessionLifetime = 180;
@@ -135,6 +139,13 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
       s.reSortMoveLimit, mapperTypes, codeMeasures, mappers, s.automatedTaggers,
       s.recommendationTaggers, {}, {}, s.pluginParameters, api::InferenceEngine::CORE_ML, {}, {},
       {}, s.pluginPath, /*sharedLibrariesPath=*/"", s.logFilename);
+      /*minimumImageDimension=*/224, /*minimumPreviewDimensionRaw=*/1280,
+      /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes,
+      s.textEncoders, {"cosineDistance"}, measures, s.textEncoderAssignments, s.thresholdsFiles,
+      s.tagReSortFeature, {}, s.reSortLimit, s.reSortMoveLimit, mapperTypes, codeMeasures, mappers,
+      s.automatedTaggers, s.recommendationTaggers, {}, {}, s.pluginParameters,
+      api::InferenceEngine::CORE_ML, {}, {}, {}, s.pluginPath, /*sharedLibrariesPath=*/"",
+      /*logFilename=*/"");
 }
 
 // Installs the settings and points the process-wide pool at their database.

@@ -39,19 +39,6 @@ std::string _text(std::string_view text) { return std::string(text); }
 
 std::string _quoted(std::string const& text) { return "\"" + text + "\""; }
 
-// Sets the session's timestamp when the search ends, however it ends, so
-// that the manager lets the session expire also after a failure.
-class SessionEnd {
- public:
-  explicit SessionEnd(RetrievalSession& session) : session_(session) {}
-  ~SessionEnd() { session_.setTimestamp(RetrievalSession::Clock::now()); }
-  SessionEnd(SessionEnd const&) = delete;
-  SessionEnd& operator=(SessionEnd const&) = delete;
-
- private:
-  RetrievalSession& session_;
-};
-
 }  // namespace
 
 template <class Transaction>

@@ -277,6 +277,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // search ends, failed or not, so that it expires.
 
   Reply handle(messages::GetSimilarImagesRequest const& request);
+  // (src/handlers/TextPromptHandler.cpp) The whole-image descriptors of a
+  // feature type closest to its text encoder's descriptor of the prompt.
+  Reply handle(messages::GetImagesByTextDescriptionRequest const& request);
 
   // --- Distance limits (src/handlers/DistanceLimitHandlers.cpp) ----------
   // Both answer with the prefix "RequestHandler: GetDistanceLimitRequest: ".
@@ -404,7 +407,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
 
   // Search, duplicates and clustering.
   Reply handle(messages::ImageClusteringRequest const& r) { return later(r); }
-  Reply handle(messages::GetImagesByTextDescriptionRequest const& r) { return later(r); }
   Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
   Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
   Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
