@@ -299,6 +299,11 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handleFindDuplicateImagesRequest(AsyncTask& task,
                                          messages::FindDuplicateImagesRequest const& request);
 
+  // --- Image clustering (src/handlers/ImageClusteringHandler.cpp) --------
+  // Regions of a segmenter grouped by their descriptors, largest group first.
+
+  Reply handle(messages::ImageClusteringRequest const& request);
+
   // --- Image sorting (src/handlers/ImageSortingHandler.cpp) --------------
   // No guard; 1 "map::at:  key not found" for a photo the database does not
   // know, 203 for a failed read.
@@ -406,7 +411,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // Each answers as the default handler does (116) until its concern lands.
 
   // Search, duplicates and clustering.
-  Reply handle(messages::ImageClusteringRequest const& r) { return later(r); }
   Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
   Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
   Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
