@@ -134,18 +134,12 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
       s.sessionLifetime, "localhost", /*databaseTcpPort=*/5432, s.databaseName, "tessivuser", "",
       s.databaseEnabled, s.automaticUpdates, s.lazyResources, /*nThreadsInitialization=*/1,
       s.minimumImageDimension, /*minimumPreviewDimensionRaw=*/1280,
-      /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes, {},
-      {"cosineDistance"}, measures, {}, s.thresholdsFiles, s.tagReSortFeature, {}, s.reSortLimit,
-      s.reSortMoveLimit, mapperTypes, codeMeasures, mappers, s.automatedTaggers,
-      s.recommendationTaggers, {}, {}, s.pluginParameters, api::InferenceEngine::CORE_ML, {}, {},
-      {}, s.pluginPath, /*sharedLibrariesPath=*/"", s.logFilename);
-      /*minimumImageDimension=*/224, /*minimumPreviewDimensionRaw=*/1280,
       /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes,
       s.textEncoders, {"cosineDistance"}, measures, s.textEncoderAssignments, s.thresholdsFiles,
       s.tagReSortFeature, {}, s.reSortLimit, s.reSortMoveLimit, mapperTypes, codeMeasures, mappers,
       s.automatedTaggers, s.recommendationTaggers, {}, {}, s.pluginParameters,
       api::InferenceEngine::CORE_ML, {}, {}, {}, s.pluginPath, /*sharedLibrariesPath=*/"",
-      /*logFilename=*/"");
+      s.logFilename);
 }
 
 // Installs the settings and points the process-wide pool at their database.

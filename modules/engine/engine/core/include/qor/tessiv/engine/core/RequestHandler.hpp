@@ -412,9 +412,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
 
   // Search, duplicates and clustering.
   Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
-  Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
-  Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
-  Reply handle(messages::PerformAutoCullingRequest const& r) { return later(r); }
 
  private:
   Reply later(messages::Request const& request) { return handle(request); }
@@ -423,8 +420,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // `failurePrefix` goes before the text of every failure it answers.
   template <class Request, class Body>
   Reply answer(Body&& body, std::string_view failurePrefix = {});
-  // The searches' convention (src/SearchConvention.hpp).
-  template <class Request, class Body>
   // The searches' convention (src/SearchConvention.hpp): failure texts
   // start with the name of PrefixOf; with `prefixEveryFailure` also those of
   // exceptions that are not the engine's or a plug-in's.
