@@ -264,6 +264,25 @@ IndexClusters ensureConnectedness(std::vector<int> const& component, AdjacencyMa
   return groups;
 }
 
+ResultClusters refineEachCluster(ResultClusters const& clusters, AsyncTask& task,
+                                 GroupRefinement const& refine) {
+  auto const [progress, maximum] = task.progress();
+  float const span = maximum - progress;
+  float members = 0.0F;
+  for (auto const& cluster : clusters) members += static_cast<float>(cluster.size());
+  ResultClusters result;
+  for (auto const& cluster : clusters) {
+    if (task.canceling()) throwDuplicatesCanceled();
+    auto const [found, adjacency] = refine(cluster);
+    if (task.canceling()) throwDuplicatesCanceled();
+    for (auto& group : determineConnectedComponentResults(found, adjacency, task)) {
+      result.push_back(std::move(group));
+    }
+    task.addProgress(span * static_cast<float>(cluster.size()) / members);
+  }
+  return result;
+}
+
 ResultClusters removeSingularClusters(ResultClusters const& clusters) {
   ResultClusters kept;
   for (auto const& cluster : clusters) {

@@ -94,6 +94,15 @@ ResultClusters determineConnectedComponentResults(std::vector<DuplicateImageResu
 IndexClusters ensureConnectedness(std::vector<int> const& component, AdjacencyMap const& adjacency,
                                   float const& fraction, int maxPass);
 ResultClusters removeSingularClusters(ResultClusters const& clusters);
+// The members of a group that take part in its refinement (in order) and
+// their adjacency.
+using GroupRefinement = std::function<std::pair<std::vector<DuplicateImageResult>, AdjacencyMap>(
+    std::vector<DuplicateImageResult> const& group)>;
+// Every group replaced by the connected components `refine` finds in it, in
+// order; 602 on a cancel request before each group and after its adjacency;
+// the task's open span added group by group by their sizes.
+ResultClusters refineEachCluster(ResultClusters const& clusters, AsyncTask& task,
+                                 GroupRefinement const& refine);
 // Runs of equal codes (rows sorted by code) of at least two photos.
 PhotoClusters determineBitcodeClusters(database::operations::BitcodesResult const& rows);
 // Photos of the restricted set grouped by equal capture time, groups of one

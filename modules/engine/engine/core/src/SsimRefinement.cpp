@@ -95,23 +95,13 @@ ResultClusters refineDuplicatesUsingSSIM(
     ResultClusters clusters, messages::FindDuplicateImagesRequest::Thumbnails const& thumbnails,
     float const& limit, unsigned const& threads,
     messages::FindDuplicateImagesRequest const& request, AsyncTask& task) {
-  auto const [progress, maximum] = task.progress();
-  float const span = maximum - progress;
-  float members = 0.0F;
-  for (auto const& cluster : clusters) members += static_cast<float>(cluster.size());
-  ResultClusters result;
-  for (auto const& cluster : clusters) {
-    if (task.canceling()) throwDuplicatesCanceled();
+  ResultClusters result = refineEachCluster(clusters, task, [&](auto const& cluster) {
     std::vector<cv::Mat> const pictures = loadThumbnailsForSsim(cluster, thumbnails, threads);
     if (task.canceling()) throwDuplicatesCanceled();
-    AdjacencyMap const adjacency = determineAdjacencyMap(
-        pictures, limit, computeSSIMDistance, static_cast<int>(threads), task, false, 1.0F);
-    if (task.canceling()) throwDuplicatesCanceled();
-    for (auto& found : determineConnectedComponentResults(cluster, adjacency, task)) {
-      result.push_back(std::move(found));
-    }
-    task.addProgress(span * static_cast<float>(cluster.size()) / members);
-  }
+    return std::make_pair(cluster,
+                          determineAdjacencyMap(pictures, limit, computeSSIMDistance,
+                                                static_cast<int>(threads), task, false, 1.0F));
+  });
   if (request.hasSourceImages() && request.hasDestinationImages()) {
     result = removeClustersWithSingleOrigin(result);
   }

@@ -3,6 +3,7 @@
 // encodes to nothing, except "small", which is refused with the plug-ins'
 // code 100 as a photo too small would be.
 
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,7 +25,9 @@ class CoreTestTextEncoder : public qor::algorithms::text_encoder::TextEncoder {
       throw qor::error_handling::AlgorithmsException(
           qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN, "CoreTestTextEncoder: refused");
     }
+    // Prompts are written with a decimal point whatever the process locale.
     std::istringstream in(text);
+    in.imbue(std::locale::classic());
     std::vector<float> values;
     for (float value = 0.0F; in >> value;) values.push_back(value);
     if (!in.eof()) values.clear();

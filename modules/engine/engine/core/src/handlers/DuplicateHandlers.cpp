@@ -203,23 +203,13 @@ ResultClusters _refineDuplicatesUsingDescriptors(ResultClusters const& clusters,
                                                  std::string const& type, Transaction& transaction,
                                                  float const& limit, unsigned const& threads,
                                                  AsyncTask& task) {
-  auto const [progress, maximum] = task.progress();
-  float const span = maximum - progress;
-  float members = 0.0F;
-  for (auto const& cluster : clusters) members += static_cast<float>(cluster.size());
-  ResultClusters result;
-  for (auto const& cluster : clusters) {
-    if (task.canceling()) throwDuplicatesCanceled();
-    auto const [found, descriptors] = _getFeaturesFromDatabase(cluster, type, transaction);
-    AdjacencyMap const adjacency =
+  ResultClusters const result = refineEachCluster(clusters, task, [&](auto const& cluster) {
+    auto [found, descriptors] = _getFeaturesFromDatabase(cluster, type, transaction);
+    AdjacencyMap adjacency =
         determineAdjacencyMap(descriptors, limit, algorithms::misc::computeDistance,
                               static_cast<int>(threads), task, false, 1.0F);
-    if (task.canceling()) throwDuplicatesCanceled();
-    for (auto& group : determineConnectedComponentResults(found, adjacency, task)) {
-      result.push_back(std::move(group));
-    }
-    task.addProgress(span * static_cast<float>(cluster.size()) / members);
-  }
+    return std::make_pair(std::move(found), std::move(adjacency));
+  });
   return removeSingularClusters(result);
 }
 
