@@ -3,9 +3,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <iostream>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "CoreTexts.hpp"
+#include "QueryTexts.hpp"
+#include "SearchTexts.hpp"
+#include "qor/logging/Logging.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/core/EngineTransaction.hpp"
+#include "qor/tessiv/engine/database/operations/BitcodeRetrievalOperation.hpp"
+#include "qor/tessiv/engine/database/operations/RetrievalOperation.hpp"
+#include "qor/tessiv/engine/database/results/CountResult.hpp"
+#include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -16,17 +28,42 @@ using Row = database::operations::RetrievalResult::ElementType;
 std::string const& _fileUri(Row const& row) { return std::get<2>(row); }
 std::vector<float> const& _featureData(Row const& row) { return std::get<6>(row); }
 
+namespace ops = database::operations;
+using error_handling::TessivException;
+using utility::Configuration;
+
 // Squared Euclidean distance below the threshold: each difference and square
-// in single precision, the sum in double precision.
+// in single precision, the sum in double precision, over the shorter of the
+// two descriptors.
 bool _isClose(std::vector<float> const& candidate, std::vector<float> const& member,
               double threshold) {
-  if (candidate.size() != member.size()) return false;
+  std::size_t const length = std::min(candidate.size(), member.size());
   double sum = 0.0;
-  for (std::size_t i = 0; i < member.size(); ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     float const difference = candidate[i] - member[i];
     sum += static_cast<double>(difference * difference);
   }
   return sum < threshold;
+}
+
+void _log(std::string const& text, logging::LogMsgType type = logging::LogMsgType::Status) {
+  logging::log(text, texts::kLogStream, 0, type);
+}
+
+template <class Transaction>
+void _runOrThrow(Transaction& transaction, ops::DatabaseOperation const& operation,
+                 ops::DatabaseOperationResult& result, std::string_view failure) {
+  transaction(operation, result);
+  if (!result.status()) {
+    throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
+                          std::string(failure) + result.description());
+  }
+}
+
+std::string _reSortFeatureOf(std::string const& featureType) {
+  auto const& assignments = Configuration::instance().featureReSortAssignments();
+  auto const found = assignments.find(featureType);
+  return found == assignments.end() ? std::string() : found->second;
 }
 
 }  // namespace
@@ -44,6 +81,156 @@ RetrievalSession::Clock::time_point RetrievalSession::timestamp() const {
 void RetrievalSession::setTimestamp(Clock::time_point timestamp) {
   timestamp_.store(timestamp.time_since_epoch().count());
 }
+
+void RetrievalSession::addPositiveExampleImageDescription(ImageDescriptionRecord&& record) {
+  positiveExamples_.push_back(record.clone());
+}
+
+void RetrievalSession::addNegativeExampleImageDescription(ImageDescriptionRecord&& record) {
+  negativeExamples_.push_back(record.clone());
+}
+
+IndeterminateDescriptionRecord RetrievalSession::computeQueryDescriptions() const {
+  struct Sum {
+    std::reference_wrapper<std::string> featureType;
+    unsigned int count;
+    std::vector<float> values;
+  };
+  std::map<std::string, Sum> sums;
+  for (auto const& example : positiveExamples_) {
+    for (auto it = example->cbegin(); it != example->cend(); ++it) {
+      auto const& [featureType, descriptor] = *it;
+      auto const [entry, inserted] =
+          sums.try_emplace(featureType.get(), Sum{featureType, 1, descriptor});
+      if (inserted) continue;
+      Sum& sum = entry->second;
+      if (descriptor.size() < sum.values.size()) sum.values.resize(descriptor.size());
+      for (std::size_t i = 0; i < sum.values.size(); ++i) sum.values[i] += descriptor[i];
+      ++sum.count;
+    }
+  }
+  ImageDescriptionRecord::Descriptions query;
+  for (auto& [name, sum] : sums) {
+    float const count = static_cast<float>(sum.count);
+    for (float& value : sum.values) value /= count;
+    query.emplace_back(sum.featureType, std::move(sum.values));
+  }
+  return IndeterminateDescriptionRecord(std::move(query));
+}
+
+utility::FeatureThresholds const& RetrievalSession::getFeatureThresholds(
+    std::string const& featureType) const {
+  auto const found = featuresThresholds_.find(featureType);
+  if (found == featuresThresholds_.end()) {
+    throw TessivException(error_handling::INVALID_ARGUMENT,
+                          std::string(texts::kSessionThresholdsMissing) + featureType +
+                              std::string(texts::kThresholdsMissingEnd));
+  }
+  return found->second;
+}
+
+float RetrievalSession::determineDistanceLimit(std::string const& featureType) const {
+  auto const found = distanceLimits_.find(featureType);
+  return found == distanceLimits_.end() ? -1.0F : found->second;
+}
+
+template <class Transaction>
+void RetrievalSession::start(Transaction& transaction) {
+  Configuration const& configuration = Configuration::instance();
+  IndeterminateDescriptionRecord query = computeQueryDescriptions();
+  if (getCount_) {
+    counts_.clear();
+  } else {
+    retrievalResults_.clear();
+  }
+  if (configuration.bitcodesEnabled() && useBitcodes_) {
+    _log(std::string(texts::kRetrievalStartCodes));
+    if (bitcodeMapper_ == nullptr) {
+      throw TessivException(error_handling::INVALID_ARGUMENT, std::string(texts::kNoMapperMap));
+    }
+    for (auto const& [featureTypeRef, descriptor] : query) {
+      std::string const& featureType = featureTypeRef.get();
+      auto const& assignments = configuration.bitcodeMapperAssignments();
+      auto const assignment = assignments.find(featureType);
+      auto const mapper = bitcodeMapper_->find(featureType);
+      if (assignment == assignments.end() || mapper == bitcodeMapper_->end()) {
+        throw TessivException(
+            error_handling::INVALID_ARGUMENT,
+            std::string(texts::kNoMapper) + featureType + std::string(texts::kNoMapperEnd));
+      }
+      auto const& [mapperName, measure, c, q] = assignment->second;
+      std::string const codeName =
+          mapperName + "_" + featureType + "_C" + std::to_string(c) + "Q" + std::to_string(q);
+      std::vector<char> const code = mapper->second->compute(descriptor);
+      float const distanceLimit = determineDistanceLimit(featureType);
+      if (getCount_) {
+        ops::CountResult count;
+        _runOrThrow(transaction,
+                    ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, true, 0,
+                                                   distanceLimit, false, "", c, q, annotations_,
+                                                   searchImagesCustomId_),
+                    count, texts::kCodeCountFailed);
+        counts_.emplace(featureType, count.count());
+      } else {
+        _runOrThrow(transaction,
+                    ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, false,
+                                                   limit_, distanceLimit, getThumbnail_,
+                                                   _reSortFeatureOf(featureType), c, q,
+                                                   annotations_, searchImagesCustomId_),
+                    retrievalResults_[featureType], texts::kCodeSearchFailed);
+      }
+    }
+  } else {
+    _log(std::string(texts::kRetrievalStartDescriptors));
+    for (auto const& [featureTypeRef, descriptor] : query) {
+      std::string const& featureType = featureTypeRef.get();
+      auto const measure = distanceMeasures_.find(featureType);
+      if (measure == distanceMeasures_.end()) {
+        std::cerr << texts::kNoDistanceMeasure << featureType << texts::kNoDistanceMeasureEnd
+                  << std::endl;
+        continue;
+      }
+      float const distanceLimit = determineDistanceLimit(featureType);
+      if (getCount_) {
+        ops::CountResult count;
+        _runOrThrow(transaction,
+                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
+                                            regionId_, true, 0, false, "", annotations_,
+                                            searchImagesCustomId_),
+                    count, texts::kDescriptorCountFailed);
+        counts_.emplace(featureType, count.count());
+      } else {
+        _runOrThrow(transaction,
+                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
+                                            regionId_, false, limit_, getThumbnail_,
+                                            _reSortFeatureOf(featureType), annotations_,
+                                            searchImagesCustomId_),
+                    retrievalResults_[featureType], texts::kDescriptorSearchFailed);
+      }
+    }
+  }
+  if (!getCount_) {
+    for (auto& [featureType, result] : retrievalResults_) {
+      std::string const reSortFeature = _reSortFeatureOf(featureType);
+      if (reSortFeature.empty()) continue;
+      float const threshold = getFeatureThresholds(reSortFeature)
+                                  .getRetrievalReSortThreshold(configuration.inferenceEngine());
+      if (threshold < 0.0F) {
+        throw TessivException(error_handling::INVALID_ARGUMENT,
+                              std::string(texts::kReSortThresholdMissing) + reSortFeature +
+                                  std::string(texts::kReSortThresholdMissingEnd));
+      }
+      _log(std::string(texts::kReSorting) + featureType + std::string(texts::kReSortingWith) +
+               reSortFeature,
+           logging::LogMsgType::Debug);
+      reSortResults(result, threshold, configuration.reSortLimit(),
+                    configuration.reSortMoveLimit());
+    }
+  }
+  _log(std::string(texts::kRetrievalDone));
+}
+
+template void RetrievalSession::start(EngineTransaction&);
 
 void RetrievalSession::reSortResults(database::operations::RetrievalResult& result,
                                      float const& threshold, unsigned int const& reSortLimit,

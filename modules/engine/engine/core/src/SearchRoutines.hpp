@@ -11,6 +11,7 @@
 #include "qor/tessiv/configuration/FeatureThresholds.hpp"
 #include "qor/tessiv/engine/database/results/RetrievalResult.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
+#include "qor/tessiv/engine/utility/DistanceLimitApplication.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -23,6 +24,16 @@ using CustomIdsByFileUri = std::map<std::string, unsigned long long>;
 // <type>. Missing thesholds for feature" without an entry.
 utility::FeatureThresholds const& _getFeatureThresholds(FeatureThresholdsMap const& thresholds,
                                                         std::string const& featureType);
+
+// A distance limit converted to the normalised scale (0 the restrictive,
+// 1 the loose limit of the application; clamped to that range) or back (not
+// clamped). TessivException 100 for an unknown application, a missing
+// restrictive or loose limit or a loose limit not above the restrictive
+// one; the thresholds' own exceptions without limits for the configured
+// inference engine. `featureType` names the feature in the texts.
+float _convertDistanceLimit(float value, bool toNormalized, std::string const& featureType,
+                            utility::DistanceLimitApplication const& application, bool withBitcodes,
+                            utility::FeatureThresholds const& thresholds);
 
 // The reply of a photo search: the overall list from the first `limit` rows
 // of `overall`, then one list per feature type (in key order, also an empty

@@ -61,6 +61,7 @@ class PluginFolder {
              {testPlugins, "featurePlugins", "CoreTestExtractor", "CoreTestExtractor"},
              {testPlugins, "bitcodePlugins", "CoreTestMapper", "CoreTestMapper"},
              {testPlugins, "taggingPlugins", "CoreTestTagger", "CoreTestTagger"},
+             {testPlugins, "encoderPlugins", "CoreTestTextEncoder", "CoreTestTextEncoder"},
              {testPlugins, "taggingPlugins", "CoreTestRecommender", "CoreTestRecommender"},
              {testPlugins, "taggingPlugins", "CoreTestRegionTaggerA", "CoreTestRegionTaggerA"},
              {testPlugins, "taggingPlugins", "CoreTestRegionTaggerB", "CoreTestRegionTaggerB"},
@@ -116,6 +117,9 @@ struct EngineSettings {
   std::vector<std::string> featureTypes;
   std::vector<std::string> automatedTaggers;
   std::vector<std::string> recommendationTaggers;
+  std::vector<std::string> textEncoders;
+  // feature type -> text encoder
+  std::map<std::string, std::string> textEncoderAssignments;
   bool mapper = false;
   std::map<std::string, std::string> thresholdsFiles;
   std::uint32_t sessionLifetime = 180;
@@ -147,11 +151,12 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
       s.sessionLifetime, "localhost", /*databaseTcpPort=*/5432, s.databaseName, "tessivuser", "",
       s.databaseEnabled, s.automaticUpdates, s.lazyResources, /*nThreadsInitialization=*/1,
       s.minimumImageDimension, /*minimumPreviewDimensionRaw=*/1280,
-      /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes, {},
-      {"cosineDistance"}, measures, {}, s.thresholdsFiles, s.tagReSortFeature, {}, s.reSortLimit,
-      s.reSortMoveLimit, mapperTypes, codeMeasures, mappers, s.automatedTaggers,
-      s.recommendationTaggers, {}, {}, s.pluginParameters, api::InferenceEngine::CORE_ML, {}, {},
-      {}, s.pluginPath, /*sharedLibrariesPath=*/"", s.logFilename);
+      /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes,
+      s.textEncoders, {"cosineDistance"}, measures, s.textEncoderAssignments, s.thresholdsFiles,
+      s.tagReSortFeature, {}, s.reSortLimit, s.reSortMoveLimit, mapperTypes, codeMeasures, mappers,
+      s.automatedTaggers, s.recommendationTaggers, {}, {}, s.pluginParameters,
+      api::InferenceEngine::CORE_ML, {}, {}, {}, s.pluginPath, /*sharedLibrariesPath=*/"",
+      s.logFilename);
 }
 
 // Installs the settings and points the process-wide pool at their database.

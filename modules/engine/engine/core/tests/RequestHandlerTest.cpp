@@ -35,9 +35,10 @@ TEST_F(RequestHandlerTest, RequestsWithoutAHandlerYetThrow116WithTheirTypeName) 
   start(settings());
   std::vector<std::shared_ptr<Request>> const requests = {
       std::make_shared<UnlistedRequest>(),
-      std::make_shared<ImageSortingRequest>(std::vector<unsigned long long>{},
-                                            ImageSortingRequest::Regions{},
-                                            std::vector<std::string>{}),
+      std::make_shared<GetSimilarFacesRequest>(
+          10, 0.5F, engine::SimilarFacesConjunction::AND, false, false,
+          std::vector<engine::RegisteredImage>{}, GetSimilarFacesRequest::RegisteredImageRegions{},
+          GetSimilarFacesRequest::RegisteredImageUnregisteredRegions{}, false, "", ""),
   };
   for (auto const& request : requests) {
     auto const error = thrown([&] { send(*request); });

@@ -54,7 +54,7 @@ std::vector<ReSortCase> const kCases = {
     {"HeadEndsAtReSortLimit",      {{"A", {0}}, {"B", {2}}, {"C", {0.5F}}},        2, 0, "ABC"},
     {"DuplicateInHeadIsDropped",   {{"A", {0}}, {"B", {5}}, {"A", {7}}},           0, 0, "AB"},
     {"DuplicateInTailStays",       {{"A", {0}}, {"B", {5}}, {"A", {7}}},           2, 0, "ABA"},
-    {"UnequalLengthsNeverClose",   {{"A", {0}}, {"B", {5}}, {"C", {0, 0}}},        0, 0, "ABC"},
+    {"UnequalLengthsUseShorter",   {{"A", {0}}, {"B", {5}}, {"C", {0, 9}}},        0, 0, "ACB"},
 };
 // clang-format on
 

@@ -37,7 +37,11 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
     ranked += " AND image_id IN (" +
               filterImages(annotations, restrictionCustomIds, 0, "", parameters, index) + ")";
   }
-  ranked += ") AS featureTable";
+  // LIMIT -1 keeps SQLite from flattening the measured rows into the outer
+  // statement, which would compute the distance again for the filter and the
+  // order: each row's distance is computed once.
+  ranked = "SELECT image_id, region_id, distance FROM (" + ranked +
+           ") AS featureTable LIMIT -1) AS measured";
   if (distanceLimit >= 0) {
     ranked += " WHERE distance <= " + distanceLimitParameter(distanceLimit, parameters, index);
   }
@@ -109,8 +113,10 @@ TransactionQueries QueryComposer::composeQuery(GetSimilarFacesOperation const& o
       "filtered.region_id, " +
       table + ".feature_data FROM (" + regions + ") AS filtered JOIN " + table + " ON " + table +
       ".image_id = filtered.image_id AND " + table +
-      ".region_id = filtered.region_id) SELECT image_id, region_id, " + measure + "(" + example +
-      ", featureTable.feature_data) AS distance FROM featureTable";
+      ".region_id = filtered.region_id) SELECT image_id, region_id, distance FROM (SELECT "
+      "image_id, region_id, " +
+      measure + "(" + example +
+      ", featureTable.feature_data) AS distance FROM featureTable LIMIT -1) AS measured";
   if (operation.oneResultPerImage()) {
     sql += " GROUP BY image_id ";
     sql += limited ? "HAVING min(distance) BETWEEN 0 AND " + limit : "HAVING min(distance) >= 0";

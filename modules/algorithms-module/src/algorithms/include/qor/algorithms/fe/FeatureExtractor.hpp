@@ -43,6 +43,8 @@ class FeatureExtractor : public Module {
   std::int32_t getDescriptorLength() const { return descriptorLength_; }
   std::int32_t getDescriptorSize() const { return descriptorSize_; }
   std::int32_t getDescriptorKind() const { return descriptorKind_; }
+  /// The segmenters whose regions the extractor describes.
+  const std::vector<std::string>& getSegmenterNames() const { return segmenterNames_; }
 
  protected:
   /// Sets the length and the size in bytes (four times the length).

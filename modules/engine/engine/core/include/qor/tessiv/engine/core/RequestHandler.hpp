@@ -271,6 +271,45 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // its "FaceIdentityExtractor" descriptor.
   Reply handle(messages::AddRegionRequest const& request);
 
+  // --- Similarity searches (src/handlers/SimilarImagesHandler.cpp) -------
+  // Failures answer "RequestHandler: <Request>: " + description
+  // (src/SearchConvention.hpp); every session gets its timestamp when its
+  // search ends, failed or not, so that it expires.
+
+  Reply handle(messages::GetSimilarImagesRequest const& request);
+  // (src/handlers/TextPromptHandler.cpp) The whole-image descriptors of a
+  // feature type closest to its text encoder's descriptor of the prompt.
+  Reply handle(messages::GetImagesByTextDescriptionRequest const& request);
+
+  // --- Distance limits (src/handlers/DistanceLimitHandlers.cpp) ----------
+  // Both answer with the prefix "RequestHandler: GetDistanceLimitRequest: ".
+
+  Reply handle(messages::GetDistanceLimitRequest const& request);
+  Reply handle(messages::ConvertDistanceLimitRequest const& request);
+
+  // --- Duplicates (src/handlers/DuplicateHandlers.cpp) -------------------
+  // Inline or as a task (AsyncTaskIdReply). Photos without a custom id take
+  // no part in duplicate finding; files that cannot be digested join no
+  // group of the filtering (they are named in imageErrors).
+
+  Reply handle(messages::FindDuplicateImagesRequest const& request);
+  Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& request);
+  // The method of the request, on the task's thread or the request's: 100,
+  // 1, 203 and 602 (also for an unknown method).
+  Reply handleFindDuplicateImagesRequest(AsyncTask& task,
+                                         messages::FindDuplicateImagesRequest const& request);
+
+  // --- Image clustering (src/handlers/ImageClusteringHandler.cpp) --------
+  // Regions of a segmenter grouped by their descriptors, largest group first.
+
+  Reply handle(messages::ImageClusteringRequest const& request);
+
+  // --- Image sorting (src/handlers/ImageSortingHandler.cpp) --------------
+  // No guard; 1 "map::at:  key not found" for a photo the database does not
+  // know, 203 for a failed read.
+
+  Reply handle(messages::ImageSortingRequest const& request);
+
   // --- Face-region matching of a photo update (src/FaceMatching.cpp) -----
 
   // The faces of the configured face segmenter the user removed from the
@@ -372,15 +411,7 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // Each answers as the default handler does (116) until its concern lands.
 
   // Search, duplicates and clustering.
-  Reply handle(messages::ImageClusteringRequest const& r) { return later(r); }
-  Reply handle(messages::GetSimilarImagesRequest const& r) { return later(r); }
-  Reply handle(messages::GetImagesByTextDescriptionRequest const& r) { return later(r); }
   Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
-  Reply handle(messages::GetDistanceLimitRequest const& r) { return later(r); }
-  Reply handle(messages::ConvertDistanceLimitRequest const& r) { return later(r); }
-  Reply handle(messages::FindDuplicateImagesRequest const& r) { return later(r); }
-  Reply handle(messages::FilterDuplicateImagesByFileHashesRequest const& r) { return later(r); }
-  Reply handle(messages::ImageSortingRequest const& r) { return later(r); }
 
  private:
   Reply later(messages::Request const& request) { return handle(request); }
@@ -389,6 +420,38 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // `failurePrefix` goes before the text of every failure it answers.
   template <class Request, class Body>
   Reply answer(Body&& body, std::string_view failurePrefix = {});
+  // The searches' convention (src/SearchConvention.hpp): failure texts
+  // start with the name of PrefixOf; with `prefixEveryFailure` also those of
+  // exceptions that are not the engine's or a plug-in's.
+  template <class Request, class PrefixOf = Request, bool prefixEveryFailure = false, class Body>
+  Reply answerSearch(Body&& body);
+  // The loaded feature types (load order) a search names, all when it names
+  // none; 105 for one not loaded.
+  std::vector<std::string> _selectFeatureTypes(std::vector<std::string> const& requested) const;
+  // The segmenters the extractors of `featureTypes` describe; 122 when one
+  // of them, or the compared segmenter, is not loaded.
+  std::set<std::string> _neededSegmenters(std::string const& compared,
+                                          std::vector<std::string> const& featureTypes) const;
+  // The stored descriptors of a registered example on the compared region:
+  // 123, 100, 125, 114 and 203 as the similar-images search answers.
+  void _addRegisteredExample(RetrievalSession& session, RegisteredImage const& image,
+                             std::string const& segmenterType, unsigned long long regionId,
+                             std::vector<std::string>& featureTypes, bool useBitcodes);
+  // The descriptors of an example photo decoded and analysed on the spot;
+  // a feature type without a descriptor for the compared region is left out.
+  void _addUnregisteredExample(RetrievalSession& session, UnregisteredImage const& image,
+                               std::string const& segmenterType,
+                               std::set<std::string> const& neededSegmenters,
+                               std::vector<std::string>& featureTypes);
+  void _setSearchOptions(RetrievalSession& session, bool getCount, unsigned int limit,
+                         bool getThumbnail, bool useBitcodes,
+                         std::shared_ptr<AnnotationTerm> annotations,
+                         std::deque<unsigned long long> searchImages);
+  // CountReply of `countedType` (1 without such a count), or the lists of
+  // every feature type.
+  Reply _replyOfSession(RetrievalSession const& session, bool getCount,
+                        std::string const& countedType, unsigned int limit, bool getThumbnail,
+                        bool getCustomId);
   // Runs one operation; a failed one throws 203 "RequestHandler: <Request>:
   // <Operation>: <description>".
   template <class Request, class Operation>

@@ -1,0 +1,111 @@
+#include "SsimRefinement.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <opencv2/imgproc.hpp>
+
+#include "qor/algorithms/misc/StructuralSimilarity.hpp"
+#include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
+
+namespace qor::tessiv::engine {
+
+namespace {
+
+constexpr int kSide = 32;
+
+}  // namespace
+
+cv::Mat loadThumbnailForSSIM(std::string const& uri) {
+  cv::Mat const image = image_handler::loadResource(RegisteredImage(uri), kSide, kSide, kSide);
+  cv::Mat resized;
+  cv::resize(image, resized, cv::Size(kSide, kSide), 0, 0, cv::INTER_LINEAR);
+  if (resized.channels() == 3) cv::cvtColor(resized, resized, cv::COLOR_BGR2GRAY);
+  cv::Mat result;
+  resized.convertTo(result, CV_32F, 1.0 / 255.0, 0.0);
+  return result;
+}
+
+std::vector<cv::Mat> loadThumbnailsForSsim(
+    std::vector<DuplicateImageResult> const& members,
+    messages::FindDuplicateImagesRequest::Thumbnails const& thumbnails, unsigned threads) {
+  std::deque<std::string> queue;
+  for (auto const& member : members) {
+    auto const found = thumbnails.find(member.registeredImage().customId());
+    if (found != thumbnails.end()) queue.push_back(found->second);
+  }
+  std::unordered_map<std::string, cv::Mat> loaded;
+  if (threads == 0) {
+    for (std::string const& uri : queue) loaded[uri] = loadThumbnailForSSIM(uri);
+  } else {
+    std::mutex queueMutex;
+    std::mutex loadedMutex;
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto const work = [&] {
+      try {
+        for (;;) {
+          std::string uri;
+          {
+            std::lock_guard<std::mutex> const lock(queueMutex);
+            if (queue.empty()) return;
+            uri = std::move(queue.front());
+            queue.pop_front();
+          }
+          cv::Mat picture = loadThumbnailForSSIM(uri);
+          std::lock_guard<std::mutex> const lock(loadedMutex);
+          loaded[uri] = std::move(picture);
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> const lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+      }
+    };
+    std::vector<std::thread> workers;
+    std::size_t const count = std::min<std::size_t>(members.size(), threads);
+    try {
+      for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
+    } catch (...) {
+      std::lock_guard<std::mutex> const lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
+  }
+  std::vector<cv::Mat> result;
+  result.reserve(members.size());
+  for (auto const& member : members) {
+    auto const found = thumbnails.find(member.registeredImage().customId());
+    result.push_back(found == thumbnails.end() ? cv::Mat() : loaded[found->second].clone());
+  }
+  return result;
+}
+
+float computeSSIMDistance(cv::Mat const& a, cv::Mat const& b, float const& /*limit*/) {
+  if (a.empty() || b.empty()) return std::numeric_limits<float>::infinity();
+  return algorithms::misc::computeDSSIM(a, b);
+}
+
+ResultClusters refineDuplicatesUsingSSIM(
+    ResultClusters clusters, messages::FindDuplicateImagesRequest::Thumbnails const& thumbnails,
+    float const& limit, unsigned const& threads,
+    messages::FindDuplicateImagesRequest const& request, AsyncTask& task) {
+  ResultClusters result = refineEachCluster(clusters, task, [&](auto const& cluster) {
+    std::vector<cv::Mat> const pictures = loadThumbnailsForSsim(cluster, thumbnails, threads);
+    if (task.canceling()) throwDuplicatesCanceled();
+    return std::make_pair(cluster,
+                          determineAdjacencyMap(pictures, limit, computeSSIMDistance,
+                                                static_cast<int>(threads), task, false, 1.0F));
+  });
+  if (request.hasSourceImages() && request.hasDestinationImages()) {
+    result = removeClustersWithSingleOrigin(result);
+  }
+  return removeSingularClusters(result);
+}
+
+}  // namespace qor::tessiv::engine

@@ -1,0 +1,67 @@
+// Photos whose whole-image descriptors lie closest to the descriptor a text
+// encoder computes for a prompt.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../RegionRoutines.hpp"
+#include "../SearchConvention.hpp"
+#include "../SearchRoutines.hpp"
+#include "../SearchTexts.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+
+namespace qor::tessiv::engine {
+
+using error_handling::TessivException;
+using messages::GetImagesByTextDescriptionRequest;
+using utility::Configuration;
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(GetImagesByTextDescriptionRequest const& request)
+    -> Reply {
+  return answerSearch<GetImagesByTextDescriptionRequest>([&]() -> Reply {
+    std::shared_ptr<RetrievalSession> const session = retrievalSessionManager_.newSession();
+    SessionEnd const end(*session);
+    std::string featureType = request.featureType();
+    if (std::find(featureTypes_.begin(), featureTypes_.end(), featureType) == featureTypes_.end()) {
+      throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
+                            std::string(texts::kFeatureTypeUnknown) + featureType);
+    }
+    auto const assignments = Configuration::instance().extractorTextEncoderAssignments();
+    auto const assigned = assignments.find(featureType);
+    if (assigned == assignments.end()) {
+      throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
+                            std::string(texts::kNoTextEncoderAssigned) + featureType);
+    }
+    auto const encoder =
+        std::find_if(textEncoders_.begin(), textEncoders_.end(),
+                     [&](auto const& loaded) { return loaded->getName() == assigned->second; });
+    if (encoder == textEncoders_.end()) {
+      throw TessivException(error_handling::INVALID_ARGUMENT,
+                            std::string(texts::kTextEncoderNotLoaded) + featureType +
+                                std::string(texts::kTextEncoderNotLoadedEnd));
+    }
+    std::vector<float> descriptor = (*encoder)->encode(request.text()).values;
+    if (descriptor.empty()) {
+      throw TessivException(error_handling::UNSPECIFIED_ERROR,
+                            std::string(texts::kEmptyQueryDescriptor));
+    }
+    session->setRegionId(_getRegionIdOfSingleRegionSegmenter("WholeImageSegmenter", transaction_));
+    session->addPositiveExampleImageDescription(DescriptionRecord<UnregisteredImage>(
+        UnregisteredImage(""), {{featureType, std::move(descriptor)}}));
+    _setSearchOptions(
+        *session, false, request.limit(), false, request.useBitcodes(), request.annotations(),
+        request.hasSearchImages() ? request.searchImages() : std::deque<unsigned long long>());
+    session->setDistanceLimits({{featureType, request.distanceLimit()}});
+    session->start(retrievalSessionManager_.transaction());
+    return _replyOfSession(*session, false, featureType, request.limit(), false,
+                           request.getCustomId());
+  });
+}
+
+template auto RequestHandler<EngineTransaction>::handle(GetImagesByTextDescriptionRequest const&)
+    -> Reply;
+
+}  // namespace qor::tessiv::engine
