@@ -562,6 +562,7 @@ class EndToEndTest : public ::testing::Test {
     std::cout << "[ STEP     ] " << name << std::endl;
     auto const* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
     int const before = result->total_part_count();
+    stepStart_ = before;
     {
       SCOPED_TRACE("step " + name);
       body();
@@ -569,6 +570,11 @@ class EndToEndTest : public ::testing::Test {
     bool const failed = result->total_part_count() != before;
     std::cout << (failed ? "[  FAILED  ] " : "[       OK ] ") << name << std::endl;
     if (failed) failedSteps_.push_back(name);
+  }
+  // A failure was recorded in the running step.
+  bool stepFailing() const {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() !=
+           stepStart_;
   }
   void TearDown() override {
     if (!failedSteps_.empty()) {
@@ -667,6 +673,7 @@ class EndToEndTest : public ::testing::Test {
   std::unique_ptr<Server> server_;
   bool registered_ = false;
   std::vector<std::string> failedSteps_;
+  int stepStart_ = 0;
 };
 
 void EndToEndTest::startsOnAnEmptyFolder() {
@@ -719,7 +726,7 @@ void EndToEndTest::registersALibrary() {
   std::vector<AnalysisResult> again;
   ASSERT_TRUE(_fetchResults(*server_, again));
   EXPECT_TRUE(again.empty());
-  registered_ = !HasFailure();
+  registered_ = !stepFailing();
 
   // The extended analysis runs the edition's remaining plug-ins (sharpness,
   // exposure) on every photo.
@@ -1078,21 +1085,27 @@ void EndToEndTest::backsUp() {
   Answer const backup = server_->ask(Request(34)
                                          .text((backups / "backend copy.db").string())
                                          .text((backups / "search copy.db").string()));
-  EXPECT_TRUE(isResponse(backup, 12));
-  if (!HasFailure()) {
+  ::testing::AssertionResult const copied = isResponse(backup, 12);
+  EXPECT_TRUE(copied);
+  if (copied) {
     _expectIntact(backups / "backend copy.db");
     _expectIntact(backups / "search copy.db");
     qor::testing::RawDb copy((backups / "backend copy.db").string());
     EXPECT_EQ(copy.value("SELECT count(*) FROM images"), std::to_string(known.size()));
   }
-  // A target that is a live database file is refused, and that file is kept.
+  // A target that is a live database file is refused (code 3) before
+  // anything is written, and that file is kept.
   fs::path const data = server_->data();
-  Answer const ontoEngine = server_->ask(
-      Request(34).text((data / "backend.db").string()).text((backups / "second.db").string()));
-  EXPECT_GE(_errorCode(ontoEngine), 0) << ontoEngine.body;
-  Answer const ontoOwn = server_->ask(
-      Request(34).text((backups / "third.db").string()).text((data / "tessiv_search.db").string()));
-  EXPECT_GE(_errorCode(ontoOwn), 0) << ontoOwn.body;
+  EXPECT_EQ(
+      _errorCode(server_->ask(
+          Request(34).text((data / "backend.db").string()).text((backups / "second.db").string()))),
+      3);
+  EXPECT_FALSE(fs::exists(backups / "second.db"));
+  EXPECT_EQ(_errorCode(server_->ask(Request(34)
+                                        .text((backups / "third.db").string())
+                                        .text((data / "tessiv_search.db").string()))),
+            3);
+  EXPECT_FALSE(fs::exists(backups / "third.db"));
   _expectIntact(data / "backend.db");
   _expectIntact(data / "tessiv_search.db");
   EXPECT_EQ(registeredIds(incomplete), known);
