@@ -184,31 +184,19 @@ class Payload {
     if (!have(std::size_t{value} * least)) return 0;
     return value;
   }
-  Ids ids() {
-    Ids values(count(4));
-    for (std::int32_t& value : values) value = i32();
+  // A list: its count, checked against the bytes left (an element takes at
+  // least 4 bytes, a byte 1), then its elements.
+  template <class T>
+  std::vector<T> list(T (Payload::*element)()) {
+    std::vector<T> values(count(sizeof(T) == 1 ? 1 : 4));
+    for (T& value : values) value = (this->*element)();
     return values;
   }
-  std::vector<std::string> texts() {
-    std::vector<std::string> values(count(4));
-    for (std::string& value : values) value = text();
-    return values;
-  }
-  std::vector<float> floats() {
-    std::vector<float> values(count(4));
-    for (float& value : values) value = f32();
-    return values;
-  }
-  std::vector<std::uint32_t> counts() {
-    std::vector<std::uint32_t> values(count(4));
-    for (std::uint32_t& value : values) value = u32();
-    return values;
-  }
-  std::vector<std::uint8_t> bytes() {
-    std::vector<std::uint8_t> values(count(1));
-    for (std::uint8_t& value : values) value = u8();
-    return values;
-  }
+  Ids ids() { return list(&Payload::i32); }
+  std::vector<std::string> texts() { return list(&Payload::text); }
+  std::vector<float> floats() { return list(&Payload::f32); }
+  std::vector<std::uint32_t> counts() { return list(&Payload::u32); }
+  std::vector<std::uint8_t> bytes() { return list(&Payload::u8); }
 
   // Every byte read, none missing.
   bool whole() const { return !broken_ && position_ == bytes_.size(); }
@@ -264,6 +252,26 @@ std::vector<Ids> _groups(Payload& payload) {
   std::vector<Ids> groups(payload.count(4));
   for (Ids& group : groups) group = payload.ids();
   return groups;
+}
+
+// Culling clusters in the response form: name, type, photos, and the
+// photo-region pairs, which are read past.
+struct Cluster {
+  std::string name;
+  std::uint8_t type;
+  Ids photos;
+};
+
+std::vector<Cluster> _clusters(Payload& payload) {
+  std::vector<Cluster> clusters(payload.count(13));
+  for (Cluster& cluster : clusters) {
+    cluster.name = payload.text();
+    cluster.type = payload.u8();
+    cluster.photos = payload.ids();
+    std::uint32_t const regions = payload.count(8);
+    for (std::uint32_t i = 0; i < regions; ++i) payload.i32(), payload.i32();
+  }
+  return clusters;
 }
 
 Ids _sorted(Ids ids) {
@@ -642,6 +650,12 @@ class EndToEndTest : public ::testing::Test {
     EXPECT_TRUE(payload.whole());
   }
 
+  // The capture times of the photos, in their order.
+  std::vector<std::uint32_t> timesOf(Ids const& ids) const {
+    std::vector<std::uint32_t> times;
+    for (std::int32_t id : ids) times.push_back(photo(id).time);
+    return times;
+  }
   // Every registered photo (type 5), ascending, and the incomplete ones.
   Ids registeredIds(Ids& incomplete) {
     Answer const answer = server_->ask(Request(5));
@@ -946,9 +960,8 @@ void EndToEndTest::clustersBursts() {
   ASSERT_TRUE(registered_) << "needs the registered library";
   Ids const everything = everyId();
   // Capture times: only the two photos seconds apart form a burst.
-  std::vector<std::uint32_t> times;
-  for (std::int32_t id : everything) times.push_back(photo(id).time);
-  Answer const bursts = server_->ask(Request(40).f32(10.f).ids(everything).ids({}).times(times));
+  Answer const bursts =
+      server_->ask(Request(40).f32(10.f).ids(everything).ids({}).times(timesOf(everything)));
   ASSERT_TRUE(isResponse(bursts, 19));
   Payload payload(bursts);
   std::vector<Ids> const clusters = _groups(payload);
@@ -961,12 +974,10 @@ void EndToEndTest::clustersBursts() {
 void EndToEndTest::cullsAProject() {
   ASSERT_TRUE(registered_) << "needs the registered library";
   Ids const everything = everyId();
-  std::vector<std::uint32_t> times;
-  for (std::int32_t id : everything) times.push_back(photo(id).time);
   std::string const project = "Holiday at the sea";
 
   Request start(54);
-  start.u32(7).text(project).u8(1).u8(1).ids(everything).times(times).ids({}).ids({});
+  start.u32(7).text(project).u8(1).u8(1).ids(everything).times(timesOf(everything)).ids({}).ids({});
   std::size_t const configurationStart = start.bytes().size();
   _writeConfiguration(start);
   std::vector<std::uint8_t> const configuration(start.bytes().begin() + configurationStart,
@@ -974,18 +985,8 @@ void EndToEndTest::cullsAProject() {
   Answer const started = server_->ask(start);
   ASSERT_TRUE(isResponse(started, 23));
   Payload payload(started);
-  struct Cluster {
-    std::string name;
-    std::uint8_t type;
-    Ids photos;
-  };
-  std::vector<Cluster> clusters(payload.count(13));
-  for (Cluster& cluster : clusters) {
-    cluster.name = payload.text();
-    cluster.type = payload.u8();
-    cluster.photos = payload.ids();
-    std::uint32_t const regions = payload.count(8);
-    for (std::uint32_t i = 0; i < regions; ++i) payload.i32(), payload.i32();
+  std::vector<Cluster> const clusters = _clusters(payload);
+  for (Cluster const& cluster : clusters) {
     for (std::int32_t id : cluster.photos) EXPECT_TRUE(allIds().count(id)) << cluster.name;
   }
   ASSERT_TRUE(payload.whole());
@@ -1017,15 +1018,7 @@ void EndToEndTest::cullsAProject() {
   ASSERT_TRUE(isResponse(verified, 24));
   Payload check(verified);
   EXPECT_EQ(_sorted(check.ids()), everything);
-  std::uint32_t const storedClusters = check.count(13);
-  for (std::uint32_t i = 0; i < storedClusters; ++i) {
-    check.text();
-    check.u8();
-    check.ids();
-    std::uint32_t const regions = check.count(8);
-    for (std::uint32_t r = 0; r < regions; ++r) check.i32(), check.i32();
-  }
-  EXPECT_EQ(storedClusters, clusters.size());
+  EXPECT_EQ(_clusters(check).size(), clusters.size());
   check.ids();  // changed photos
   EXPECT_TRUE(check.ids().empty()) << "photos not in the project";
   EXPECT_TRUE(check.ids().empty()) << "missing extended analysis, not asked for";
