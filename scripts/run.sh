@@ -1,30 +1,9 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and starts the server with the
-# arguments given, for example:
-#   scripts/run.sh -p 8080 -a -d /var/tmp/tessiv -l /var/tmp/tessiv -s /var/tmp/tessiv/status.txt -r
-# The server finds its plug-ins and their data in its working folder ("./"),
-# so it runs in build/bin; the folders and files named by -d, -l and -s are
-# taken relative to the folder run.sh was called from.
+# Sets up the machine, builds everything and starts the server in the
+# foreground: on http://127.0.0.1:8756/ (TESSIV_PORT), with its databases,
+# logs and status file in var/ under the checkout (TESSIV_DATA). Ctrl-C
+# stops it. scripts/serve.sh starts it without the build and says more.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
-server="$build_dir/bin/search-backend"
-if [ ! -x "$server" ]; then
-  echo "The server (search-backend) was not built." >&2
-  exit 1
-fi
-arguments=()
-path_follows=0
-for argument in "$@"; do
-  if ((path_follows)) && [[ "$argument" != /* ]]; then
-    argument="$PWD/$argument"
-  fi
-  path_follows=0
-  case "$argument" in
-    -d | -l | -s) path_follows=1 ;;
-  esac
-  arguments+=("$argument")
-done
-cd "$build_dir/bin"
-exec "$server" "${arguments[@]}"
+exec "$root/scripts/serve.sh" "$@"

@@ -1,0 +1,1272 @@
+// The whole road from outside: search-backend started exactly as
+// scripts/run.sh starts it (through scripts/serve.sh, on a free port and a
+// folder of its own), spoken to only over HTTP with frames this file builds
+// and reads itself, on photos this file generates. Nothing here uses the
+// server's own classes: a mistake made the same way on both sides of the
+// wire cannot hide.
+//
+// The scenario is one test whose steps run in order on one server; each step
+// names itself in the output, so a failing step is plain to see and the
+// later ones still run. The kill during a registration batch is a test of
+// its own, on a second server.
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.hpp"
+#include "HttpClient.hpp"
+#include "qor/testing/RawDb.hpp"
+#include "qor/testing/TempFolder.hpp"
+
+namespace qor::lrplugin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Ids = std::vector<std::int32_t>;
+
+// ---- the plug-in's side of the wire ------------------------------------------
+
+// A request frame: version 30, the type, then the payload, little-endian.
+class Request {
+ public:
+  explicit Request(std::uint8_t type) : bytes_{30, type} {}
+
+  Request& u8(std::uint8_t value) {
+    bytes_.push_back(value);
+    return *this;
+  }
+  Request& flag(bool value) { return u8(value ? 1 : 0); }
+  Request& u32(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back((value >> shift) & 0xffu);
+    return *this;
+  }
+  Request& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
+  Request& f32(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return u32(bits);
+  }
+  Request& text(std::string const& value) {
+    u32(static_cast<std::uint32_t>(value.size()));
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    return *this;
+  }
+  Request& ids(Ids const& values) {
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (std::int32_t value : values) i32(value);
+    return *this;
+  }
+  Request& times(std::vector<std::uint32_t> const& values) {
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (std::uint32_t value : values) u32(value);
+    return *this;
+  }
+  Request& texts(std::vector<std::string> const& values) {
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (std::string const& value : values) text(value);
+    return *this;
+  }
+  Request& raw(std::vector<std::uint8_t> const& values) {
+    bytes_.insert(bytes_.end(), values.begin(), values.end());
+    return *this;
+  }
+
+  std::vector<std::uint8_t> const& bytes() const { return bytes_; }
+  // The HTTP body: "\x" and two lower-case hex digits a byte.
+  std::string body() const { return hexBody(bytes_); }
+
+  static std::string hexBody(std::vector<std::uint8_t> const& bytes) {
+    static char const digits[] = "0123456789abcdef";
+    std::string text = "\\x";
+    for (std::uint8_t byte : bytes) {
+      text += digits[byte >> 4];
+      text += digits[byte & 0xfu];
+    }
+    return text;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// An answer: the HTTP status and body and, for a response frame (mark 23),
+// its type and payload.
+struct Answer {
+  int http = 0;
+  std::string body;
+  bool frame = false;
+  std::uint8_t type = 0;
+  std::vector<std::uint8_t> payload;
+};
+
+Answer _decode(Reply const& reply) {
+  Answer answer{reply.status, reply.body, false, 0, {}};
+  std::string const& body = reply.body;
+  if (reply.status != 200 || body.size() < 6 || body.compare(0, 2, "\\x") != 0 ||
+      body.size() % 2 != 0) {
+    return answer;
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 2; i < body.size(); i += 2) {
+    auto const digit = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;  // upper case included: the server writes lower case
+    };
+    int const high = digit(body[i]);
+    int const low = digit(body[i + 1]);
+    if (high < 0 || low < 0) return answer;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  if (bytes[0] != 23) return answer;
+  answer.frame = true;
+  answer.type = bytes[1];
+  answer.payload.assign(bytes.begin() + 2, bytes.end());
+  return answer;
+}
+
+// Reads a payload; a read past its end marks the reader broken and yields
+// zeros, so a test checks whole() once at the end.
+class Payload {
+ public:
+  explicit Payload(Answer const& answer) : bytes_(answer.payload) {}
+
+  std::uint8_t u8() {
+    if (!have(1)) return 0;
+    return bytes_[position_++];
+  }
+  bool flag() { return u8() != 0; }
+  std::uint32_t u32() {
+    if (!have(4)) return 0;
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes_[position_++]} << (8 * i);
+    return value;
+  }
+  std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+  float f32() {
+    std::uint32_t const bits = u32();
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+  }
+  std::string text() {
+    std::uint32_t const size = u32();
+    if (!have(size)) return {};
+    std::string value(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
+                      bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
+    position_ += size;
+    return value;
+  }
+  // A count, checked against the bytes left at `least` bytes an element.
+  std::uint32_t count(std::size_t least) {
+    std::uint32_t const value = u32();
+    if (!have(std::size_t{value} * least)) return 0;
+    return value;
+  }
+  // A list: its count, checked against the bytes left (an element takes at
+  // least 4 bytes, a byte 1), then its elements.
+  template <class T>
+  std::vector<T> list(T (Payload::*element)()) {
+    std::vector<T> values(count(sizeof(T) == 1 ? 1 : 4));
+    for (T& value : values) value = (this->*element)();
+    return values;
+  }
+  Ids ids() { return list(&Payload::i32); }
+  std::vector<std::string> texts() { return list(&Payload::text); }
+  std::vector<float> floats() { return list(&Payload::f32); }
+  std::vector<std::uint32_t> counts() { return list(&Payload::u32); }
+  std::vector<std::uint8_t> bytes() { return list(&Payload::u8); }
+
+  // Every byte read, none missing.
+  bool whole() const { return !broken_ && position_ == bytes_.size(); }
+
+ private:
+  bool have(std::size_t size) {
+    if (broken_ || bytes_.size() - position_ < size) {
+      broken_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<std::uint8_t> const& bytes_;
+  std::size_t position_ = 0;
+  bool broken_ = false;
+};
+
+// The answer is a whole frame of the response type; otherwise says what came.
+::testing::AssertionResult isResponse(Answer const& answer, std::uint8_t type) {
+  if (answer.http != 200) {
+    return ::testing::AssertionFailure()
+           << "HTTP " << answer.http << " \"" << answer.body << "\" instead of response " << +type;
+  }
+  if (!answer.frame) {
+    return ::testing::AssertionFailure() << "no response frame: \"" << answer.body << "\"";
+  }
+  if (answer.type == type) return ::testing::AssertionSuccess();
+  if (answer.type == 1) {
+    Payload error(answer);
+    std::uint32_t const code = error.u32();
+    return ::testing::AssertionFailure()
+           << "ErrorResponse code " << code
+           << (code == 1 ? " (no request handler, or an unexpected failure)" : "")
+           << " instead of response " << +type;
+  }
+  return ::testing::AssertionFailure()
+         << "response " << +answer.type << " instead of response " << +type;
+}
+
+// The error code of an ErrorResponse; -1 for any other answer.
+std::int64_t _errorCode(Answer const& answer) {
+  if (!answer.frame || answer.type != 1) return -1;
+  Payload error(answer);
+  std::uint32_t const code = error.u32();
+  std::uint32_t const second = error.u32();
+  std::string const message = error.text();
+  if (!error.whole() || second != 0 || !message.empty()) return -1;
+  return code;
+}
+
+std::vector<Ids> _groups(Payload& payload) {
+  std::vector<Ids> groups(payload.count(4));
+  for (Ids& group : groups) group = payload.ids();
+  return groups;
+}
+
+// Culling clusters in the response form: name, type, photos, and the
+// photo-region pairs, which are read past.
+struct Cluster {
+  std::string name;
+  std::uint8_t type;
+  Ids photos;
+};
+
+std::vector<Cluster> _clusters(Payload& payload) {
+  std::vector<Cluster> clusters(payload.count(13));
+  for (Cluster& cluster : clusters) {
+    cluster.name = payload.text();
+    cluster.type = payload.u8();
+    cluster.photos = payload.ids();
+    std::uint32_t const regions = payload.count(8);
+    for (std::uint32_t i = 0; i < regions; ++i) payload.i32(), payload.i32();
+  }
+  return clusters;
+}
+
+Ids _sorted(Ids ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// ---- photos ------------------------------------------------------------------
+
+// A picture of its own: a diagonal gradient between two colours with a few
+// discs, so that every picture has colours of its own.
+cv::Mat _picture(int width, int height, cv::Scalar from, cv::Scalar to, unsigned seed) {
+  cv::Mat image(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double const t = (double(x) / width + double(y) / height) / 2;
+      cv::Vec3b& pixel = image.at<cv::Vec3b>(y, x);
+      for (int c = 0; c < 3; ++c) {
+        pixel[c] = cv::saturate_cast<std::uint8_t>(from[c] * (1 - t) + to[c] * t);
+      }
+    }
+  }
+  cv::RNG random(seed);
+  for (int disc = 0; disc < 6; ++disc) {
+    cv::Point const centre(random.uniform(0, width), random.uniform(0, height));
+    int const radius = random.uniform(height / 12, height / 4);
+    cv::Scalar const colour(random.uniform(0, 256), random.uniform(0, 256), random.uniform(0, 256));
+    cv::circle(image, centre, radius, colour, cv::FILLED, cv::LINE_AA);
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> _encode(cv::Mat const& image, std::string const& extension,
+                                  int quality = 92) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<int> parameters;
+  if (extension == ".jpg") parameters = {cv::IMWRITE_JPEG_QUALITY, quality};
+  if (!cv::imencode(extension, image, bytes, parameters)) throw std::runtime_error("encode");
+  return bytes;
+}
+
+// The JPEG with an EXIF block (APP1, little-endian TIFF) that holds only the
+// orientation, put right after the start-of-image marker.
+std::vector<std::uint8_t> _withOrientation(std::vector<std::uint8_t> jpeg, std::uint8_t value) {
+  // clang-format off
+  std::vector<std::uint8_t> const tiff = {
+    'I', 'I', 42, 0,  8, 0, 0, 0,               // header, first directory at 8
+    1, 0,                                      // one entry
+    0x12, 0x01,  3, 0,  1, 0, 0, 0,  value, 0, 0, 0,  // orientation, SHORT, 1
+    0, 0, 0, 0};                               // no next directory
+  // clang-format on
+  std::size_t const length = 2 + 6 + tiff.size();
+  std::vector<std::uint8_t> segment = {0xff,
+                                       0xe1,
+                                       static_cast<std::uint8_t>(length >> 8),
+                                       static_cast<std::uint8_t>(length & 0xffu),
+                                       'E',
+                                       'x',
+                                       'i',
+                                       'f',
+                                       0,
+                                       0};
+  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
+}
+
+void _write(fs::path const& path, std::vector<std::uint8_t> const& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<char const*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+struct Photo {
+  std::int32_t id;
+  fs::path path;
+  std::uint32_t time;
+  std::uint8_t orientation = 0;
+};
+
+// The scenario's photos, by role.
+enum Role : std::int32_t {
+  ORIGINAL = 101,
+  BYTE_COPY = 102,
+  NEAR_COPY = 103,
+  TURNED = 104,
+  SEA = 105,
+  FOREST = 106,
+  BURST_FIRST = 107,
+  BURST_SECOND = 108,
+  HOUR_LATER = 109,
+  NIGHT = 110,
+};
+
+std::uint32_t const kDay = 86400;
+std::uint32_t const kBase = 1700000000;
+
+std::vector<Photo> _makeLibrary(fs::path const& folder) {
+  fs::create_directories(folder);
+  std::vector<Photo> photos;
+  auto const add = [&](Role id, std::string const& name, std::vector<std::uint8_t> const& bytes,
+                       std::uint32_t time, std::uint8_t orientation = 0) {
+    _write(folder / name, bytes);
+    photos.push_back({id, folder / name, time, orientation});
+  };
+  cv::Mat const original = _picture(640, 480, {30, 60, 230}, {40, 220, 250}, 1);
+  std::vector<std::uint8_t> const originalBytes = _encode(original, ".jpg");
+  add(ORIGINAL, "original.jpg", originalBytes, kBase);
+  add(BYTE_COPY, "copy of original.jpg", originalBytes, kBase + 2 * kDay);
+  cv::Mat smaller;
+  cv::resize(original, smaller, cv::Size(480, 360), 0, 0, cv::INTER_AREA);
+  add(NEAR_COPY, "near copy.jpg", _encode(smaller, ".jpg", 75), kBase + 4 * kDay);
+  add(TURNED, "turned.jpg",
+      _withOrientation(_encode(_picture(400, 300, {200, 40, 160}, {90, 10, 60}, 4), ".jpg"), 6),
+      kBase + 6 * kDay, 6);
+  add(SEA, "sea.png", _encode(_picture(800, 600, {180, 90, 20}, {250, 200, 120}, 5), ".png"),
+      kBase + 8 * kDay);
+  // Smaller than the input of the scene-content networks, which skip it.
+  add(FOREST, "forest.png", _encode(_picture(320, 240, {20, 120, 30}, {60, 200, 90}, 6), ".png"),
+      kBase + 10 * kDay);
+  add(BURST_FIRST, "burst 1.jpg",
+      _encode(_picture(720, 540, {120, 120, 120}, {230, 230, 230}, 7), ".jpg"), kBase + 12 * kDay);
+  add(BURST_SECOND, "burst 2.jpg",
+      _encode(_picture(720, 540, {110, 110, 130}, {220, 240, 230}, 8), ".jpg"),
+      kBase + 12 * kDay + 3);
+  add(HOUR_LATER, "an hour later.jpg",
+      _encode(_picture(600, 400, {0, 180, 250}, {200, 250, 255}, 9), ".jpg"),
+      kBase + 12 * kDay + 3600);
+  // A night sky: black but for the moon, so that its blacks are crushed.
+  cv::Mat night(600, 800, CV_8UC3, cv::Scalar(0, 0, 0));
+  cv::circle(night, cv::Point(640, 120), 40, cv::Scalar(180, 200, 200), cv::FILLED, cv::LINE_AA);
+  add(NIGHT, "night.jpg", _encode(night, ".jpg"), kBase + 14 * kDay);
+  return photos;
+}
+
+// ---- the server --------------------------------------------------------------
+
+std::string const kServeScript = QOR_SERVE_SCRIPT;
+std::string const kBuildFolder = QOR_BUILD_FOLDER;
+
+// search-backend as scripts/run.sh starts it, with TESSIV_PORT and
+// TESSIV_DATA set: replaced by the server, so signals reach the server.
+class Server {
+ public:
+  Server(fs::path const& data, std::uint16_t port, fs::path const& output)
+      : data_(data),
+        port_(port),
+        process_(std::make_unique<ChildProcess>(
+            kServeScript, std::vector<std::string>{}, output.parent_path().string(),
+            output.string(),
+            std::vector<std::string>{"TESSIV_PORT=" + std::to_string(port),
+                                     "TESSIV_DATA=" + data.string(),
+                                     "BUILD_DIR=" + kBuildFolder})) {}
+
+  std::uint16_t port() const { return port_; }
+  fs::path const& data() const { return data_; }
+  ChildProcess& process() { return *process_; }
+
+  Answer ask(Request const& request) const { return ask(request.body()); }
+  Answer ask(std::string const& body) const { return _decode(post(port_, body)); }
+
+  // GetStatus answers with status 0 within `limit`.
+  bool awaitReady(std::chrono::milliseconds limit) const {
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!process_->running()) return false;
+      try {
+        Answer const answer = ask(Request(7));
+        if (answer.frame && answer.type == 6 && answer.payload == std::vector<std::uint8_t>{0}) {
+          return true;
+        }
+      } catch (std::exception const&) {
+        // not listening yet
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  bool answersStatus() const {
+    try {
+      Answer const answer = ask(Request(7));
+      return answer.frame && answer.type == 6 && answer.payload == std::vector<std::uint8_t>{0};
+    } catch (std::exception const&) {
+      return false;
+    }
+  }
+
+  std::string log() const {
+    return readText((data_ / "logs" / "tessiv_search_backend_0.log").string());
+  }
+  std::string status() const { return readText((data_ / "status.txt").string()); }
+
+ private:
+  fs::path data_;
+  std::uint16_t port_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+// A registration batch (type 1) of the given photos, each with its own
+// orientation honoured.
+Request _registration(std::vector<Photo> const& photos) {
+  Request request(1);
+  request.u32(static_cast<std::uint32_t>(photos.size()));
+  for (Photo const& photo : photos) {
+    request.i32(photo.id).text(photo.path.string());
+    request.u8(photo.orientation).flag(photo.orientation == 0).flag(false);
+    request.u8(0);        // no alias
+    request.flag(false);  // no crop
+  }
+  request.flag(false);  // no limit on parallelism
+  return request;
+}
+
+struct AnalysisResult {
+  std::int32_t id;
+  bool partially;
+  std::uint8_t errorCode;
+};
+
+// The results fetched so far (type 29); false when the answer was not a
+// whole PhotoAnalysisResponse.
+::testing::AssertionResult _fetchResults(Server const& server, std::vector<AnalysisResult>& into) {
+  Answer const answer = server.ask(Request(29));
+  ::testing::AssertionResult const type = isResponse(answer, 2);
+  if (!type) return type;
+  Payload payload(answer);
+  std::uint32_t const count = payload.count(6);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    AnalysisResult result{};
+    result.id = payload.i32();
+    result.partially = payload.flag();
+    result.errorCode = payload.u8();
+    into.push_back(result);
+  }
+  if (!payload.whole()) return ::testing::AssertionFailure() << "PhotoAnalysisResponse not whole";
+  return ::testing::AssertionSuccess();
+}
+
+// The processing count (type 30), -1 when the answer is not a CountResponse.
+std::int64_t _processingCount(Server const& server) {
+  Answer const answer = server.ask(Request(30));
+  if (!isResponse(answer, 11)) return -1;
+  Payload payload(answer);
+  std::uint32_t const count = payload.u32();
+  return payload.whole() ? count : -1;
+}
+
+// Follows a batch until every photo has its result and nothing is in flight.
+::testing::AssertionResult _awaitResults(Server const& server, std::size_t expected,
+                                         std::vector<AnalysisResult>& results,
+                                         std::chrono::seconds limit) {
+  auto const deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    ::testing::AssertionResult const fetched = _fetchResults(server, results);
+    if (!fetched) return fetched;
+    std::int64_t const count = _processingCount(server);
+    if (count < 0) return ::testing::AssertionFailure() << "GetProcessingCount failed";
+    if (results.size() >= expected && count == 0) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() > deadline) {
+      return ::testing::AssertionFailure()
+             << results.size() << " of " << expected << " results, " << count << " in flight";
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+}
+
+// Both database files pass SQLite's own check.
+void _expectIntact(fs::path const& file) {
+  ASSERT_TRUE(fs::exists(file)) << file;
+  qor::testing::RawDb database(file.string());
+  EXPECT_EQ(database.value("PRAGMA integrity_check"), "ok") << file;
+}
+
+// A culling configuration in its 29-field wire form, with values other than
+// the defaults, so that a field dropped or moved on the way shows.
+void _writeConfiguration(Request& request) {
+  request.flag(true).flag(false).flag(true).flag(false);  // rejections
+  request.flag(false).f32(0.25f);                         // people
+  request.flag(false).texts({"Sky"});                     // content
+  request.flag(true).u8(2).f32(0.3f).f32(0.4f);           // visual similarity
+  request.flag(true).u8(5);                               // capture date
+  request.flag(true).u32(10);                             // sequences
+  request.u32(2);                                         // minimum cluster size
+  request.flag(true).u8(1).u8(0).u8(1);                   // selection marker
+  request.flag(false).u8(1).texts({}).texts({"Sharpness"}).texts({});
+  request.u8(1).u32(1).f32(0.f);  // smart selection amounts
+}
+
+// ---- the scenario ------------------------------------------------------------
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  // Runs one step of the scenario; a failure ends that step only.
+  void step(std::string const& name, std::function<void()> const& body) {
+    std::cout << "[ STEP     ] " << name << std::endl;
+    auto const* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int const before = result->total_part_count();
+    stepStart_ = before;
+    {
+      SCOPED_TRACE("step " + name);
+      body();
+    }
+    bool const failed = result->total_part_count() != before;
+    std::cout << (failed ? "[  FAILED  ] " : "[       OK ] ") << name << std::endl;
+    if (failed) failedSteps_.push_back(name);
+  }
+  // A failure was recorded in the running step.
+  bool stepFailing() const {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() !=
+           stepStart_;
+  }
+  void TearDown() override {
+    if (!failedSteps_.empty()) {
+      std::cout << "Failed steps:" << std::endl;
+      for (std::string const& name : failedSteps_) std::cout << "  " << name << std::endl;
+    }
+  }
+
+  std::set<std::int32_t> allIds() const {
+    std::set<std::int32_t> ids;
+    for (Photo const& photo : photos_) ids.insert(photo.id);
+    return ids;
+  }
+  // The same, ascending.
+  Ids everyId() const {
+    std::set<std::int32_t> const ids = allIds();
+    return Ids(ids.begin(), ids.end());
+  }
+  Photo const& photo(std::int32_t id) const {
+    return *std::find_if(photos_.begin(), photos_.end(),
+                         [&](Photo const& p) { return p.id == id; });
+  }
+  // The keywords of one photo (type 17); empty when the answer is not whole.
+  std::vector<std::string> keywordsOf(std::int32_t id) {
+    Answer const answer = server_->ask(Request(17).i32(id));
+    EXPECT_TRUE(isResponse(answer, 21)) << id;
+    Payload payload(answer);
+    std::vector<std::string> keywords = payload.texts();
+    std::vector<float> const confidences = payload.floats();
+    EXPECT_TRUE(payload.whole());
+    EXPECT_EQ(keywords.size(), confidences.size());
+    return keywords;
+  }
+  // Waits for an engine task (type 35) to finish and fetches its groups
+  // (type 41 of the kind).
+  void fetchDuplicates(Answer const& started, std::uint8_t kind, std::vector<Ids>& groups) {
+    ASSERT_TRUE(isResponse(started, 17));
+    Payload id(started);
+    std::uint32_t const task = id.u32();
+    ASSERT_TRUE(id.whole());
+    auto const deadline = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+      Answer const status = server_->ask(Request(35).u32(task));
+      ASSERT_TRUE(isResponse(status, 18));
+      Payload state(status);
+      std::uint8_t const value = state.u8();
+      std::uint8_t const progress = state.u8();
+      ASSERT_TRUE(state.whole());
+      ASSERT_LE(progress, 100);
+      ASSERT_LE(value, 2) << "task canceled";
+      if (value == 2) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "task " << task << " still running";
+      std::this_thread::sleep_for(100ms);
+    }
+    Answer const result = server_->ask(Request(41).u32(task).u8(kind));
+    ASSERT_TRUE(isResponse(result, 19));
+    Payload payload(result);
+    groups = _groups(payload);
+    std::uint32_t const errors = payload.count(5);
+    for (std::uint32_t i = 0; i < errors; ++i) {
+      std::int32_t const photo = payload.i32();
+      std::uint8_t const code = payload.u8();
+      ADD_FAILURE() << "photo " << photo << " failed with " << +code;
+    }
+    EXPECT_TRUE(payload.whole());
+  }
+
+  // The capture times of the photos, in their order.
+  std::vector<std::uint32_t> timesOf(Ids const& ids) const {
+    std::vector<std::uint32_t> times;
+    for (std::int32_t id : ids) times.push_back(photo(id).time);
+    return times;
+  }
+  // Every registered photo (type 5), ascending, and the incomplete ones.
+  Ids registeredIds(Ids& incomplete) {
+    Answer const answer = server_->ask(Request(5));
+    EXPECT_TRUE(isResponse(answer, 5));
+    Payload payload(answer);
+    Ids all = payload.ids();
+    incomplete = payload.ids();
+    EXPECT_TRUE(payload.whole());
+    return _sorted(all);
+  }
+
+  void startsOnAnEmptyFolder();
+  void registersALibrary();
+  void tagsTheLibrary();
+  void searchesSimilarPhotos();
+  void searchesByPrompt();
+  void searchesFaces();
+  void findsDuplicates();
+  void filtersByDigests();
+  void clustersBursts();
+  void cullsAProject();
+  void keepsTheRegistry();
+  void backsUp();
+  void refusesBadInput();
+  void shutsDown();
+
+  qor::testing::TempFolder folder_{"end-to-end"};
+  std::vector<Photo> photos_;
+  std::unique_ptr<Server> server_;
+  bool registered_ = false;
+  std::vector<std::string> failedSteps_;
+  int stepStart_ = 0;
+};
+
+void EndToEndTest::startsOnAnEmptyFolder() {
+  fs::path const data = folder_.path() / "data";
+  ASSERT_FALSE(fs::exists(data));
+  std::uint16_t const port = freePort();
+  server_ = std::make_unique<Server>(data, port, folder_.path() / "server");
+  ASSERT_TRUE(server_->awaitReady(180s)) << "stdout:\n"
+                                         << server_->process().out() << "\nstderr:\n"
+                                         << server_->process().err() << "\nlog:\n"
+                                         << server_->log();
+  EXPECT_EQ(server_->process().out().find(
+                "search-backend listens on http://127.0.0.1:" + std::to_string(port) +
+                "/ with its data in " + data.string() + " and logs in " + (data / "logs").string()),
+            0u)
+      << server_->process().out();
+  _expectIntact(data / "backend.db");
+  _expectIntact(data / "tessiv_search.db");
+  qor::testing::RawDb engine((data / "backend.db").string());
+  EXPECT_EQ(engine.value("SELECT count(*) FROM sqlite_master WHERE name = 'images'"), "1");
+  EXPECT_TRUE(std::regex_match(server_->status(), std::regex("5\\.0\\.6\\.[0-9a-f]{8}\n")))
+      << server_->status();
+  EXPECT_TRUE(fs::exists(data / "logs" / "tessiv_search_backend_0.log"));
+  // GetStatus, byte for byte.
+  EXPECT_EQ(server_->ask(Request(7)).body, "\\x170600");
+}
+
+void EndToEndTest::registersALibrary() {
+  photos_ = _makeLibrary(folder_.path() / "photos");
+  Answer const accepted = server_->ask(_registration(photos_));
+  ASSERT_TRUE(isResponse(accepted, 12));
+  EXPECT_TRUE(accepted.payload.empty());
+  // Right after the answer every photo is either queued, in analysis or
+  // waiting to be fetched.
+  std::int64_t const first = _processingCount(*server_);
+  EXPECT_GE(first, 1);
+  EXPECT_LE(first, static_cast<std::int64_t>(photos_.size()));
+
+  std::vector<AnalysisResult> results;
+  ASSERT_TRUE(_awaitResults(*server_, photos_.size(), results, 300s)) << server_->log();
+  std::set<std::int32_t> seen;
+  for (AnalysisResult const& result : results) {
+    EXPECT_TRUE(seen.insert(result.id).second) << "two results for " << result.id;
+    EXPECT_EQ(result.errorCode, 0) << "photo " << result.id;
+    // Only the small photo misses plug-ins (those that never enlarge).
+    EXPECT_EQ(result.partially, result.id == FOREST) << "photo " << result.id;
+  }
+  EXPECT_EQ(seen, allIds());
+  // Fetched results are gone.
+  std::vector<AnalysisResult> again;
+  ASSERT_TRUE(_fetchResults(*server_, again));
+  EXPECT_TRUE(again.empty());
+  registered_ = !stepFailing();
+
+  // The extended analysis runs the edition's remaining plug-ins (sharpness,
+  // exposure) on every photo.
+  Request extended(55);
+  extended.u32(static_cast<std::uint32_t>(photos_.size()));
+  for (Photo const& photo : photos_) {
+    extended.i32(photo.id).text(photo.path.string());
+    extended.u8(photo.orientation).flag(photo.orientation == 0).flag(false).flag(false);
+  }
+  ASSERT_TRUE(isResponse(server_->ask(extended), 12));
+  std::vector<AnalysisResult> extendedResults;
+  ASSERT_TRUE(_awaitResults(*server_, photos_.size(), extendedResults, 300s)) << server_->log();
+  std::set<std::int32_t> analysed;
+  for (AnalysisResult const& result : extendedResults) {
+    analysed.insert(result.id);
+    EXPECT_EQ(result.errorCode, 0) << "photo " << result.id;
+  }
+  EXPECT_EQ(analysed, allIds());
+  Answer const needed = server_->ask(Request(56).ids(everyId()));
+  ASSERT_TRUE(isResponse(needed, 3));
+  EXPECT_EQ(needed.payload, (std::vector<std::uint8_t>{0, 0, 0, 0})) << "photos still need it";
+}
+
+void EndToEndTest::tagsTheLibrary() {
+  Answer const all = server_->ask(Request(11));
+  ASSERT_TRUE(isResponse(all, 8));
+  Payload payload(all);
+  std::vector<std::string> const keywords = payload.texts();
+  std::vector<std::uint32_t> const counts = payload.counts();
+  ASSERT_TRUE(payload.whole());
+  ASSERT_EQ(keywords.size(), counts.size());
+  std::map<std::string, std::uint32_t> library;
+  for (std::size_t i = 0; i < keywords.size(); ++i) {
+    EXPECT_TRUE(library.emplace(keywords[i], counts[i]).second) << keywords[i] << " twice";
+  }
+
+  // Every photo's keywords, counted, are the library's.
+  std::map<std::string, std::uint32_t> counted;
+  std::map<std::int32_t, std::vector<std::string>> byPhoto;
+  for (Photo const& photo : photos_) {
+    byPhoto[photo.id] = keywordsOf(photo.id);
+    for (std::string const& keyword : byPhoto[photo.id]) ++counted[keyword];
+  }
+  EXPECT_EQ(counted, library);
+
+  // The taggers that need no network: the night sky is black (dominant
+  // colour), dark (picture trait) and underexposed (exposure); the sea
+  // is blue and the original vivid.
+  auto const carries = [&](std::int32_t id, std::string const& keyword) {
+    std::vector<std::string> const& keywords = byPhoto[id];
+    return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
+  };
+  // clang-format off
+  std::vector<std::pair<std::int32_t, std::string>> const expected = {
+    {NIGHT,    "black"},
+    {NIGHT,    "color_group_black"},
+    {NIGHT,    "dark"},
+    {NIGHT,    "underexposed"},
+    {SEA,      "blue"},
+    {ORIGINAL, "vivid_colors"},
+  };
+  // clang-format on
+  for (auto const& [id, keyword] : expected)
+    EXPECT_TRUE(carries(id, keyword)) << id << " " << keyword;
+  EXPECT_EQ(library["underexposed"], 1u);
+  // The copies carry what the original carries.
+  EXPECT_EQ(byPhoto[BYTE_COPY], byPhoto[ORIGINAL]);
+
+  // A photo nobody registered.
+  EXPECT_EQ(_errorCode(server_->ask(Request(17).i32(999))), 103);
+}
+
+void EndToEndTest::searchesSimilarPhotos() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  Ids everyOther;
+  for (std::int32_t id : allIds()) {
+    if (id != ORIGINAL) everyOther.push_back(id);
+  }
+  auto const similar = [&](std::uint32_t limit, std::vector<std::string> const& tags) {
+    Request request(2);
+    request.u32(limit).flag(false).u8(2).f32(-1.f).texts(tags);
+    request.u8(1).ids({ORIGINAL});
+    request.ids({});
+    return server_->ask(request);
+  };
+  Answer const all = similar(20, {});
+  ASSERT_TRUE(isResponse(all, 3));
+  Payload payload(all);
+  Ids found = payload.ids();
+  ASSERT_TRUE(payload.whole());
+  // The example heads the answer when the engine lists it; after it the
+  // byte copy (distance 0), then the near copy.
+  if (!found.empty() && found.front() == ORIGINAL) found.erase(found.begin());
+  ASSERT_GE(found.size(), 2u);
+  EXPECT_EQ(found[0], BYTE_COPY);
+  EXPECT_EQ(found[1], NEAR_COPY);
+  for (std::int32_t id : found) EXPECT_TRUE(allIds().count(id)) << id;
+
+  // A limit of one.
+  Answer const one = similar(1, {});
+  ASSERT_TRUE(isResponse(one, 3));
+  Payload onePayload(one);
+  EXPECT_EQ(onePayload.ids().size(), 1u);
+  EXPECT_TRUE(onePayload.whole());
+
+  // A keyword that only some photos carry: every match carries it.
+  std::vector<std::string> const originalKeywords = keywordsOf(ORIGINAL);
+  std::string filter;
+  std::size_t fewest = photos_.size() + 1;
+  for (std::string const& keyword : originalKeywords) {
+    std::size_t carriers = 0;
+    for (Photo const& photo : photos_) {
+      std::vector<std::string> const keywords = keywordsOf(photo.id);
+      carriers += std::count(keywords.begin(), keywords.end(), keyword);
+    }
+    if (carriers < fewest) {
+      fewest = carriers;
+      filter = keyword;
+    }
+  }
+  ASSERT_FALSE(filter.empty());
+  Answer const filtered = similar(20, {filter});
+  ASSERT_TRUE(isResponse(filtered, 3));
+  Payload filteredPayload(filtered);
+  Ids const matches = filteredPayload.ids();
+  EXPECT_TRUE(filteredPayload.whole());
+  EXPECT_FALSE(matches.empty());
+  EXPECT_LE(matches.size(), fewest);
+  for (std::int32_t id : matches) {
+    std::vector<std::string> const keywords = keywordsOf(id);
+    EXPECT_NE(std::find(keywords.begin(), keywords.end(), filter), keywords.end())
+        << id << " lacks " << filter;
+  }
+}
+
+void EndToEndTest::searchesByPrompt() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  // A text prompt (51): a whole list of registered photos.
+  Answer const prompt =
+      server_->ask(Request(51).text("a red sunset").u8(1).u32(5).f32(-1.f).ids({}));
+  ASSERT_TRUE(isResponse(prompt, 3));
+  Payload promptPayload(prompt);
+  for (std::int32_t id : promptPayload.ids()) EXPECT_TRUE(allIds().count(id)) << id;
+  EXPECT_TRUE(promptPayload.whole());
+}
+
+void EndToEndTest::searchesFaces() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  // Similar faces (23) of a photo without faces, conjunction 1: a whole
+  // SimilarFacesResponse (pairs and groups), or the engine's word that the
+  // example has no face to search with.
+  Request faces(23);
+  faces.u32(10).texts({}).texts({}).u8(1).texts({}).f32(-1.f).ids({ORIGINAL});
+  faces.u32(0).u8(1).ids({});
+  Answer const similarFaces = server_->ask(faces);
+  std::int64_t const facesError = _errorCode(similarFaces);
+  if (facesError < 0) {
+    ASSERT_TRUE(isResponse(similarFaces, 13));
+    Payload facesPayload(similarFaces);
+    std::uint32_t const pairs = facesPayload.count(8);
+    for (std::uint32_t i = 0; i < pairs; ++i) facesPayload.u32(), facesPayload.u32();
+    _groups(facesPayload);
+    EXPECT_TRUE(facesPayload.whole());
+  } else {
+    EXPECT_TRUE(facesError == 102 || facesError == 109) << "ErrorResponse code " << facesError;
+  }
+
+  // Face regions (24) of a registered photo: whole 29-byte entries.
+  Answer const regions =
+      server_->ask(Request(24).i32(ORIGINAL).flag(false).u32(0).raw({0, 0, 0, 0}));
+  ASSERT_TRUE(isResponse(regions, 14));
+  Payload regionsPayload(regions);
+  std::uint32_t const count = regionsPayload.count(29);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    regionsPayload.u32();
+    for (int f = 0; f < 5; ++f) regionsPayload.f32();
+    regionsPayload.u8();
+    regionsPayload.f32();
+  }
+  EXPECT_TRUE(regionsPayload.whole());
+}
+
+void EndToEndTest::findsDuplicates() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  Ids const everything = everyId();
+  // Fast search (hash codes of the colour histograms), strictness MEDIUM.
+  std::vector<Ids> groups;
+  fetchDuplicates(server_->ask(Request(37).flag(false).u8(3).ids(everything).ids({}).times({})), 1,
+                  groups);
+  if (HasFatalFailure()) return;
+  bool grouped = false;
+  for (Ids const& group : groups) {
+    if (std::find(group.begin(), group.end(), ORIGINAL) == group.end()) continue;
+    grouped = true;
+    EXPECT_NE(std::find(group.begin(), group.end(), BYTE_COPY), group.end());
+    EXPECT_NE(std::find(group.begin(), group.end(), NEAR_COPY), group.end());
+    EXPECT_EQ(std::find(group.begin(), group.end(), SEA), group.end());
+  }
+  EXPECT_TRUE(grouped) << "no group holds the original";
+}
+
+void EndToEndTest::filtersByDigests() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  // Filtering by file digests keeps only the byte copy with the original.
+  Request filter(39);
+  filter.u32(1).ids({ORIGINAL, BYTE_COPY, NEAR_COPY});
+  filter.u32(1).texts({photo(ORIGINAL).path.string(), photo(BYTE_COPY).path.string(),
+                       photo(NEAR_COPY).path.string()});
+  std::vector<Ids> same;
+  fetchDuplicates(server_->ask(filter), 2, same);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_EQ(_sorted(same[0]), (Ids{ORIGINAL, BYTE_COPY}));
+}
+
+void EndToEndTest::clustersBursts() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  Ids const everything = everyId();
+  // Capture times: only the two photos seconds apart form a burst.
+  Answer const bursts =
+      server_->ask(Request(40).f32(10.f).ids(everything).ids({}).times(timesOf(everything)));
+  ASSERT_TRUE(isResponse(bursts, 19));
+  Payload payload(bursts);
+  std::vector<Ids> const clusters = _groups(payload);
+  EXPECT_EQ(payload.count(5), 0u);
+  EXPECT_TRUE(payload.whole());
+  ASSERT_EQ(clusters.size(), 1u);
+  EXPECT_EQ(_sorted(clusters[0]), (Ids{BURST_FIRST, BURST_SECOND}));
+}
+
+void EndToEndTest::cullsAProject() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  Ids const everything = everyId();
+  std::string const project = "Holiday at the sea";
+
+  Request start(54);
+  start.u32(7).text(project).u8(1).u8(1).ids(everything).times(timesOf(everything)).ids({}).ids({});
+  std::size_t const configurationStart = start.bytes().size();
+  _writeConfiguration(start);
+  std::vector<std::uint8_t> const configuration(start.bytes().begin() + configurationStart,
+                                                start.bytes().end());
+  Answer const started = server_->ask(start);
+  ASSERT_TRUE(isResponse(started, 23));
+  Payload payload(started);
+  std::vector<Cluster> const clusters = _clusters(payload);
+  for (Cluster const& cluster : clusters) {
+    for (std::int32_t id : cluster.photos) EXPECT_TRUE(allIds().count(id)) << cluster.name;
+  }
+  ASSERT_TRUE(payload.whole());
+  ASSERT_GE(clusters.size(), 2u);
+  EXPECT_EQ(clusters[clusters.size() - 2].name, "Rejected");
+  EXPECT_EQ(clusters[clusters.size() - 2].type, 6);
+  EXPECT_EQ(clusters.back().name, "Selected");
+  EXPECT_EQ(clusters.back().type, 7);
+
+  // The stored configuration comes back byte for byte.
+  Answer const stored = server_->ask(Request(59).text(project));
+  ASSERT_TRUE(isResponse(stored, 26));
+  EXPECT_EQ(stored.payload, configuration);
+
+  Answer const projects = server_->ask(Request(60));
+  ASSERT_TRUE(isResponse(projects, 27));
+  Payload list(projects);
+  ASSERT_EQ(list.count(8), 1u);
+  EXPECT_EQ(list.u32(), 7u);
+  EXPECT_EQ(list.text(), project);
+  EXPECT_TRUE(list.whole());
+
+  // Verification with the clusters as the plug-in holds them.
+  Request verify(57);
+  verify.text(project).flag(false).u32(static_cast<std::uint32_t>(clusters.size()));
+  for (Cluster const& cluster : clusters)
+    verify.text(cluster.name).u8(cluster.type).ids(cluster.photos);
+  Answer const verified = server_->ask(verify);
+  ASSERT_TRUE(isResponse(verified, 24));
+  Payload check(verified);
+  EXPECT_EQ(_sorted(check.ids()), everything);
+  EXPECT_EQ(_clusters(check).size(), clusters.size());
+  check.ids();  // changed photos
+  EXPECT_TRUE(check.ids().empty()) << "photos not in the project";
+  EXPECT_TRUE(check.ids().empty()) << "missing extended analysis, not asked for";
+  check.bytes();
+  EXPECT_TRUE(check.whole());
+
+  // Clean-up: the plug-in keeps no project, so the server deletes it.
+  Answer const cleaned = server_->ask(Request(61).texts({}));
+  ASSERT_TRUE(isResponse(cleaned, 9));
+  EXPECT_EQ(cleaned.payload, std::vector<std::uint8_t>{1});
+  Answer const none = server_->ask(Request(60));
+  ASSERT_TRUE(isResponse(none, 27));
+  EXPECT_EQ(none.payload, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(_errorCode(server_->ask(Request(59).text(project))), 124);
+}
+
+void EndToEndTest::keepsTheRegistry() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  Ids incomplete;
+  Ids everything = everyId();
+  EXPECT_EQ(registeredIds(incomplete), everything);
+  // Only the small photo can be incomplete.
+  EXPECT_TRUE(incomplete.empty() || incomplete == Ids{FOREST}) << incomplete.size();
+
+  Answer const errors = server_->ask(Request(4));
+  ASSERT_TRUE(isResponse(errors, 4));
+  EXPECT_EQ(errors.payload, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+
+  // Deregistering one photo.
+  Answer const removed = server_->ask(Request(8).i32(NIGHT));
+  ASSERT_TRUE(isResponse(removed, 7));
+  Payload removedPayload(removed);
+  EXPECT_EQ(removedPayload.i32(), NIGHT);
+  EXPECT_TRUE(removedPayload.whole());
+  everything.erase(std::find(everything.begin(), everything.end(), NIGHT));
+  EXPECT_EQ(registeredIds(incomplete), everything);
+
+  // The plug-in no longer knows the photo an hour later: the check removes it.
+  Ids known = everything;
+  known.erase(std::find(known.begin(), known.end(), HOUR_LATER));
+  Answer const corrected = server_->ask(Request(3).ids(known));
+  ASSERT_TRUE(isResponse(corrected, 9));
+  EXPECT_EQ(corrected.payload, std::vector<std::uint8_t>{1});
+  EXPECT_EQ(registeredIds(incomplete), known);
+  Answer const consistent = server_->ask(Request(3).ids(known));
+  ASSERT_TRUE(isResponse(consistent, 9));
+  EXPECT_EQ(consistent.payload, std::vector<std::uint8_t>{0});
+}
+
+void EndToEndTest::backsUp() {
+  ASSERT_TRUE(registered_) << "needs the registered library";
+  Ids incomplete;
+  Ids const known = registeredIds(incomplete);
+  // Backup of both databases into files of their own.
+  fs::path const backups = folder_.path() / "backups";
+  fs::create_directories(backups);
+  Answer const backup = server_->ask(Request(34)
+                                         .text((backups / "backend copy.db").string())
+                                         .text((backups / "search copy.db").string()));
+  ::testing::AssertionResult const copied = isResponse(backup, 12);
+  EXPECT_TRUE(copied);
+  if (copied) {
+    _expectIntact(backups / "backend copy.db");
+    _expectIntact(backups / "search copy.db");
+    qor::testing::RawDb copy((backups / "backend copy.db").string());
+    EXPECT_EQ(copy.value("SELECT count(*) FROM images"), std::to_string(known.size()));
+  }
+  // A target that is a live database file is refused (code 3) before
+  // anything is written, and that file is kept.
+  fs::path const data = server_->data();
+  EXPECT_EQ(
+      _errorCode(server_->ask(
+          Request(34).text((data / "backend.db").string()).text((backups / "second.db").string()))),
+      3);
+  EXPECT_FALSE(fs::exists(backups / "second.db"));
+  EXPECT_EQ(_errorCode(server_->ask(Request(34)
+                                        .text((backups / "third.db").string())
+                                        .text((data / "tessiv_search.db").string()))),
+            3);
+  EXPECT_FALSE(fs::exists(backups / "third.db"));
+  _expectIntact(data / "backend.db");
+  _expectIntact(data / "tessiv_search.db");
+  EXPECT_EQ(registeredIds(incomplete), known);
+}
+
+void EndToEndTest::refusesBadInput() {
+  std::uint16_t const port = server_->port();
+  std::string const host = "127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string what;
+    std::string raw;
+    int http;
+    std::string body;
+  };
+  std::string const frameError = "\\x1701030000000000000000000000";
+  // clang-format off
+  std::vector<Case> const cases = {
+    {"a body without the prefix",    request("POST", host, "1e07"),             400, "Bad request."},
+    {"a character that is no digit", request("POST", host, "\\x1e0g"),          400, "Bad request."},
+    {"a truncated frame",            request("POST", host, "\\x1e110100"),      200, frameError},
+    {"a list count past the end",    request("POST", host, "\\x1e03e803000001000000"), 200, frameError},
+    {"an unknown request type",      request("POST", host, "\\x1e1b"),          200, frameError},
+    {"another protocol version",     request("POST", host, "\\x1f07"),          200, "\\x1701040000000000000000000000"},
+    {"a Host that is not loopback",  request("POST", "example.com", "\\x1e07"), 403, "Forbidden."},
+    {"a browser Origin",             request("POST", host, "\\x1e07", "Origin: http://example.com\r\n"), 403, "Forbidden."},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    Reply const reply = roundTrip(port, c.raw);
+    EXPECT_EQ(reply.status, c.http) << c.what;
+    EXPECT_EQ(reply.body, c.body) << c.what;
+    EXPECT_TRUE(server_->answersStatus()) << "after " << c.what;
+  }
+  // An oversize body is refused from its length alone, before it is sent.
+  {
+    Connection connection(port);
+    connection.send("POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: " +
+                    std::to_string((256ull << 20) + 1) + "\r\n\r\n\\x1e07");
+    Reply const reply = Reply::parse(connection.receiveAll());
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(reply.body, "Payload too large.");
+  }
+  EXPECT_TRUE(server_->answersStatus()) << "after an oversize body";
+}
+
+void EndToEndTest::shutsDown() {
+  Answer const okay = server_->ask(Request(6));
+  ASSERT_TRUE(isResponse(okay, 12));
+  EXPECT_TRUE(okay.payload.empty());
+  EXPECT_EQ(server_->process().wait(60s), 0) << server_->log();
+  EXPECT_THROW(Connection connection(server_->port()), std::runtime_error);
+  std::string const status = server_->status();
+  EXPECT_TRUE(std::regex_match(status, std::regex("5\\.0\\.6\\.[0-9a-f]{8}\n0\n"))) << status;
+  EXPECT_NE(server_->log().find("end with code 0 (ok)"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, Scenario) {
+  ASSERT_TRUE(
+      fs::equivalent(fs::path(kBuildFolder) / "bin" / "search-backend", QOR_SEARCH_BACKEND));
+  step("1 start on an empty folder", [&] { startsOnAnEmptyFolder(); });
+  ASSERT_TRUE(server_ && server_->answersStatus()) << "the server did not start";
+  step("2 register and analyse a library", [&] { registersALibrary(); });
+  step("3 keywords of the library and of a photo", [&] { tagsTheLibrary(); });
+  step("4a similar photos by colour", [&] { searchesSimilarPhotos(); });
+  step("4b text-prompt search", [&] { searchesByPrompt(); });
+  step("4c similar faces and face regions", [&] { searchesFaces(); });
+  step("5a fast duplicate search", [&] { findsDuplicates(); });
+  step("5b filter by file digests", [&] { filtersByDigests(); });
+  step("5c timestamp clustering", [&] { clustersBursts(); });
+  step("6 a culling project round trip", [&] { cullsAProject(); });
+  step("7a registry: list, deregister, consistency", [&] { keepsTheRegistry(); });
+  step("7b backup", [&] { backsUp(); });
+  step("8 bad input", [&] { refusesBadInput(); });
+  step("9 shut-down", [&] { shutsDown(); });
+}
+
+// ---- a kill during analysis ----------------------------------------------------
+
+// Larger photos, so that a batch of them takes a while.
+std::vector<Photo> _makeBatch(fs::path const& folder, std::int32_t firstId, int count) {
+  fs::create_directories(folder);
+  std::vector<Photo> photos;
+  for (int i = 0; i < count; ++i) {
+    std::int32_t const id = firstId + i;
+    cv::Scalar const from(37 * i % 256, 91 * i % 256, 53 * i % 256);
+    cv::Scalar const to(255 - 41 * i % 256, 29 * i % 256, 200);
+    fs::path const path = folder / ("photo " + std::to_string(id) + ".jpg");
+    _write(path, _encode(_picture(1600, 1200, from, to, static_cast<unsigned>(id)), ".jpg"));
+    photos.push_back({id, path, kBase + static_cast<std::uint32_t>(i) * kDay});
+  }
+  return photos;
+}
+
+Ids _registered(Server const& server) {
+  Answer const answer = server.ask(Request(5));
+  EXPECT_TRUE(isResponse(answer, 5));
+  Payload payload(answer);
+  Ids all = payload.ids();
+  payload.ids();
+  EXPECT_TRUE(payload.whole());
+  return _sorted(all);
+}
+
+TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
+  qor::testing::TempFolder folder("end-to-end-kill");
+  fs::path const data = folder.path() / "data";
+  std::vector<Photo> const first = _makeBatch(folder.path() / "first", 1, 3);
+  std::vector<Photo> const second = _makeBatch(folder.path() / "second", 100, 40);
+
+  std::set<std::int32_t> done;
+  {
+    Server server(data, freePort(), folder.path() / "server-1");
+    ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
+    ASSERT_TRUE(isResponse(server.ask(_registration(first)), 12));
+    std::vector<AnalysisResult> results;
+    ASSERT_TRUE(_awaitResults(server, first.size(), results, 300s)) << server.log();
+    for (AnalysisResult const& result : results) {
+      EXPECT_EQ(result.errorCode, 0) << result.id;
+      done.insert(result.id);
+    }
+
+    // The second batch is killed once some of it is done and some is not.
+    ASSERT_TRUE(isResponse(server.ask(_registration(second)), 12));
+    auto const deadline = std::chrono::steady_clock::now() + 300s;
+    std::vector<AnalysisResult> partial;
+    while (partial.empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+      ASSERT_TRUE(_fetchResults(server, partial));
+    }
+    ASSERT_FALSE(partial.empty()) << "no photo of the second batch was done";
+    server.process().signal(SIGKILL);
+    EXPECT_EQ(server.process().wait(30s), 128 + SIGKILL);
+    for (AnalysisResult const& result : partial) {
+      EXPECT_EQ(result.errorCode, 0) << result.id;
+      done.insert(result.id);
+    }
+    ASSERT_LT(done.size(), first.size() + second.size()) << "the batch ended before the kill";
+    std::cout << "Killed with " << done.size() << " of " << first.size() + second.size()
+              << " photos done" << std::endl;
+  }
+
+  Server server(data, freePort(), folder.path() / "server-2");
+  ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
+  _expectIntact(data / "backend.db");
+  _expectIntact(data / "tessiv_search.db");
+  Ids const after = _registered(server);
+  for (std::int32_t id : done) {
+    EXPECT_TRUE(std::binary_search(after.begin(), after.end(), id)) << "photo " << id << " lost";
+  }
+
+  // The photos the kill interrupted can be registered again.
+  std::vector<Photo> again;
+  for (Photo const& photo : second) {
+    if (!done.count(photo.id)) again.push_back(photo);
+  }
+  ASSERT_TRUE(isResponse(server.ask(_registration(again)), 12));
+  std::vector<AnalysisResult> results;
+  ASSERT_TRUE(_awaitResults(server, again.size(), results, 600s)) << server.log();
+  for (AnalysisResult const& result : results) EXPECT_EQ(result.errorCode, 0) << result.id;
+  Ids everything;
+  for (Photo const& photo : first) everything.push_back(photo.id);
+  for (Photo const& photo : second) everything.push_back(photo.id);
+  EXPECT_EQ(_registered(server), _sorted(everything));
+
+  server.process().signal(SIGTERM);
+  EXPECT_EQ(server.process().wait(60s), 143);
+  EXPECT_EQ(server.status().substr(server.status().size() - 4), "143\n");
+}
+
+}  // namespace
+}  // namespace qor::lrplugin::testing
