@@ -43,6 +43,22 @@ inline constexpr std::string_view kTextEncoderNotLoaded        = "Associated tex
 inline constexpr std::string_view kTextEncoderNotLoadedEnd     = " not found!";
 inline constexpr std::string_view kEmptyQueryDescriptor        = "Got an empty query descriptor!";
 
+// Similar-faces search.
+inline constexpr std::string_view kRegionsWithoutImages        = "registered image regions without registered image given";
+inline constexpr std::string_view kNoExampleRegion             = "no example region given";
+inline constexpr std::string_view kTooManyExampleFaces         = "too many example face regions given";
+inline constexpr std::string_view kFacesNoDistanceMeasure      = "RequestHandler: _getDistanceMeasure: Bad configuration for feature type ";
+inline constexpr std::string_view kFacesNoDistanceMeasureEnd   = ". Missing distance measure assignment";
+inline constexpr std::string_view kFacesSegmenterType          = "Segmenter type ";
+inline constexpr std::string_view kFacesUnknownToFeatureType   = " unknown to feature type ";
+inline constexpr std::string_view kNoShapesOfRegistered        = "No unregistered regions specified for registered image";
+inline constexpr std::string_view kNoShapesOfUnregistered      = "No unregistered regions specified for unregistered image";
+inline constexpr std::string_view kShapesWithoutFileUri        = "RequestHandler: To use unregistered image regions, images have to be specified by file URI";
+inline constexpr std::string_view kShapesOfMixedSegmenters     = "RequestHandler: SegmenterType of all unregistered regions of an image must be the same";
+inline constexpr std::string_view kFaceSearchFailed            = "RequestHandler: GetSimilarFaces: GetSimilarFacesOperation: ";
+inline constexpr std::string_view kConjunctionNotImplemented   = "Not implemented for conjunction";
+inline constexpr std::string_view kFacesImageDataFailed        = "RequestHandler: GetImageDataOperation: ";
+
 // Distance limits.
 inline constexpr std::string_view kClusteringWithCodes         = "RequestHandler: GetDistanceLimitRequest: combination of DistanceLimitApplication::IMAGE_CLUSTERING and withBitcodes is not supported";
 inline constexpr std::string_view kUnknownApplication          = "Unknown distance limit application: ";

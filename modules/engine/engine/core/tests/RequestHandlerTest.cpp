@@ -31,20 +31,12 @@ constexpr char kNotImplemented[] =
     "RequestHandler: handle is not implemented for this Request or Request is missing "
     "DEFINE_VISITABLE(): ";
 
-TEST_F(RequestHandlerTest, RequestsWithoutAHandlerYetThrow116WithTheirTypeName) {
+TEST_F(RequestHandlerTest, RequestsWithoutAHandlerThrow116WithTheirTypeName) {
   start(settings());
-  std::vector<std::shared_ptr<Request>> const requests = {
-      std::make_shared<UnlistedRequest>(),
-      std::make_shared<GetSimilarFacesRequest>(
-          10, 0.5F, engine::SimilarFacesConjunction::AND, false, false,
-          std::vector<engine::RegisteredImage>{}, GetSimilarFacesRequest::RegisteredImageRegions{},
-          GetSimilarFacesRequest::RegisteredImageUnregisteredRegions{}, false, "", ""),
-  };
-  for (auto const& request : requests) {
-    auto const error = thrown([&] { send(*request); });
-    EXPECT_EQ(error.statusCode(), error_handling::NOT_IMPLEMENTED);
-    EXPECT_EQ(error.description(), kNotImplemented + std::string(typeid(*request).name()));
-  }
+  UnlistedRequest const request;
+  auto const error = thrown([&] { send(request); });
+  EXPECT_EQ(error.statusCode(), error_handling::NOT_IMPLEMENTED);
+  EXPECT_EQ(error.description(), kNotImplemented + std::string(typeid(request).name()));
 }
 
 TEST_F(RequestHandlerTest, GuardsAnswerWithTheirCodeAndText) {

@@ -407,15 +407,13 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // orientation; the reply maps old region ids to new ones.
   Reply handle(messages::RotateRegionsForImagesRequest const& request);
 
-  // --- Handled by later parts of the engine --------------------------------
-  // Each answers as the default handler does (116) until its concern lands.
+  // --- Similar-faces search (src/handlers/SimilarFacesHandler.cpp) ------
+  // The searches' convention (src/SearchConvention.hpp); a failed face
+  // search answers 203 with its own text, without the request's prefix.
 
-  // Search, duplicates and clustering.
-  Reply handle(messages::GetSimilarFacesRequest const& r) { return later(r); }
+  Reply handle(messages::GetSimilarFacesRequest const& request);
 
  private:
-  Reply later(messages::Request const& request) { return handle(request); }
-
   // The convention: shared lock, the guards of Request's row, catch clauses;
   // `failurePrefix` goes before the text of every failure it answers.
   template <class Request, class Body>

@@ -1,0 +1,311 @@
+// Photos showing faces like example faces: stored faces of registered
+// photos, or shapes drawn on registered or unregistered photos and described
+// on the spot. With AND a photo must show a different matching face for every
+// example (one list ranked by the summed distances); with OR every example
+// gets its own list, one entry per photo with its closest face.
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "../ImageChecks.hpp"
+#include "../PhotoLoading.hpp"
+#include "../RegionDescriptors.hpp"
+#include "../RegionFeatureRoutines.hpp"
+#include "../SearchConvention.hpp"
+#include "../SearchTexts.hpp"
+#include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/database/operations/GetImageDataOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetSimilarFacesOperation.hpp"
+#include "qor/tessiv/engine/database/results/ImageDataResult.hpp"
+#include "qor/tessiv/engine/database/results/RegionRetrievalResult.hpp"
+#include "qor/tessiv/engine/messages/replies/SimilarFacesImagesReply.hpp"
+
+namespace qor::tessiv::engine {
+
+namespace ops = database::operations;
+
+using algorithms::misc::ImageWrapper;
+using error_handling::TessivException;
+using messages::GetSimilarFacesRequest;
+using messages::SimilarFacesImagesReply;
+
+namespace {
+
+std::string _text(std::string_view text) { return std::string(text); }
+
+// (image id, region id, distance), by ascending distance.
+using FaceRows = std::vector<std::tuple<unsigned long long, unsigned long long, float>>;
+
+struct FaceMatch {
+  unsigned long long imageId;
+  std::vector<unsigned long long> regionIds;
+  float distance;
+};
+
+// The photos showing a distinct face for every example, each example in turn
+// claiming its closest face not claimed before, ranked by the summed
+// distances; at most `limit` (0: all).
+std::vector<FaceMatch> _combineAll(std::vector<FaceRows> const& perExample, unsigned int limit) {
+  std::map<unsigned long long, std::vector<std::pair<unsigned long long, float>>> perImage;
+  for (FaceRows const& rows : perExample) {
+    std::set<unsigned long long> seen;
+    for (auto const& [image, region, distance] : rows) {
+      if (seen.count(image) != 0) continue;
+      auto& faces = perImage[image];
+      // A face an earlier example claimed: this example's next row for the
+      // photo may claim another one.
+      bool const claimed = std::any_of(faces.begin(), faces.end(),
+                                       [&](auto const& face) { return face.first == region; });
+      if (claimed) continue;
+      faces.emplace_back(region, distance);
+      seen.insert(image);
+    }
+  }
+  std::vector<FaceMatch> matches;
+  for (auto& [image, faces] : perImage) {
+    if (faces.size() != perExample.size()) continue;
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](auto const& a, auto const& b) { return a.second < b.second; });
+    FaceMatch match{image, {}, 0.0F};
+    for (auto const& [region, distance] : faces) {
+      match.regionIds.push_back(region);
+      match.distance += distance;
+    }
+    matches.push_back(std::move(match));
+  }
+  std::stable_sort(matches.begin(), matches.end(),
+                   [](FaceMatch const& a, FaceMatch const& b) { return a.distance < b.distance; });
+  if (limit != 0 && matches.size() > limit) matches.resize(limit);
+  return matches;
+}
+
+// (file URI, custom id, thumbnail bytes) by image id.
+using PhotoData = std::map<unsigned long long,
+                           std::tuple<std::string, unsigned long long, std::vector<unsigned char>>>;
+
+// The matches of photos still stored, in order.
+SimilarFacesImagesReply::Results _resultsOf(std::vector<FaceMatch> const& matches,
+                                            PhotoData const& data) {
+  SimilarFacesImagesReply::Results results;
+  for (FaceMatch const& match : matches) {
+    auto const found = data.find(match.imageId);
+    if (found == data.end()) continue;
+    results.emplace_back(RegisteredImage(std::get<0>(found->second)), match.regionIds,
+                         static_cast<double>(match.distance));
+  }
+  return results;
+}
+
+std::vector<FaceMatch> _matchesOf(FaceRows const& rows) {
+  std::vector<FaceMatch> matches;
+  for (auto const& [image, region, distance] : rows) matches.push_back({image, {region}, distance});
+  return matches;
+}
+
+}  // namespace
+
+template <class Transaction>
+auto RequestHandler<Transaction>::handle(GetSimilarFacesRequest const& request) -> Reply {
+  return answerSearch<GetSimilarFacesRequest, GetSimilarFacesRequest,
+                      /*prefixEveryFailure=*/true>([&]() -> Reply {
+    std::string const prefix = requestPrefix<GetSimilarFacesRequest>();
+    std::string const& segmenterType = request.segmenterTypeToGetSimilarFacesFor();
+    std::string const& featureType = request.featureTypeToGetSimilarFacesFor();
+    bool const all = request.conjunction() == SimilarFacesConjunction::AND;
+    bool const any = request.conjunction() == SimilarFacesConjunction::OR;
+    checkSegmenterType(segmenterType);
+    checkFeatureTypes({featureType});
+    if (request.hasRegisteredImageRegions() && !request.hasRegisteredImages()) {
+      throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kRegionsWithoutImages));
+    }
+    if (!request.hasRegisteredImageRegions() && !request.hasRegisteredImageUnregisteredRegions() &&
+        !request.hasUnregisteredImageRegions()) {
+      throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kNoExampleRegion));
+    }
+    if (all) {
+      std::size_t count = 0;
+      for (auto const& [photo, ids] : request.registeredImageRegions()) count += ids.size();
+      for (auto const& [photo, shapes] : request.registeredImageUnregisteredRegions()) {
+        count += shapes.size();
+      }
+      for (auto const& [photo, shapes] : request.unregisteredImageRegions()) count += shapes.size();
+      // Each example is one more database search and one more face every
+      // found photo must show.
+      if (count > 10) {
+        throw TessivException(error_handling::TOO_MANY_EXAMPLE_FACES,
+                              _text(texts::kTooManyExampleFaces));
+      }
+    }
+    _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction_);
+    auto const measures = utility::Configuration::instance().distanceMeasuresAssignments();
+    auto const measure = measures.find(featureType);
+    if (measure == measures.end()) {
+      throw TessivException(error_handling::INVALID_ARGUMENT,
+                            _text(texts::kFacesNoDistanceMeasure) + featureType +
+                                _text(texts::kFacesNoDistanceMeasureEnd));
+    }
+    for (RegisteredImage const& photo : request.registeredImages()) {
+      _checkImageAnalyzed(photo, /*eachIdentifier=*/false, transaction_);
+    }
+
+    SimilarFacesImagesReply::RegisteredImageResultLists storedKeys;
+    SimilarFacesImagesReply::RegisteredImageResultLists registeredShapeKeys;
+    SimilarFacesImagesReply::UnregisteredImageResultLists unregisteredShapeKeys;
+    std::vector<std::vector<float>> queries;
+    if (request.hasRegisteredImageRegions()) {
+      StoredRegionFeaturesByImage const features = _getRegisteredRegionFeatures(
+          request.registeredImageRegions(), featureType, /*skipMissing=*/false, transaction_);
+      std::map<std::pair<RegisteredImage, unsigned long long>, std::vector<float>> stored;
+      for (RegisteredImage const& photo : request.registeredImages()) {
+        auto const found = features.find(photo);
+        if (found == features.end()) continue;
+        for (auto const& [regionId, descriptor] : found->second) {
+          stored.emplace(std::make_pair(photo, regionId), descriptor);
+        }
+      }
+      for (auto& [key, descriptor] : stored) {
+        storedKeys.emplace(key, SimilarFacesImagesReply::Results());
+        queries.push_back(std::move(descriptor));
+      }
+    }
+    if (request.hasUnregisteredImageRegions() || request.hasRegisteredImageUnregisteredRegions()) {
+      auto const extractor = findFeatureExtractor(featureType);
+      auto const& handled = (*extractor)->getSegmenterNames();
+      if (std::find(handled.begin(), handled.end(), segmenterType) == handled.end()) {
+        throw TessivException(error_handling::INVALID_ARGUMENT,
+                              _text(texts::kFacesSegmenterType) + segmenterType +
+                                  _text(texts::kFacesUnknownToFeatureType) + featureType);
+      }
+      auto const describe = [&](ImageBase const& photo, KeyedRegions const& shapes,
+                                std::string_view noShapes) {
+        if (shapes.empty()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT, prefix + _text(noShapes));
+        }
+        if (!photo.hasFileUri()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                _text(texts::kShapesWithoutFileUri));
+        }
+        ImageWrapper wrapper(_loadPhoto(photo));
+        if (!request.preprocessUnregisteredRegions()) {
+          return _processImageRegions(wrapper, shapes, **extractor, nullptr, std::nullopt);
+        }
+        std::string const& segmenter = shapes.begin()->second->getSegmenter();
+        for (auto const& [index, shape] : shapes) {
+          if (shape->getSegmenter() != segmenter) {
+            throw TessivException(error_handling::INVALID_ARGUMENT,
+                                  _text(texts::kShapesOfMixedSegmenters));
+          }
+        }
+        return _processImageRegions(wrapper, shapes, **extractor, *findSegmenter(segmenter),
+                                    algorithms::segmentation::FACE_REGION_0);
+      };
+      std::vector<std::vector<float>> shapeQueries;
+      for (auto const& [photo, shapes] : request.registeredImageUnregisteredRegions()) {
+        for (auto& [index, descriptor] : describe(photo, shapes, texts::kNoShapesOfRegistered)) {
+          registeredShapeKeys.emplace(std::make_pair(photo, index),
+                                      SimilarFacesImagesReply::Results());
+          shapeQueries.push_back(std::move(descriptor));
+        }
+      }
+      for (auto const& [photo, shapes] : request.unregisteredImageRegions()) {
+        for (auto& [index, descriptor] : describe(photo, shapes, texts::kNoShapesOfUnregistered)) {
+          unregisteredShapeKeys.emplace(std::make_pair(photo, index),
+                                        SimilarFacesImagesReply::Results());
+          shapeQueries.push_back(std::move(descriptor));
+        }
+      }
+      queries.insert(queries.end(), shapeQueries.begin(), shapeQueries.end());
+    }
+
+    bool const several = queries.size() >= 2;
+    unsigned int const minFaceRegions = all && several ? static_cast<unsigned>(queries.size()) : 0;
+    // With several examples the database bound is widened, as the summed
+    // distances of a photo decide afterwards.
+    float const distanceLimit = all && several && request.distanceLimit() > 0
+                                    ? request.distanceLimit() * 1.5F
+                                    : request.distanceLimit();
+    std::vector<FaceRows> perExample;
+    for (std::vector<float> const& query : queries) {
+      ops::RegionRetrievalResult rows;
+      transaction_(ops::GetSimilarFacesOperation(
+                       query, segmenterType, featureType, measure->second, distanceLimit,
+                       any ? request.limit() : 0, any, minFaceRegions, request.regionAnnotations(),
+                       request.annotations(), request.restrictionCustomIds()),
+                   rows);
+      if (!rows.status()) {
+        return std::make_unique<messages::StatusReply>(
+            error_handling::DATABASE_OPERATION_FAILED,
+            _text(texts::kFaceSearchFailed) + rows.description());
+      }
+      if (all && rows.elements().empty()) {
+        return std::make_unique<SimilarFacesImagesReply>(SimilarFacesImagesReply::Results());
+      }
+      perExample.emplace_back(rows.elements().begin(), rows.elements().end());
+    }
+
+    std::vector<std::vector<FaceMatch>> lists;
+    if (any) {
+      for (FaceRows const& rows : perExample) lists.push_back(_matchesOf(rows));
+    } else if (all) {
+      lists.push_back(_combineAll(perExample, request.limit()));
+    } else {
+      throw TessivException(error_handling::INVALID_ARGUMENT,
+                            _text(texts::kConjunctionNotImplemented));
+    }
+    std::set<unsigned long long> found;
+    for (auto const& list : lists) {
+      for (FaceMatch const& match : list) found.insert(match.imageId);
+    }
+
+    PhotoData data;
+    if (!found.empty()) {
+      ops::ImageDataResult rows;
+      transaction_(
+          ops::GetImageDataOperation(std::vector<unsigned long long>(found.begin(), found.end()),
+                                     request.getThumbnail(), request.getCustomId()),
+          rows);
+      if (!rows.status()) {
+        throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
+                              _text(texts::kFacesImageDataFailed) + rows.description());
+      }
+      for (auto const& [imageId, fileUri, customId, thumbnail] : rows.elements()) {
+        data.emplace(imageId, std::make_tuple(fileUri, customId, thumbnail));
+      }
+    }
+    SimilarFacesImagesReply::CustomIds customIds;
+    SimilarFacesImagesReply::Thumbnails thumbnails;
+    for (auto const& [imageId, photo] : data) {
+      auto const& [fileUri, customId, thumbnail] = photo;
+      if (request.getCustomId()) customIds.emplace(fileUri, customId);
+      if (request.getThumbnail()) thumbnails.emplace_back(fileUri, thumbnail);
+    }
+
+    std::unique_ptr<SimilarFacesImagesReply> reply;
+    if (all) {
+      reply = std::make_unique<SimilarFacesImagesReply>(_resultsOf(lists.front(), data));
+    } else {
+      // The examples' lists in query order: stored faces, then shapes on
+      // registered photos, then shapes on unregistered ones.
+      auto list = lists.begin();
+      for (auto* keys : {&storedKeys, &registeredShapeKeys}) {
+        for (auto& [key, results] : *keys) results = _resultsOf(*list++, data);
+      }
+      for (auto& [key, results] : unregisteredShapeKeys) results = _resultsOf(*list++, data);
+      reply = std::make_unique<SimilarFacesImagesReply>(storedKeys, registeredShapeKeys,
+                                                        unregisteredShapeKeys);
+    }
+    if (request.getCustomId()) reply->setCustomIds(customIds);
+    if (request.getThumbnail()) reply->setThumbnails(thumbnails);
+    return reply;
+  });
+}
+
+template auto RequestHandler<EngineTransaction>::handle(GetSimilarFacesRequest const&) -> Reply;
+
+}  // namespace qor::tessiv::engine
