@@ -222,6 +222,58 @@ TEST_F(SearchHandlersEngineTest, DrawingNeverWritesALiveDatabaseFile) {
   });
 }
 
+// Photo 5 shows a face on the right and one on the left; 6 one face like the
+// left, 7 one like the right, 8 both.
+TEST_F(SearchHandlersEngineTest, SimilarFacesByModeThroughTheEngine) {
+  inChildProcess([&] {
+    startEngine();
+    std::vector<std::shared_ptr<segmentation::ImageRegion const>> faces5;
+    auto const store = [&](unsigned long long id, std::vector<std::vector<float>> const& faces) {
+      qor::tessiv::testing::StoredPhoto photo{
+          "file:///p/" + std::to_string(id) + ".jpg", id, {{wholeImageRegion()}}, handlerPlugins()};
+      for (std::size_t i = 0; i < faces.size(); ++i) {
+        auto const face = faceRegion(static_cast<int>(i), 0.6F - 0.5F * static_cast<float>(i),
+                                     0.01F * static_cast<float>(id), 0.2F);
+        if (id == 5) faces5.push_back(face);
+        photo.regions.push_back(
+            {face, {}, {qor::tessiv::engine::FeatureResult("FaceIdentityExtractor", faces[i])}});
+      }
+      storePhoto(photo);
+    };
+    store(5, {{0, 1, 0, 0}, {1, 0, 0, 0}});
+    store(6, {{1, 0.1F, 0, 0}});
+    store(7, {{0, 1, 0.1F, 0}});
+    store(8, {{1, 0.2F, 0, 0}, {0.1F, 1, 0, 0}});
+    int const right = static_cast<int>(idOf(faces5[0]));
+    int const left = static_cast<int>(idOf(faces5[1]));
+
+    // Mode 2 without request regions: the photo's frontal faces, one pair
+    // and one list each, by ascending region id.
+    GetSimilarFacesRequest each;
+    each.setConjunction(2);
+    each.setLimit(2);
+    each.setExamplePhotoIds({5});
+    auto const perFace = as<SimilarFacesResponse>(records.ready(23)->handleRequest(each));
+    std::map<int, std::vector<int>> const expected = {{right, {5, 7}}, {left, {5, 6}}};
+    SimilarFacesResponse::Faces pairs;
+    std::vector<std::vector<int>> groups;
+    for (auto const& [region, photos] : expected) {
+      pairs.emplace_back(5, region);
+      groups.push_back(photos);
+    }
+    EXPECT_EQ(perFace.faces(), pairs);
+    EXPECT_EQ(perFace.photoIdGroups(), groups);
+
+    // Mode 1: no pairs, one list of the photos showing both faces.
+    GetSimilarFacesRequest all;
+    all.setConjunction(1);
+    all.setExamplePhotoIds({5});
+    auto const together = as<SimilarFacesResponse>(records.ready(23)->handleRequest(all));
+    EXPECT_TRUE(together.faces().empty());
+    EXPECT_EQ(together.photoIdGroups(), (std::vector<std::vector<int>>{{5, 8}}));
+  });
+}
+
 TEST_F(SearchHandlersEngineTest, KeywordSearch) {
   inChildProcess([&] {
     startEngine();
