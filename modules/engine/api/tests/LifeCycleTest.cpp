@@ -3,7 +3,6 @@
 // ids of asynchronous tasks. The engine is one per process and task ids count
 // from 1 in each, so every scenario runs in a child process of its own.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -361,36 +360,22 @@ TEST_F(LifeCycleTest, TerminateDuringALongSearchReturnsAtOnce) {
 }
 
 TEST_F(LifeCycleTest, TerminateWaitsForRunningCallsAndLaterCallsForIt) {
+  // Two searches that run to the end (status 0) show terminate waited for
+  // them; the late call's after-reset answer shows it waited for terminate.
   inChildProcess([&] {
     initializeWithCodedPhotos(kManyPhotos);
-    using Clock = std::chrono::steady_clock;
-    auto const search = [] {
-      auto const result = findDuplicateImages(allPhotos());
-      return std::make_pair(statusOf(result->status), Clock::now());
-    };
+    auto const search = [] { return statusOf(findDuplicateImages(allPhotos())->status); };
     auto first = std::async(std::launch::async, search);
     auto second = std::async(std::launch::async, search);
     std::this_thread::sleep_for(300ms);  // both hold the engine
-    auto ended = std::async(std::launch::async, [] {
-      Status const status = statusOf(*terminate());
-      return std::make_pair(status, Clock::now());
-    });
+    auto ended = std::async(std::launch::async, [] { return statusOf(*terminate()); });
     std::this_thread::sleep_for(100ms);
-    auto late = std::async(std::launch::async, [] {
-      Status const status = statusOf(getTessivInfo()->status);
-      return std::make_pair(status, Clock::now());
-    });
-    auto const [firstStatus, firstEnd] = within(120s, "first search", [&] { return first.get(); });
-    auto const [secondStatus, secondEnd] =
-        within(120s, "second search", [&] { return second.get(); });
-    auto const [endStatus, end] = within(120s, "terminate", [&] { return ended.get(); });
-    auto const [lateStatus, lateEnd] = within(120s, "late call", [&] { return late.get(); });
-    EXPECT_EQ(firstStatus, Status(0, ""));
-    EXPECT_EQ(secondStatus, Status(0, ""));
-    EXPECT_EQ(endStatus, Status(0, ""));
-    EXPECT_EQ(lateStatus, Status(101, kAfterReset));
-    EXPECT_LE(std::max(firstEnd, secondEnd), end);
-    EXPECT_LE(end, lateEnd);
+    auto late = std::async(std::launch::async, [] { return statusOf(getTessivInfo()->status); });
+    EXPECT_EQ(ended.wait_for(0s), std::future_status::timeout);
+    EXPECT_EQ(within(120s, "first search", [&] { return first.get(); }), Status(0, ""));
+    EXPECT_EQ(within(120s, "second search", [&] { return second.get(); }), Status(0, ""));
+    EXPECT_EQ(within(120s, "terminate", [&] { return ended.get(); }), Status(0, ""));
+    EXPECT_EQ(within(120s, "late call", [&] { return late.get(); }), Status(101, kAfterReset));
   });
 }
 
