@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,66 @@ std::size_t occurrences(std::string const& text, std::string const& part) {
 class LifeCycleTest : public tessiv::testing::EngineTest {
  protected:
   Status initialized(EngineSettings const& s) { return statusOf(*initialize(initializerOf(s))); }
+
+  // The engine with the core's extractor and its code mapper, over
+  // `count` photos (custom ids 1 ... count) whose codes all differ but
+  // those of 1 and 2: a search among all of them compares every pair, so
+  // it runs for a while, and finds the one group {1, 2}.
+  void initializeWithCodedPhotos(int count) {
+    plugins.writeModel(tessiv::testing::kCodeTable, "P1");
+    ASSERT_EQ(initialized(fullSettings()), Status(0, ""));
+    // A code of four bytes from 1 to 127, one per photo number.
+    std::string const code =
+        "CAST(char(1 + c % 127, 1 + c / 127 % 127, 1 + c / 16129 % 127, 1) AS BLOB)";
+    db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+              std::to_string(count) +
+              "), numbered(i, c) AS (SELECT i, CASE WHEN i = 2 THEN 1 ELSE i END FROM n) "
+              "INSERT INTO images (id, file_uri, custom_id, analysis_status) "
+              "SELECT i, 'file:///p' || i || '.jpg', i, 1 FROM numbered;"
+              "INSERT OR IGNORE INTO regions (id, region_number, region_data, region_type) "
+              "VALUES (1, 0, 'region1', 1);"
+              "INSERT INTO region_relations (image_id, region_id, plugin_id) SELECT images.id, 1, "
+              "plugins.id FROM images, plugins WHERE plugin_name = 'CoreTestSegmenter';"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+              std::to_string(count) +
+              "), numbered(i, c) AS (SELECT i, CASE WHEN i = 2 THEN 1 ELSE i END FROM n) "
+              "INSERT INTO " +
+              std::string(tessiv::testing::kCodeTable) + "_bitcodes SELECT i, 1, " + code +
+              " FROM numbered;");
+  }
+
+  // A search among all photos for equal codes, on the calling thread.
+  static FindDuplicateImagesWithDescriptorsData allPhotos() {
+    return FindDuplicateImagesWithDescriptorsData("CoreTestExtractor", 0, {}, {}, 0);
+  }
+
+  static AsyncTaskStatus stateOf(unsigned long long task) {
+    return getAsyncTaskStatus(GetAsyncTaskStatusData(task))->taskStatus;
+  }
+
+  // Waits until the task is past `state`, at most a minute.
+  static AsyncTaskStatus stateAfter(unsigned long long task, AsyncTaskStatus state) {
+    auto const end = std::chrono::steady_clock::now() + 60s;
+    AsyncTaskStatus now = stateOf(task);
+    while (now == state && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(1ms);
+      now = stateOf(task);
+    }
+    return now;
+  }
+
+  static std::set<std::set<unsigned long long>> groupsOf(DuplicateImagesResult const& result) {
+    std::set<std::set<unsigned long long>> groups;
+    for (auto const& cluster : result.duplicateClusters) {
+      std::set<unsigned long long> ids;
+      for (auto const& member : cluster) ids.insert(std::get<0>(member));
+      groups.insert(ids);
+    }
+    return groups;
+  }
+
+  // Enough photos that a search among all of them outlasts the checks on it.
+  static constexpr int kManyPhotos = 20000;
 };
 
 TEST_F(LifeCycleTest, BeforeInitializeCallsAnswerNotInitialized) {
@@ -252,6 +314,68 @@ TEST_F(LifeCycleTest, ConcurrentInitialisationsEachBuildTheirOwnSettings) {
     std::thread second(attempts, "/second-folder", "/first-folder");
     first.join();
     second.join();
+  });
+}
+
+TEST_F(LifeCycleTest, ADuplicateSearchTaskIsFetchedOnceOrCanceled) {
+  inChildProcess([&] {
+    initializeWithCodedPhotos(kManyPhotos);
+    auto const started = findDuplicateImagesAsync(allPhotos());
+    ASSERT_EQ(statusOf(started->status), Status(0, ""));
+    ASSERT_EQ(started->taskId, 1u);
+    EXPECT_EQ(getAsyncTaskResultFindDuplicateImages(GetAsyncTaskResultData(1))->status.statusCode,
+              601u);
+    EXPECT_EQ(
+        statusOf(
+            getAsyncTaskResultFilterDuplicateImagesByFileHashes(GetAsyncTaskResultData(1))->status),
+        Status(100, "Asynchronous task has a different type than requested"));
+    ASSERT_EQ(stateAfter(1, AsyncTaskStatus::CREATED), AsyncTaskStatus::RUNNING);
+    ASSERT_EQ(stateAfter(1, AsyncTaskStatus::RUNNING), AsyncTaskStatus::FINISHED);
+    auto const fetched = getAsyncTaskResultFindDuplicateImages(GetAsyncTaskResultData(1));
+    EXPECT_EQ(statusOf(fetched->status), Status(0, ""));
+    EXPECT_EQ(groupsOf(*fetched), (std::set<std::set<unsigned long long>>{{1, 2}}));
+    EXPECT_EQ(statusOf(getAsyncTaskResultFindDuplicateImages(GetAsyncTaskResultData(1))->status),
+              Status(130, "AsyncTaskMap: Asynchronous task is unknown 1"));
+
+    // A running search, canceled.
+    ASSERT_EQ(findDuplicateImagesAsync(allPhotos())->taskId, 2u);
+    ASSERT_EQ(stateAfter(2, AsyncTaskStatus::CREATED), AsyncTaskStatus::RUNNING);
+    EXPECT_EQ(statusOf(*cancelAsyncTask(CancelAsyncTaskData(2))),
+              Status(0, "CancelAsyncTaskRequest was successful"));
+    EXPECT_EQ(stateAfter(2, AsyncTaskStatus::RUNNING), AsyncTaskStatus::CANCELED);
+    EXPECT_EQ(getAsyncTaskResultFindDuplicateImages(GetAsyncTaskResultData(2))->status.statusCode,
+              602u);
+  });
+}
+
+TEST_F(LifeCycleTest, TerminateDuringALongSearchReturnsAtOnce) {
+  inChildProcess([&] {
+    initializeWithCodedPhotos(kManyPhotos);
+    ASSERT_EQ(findDuplicateImagesAsync(allPhotos())->taskId, 1u);
+    ASSERT_EQ(stateAfter(1, AsyncTaskStatus::CREATED), AsyncTaskStatus::RUNNING);
+    auto const begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(within(30s, "terminate", [] { return statusOf(*terminate()); }), Status(0, ""));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+  });
+}
+
+TEST_F(LifeCycleTest, TerminateWaitsForRunningCallsAndLaterCallsForIt) {
+  // Two searches that run to the end (status 0) show terminate waited for
+  // them; the late call's after-reset answer shows it waited for terminate.
+  inChildProcess([&] {
+    initializeWithCodedPhotos(kManyPhotos);
+    auto const search = [] { return statusOf(findDuplicateImages(allPhotos())->status); };
+    auto first = std::async(std::launch::async, search);
+    auto second = std::async(std::launch::async, search);
+    std::this_thread::sleep_for(300ms);  // both hold the engine
+    auto ended = std::async(std::launch::async, [] { return statusOf(*terminate()); });
+    std::this_thread::sleep_for(100ms);
+    auto late = std::async(std::launch::async, [] { return statusOf(getTessivInfo()->status); });
+    EXPECT_EQ(ended.wait_for(0s), std::future_status::timeout);
+    EXPECT_EQ(within(120s, "first search", [&] { return first.get(); }), Status(0, ""));
+    EXPECT_EQ(within(120s, "second search", [&] { return second.get(); }), Status(0, ""));
+    EXPECT_EQ(within(120s, "terminate", [&] { return ended.get(); }), Status(0, ""));
+    EXPECT_EQ(within(120s, "late call", [&] { return late.get(); }), Status(101, kAfterReset));
   });
 }
 
