@@ -378,6 +378,54 @@ TEST_F(PhotoBatchTest, ResetInFocusScoresRemovesTheFocusCheckTaggerResults) {
   });
 }
 
+// A face's focus state: 2 while the focus tagger has not run, 1 with its
+// score once it ran on the sent pixels (only read afterwards, so a failing
+// tagger no longer matters), 3 when it ran without scoring that face.
+TEST_F(PhotoBatchTest, FaceFocusStatesAndAScoreComputedOnce) {
+  inChildProcess([&] {
+    EngineSettings settings = with("FaceRegionSegmenter", "FACES", "4 0.1 0.1 0.5 0.5");
+    std::string const failing = folder.file("focus-fails");
+    settings.pluginParameters["FocusCheckTagger"]["FAIL_WHILE"] = failing;
+    startEngine(settings);
+    registered(21, "p21.jpg");
+    std::ifstream file(folder.file("p21.jpg"), std::ios::binary);
+    std::vector<std::uint8_t> const bytes((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+    auto const focus = [&](bool sendPixels) {
+      GetPhotoFaceRegionsRequest request;
+      request.setPhotoId(21);
+      request.setUseImageData(sendPixels);
+      if (sendPixels) request.setImageData(bytes);
+      auto const faces = as<FaceRegionsResponse>(handler(24).handleRequest(request)).faceRegions();
+      EXPECT_EQ(faces.size(), 1u);
+      return faces.empty() ? std::make_pair(0, -1.0F)
+                           : std::make_pair(int{faces[0].focusStatus()}, faces[0].focusValue());
+    };
+    EXPECT_EQ(focus(false), std::make_pair(2, 0.0F));
+    EXPECT_EQ(focus(true), std::make_pair(1, 0.75F));
+    std::ofstream(failing) << "on";
+    EXPECT_EQ(focus(true), std::make_pair(1, 0.75F));
+    EXPECT_EQ(focus(false), std::make_pair(1, 0.75F));
+    std::filesystem::remove(failing);
+
+    settings.pluginParameters["FocusCheckTagger"]["TAGS"] = "eyes_open:0.5";
+    restartEngine(settings);
+    registered(22, "p22.jpg");
+    GetPhotoFaceRegionsRequest request;
+    request.setPhotoId(22);
+    request.setUseImageData(true);
+    request.setImageData(bytes);
+    // The switch bites where the tagger does run.
+    std::ofstream(failing) << "on";
+    EXPECT_NE(errorCodeOf(handler(24).handleRequest(request)), 0u);
+    std::filesystem::remove(failing);
+    auto const faces = as<FaceRegionsResponse>(handler(24).handleRequest(request)).faceRegions();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].focusStatus(), 3u);
+    EXPECT_EQ(faces[0].focusValue(), 0.0F);
+  });
+}
+
 // A photo needs the extended analysis while it lacks results of the
 // sharpness or the exposure tagger; one with a frontal face while it lacks
 // full-size face results.

@@ -19,6 +19,7 @@
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/AllResponses.hpp"
 #include "qor/nlp/Manager.hpp"
+#include "qor/tessiv/api/data/ApiUtils.hpp"
 
 namespace qor::lrplugin::testing {
 namespace {
@@ -379,6 +380,147 @@ TEST_F(SearchHandlersEngineTest, BackupAndOptimize) {
   });
 }
 
+// Photos by colour on the whole-image descriptors: 12 and its near copy 7,
+// 30 at cosine distance 0.4 and 40 far off.
+class SimilarPhotosEngineTest : public SearchHandlersEngineTest {
+ protected:
+  void storeColours() {
+    auto plugins = handlerPlugins();
+    plugins.push_back({"ColorHistogramExtractor", {1, 0}});
+    for (auto const& [id, descriptor] : std::vector<std::pair<int, std::vector<float>>>{
+             {12, {1, 0, 0, 0}}, {7, {1, 0, 0, 0}}, {30, {0.6F, 0.8F, 0, 0}}, {40, {0, 0, 1, 0}}}) {
+      storePhoto({"file:///p/" + std::to_string(id) + ".jpg",
+                  static_cast<unsigned long long>(id),
+                  {{wholeImageRegion(),
+                    {},
+                    {qor::tessiv::engine::FeatureResult("ColorHistogramExtractor", descriptor)}}},
+                  plugins});
+    }
+  }
+  std::vector<int> similar(GetSimilarPhotosRequest::ExamplePhotos const& examples,
+                           float distanceLimit = -1.0F) {
+    GetSimilarPhotosRequest request;
+    request.setSearchMode(2);
+    request.setLimit(10);
+    request.setDistanceLimit(distanceLimit);
+    request.setExamplePhotos(examples);
+    return as<PhotosResponse>(records.ready(2)->handleRequest(request)).photoIds();
+  }
+};
+
+TEST_F(SimilarPhotosEngineTest, ByColourTheExampleComesFirstThenItsNearCopy) {
+  inChildProcess([&] {
+    auto settings = standInSettings();
+    settings.pluginParameters["ColorHistogramExtractor"]["DESCRIPTOR"] = "0.6 0.8 0 0";
+    startEngine(settings);
+    storeColours();
+    EXPECT_EQ(similar(std::vector<int>{12}), (std::vector<int>{12, 7, 30, 40}));
+    EXPECT_EQ(similar(std::vector<int>{7}), (std::vector<int>{7, 12, 30, 40}));
+    // The measure halves the cosine distance: 30 lies at 0.2, 40 at 0.5.
+    EXPECT_EQ(similar(std::vector<int>{7}, 0.3F), (std::vector<int>{7, 12, 30}));
+    // A plain path goes to the engine as the file URI of a photo to analyse;
+    // the stand-in extractor gives it the descriptor of 30.
+    std::string const path = folder.file("example.png");
+    cv::imwrite(path, cv::Mat(300, 300, CV_8UC3, cv::Scalar(90, 60, 30)));
+    auto const byPath = similar(std::vector<std::string>{path});
+    ASSERT_EQ(byPath.size(), 4u);
+    EXPECT_EQ(byPath[0], 30);
+    EXPECT_EQ(std::set<int>(byPath.begin() + 1, byPath.begin() + 3), (std::set<int>{7, 12}));
+    EXPECT_EQ(byPath[3], 40);
+    EXPECT_EQ(similar(std::vector<std::string>{api::pathToFileUri(path)}, 0.1F),
+              (std::vector<int>{30}));
+  });
+}
+
+// The test encoder reads a prompt of numbers as its descriptor, so the
+// ranking shows the text the engine received.
+TEST_F(SearchHandlersEngineTest, TextPromptsReachTheEngineAsTypedOrTranslated) {
+  inChildProcess([&] {
+    ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
+    auto settings = standInSettings();
+    settings.textEncoders = {"CoreTestTextEncoder"};
+    settings.textEncoderAssignments = {{"SceneEmbeddingExtractor", "CoreTestTextEncoder"}};
+    startEngine(settings);
+    auto plugins = handlerPlugins();
+    plugins.push_back({"SceneEmbeddingExtractor", {1, 0}});
+    for (auto const& [id, descriptor] : std::vector<std::pair<int, std::vector<float>>>{
+             {1, {1, 0, 0, 0}}, {2, {1, 1, 0, 0}}, {3, {0, 0, 1, 0}}}) {
+      storePhoto({"file:///p/" + std::to_string(id) + ".jpg",
+                  static_cast<unsigned long long>(id),
+                  {{wholeImageRegion(),
+                    {},
+                    {qor::tessiv::engine::FeatureResult("SceneEmbeddingExtractor", descriptor)}}},
+                  plugins});
+    }
+    auto handler = records.ready(51);
+    GetPhotosByTextPromptRequest request;
+    request.setLimit(10);
+    request.setText("1 0.1 0 0");
+    EXPECT_EQ(as<PhotosResponse>(handler->handleRequest(request)).photoIds(),
+              (std::vector<int>{1, 2, 3}));
+    // German goes through the translator, which passes numbers on unchanged.
+    request.setLanguage(2);
+    request.setText("0 0 1 0");
+    request.setDistanceLimit(0.01F);
+    EXPECT_EQ(as<PhotosResponse>(handler->handleRequest(request)).photoIds(),
+              (std::vector<int>{3}));
+    request.setSearchPhotoIds({1, 2});
+    EXPECT_EQ(errorCodeOf(handler->handleRequest(request)), 102u);
+  });
+}
+
+// Limits whose value names feature, engine level, bit codes and application:
+// feature × 10 + (text 4) + wire level (restrictive 1 … loose 3) + (codes 0.5).
+TEST_F(SearchHandlersEngineTest, DistanceLimitsComeFromTheEnginesThresholds) {
+  inChildProcess([&] {
+    auto settings = standInSettings();
+    auto const write = [&](std::string const& feature, int base) {
+      auto const group = [&](char const* element, char const* codes, float offset) {
+        std::string text = std::string("  <") + element +
+                           (codes ? std::string(" bitcodes=\"") + codes + "\"" : "") + ">\n";
+        char const* const levels[] = {"loose", "default", "restrictive"};
+        for (int level = 1; level <= 3; ++level) {
+          text += std::string("    <distance_limit level=\"") + levels[level - 1] + "\">" +
+                  std::to_string(base * 10 + 4 - level + offset) + "</distance_limit>\n";
+        }
+        return text + "  </" + element + ">\n";
+      };
+      std::string const path = folder.file(feature + "-thresholds.xml");
+      std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<thresholds xmlns=\"urn:qor:tessiv:thresholds\">\n"
+                          << group("retrieval_distance_limits", "false", 0.0F)
+                          << group("retrieval_distance_limits", "true", 0.5F)
+                          << group("text_retrieval_distance_limits", "false", 4.0F)
+                          << group("text_retrieval_distance_limits", "true", 4.5F)
+                          << group("clustering_distance_limits", nullptr, 0.0F)
+                          << "  <retrieval_re_sort_threshold>0.5</retrieval_re_sort_threshold>\n"
+                             "</thresholds>\n";
+      settings.thresholdsFiles[feature] = path;
+    };
+    write("SceneEmbeddingExtractor", 1);
+    write("ColorHistogramExtractor", 2);
+    write("FaceIdentityExtractor", 3);
+    startEngine(settings);
+    GetDistanceLimitsRequest request;
+    auto const answer = as<DistanceLimitsResponse>(records.ready(31)->handleRequest(request));
+    using F = SimilaritySearchFeature;
+    // clang-format off
+    std::vector<DistanceLimitEntry> const expected = {
+        {F::SCENE_EMBEDDING, false, 1, 11.0F}, {F::SCENE_EMBEDDING, true, 1, 11.5F},
+        {F::SCENE_EMBEDDING, false, 2, 12.0F}, {F::SCENE_EMBEDDING, true, 2, 12.5F},
+        {F::SCENE_EMBEDDING, false, 3, 13.0F}, {F::SCENE_EMBEDDING, true, 3, 13.5F},
+        {F::COLOR_HISTOGRAM, false, 1, 21.0F}, {F::COLOR_HISTOGRAM, true, 1, 21.5F},
+        {F::COLOR_HISTOGRAM, false, 2, 22.0F}, {F::COLOR_HISTOGRAM, true, 2, 22.5F},
+        {F::COLOR_HISTOGRAM, false, 3, 23.0F}, {F::COLOR_HISTOGRAM, true, 3, 23.5F},
+        {F::FACE_IDENTITY,   false, 1, 31.0F}, {F::FACE_IDENTITY,   false, 2, 32.0F},
+        {F::FACE_IDENTITY,   false, 3, 33.0F},
+        {F::TEXT_PROMPT,     false, 1, 15.0F}, {F::TEXT_PROMPT,     false, 2, 16.0F},
+        {F::TEXT_PROMPT,     false, 3, 17.0F}};
+    // clang-format on
+    EXPECT_EQ(answer.distanceLimits(), expected);
+  });
+}
+
 // Whether the engine's duplicate filtering answers (116 while that work of the
 // engine is not built); asked in a child process of its own.
 class DuplicateTasksTest : public SearchHandlersEngineTest {
@@ -428,6 +570,51 @@ TEST_F(DuplicateTasksTest, FilteringKeepsByteIdenticalFilesFetchedOnce) {
     EXPECT_EQ(raised(records.ready(41), fetch),
               "RequestHandlerGetAsyncTaskResultDuplicates: Unknown AsyncTaskDuplicatesType");
     fetch.setResultKind(2);
+    auto const groups = as<ClusterPhotosSimpleResponse>(records.ready(41)->handleRequest(fetch));
+    EXPECT_EQ(groups.clusters(), (std::vector<std::vector<int>>{{1, 2}}));
+    EXPECT_EQ(errorCodeOf(records.ready(41)->handleRequest(fetch)), 1u);
+  });
+}
+
+// The fast search compares the colour descriptors' codes; the codes go in
+// as the mapper would have stored them: 1 and 2 share theirs, 3 differs.
+TEST_F(DuplicateTasksTest, ExactFastSearchFindsTheSharedCodeOnceFetched) {
+  inChildProcess([&] {
+    std::string const table = "CoreTestMapper_ColorHistogramExtractor_C32Q2";
+    plugins.writeModel(table, "P1");
+    auto settings = standInSettings();
+    settings.mapper = true;
+    settings.mappedFeature = "ColorHistogramExtractor";
+    startEngine(settings);
+    auto photoPlugins = handlerPlugins();
+    photoPlugins.push_back({"ColorHistogramExtractor", {1, 0}});
+    for (auto const& [id, code] : std::vector<std::pair<int, std::string>>{
+             {1, "0F0F0F0F"}, {2, "0F0F0F0F"}, {3, "F0F0F0F0"}}) {
+      std::string const uri = "file:///p/" + std::to_string(id) + ".jpg";
+      storePhoto({uri,
+                  static_cast<unsigned long long>(id),
+                  {{wholeImageRegion(),
+                    {},
+                    {qor::tessiv::engine::FeatureResult("ColorHistogramExtractor", {1, 0, 0, 0})}}},
+                  photoPlugins});
+      db().exec("INSERT INTO " + table + "_bitcodes SELECT id, " + regionIdOf(wholeImageRegion()) +
+                ", x'" + code + "' FROM images WHERE file_uri = '" + uri + "';");
+    }
+    FindDuplicatesRequest find;
+    find.setThreshold(DuplicatesThreshold::EXACT);
+    find.setSearchPhotos({1, 2, 3});
+    auto const started = as<AsyncTaskIdResponse>(records.ready(37)->handleRequest(find));
+    GetAsyncTaskStatusRequest status;
+    status.setTaskId(started.taskId());
+    ASSERT_TRUE(eventually([&] {
+      return as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).status() ==
+             AsyncTaskStatus::FINISHED;
+    }));
+    EXPECT_EQ(as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).progress(),
+              100);
+    GetAsyncTaskResultDuplicatesRequest fetch;
+    fetch.setTaskId(started.taskId());
+    fetch.setResultKind(1);
     auto const groups = as<ClusterPhotosSimpleResponse>(records.ready(41)->handleRequest(fetch));
     EXPECT_EQ(groups.clusters(), (std::vector<std::vector<int>>{{1, 2}}));
     EXPECT_EQ(errorCodeOf(records.ready(41)->handleRequest(fetch)), 1u);

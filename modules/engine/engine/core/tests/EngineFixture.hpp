@@ -121,6 +121,8 @@ struct EngineSettings {
   // feature type -> text encoder
   std::map<std::string, std::string> textEncoderAssignments;
   bool mapper = false;
+  // The feature type the mapper codes.
+  std::string mappedFeature = "CoreTestExtractor";
   std::map<std::string, std::string> thresholdsFiles;
   std::uint32_t sessionLifetime = 180;
   bool thumbnails = false;
@@ -142,8 +144,8 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
   std::vector<std::string> mapperTypes;
   std::vector<std::string> codeMeasures;
   if (s.mapper) {
-    mappers.emplace("CoreTestExtractor", api::ApiInitializer::BitcodeMapperAssignment(
-                                             "CoreTestMapper", "matchHashes", 32, 2));
+    mappers.emplace(s.mappedFeature, api::ApiInitializer::BitcodeMapperAssignment(
+                                         "CoreTestMapper", "matchHashes", 32, 2));
     mapperTypes = {"CoreTestMapper"};
     codeMeasures = {"matchHashes"};
   }
