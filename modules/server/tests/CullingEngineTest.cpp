@@ -222,6 +222,47 @@ TEST_F(CullingEngineTest, SelectionWithoutScenesSaysSoAndDropsTheEarlierSelectio
   });
 }
 
+// The rejection reads the stored results of the sharpness, exposure and
+// portrait taggers: each rule tests the first tag of its name; a photo listed
+// twice is rejected once, in the order of the input.
+TEST_F(CullingEngineTest, RejectionReadsTheStoredTaggerResultsOnce) {
+  fixture::inChildProcess([&] {
+    fixture::EngineSettings s = engineSettings();
+    s.recommendationTaggers = {"BlurLevelTagger", "BrightnessTagger", "PortraitTagger"};
+    auto const status = qor::tessiv::api::initialize(fixture::initializerOf(s));
+    ASSERT_EQ(status->statusCode, 0U) << status->description;
+    auto const store = [](std::uint64_t id, std::string const& tagger,
+                          std::vector<std::pair<std::string, float>> const& tags) {
+      fixture::storePhoto({uriOf(id),
+                           id,
+                           {wholeImageTagged(tags, tagger)},
+                           {{"WholeImageSegmenter", {1, 0}}, {tagger, {1, 0}}}});
+    };
+    store(1, "BlurLevelTagger", {{"sharpness", 0.5F}});
+    store(2, "BlurLevelTagger", {{"sharpness", 0.019F}});
+    store(3, "PortraitTagger", {{"all_eyes_closed", 0.0F}});
+    store(4, "BrightnessTagger", {{"overexposed", 0.05F}, {"underexposed", 0.3F}});
+    store(5, "BrightnessTagger", {{"underexposed", 0.2F}});
+    std::vector<std::uint64_t> const ids = {4, 2, 1, 3, 2, 5, 4};
+    std::vector<std::string> uris;
+    for (std::uint64_t id : ids) uris.push_back(uriOf(id));
+    CullingConfigurationRejections all;
+    all.setRejectBlurred(true);
+    all.setRejectClosedEyes(true);
+    all.setRejectBadExposure(true);
+    EXPECT_EQ(rejectPhotos(ids, uris, all), (Ids{4, 2, 3}));
+    // With every rule off the stored results are still read, in one call
+    // for all photos: the engine's log shows one reading of the taggers' tags.
+    fixture::LogCapture engineLog;
+    EXPECT_TRUE(rejectPhotos(ids, uris, CullingConfigurationRejections()).empty());
+    std::string const log = engineLog.text();
+    std::string const reading = "FROM annotation_relations WHERE image_id IN";
+    auto const first = log.find(reading);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(reading, first + 1), std::string::npos) << log;
+  });
+}
+
 }  // namespace
 }  // namespace qor::lrplugin::request_handling::request_handler::culling_helper
 
@@ -242,8 +283,7 @@ void storeFace(std::uint64_t id, float size, std::vector<float> const& identity)
 }
 
 // Three people: P on photos 1 to 3, Q on 4 and 5, R on 6 to 8, each with
-// faces of different sizes. Needs the engine's descriptor clustering; while
-// it answers 116 the test says so and checks nothing more.
+// faces of different sizes; clusters under three photos are dropped.
 TEST_F(CullingEngineTest, PeopleClustersAreNumberedAsKeptAndOrderedByFaceArea) {
   withEngine([] {
     std::vector<float> const p = {1, 0, 0, 0};
@@ -258,17 +298,9 @@ TEST_F(CullingEngineTest, PeopleClustersAreNumberedAsKeptAndOrderedByFaceArea) {
     storeFace(7, 0.3F, r);
     storeFace(8, 0.1F, r);
     std::vector<CullingCluster> clusters = {CullingCluster("kept", Type::CONTENT, {1}, {}, false)};
-    try {
-      clusterPhotosWithTessivEngine({1, 2, 3, 4, 5, 6, 7, 8}, "FaceRegionSegmenter",
-                                    "FaceIdentityExtractor", 0.5F, "Person", Type::PEOPLE, 3, true,
-                                    true, 12, clusters);
-    } catch (ErrorWithCode const& e) {
-      if (e.code() == 116) {
-        std::printf("descriptor clustering not available yet: %s\n", e.what());
-        return;
-      }
-      throw;
-    }
+    clusterPhotosWithTessivEngine({1, 2, 3, 4, 5, 6, 7, 8}, "FaceRegionSegmenter",
+                                  "FaceIdentityExtractor", 0.5F, "Person", Type::PEOPLE, 3, true,
+                                  true, 12, clusters);
     ASSERT_EQ(clusters.size(), 3U);
     EXPECT_EQ(clusters[0].name(), "kept");
     std::set<std::string> names;
