@@ -646,6 +646,68 @@ TEST_F(CullingHandlersTest, SortingRefusals) {
   });
 }
 
+// The engine scores each photo by the mean of its rescaled confidences of
+// the names sent and puts photos lacking one of them last, so the order
+// shows which names reached it: a (first name, second name) confidence of
+// (0.9, 7.8), (0.1, 8) and (0.5, 7) ranks the photos in that order: content
+// sends the "overall_" face names, people the face names with the regions.
+TEST_F(CullingHandlersTest, SortingNamesFaceCriteriaByGrouping) {
+  inChildProcess([&] {
+    startEngine();
+    using qor::tessiv::testing::faceRegion;
+    using qor::tessiv::testing::tag;
+    std::vector<std::pair<float, float>> const values = {{0.9F, 7.8F}, {0.1F, 8.0F}, {0.5F, 7.0F}};
+    for (int i = 0; i < 3; ++i) {
+      // Content: both names on the whole photo.
+      storePhoto({uriOf(3 + i),
+                  static_cast<unsigned long long>(3 + i),
+                  {{wholeImageRegion(),
+                    {tag("overall_eyes_open_score", values[i].first),
+                     tag("image_aesthetics", values[i].second)}}},
+                  handlerPlugins()});
+      // People: the face's score on the face region the cluster names.
+      storePhoto({uriOf(7 + i),
+                  static_cast<unsigned long long>(7 + i),
+                  {{wholeImageRegion(), {tag("image_aesthetics", values[i].second)}},
+                   {faceRegion(0, 0.1F * static_cast<float>(i), 0.2F, 0.1F),
+                    {tag("face_sharpness", values[i].first)}}},
+                  handlerPlugins()});
+    }
+    storePhoto(
+        {uriOf(6), 6, {{wholeImageRegion(), {tag("image_aesthetics", 9.0F)}}}, handlerPlugins()});
+    CullingCluster::PhotoRegionIds faces;
+    for (int id = 7; id <= 9; ++id) {
+      faces[id] = std::stoi(qor::testing::RawDb(database).value(
+          "SELECT region_id FROM region_relations JOIN regions ON regions.id = region_id "
+          "JOIN images ON images.id = image_id WHERE custom_id = " +
+          std::to_string(id) + " AND region_type <> 1"));
+    }
+    database::OkayResult done;
+    records.context.database->executeOperation(
+        database::AddCullingProjectOperation(
+            5, "trip", CullingConfiguration(), {3, 4, 5, 6, 7, 8, 9},
+            {CullingCluster("Sky", Type::CONTENT, {3, 4, 5, 6}, {}, false),
+             CullingCluster("P", Type::PEOPLE, {7, 8, 9}, faces, false)}),
+        done);
+
+    SortCullingClusterPhotosRequest content;
+    content.setProjectName("trip");
+    content.setClusterName("Sky");
+    content.setSubcollectionType(Type::CONTENT);
+    content.setPhotoIds({6, 5, 4, 3});
+    content.setSortingCriteria({model::PhotoSortingCriterion{5}, model::PhotoSortingCriterion{1}});
+    EXPECT_EQ(as<PhotosResponse>(send(62, content)).photoIds(), (Ids{3, 4, 5, 6}));
+
+    SortCullingClusterPhotosRequest people;
+    people.setProjectName("trip");
+    people.setClusterName("P");
+    people.setSubcollectionType(Type::PEOPLE);
+    people.setPhotoIds({9, 8, 7});
+    people.setSortingCriteria({model::PhotoSortingCriterion{1}, model::PhotoSortingCriterion{3}});
+    EXPECT_EQ(as<PhotosResponse>(send(62, people)).photoIds(), (Ids{7, 8, 9}));
+  });
+}
+
 TEST_F(CullingHandlersTest, SmartSelectionReplacesTheStoredSelection) {
   run([&] {
     storeProject();
