@@ -15,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "HandlerEngineSupport.hpp"
+#include "qor/independent/ClassicNumbers.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByTextPrompt.hpp"
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/AllResponses.hpp"
@@ -481,7 +482,8 @@ TEST_F(SearchHandlersEngineTest, DistanceLimitsComeFromTheEnginesThresholds) {
         char const* const levels[] = {"loose", "default", "restrictive"};
         for (int level = 1; level <= 3; ++level) {
           text += std::string("    <distance_limit level=\"") + levels[level - 1] + "\">" +
-                  std::to_string(base * 10 + 4 - level + offset) + "</distance_limit>\n";
+                  qor::independent::fixedText(base * 10 + 4 - level + offset, 1) +
+                  "</distance_limit>\n";
         }
         return text + "  </" + element + ">\n";
       };
