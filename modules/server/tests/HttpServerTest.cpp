@@ -202,6 +202,22 @@ TEST(HttpServerTest, AHalfRequestIsClosedAtTheTimeLimit) {
       << log.text();
 }
 
+TEST(HttpServerTest, TheTimeLimitSparesACallbackThatTakesLonger) {
+  // The limit covers reading the request and writing the answer, not the
+  // callback, which waits as long as its request takes to handle.
+  Recorder recorder;
+  RunningServer running(
+      [&recorder](HTTPRequest const& request) {
+        std::this_thread::sleep_for(400ms);
+        return recorder.callback()(request);
+      },
+      2, {.requestTime = 100ms});
+  Reply const reply = testing::post(running.port(), "\\x1e07");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "ok");
+  EXPECT_EQ(recorder.calls(), 1u);
+}
+
 TEST(HttpServerTest, ACallbackThatThrowsIsAnswered500) {
   qor::testing::TempFolder folder;
   testing::LogFile log(folder.file("err"));

@@ -3,7 +3,9 @@
 #include "qor/lrplugin/http/HTTPServer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -17,7 +19,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
@@ -37,6 +41,7 @@ namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = net::ip::tcp;
 using Stream = beast::tcp_stream;
+using Clock = std::chrono::steady_clock;
 using detail::logError;
 using detail::logInfo;
 
@@ -64,34 +69,76 @@ bool _isLoopbackHost(std::string_view host, std::uint16_t port) {
   return host == "127.0.0.1" || _equalIgnoringCase(host, "localhost");
 }
 
-// The sockets of the open connections; stop() closes them.
+// One connection's socket and the moment by which its pending read or write
+// must be done. The time limits are kept by one sweep over all connections
+// (SocketList::closeOverdue) instead of a timer armed and cancelled for each
+// read and write, which cost more than the rest of a short exchange.
+struct Exchange {
+  explicit Exchange(tcp::socket socket) : stream(std::move(socket)) {}
+
+  void setDeadline(Clock::time_point deadline) {
+    deadline_.store(deadline.time_since_epoch().count());
+  }
+  void clearDeadline() { deadline_.store(kNoDeadline); }
+  bool isOverdue(Clock::time_point now) const {
+    return deadline_.load() < now.time_since_epoch().count();
+  }
+
+  static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
+
+  Stream stream;
+  // Set by the sweep before it closes the socket, so the failed read or
+  // write reports the timeout rather than the closing.
+  std::atomic<bool> timedOut{false};
+
+ private:
+  std::atomic<Clock::rep> deadline_{kNoDeadline};
+};
+
+// The open connections; stop() closes them, the sweep closes the overdue.
 class SocketList {
  public:
-  void add(std::shared_ptr<Stream> socket) {
+  void add(std::shared_ptr<Exchange> exchange) {
     std::lock_guard<std::mutex> lock(mutex_);
-    sockets_.push_back(std::move(socket));
+    exchanges_.push_back(std::move(exchange));
   }
-  // Takes out the entry of that socket; false when it is not listed.
-  bool remove(Stream const* socket) {
+  // Takes out the entry of that connection; false when it is not listed.
+  bool remove(Exchange const* exchange) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto const found = std::find_if(sockets_.begin(), sockets_.end(),
-                                    [socket](auto const& entry) { return entry.get() == socket; });
-    if (found == sockets_.end()) return false;
-    sockets_.erase(found);
+    auto const found =
+        std::find_if(exchanges_.begin(), exchanges_.end(),
+                     [exchange](auto const& entry) { return entry.get() == exchange; });
+    if (found == exchanges_.end()) return false;
+    exchanges_.erase(found);
     return true;
   }
-  std::shared_ptr<Stream> takeLast() {
+  std::shared_ptr<Exchange> takeLast() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sockets_.empty()) return nullptr;
-    std::shared_ptr<Stream> last = std::move(sockets_.back());
-    sockets_.pop_back();
+    if (exchanges_.empty()) return nullptr;
+    std::shared_ptr<Exchange> last = std::move(exchanges_.back());
+    exchanges_.pop_back();
     return last;
+  }
+  // Closes, on its own strand, every connection whose deadline has passed.
+  void closeOverdue(Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto const& exchange : exchanges_) {
+      if (!exchange->isOverdue(now) || exchange->timedOut.exchange(true)) continue;
+      net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.close(); });
+    }
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::shared_ptr<Stream>> sockets_;
+  std::vector<std::shared_ptr<Exchange>> exchanges_;
 };
+
+// How often the sweep looks for overdue connections: a fraction of the time
+// limit, so a connection closes at most a quarter limit late.
+Clock::duration _sweepPeriod(std::chrono::milliseconds requestTime) {
+  return std::clamp<Clock::duration>(requestTime / 4, std::chrono::milliseconds(5),
+                                     std::chrono::seconds(1));
+}
 
 }  // namespace
 
@@ -101,7 +148,7 @@ class SocketList {
 class HTTPServer::ImplementationDetails {
  public:
   ImplementationDetails(std::uint16_t port, Limits limits)
-      : limits(limits), acceptor(net::make_strand(context)) {
+      : limits(limits), acceptor(net::make_strand(context)), sweep(net::make_strand(context)) {
     tcp::endpoint const endpoint(net::ip::make_address("127.0.0.1"), port);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(net::socket_base::reuse_address(true));
@@ -115,6 +162,7 @@ class HTTPServer::ImplementationDetails {
   std::uint16_t boundPort = 0;
   net::io_context context;
   tcp::acceptor acceptor;
+  net::steady_timer sweep;
 };
 
 namespace {
@@ -131,16 +179,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                  std::shared_ptr<Callback const> callback)
       : server_(server),
         implementation_(implementation),
-        stream_(std::make_shared<Stream>(std::move(socket))),
+        exchange_(std::make_shared<Exchange>(std::move(socket))),
         buffer_(RECEIVE_BUFFER_LIMIT),
         callback_(std::move(callback)) {
-    implementation_.sockets.add(stream_);
+    implementation_.sockets.add(exchange_);
   }
 
   virtual ~HttpConnection() {
     try {
       beast::error_code error;
-      auto& socket = stream_->socket();
+      auto& socket = exchange_->stream.socket();
       if (socket.is_open()) {
         socket.shutdown(tcp::socket::shutdown_send, error);
         if (error) logInfo(texts::kShutdownFailed + _describe(error));
@@ -152,7 +200,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     } catch (std::exception const& e) {
       logInfo(std::string(texts::kShutdownException) + e.what());
     }
-    implementation_.sockets.remove(stream_.get());
+    implementation_.sockets.remove(exchange_.get());
   }
 
   // Starts reading; nothing else touches the new socket yet, and every
@@ -166,8 +214,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     parser_.emplace();
     parser_->header_limit(HEADER_LIMIT);
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream_->expires_after(implementation_.limits.requestTime);
-    bhttp::async_read_header(*stream_, buffer_, *parser_,
+    exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
+    bhttp::async_read_header(exchange_->stream, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code error, std::size_t) {
                                self->guarded([&] { self->handleHeader(error); });
                              });
@@ -192,7 +240,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     std::uint64_t const limit = implementation_.limits.maxBodyBytes;
     if (parser_->content_length().value_or(0) > limit) return refuseSize();
     parser_->body_limit(limit);
-    bhttp::async_read(*stream_, buffer_, *parser_,
+    bhttp::async_read(exchange_->stream, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
                         self->guarded([&] { self->handleRequest(error); });
                       });
@@ -202,8 +250,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (error == bhttp::error::body_limit) return refuseSize();
     if (error) return readFailed(error);
     if (server_.isStopped()) return;
-    // The time limit stays set, but no operation runs while the callback
-    // waits; write() sets it anew.
+    // The callback may wait as long as the request takes; write() sets a
+    // new limit.
+    exchange_->clearDeadline();
     bhttp::request<bhttp::string_body> request = parser_->release();
     response_.version(request.version());
     response_.keep_alive(false);
@@ -250,18 +299,25 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   void write() {
     response_.content_length(response_.body().size());
-    stream_->expires_after(implementation_.limits.requestTime);
-    bhttp::async_write(*stream_, response_,
+    exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
+    bhttp::async_write(exchange_->stream, response_,
                        [self = shared_from_this()](beast::error_code error, std::size_t) {
                          if (error) {
                            logError(texts::kServerScope, "handleRequest", __LINE__,
-                                    texts::kWriteError, error.message());
+                                    texts::kWriteError, self->failure(error));
                          }
                        });
   }
 
   void readFailed(beast::error_code const& error) {
-    logError(texts::kServerScope, "handleRequest", __LINE__, texts::kReadError, error.message());
+    logError(texts::kServerScope, "handleRequest", __LINE__, texts::kReadError, failure(error));
+  }
+
+  // What went wrong with a read or write: the time limit when the sweep
+  // closed the socket, else the error itself.
+  std::string failure(beast::error_code const& error) const {
+    if (exchange_->timedOut.load()) return beast::error_code(beast::error::timeout).message();
+    return error.message();
   }
 
   // Any exception of one step ends this exchange only: logged, and the
@@ -280,12 +336,22 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   HTTPServer& server_;
   Implementation& implementation_;
-  std::shared_ptr<Stream> stream_;
+  std::shared_ptr<Exchange> exchange_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Response response_;
   std::shared_ptr<Callback const> callback_;
 };
+
+// Closes the overdue connections now and then, until the server stops.
+void _sweep(HTTPServer& server, Implementation& implementation) {
+  implementation.sweep.expires_after(_sweepPeriod(implementation.limits.requestTime));
+  implementation.sweep.async_wait([&server, &implementation](beast::error_code error) {
+    if (error || server.isStopped()) return;
+    implementation.sockets.closeOverdue(Clock::now());
+    _sweep(server, implementation);
+  });
+}
 
 void _accept(HTTPServer& server, Implementation& implementation,
              std::shared_ptr<Callback const> const& callback) {
@@ -326,6 +392,7 @@ std::uint16_t HTTPServer::port() const { return implementation_->boundPort; }
 void HTTPServer::listen(Callback callback) {
   if (threadCount_ == 0 || isStopped()) return;
   _accept(*this, *implementation_, std::make_shared<Callback const>(std::move(callback)));
+  _sweep(*this, *implementation_);
 
   std::mutex failuresMutex;
   std::vector<std::exception_ptr> failures;
@@ -349,9 +416,11 @@ void HTTPServer::listen(Callback callback) {
 void HTTPServer::stop() {
   stopped_.store(true);
   auto& implementation = *implementation_;
-  while (std::shared_ptr<Stream> socket = implementation.sockets.takeLast()) {
-    net::post(socket->get_executor(), [socket] { socket->close(); });
+  while (std::shared_ptr<Exchange> exchange = implementation.sockets.takeLast()) {
+    net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.close(); });
   }
+  net::post(implementation.sweep.get_executor(),
+            [&implementation] { implementation.sweep.cancel(); });
   net::post(implementation.acceptor.get_executor(), [&implementation] {
     beast::error_code ignored;
     implementation.acceptor.cancel(ignored);
