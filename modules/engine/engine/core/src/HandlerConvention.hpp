@@ -58,14 +58,20 @@ void runFor(Transaction& transaction, Operation const& operation,
 }
 
 template <class Transaction>
+template <class Request>
+void RequestHandler<Transaction>::throwIfGuarded() const {
+  constexpr Guards guards = kGuardsOf<Request>;
+  if constexpr ((guards & kResetGuard) != 0) throwIfReset();
+  if constexpr ((guards & kDatabaseGuard) != 0) throwIfDatabaseDisabled();
+  if constexpr ((guards & kResourcesGuard) != 0) throwIfResourcesNotLoaded();
+}
+
+template <class Transaction>
 template <class Request, class Body>
 auto RequestHandler<Transaction>::answer(Body&& body, std::string_view failurePrefix) -> Reply {
   boost::shared_lock<boost::shared_mutex> const lock = _sharedLock();
   try {
-    constexpr Guards guards = kGuardsOf<Request>;
-    if constexpr ((guards & kResetGuard) != 0) throwIfReset();
-    if constexpr ((guards & kDatabaseGuard) != 0) throwIfDatabaseDisabled();
-    if constexpr ((guards & kResourcesGuard) != 0) throwIfResourcesNotLoaded();
+    throwIfGuarded<Request>();
     return body();
   } catch (error_handling::TessivException const& e) {
     return std::make_unique<messages::StatusReply>(e.statusCode(),

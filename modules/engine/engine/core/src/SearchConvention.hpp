@@ -36,10 +36,7 @@ template <class Request, class PrefixOf, bool prefixEveryFailure, class Body>
 auto RequestHandler<Transaction>::answerSearch(Body&& body) -> Reply {
   boost::shared_lock<boost::shared_mutex> const lock = _sharedLock();
   try {
-    constexpr Guards guards = kGuardsOf<Request>;
-    if constexpr ((guards & kResetGuard) != 0) throwIfReset();
-    if constexpr ((guards & kDatabaseGuard) != 0) throwIfDatabaseDisabled();
-    if constexpr ((guards & kResourcesGuard) != 0) throwIfResourcesNotLoaded();
+    throwIfGuarded<Request>();
     return body();
   } catch (error_handling::TessivException const& e) {
     return std::make_unique<messages::StatusReply>(e.statusCode(),

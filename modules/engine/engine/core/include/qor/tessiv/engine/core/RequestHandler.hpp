@@ -145,6 +145,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   void checkTaggerTypes(std::vector<std::string> const& types) const;   // 100, first unknown
   typename FeatureExtractors::iterator findFeatureExtractor(std::string const& type);  // 100
   typename Segmenters::iterator findSegmenter(std::string const& type);                // 100
+  // The checks of Request's row of the guard table (src/HandlerGuards.hpp).
+  template <class Request>
+  void throwIfGuarded() const;
 
   // The (name, version) of every selected plug-in: segmenters, automated
   // taggers, then feature extractors each followed by its hash mapper. An
