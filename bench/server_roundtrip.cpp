@@ -37,6 +37,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "InProcessServer.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/http/HTTPServer.hpp"
 #include "qor/lrplugin/http/HttpHandler.hpp"
@@ -69,44 +70,6 @@ class StatusHandler : public request_handling::request_handler::IRequestHandler 
     response->setRequestId(request.requestId());
     return response;
   }
-};
-
-class WholeServer {
- public:
-  WholeServer()
-      : resources_(request_handling::newWorkerResources()), server_(0, NUMBER_OF_HTTP_THREADS) {
-    request_handling::HandlerTables const tables{{{7, "RequestHandlerGetStatus",
-                                                   [](request_handling::HandlerContext const&) {
-                                                     return std::make_unique<StatusHandler>();
-                                                   }}},
-                                                 {}};
-    for (std::uint32_t i = 0; i < NUMBER_OF_WORKERS; ++i) {
-      workers_.push_back(std::make_unique<request_handling::Worker>(resources_, tables, i < 2, i));
-    }
-    for (auto& worker : workers_) threads_.emplace_back([w = worker.get()] { w->run(); });
-    http::HttpHandler const handler(resources_.requests, resources_.responses, resources_.status,
-                                    resources_.statusMutex);
-    listening_ = std::async(std::launch::async, [this, handler] {
-      server_.listen([&handler](http::HTTPRequest const& r) { return handler.handleRequest(r); });
-    });
-    for (auto const& worker : workers_) {
-      while (!worker->getIsReady()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  ~WholeServer() {
-    request_handling::writeStatus(resources_, 2);
-    for (std::thread& thread : threads_) thread.join();
-    server_.stop();
-    listening_.wait();
-  }
-  std::uint16_t port() const { return server_.port(); }
-
- private:
-  request_handling::WorkerResources resources_;
-  std::vector<std::unique_ptr<request_handling::Worker>> workers_;
-  std::vector<std::thread> threads_;
-  http::HTTPServer server_;
-  std::future<void> listening_;
 };
 
 // ---- the transport alone, answering in its callback ------------------------
@@ -262,7 +225,15 @@ Measurement _measure(std::uint16_t port, int requests, int clients) {
 int main(int argc, char** argv) {
   int const requests = argc > 1 ? std::atoi(argv[1]) : 4000;
   int const clients = argc > 2 ? std::atoi(argv[2]) : 4;
-  WholeServer whole;
+  // GetStatus answered by a bench row giving StatusResponse 0.
+  qor::lrplugin::testing::InProcessServer const whole(
+      request_handling::newWorkerResources(),
+      {{{7, "RequestHandlerGetStatus",
+         [](request_handling::HandlerContext const&) {
+           return std::make_unique<StatusHandler>();
+         }}},
+       {}},
+      NUMBER_OF_WORKERS, NUMBER_OF_HTTP_THREADS);
   TransportOnly transport;
   BareServer bare;
   std::printf(

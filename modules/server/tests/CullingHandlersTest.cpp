@@ -11,9 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -23,13 +21,12 @@
 #include "Codec.hpp"
 #include "HandlerEngineSupport.hpp"
 #include "HttpClient.hpp"
+#include "InProcessServer.hpp"
 #include "qor/lrplugin/algorithm/codecs/Hex.hpp"
 #include "qor/lrplugin/database/operations/AddCullingProjectOperation.hpp"
 #include "qor/lrplugin/database/operations/AdjustCullingProjectOperation.hpp"
 #include "qor/lrplugin/database/operations/GetCullingClustersOperation.hpp"
 #include "qor/lrplugin/database/results/CullingClustersResult.hpp"
-#include "qor/lrplugin/http/HTTPServer.hpp"
-#include "qor/lrplugin/http/HttpHandler.hpp"
 #include "qor/lrplugin/request_handling/Worker.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerCullingSmartSelection.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerVerifyCullingProject.hpp"
@@ -140,62 +137,18 @@ std::shared_ptr<StartCullingRequest> startRequest(Ids const& photos,
 
 // ---- start culling ------------------------------------------------------------
 
-// The whole server in this process: workers over the server's own tables
-// and the HTTP front on a free loopback port.
-class InProcessServer {
- public:
-  explicit InProcessServer(std::shared_ptr<database::Database> database)
-      : resources_(newWorkerResources(std::move(database))), server_(0, 2) {
-    for (std::uint64_t i = 0; i < 4; ++i) {
-      workers_.push_back(
-          std::make_unique<Worker>(resources_, request_handler::serverHandlerTables(), i < 2, i));
-    }
-    for (auto& worker : workers_) threads_.emplace_back([w = worker.get()] { w->run(); });
-    http::HttpHandler const handler(resources_.requests, resources_.responses, resources_.status,
-                                    resources_.statusMutex);
-    listening_ = std::async(std::launch::async, [this, handler] {
-      server_.listen([&handler](http::HTTPRequest const& r) { return handler.handleRequest(r); });
-    });
-    // A worker whose handlers fail to initialise never becomes ready: give
-    // up after a while instead of hanging the test run.
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (auto const& worker : workers_) {
-      while (!worker->getIsReady()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          stop();
-          throw std::runtime_error("the workers did not become ready");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-  }
-  ~InProcessServer() { stop(); }
-  // The response to `request`, sent as a hex frame.
-  std::shared_ptr<BaseResponse> exchange(BaseRequest const& request) {
-    Frame const frame = encodeRequest(request);
-    std::string body(hex::PREFIX.size() + 2 * frame.size(), '\0');
-    hex::encode(frame.begin(), frame.end(), body.begin());
-    Reply const reply = post(server_.port(), body);
-    EXPECT_EQ(reply.status, 200) << reply.body;
-    Frame back(hex::decodedLength(reply.body.size()));
-    hex::decode(reply.body.begin(), reply.body.end(), back.begin());
-    return decodeResponse(back);
-  }
-
- private:
-  void stop() {
-    writeStatus(resources_, 2);
-    for (std::thread& thread : threads_) thread.join();
-    server_.stop();
-    listening_.wait();
-  }
-
-  WorkerResources resources_;
-  std::vector<std::unique_ptr<Worker>> workers_;
-  std::vector<std::thread> threads_;
-  http::HTTPServer server_;
-  std::future<void> listening_;
-};
+// The response of the whole server on `port` to `request`, sent as a hex
+// frame.
+std::shared_ptr<BaseResponse> exchange(std::uint16_t port, BaseRequest const& request) {
+  Frame const frame = encodeRequest(request);
+  std::string body(hex::PREFIX.size() + 2 * frame.size(), '\0');
+  hex::encode(frame.begin(), frame.end(), body.begin());
+  Reply const reply = post(port, body);
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  Frame back(hex::decodedLength(reply.body.size()));
+  hex::decode(reply.body.begin(), reply.body.end(), back.begin());
+  return decodeResponse(back);
+}
 
 TEST_F(CullingHandlersTest, StartWithoutGroupingOverHttpStoresRejectedAndSelected) {
   run([&] {
@@ -208,8 +161,9 @@ TEST_F(CullingHandlersTest, StartWithoutGroupingOverHttpStoresRejectedAndSelecte
       // The text-prompt handler among the workers' reads its translator
       // from the program folder.
       ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
-      InProcessServer server(records.context.database);
-      response = server.exchange(*request);
+      InProcessServer const server(newWorkerResources(records.context.database),
+                                   request_handler::serverHandlerTables(), 4, 2);
+      response = exchange(server.port(), *request);
     }
     auto const* clusters = dynamic_cast<CullingClustersResponse const*>(response.get());
     ASSERT_NE(clusters, nullptr);

@@ -1,0 +1,73 @@
+#pragma once
+
+// The whole server in one process, for tests and benchmarks: request
+// workers over given handler tables (the first two serve the control set)
+// and the HTTP front on a free loopback port, listening while the object
+// lives.
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "qor/lrplugin/http/HTTPServer.hpp"
+#include "qor/lrplugin/http/HttpHandler.hpp"
+#include "qor/lrplugin/request_handling/HandlerTable.hpp"
+#include "qor/lrplugin/request_handling/Worker.hpp"
+
+namespace qor::lrplugin::testing {
+
+class InProcessServer {
+ public:
+  InProcessServer(request_handling::WorkerResources resources,
+                  request_handling::HandlerTables const& tables, std::uint32_t workers,
+                  std::uint64_t httpThreads)
+      : resources_(std::move(resources)), server_(0, httpThreads) {
+    for (std::uint32_t i = 0; i < workers; ++i) {
+      workers_.push_back(std::make_unique<request_handling::Worker>(resources_, tables, i < 2, i));
+    }
+    for (auto& worker : workers_) threads_.emplace_back([w = worker.get()] { w->run(); });
+    http::HttpHandler const handler(resources_.requests, resources_.responses, resources_.status,
+                                    resources_.statusMutex);
+    listening_ = std::async(std::launch::async, [this, handler] {
+      server_.listen([&handler](http::HTTPRequest const& r) { return handler.handleRequest(r); });
+    });
+    // A worker whose handlers fail to initialise never becomes ready: give
+    // up after a while instead of hanging the run.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (auto const& worker : workers_) {
+      while (!worker->getIsReady()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          stop();
+          throw std::runtime_error("the workers did not become ready");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  }
+  ~InProcessServer() { stop(); }
+  InProcessServer(InProcessServer const&) = delete;
+  InProcessServer& operator=(InProcessServer const&) = delete;
+
+  std::uint16_t port() const { return server_.port(); }
+
+ private:
+  void stop() {
+    request_handling::writeStatus(resources_, 2);
+    for (std::thread& thread : threads_) thread.join();
+    server_.stop();
+    listening_.wait();
+  }
+
+  request_handling::WorkerResources resources_;
+  std::vector<std::unique_ptr<request_handling::Worker>> workers_;
+  std::vector<std::thread> threads_;
+  http::HTTPServer server_;
+  std::future<void> listening_;
+};
+
+}  // namespace qor::lrplugin::testing
