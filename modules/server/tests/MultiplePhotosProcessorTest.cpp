@@ -238,6 +238,24 @@ TEST_F(ProcessorTest, AFurtherBatchAtTheEndOfABatchIsNeverLost) {
   }
 }
 
+// A client that has its batch's last result and sees nothing else pending
+// may start a batch of another request at once: the result, the count and
+// idleness change together.
+TEST_F(ProcessorTest, OnceTheLastResultIsInAnotherRequestsBatchIsTaken) {
+  auto const processor = make(2);
+  for (int round = 0; round < 3000; ++round) {
+    char const* const name = round % 2 == 0 ? kA : kB;
+    ASSERT_EQ(_code(processor->processPhotos(name, request, _photos(round, 1), 0, _success)), 0u)
+        << "round " << round;
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    while (results->getPhotoAnalysisResultsCount() == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "round " << round;
+    }
+    EXPECT_EQ(processor->getPhotoCount(), 0u);
+    results->getAndDeletePhotoAnalysisResults();
+  }
+}
+
 TEST_F(ProcessorTest, AnEmptyBatchEndsAtOnce) {
   auto const processor = make(2);
   EXPECT_EQ(_code(processor->processPhotos(kA, request, {}, 0, _success)), 0u);

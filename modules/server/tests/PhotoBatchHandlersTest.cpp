@@ -20,6 +20,7 @@
 #include "qor/lrplugin/database/operations/AddCullingProjectOperation.hpp"
 #include "qor/lrplugin/request_handling/MultiplePhotosProcessor.hpp"
 #include "qor/lrplugin/request_handling/Worker.hpp"
+#include "qor/lrplugin/request_handling/request_handler/RequestHandlerConsistencyCheck.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerUpdatePhotos.hpp"
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/AllResponses.hpp"
@@ -94,9 +95,7 @@ class PhotoBatchTest : public HandlerEngineTest {
     return as<PhotoAnalysisResponse>(handler(29).handleRequest(request)).results();
   }
   // Waits until `count` results are in, the count handler says only they
-  // are left and the processor takes a batch of another handler again (it
-  // becomes idle a moment after the last photo's result is in), then
-  // fetches them in photo-id order.
+  // are left and the processor is idle, then fetches them in photo-id order.
   Results resultsOf(std::size_t count) {
     EXPECT_TRUE(eventually([&] {
       return records.context.photoAnalysisStatus->getPhotoAnalysisResultsCount() == count &&
@@ -491,6 +490,40 @@ TEST_F(PhotoBatchTest, ABatchStartingDuringTheCorrectionStopsIt) {
     std::size_t const left = registeredPhotos().first.size();
     EXPECT_GT(left, 0u);
     EXPECT_EQ(resultsOf(1), (Results{{500, false, 0}}));
+  });
+}
+
+// A batch accepted while the check reads the engine's photo list stops it
+// before it deregisters anything: the check answers false.
+TEST_F(PhotoBatchTest, ABatchStartingWhileTheListIsReadStopsTheCheckBeforeAnyRemoval) {
+  inChildProcess([&] {
+    startEngine(standInSettings());
+    for (int id : {1, 2}) {
+      qor::tessiv::testing::storePhoto({"file:///stored/" + std::to_string(id) + ".jpg",
+                                        static_cast<unsigned long long>(id),
+                                        {{qor::tessiv::testing::wholeImageRegion()}},
+                                        handlerPlugins()});
+    }
+    HandlerLog log;
+    auto const& c = records.context;
+    request_handler::RequestHandlerConsistencyCheck check(
+        c.statusMutex, c.status, c.handlerStatusMutex, c.handlerStatus, c.database,
+        [&](api::GetImagesData const& data) {
+          EXPECT_EQ(records.handlerStatus().consistencyCheckState(),
+                    RequestHandlerStatus::ConsistencyCheckState::READING);
+          submit<InitializePhotosRequest>(1, photos({500}));
+          return api::getImages(data);
+        });
+    check.initialize();
+    auto const answer = check.handleRequest(ConsistencyCheckRequest());
+    EXPECT_FALSE(as<FlagResponse>(answer).flag());
+    EXPECT_EQ(log.infoCount("RequestHandlerConsistencyCheck: abort consistency correction"), 1);
+    EXPECT_EQ(records.handlerStatus().consistencyCheckState(),
+              RequestHandlerStatus::ConsistencyCheckState::FINISHED);
+    EXPECT_EQ(resultsOf(1), (Results{{500, false, 0}}));
+    std::vector<int> left = registeredPhotos().first;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<int>{1, 2, 500}));
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -311,6 +312,36 @@ TEST_F(RegistryTest, APhotoWithoutTagsHasTwoEmptyLists) {
     auto const own = as<KeywordsWithConfidenceResponse>(records.make(17)->handleRequest(photoTags));
     EXPECT_TRUE(own.keywords().empty());
     EXPECT_TRUE(own.confidences().empty());
+  });
+}
+
+// Two taggers of one region give the same name: listed once, with the
+// confidence met first.
+TEST_F(RegistryTest, ANameGivenTwiceIsListedOnceWithItsFirstConfidence) {
+  inChildProcess([&] {
+    startEngine();
+    storePhoto(
+        {"file:///p/twice.jpg",
+         6,
+         {{wholeImageRegion(),
+           {tag("unittest", 1.0F, "UnitTestTagger"), tag("unittest", 0.25F), tag("cat", 0.5F)}}},
+         handlerPlugins()});
+    GetPhotoTagsRequest photoTags;
+    photoTags.setPhotoId(6);
+    auto const own = as<KeywordsWithConfidenceResponse>(records.make(17)->handleRequest(photoTags));
+    // The engine's own order decides which confidence is met first.
+    auto const engine = api::getAnnotations(api::GetAnnotationsData({"file:///p/twice.jpg"}, {}));
+    std::vector<std::string> names;
+    std::vector<float> firsts;
+    for (auto const& [annotation, tagger, confidence] :
+         engine->localizedTaggingResults.at("file:///p/twice.jpg").begin()->second) {
+      if (std::find(names.begin(), names.end(), annotation) != names.end()) continue;
+      names.push_back(annotation);
+      firsts.push_back(confidence);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(own.keywords(), names);
+    EXPECT_EQ(own.confidences(), firsts);
   });
 }
 

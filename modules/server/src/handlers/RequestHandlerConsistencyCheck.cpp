@@ -20,10 +20,11 @@ RequestHandlerConsistencyCheck::RequestHandlerConsistencyCheck(
     std::shared_ptr<std::mutex> statusMutex, std::shared_ptr<Status> status,
     std::shared_ptr<std::mutex> requestHandlerStatusMutex,
     std::shared_ptr<RequestHandlerStatus> requestHandlerStatus,
-    std::shared_ptr<database::Database> database)
+    std::shared_ptr<database::Database> database, ReadEnginePhotos readEnginePhotos)
     : RequestHandler(std::move(statusMutex), std::move(status),
                      std::move(requestHandlerStatusMutex), std::move(requestHandlerStatus)),
-      database_(std::move(database)) {}
+      database_(std::move(database)),
+      readEnginePhotos_(std::move(readEnginePhotos)) {}
 
 void RequestHandlerConsistencyCheck::setState(State state) {
   std::lock_guard<std::mutex> lock(*requestHandlerStatusMutex_);
@@ -49,7 +50,7 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
     requestHandlerStatus_->setConsistencyCheckState(State::READING);
     requestHandlerStatus_->setAbortConsistencyCheck(false);
   }
-  auto const images = api::getImages(
+  auto const images = readEnginePhotos_(
       api::GetImagesData(0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/true, {}));
   if (images->status.statusCode != 0) {
     setState(State::FINISHED);

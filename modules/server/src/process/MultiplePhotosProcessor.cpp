@@ -205,9 +205,16 @@ PhotoAnalysisResult MultiplePhotosProcessor::runOne(QueuedPhoto const& queued) {
   return PhotoAnalysisResult(queued.photo.customId(), false, protocol_error::UNEXPECTED_ERROR);
 }
 
-void MultiplePhotosProcessor::finish(std::uint64_t batch) {
+void MultiplePhotosProcessor::finish(QueuedPhoto const& queued, PhotoAnalysisResult const& result) {
   std::lock_guard<std::mutex> lock(stateMutex_);
-  if (batch != batch_) return;
+  --photosInProgress_;
+  try {
+    photoAnalysisStatus_->addPhotoAnalysisResults(result);
+  } catch (std::exception const& e) {
+    // Out of memory: the result is lost, but the photo still counts.
+    detail::logError(kScope, "operator()", __LINE__, "exception in worker thread: ", e.what());
+  }
+  if (queued.batch != batch_) return;
   ++finishedCount_;
   becomeIdleWhenDone();
 }
@@ -217,15 +224,7 @@ void MultiplePhotosProcessor::analyse() {
   try {
     while (std::unique_ptr<QueuedPhoto> queued =
                input_.waitAndPop(photosInProgress_, inProgressLimit_, stop)) {
-      PhotoAnalysisResult const result = runOne(*queued);
-      --photosInProgress_;
-      try {
-        photoAnalysisStatus_->addPhotoAnalysisResults(result);
-      } catch (std::exception const& e) {
-        // Out of memory: the result is lost, but the photo still counts.
-        detail::logError(kScope, "operator()", __LINE__, "exception in worker thread: ", e.what());
-      }
-      finish(queued->batch);
+      finish(*queued, runOne(*queued));
     }
   } catch (std::exception const& e) {
     // The queue's own locking failed: this thread cannot go on.

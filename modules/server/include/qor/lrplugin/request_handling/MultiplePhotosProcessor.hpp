@@ -35,11 +35,14 @@ enum class ProcessingStatus : std::uint32_t {
 // The processor is idle again once every photo of the running batch has a
 // result or was cancelled: the analysis thread that finishes the last photo
 // decides that under the same lock under which further batches are accepted,
-// so a batch is never accepted into a batch that is ending.
+// so a batch is never accepted into a batch that is ending. It also stores
+// the photo's result under that lock: a client that holds the last result
+// and sees nothing pending can start a batch of another request at once.
 //
 // Every member may be called from any thread. The state lock guards the
 // processing status, the running name and the batch's counts; the input
-// queue's lock its items; lock order: state lock, queue lock, status mutex.
+// queue's lock its items; lock order: state lock, queue lock, status mutex;
+// the result store's own lock is taken under the state lock.
 // The handler-status mutex is taken alone.
 class MultiplePhotosProcessor {
  public:
@@ -115,7 +118,7 @@ class MultiplePhotosProcessor {
   void becomeIdleWhenDone();
   void analyse();
   PhotoAnalysisResult runOne(QueuedPhoto const& queued);
-  void finish(std::uint64_t batch);
+  void finish(QueuedPhoto const& queued, PhotoAnalysisResult const& result);
   bool stopping() const;
 
   std::uint32_t threadCount_;

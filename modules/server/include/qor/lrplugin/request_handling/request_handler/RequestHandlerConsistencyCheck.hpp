@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "qor/lrplugin/database/Database.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/ConsistencyCheckRequest.hpp"
+#include "qor/tessiv/api/TessivApi.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
 
@@ -17,11 +19,17 @@ namespace qor::lrplugin::request_handling::request_handler {
 // when a check starts. Refuses to run before initialize().
 class RequestHandlerConsistencyCheck final : public RequestHandler<ConsistencyCheckRequest> {
  public:
+  // How the engine's photo list is read: the engine API by default; tests
+  // use it to start a batch while the list is being read.
+  using ReadEnginePhotos = std::function<std::unique_ptr<qor::tessiv::api::ImagesResult>(
+      qor::tessiv::api::GetImagesData const&)>;
+
   RequestHandlerConsistencyCheck(std::shared_ptr<std::mutex> statusMutex,
                                  std::shared_ptr<Status> status,
                                  std::shared_ptr<std::mutex> requestHandlerStatusMutex,
                                  std::shared_ptr<RequestHandlerStatus> requestHandlerStatus,
-                                 std::shared_ptr<database::Database> database);
+                                 std::shared_ptr<database::Database> database,
+                                 ReadEnginePhotos readEnginePhotos = qor::tessiv::api::getImages);
 
   using RequestHandler::handleRequest;
   std::string getName() const override { return "RequestHandlerConsistencyCheck"; }
@@ -33,6 +41,7 @@ class RequestHandlerConsistencyCheck final : public RequestHandler<ConsistencyCh
   bool stopping() const;
 
   std::shared_ptr<database::Database> database_;
+  ReadEnginePhotos readEnginePhotos_;
 };
 
 }  // namespace qor::lrplugin::request_handling::request_handler
