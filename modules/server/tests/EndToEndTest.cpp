@@ -711,6 +711,9 @@ void EndToEndTest::startsOnAnEmptyFolder() {
   EXPECT_TRUE(std::regex_match(server_->status(), std::regex("5\\.0\\.6\\.[0-9a-f]{8}\n")))
       << server_->status();
   EXPECT_TRUE(fs::exists(data / "logs" / "tessiv_search_backend_0.log"));
+  // A clean start logs no error: the server's database and the engine open
+  // SQLite connections in one process, and only one installs its error log.
+  EXPECT_EQ(server_->log().find("ERROR"), std::string::npos) << server_->log();
   // GetStatus, byte for byte.
   EXPECT_EQ(server_->ask(Request(7)).body, "\\x170600");
 }

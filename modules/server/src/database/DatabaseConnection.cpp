@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +14,7 @@
 #include "DatabaseSql.hpp"
 #include "DatabaseTexts.hpp"
 #include "PreparedStatement.hpp"
+#include "qor/independent/ProcessOnce.hpp"
 #include "qor/lrplugin/database/DatabaseException.hpp"
 
 namespace qor::lrplugin::database {
@@ -22,8 +22,6 @@ namespace qor::lrplugin::database {
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::once_flag _logCallbackInstalled;
 
 bool _succeeded(int code) { return code == SQLITE_OK || code == SQLITE_DONE; }
 
@@ -73,8 +71,9 @@ void DatabaseConnection::Closer::operator()(sqlite3* connection) const {
 DatabaseConnection::DatabaseConnection(std::string path, std::uint64_t index,
                                        std::chrono::milliseconds busyTimeout)
     : path_(std::move(path)), index_(index), busyTimeout_(busyTimeout) {
-  std::call_once(_logCallbackInstalled,
-                 [] { sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr); });
+  if (qor::independent::claimOncePerProcess(qor::independent::SQLITE_ERROR_LOG)) {
+    sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr);
+  }
   // SQLite opens a private temporary database for an empty name.
   if (path_.empty()) handleError(SQLITE_CANTOPEN, texts::CONTEXT_OPEN);
   sqlite3* handle = nullptr;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "qor/independent/Ascii.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
+#include "qor/independent/ProcessOnce.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseLog.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/engine/database/sqlite/PreparedStatement.hpp"
@@ -23,8 +23,6 @@ using error_handling::StatusCodes;
 using error_handling::TessivException;
 
 namespace {
-
-std::once_flag _errorLogInstalled;
 
 using Clock = std::chrono::steady_clock;
 
@@ -98,8 +96,9 @@ void Sqlite3Database::Closer::operator()(sqlite3* db) const { sqlite3_close(db);
 Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
                                  BusyLimits const& limits)
     : path_(path), detailedLog_(detailedLog), limits_(limits) {
-  std::call_once(_errorLogInstalled,
-                 [] { sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr); });
+  if (qor::independent::claimOncePerProcess(qor::independent::SQLITE_ERROR_LOG)) {
+    sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr);
+  }
   logDebug(_str(texts::kOpenDatabase) + "\"" + path_ + "\"");
 
   // SQLite opens a private temporary database for an empty name; the engine
