@@ -74,7 +74,8 @@ class DatabaseConnection {
 };
 
 // SQLite's error-log callback: every message SQLite logs becomes an error
-// line of the stream "err". Never throws.
+// line of the stream "err". Installed by the first connection, unless
+// another library of the process opened one before. Never throws.
 void callbackFunction(void* context, int code, char const* message);
 
 // The row callback of sqlite3_exec: when `context` is not null it points at
