@@ -126,6 +126,16 @@ class PhotoBatchTest : public HandlerEngineTest {
     auto const response = as<AllInitializedPhotosResponse>(handler(5).handleRequest(all));
     return {response.photoIds(), response.incompletePhotoIds()};
   }
+  // Stores photos 1 to `count` as analysed, straight into the engine
+  // database ("file:///stored/<id>.jpg", no files behind them).
+  void storeAnalysed(int count) {
+    for (int id = 1; id <= count; ++id) {
+      qor::tessiv::testing::storePhoto({"file:///stored/" + std::to_string(id) + ".jpg",
+                                        static_cast<unsigned long long>(id),
+                                        {{qor::tessiv::testing::wholeImageRegion()}},
+                                        handlerPlugins()});
+    }
+  }
   // The ids of the photo's regions of `type` in the engine database.
   std::vector<std::string> regionIds(int photoId, int type) const {
     return rows(
@@ -466,13 +476,7 @@ TEST_F(PhotoBatchTest, GetNeedExtendedAnalysisListsPhotosLackingTheirResults) {
 TEST_F(PhotoBatchTest, ABatchStartingDuringTheCorrectionStopsIt) {
   inChildProcess([&] {
     startEngine(standInSettings());
-    constexpr int kStored = 200;
-    for (int id = 1; id <= kStored; ++id) {
-      qor::tessiv::testing::storePhoto({"file:///stored/" + std::to_string(id) + ".jpg",
-                                        static_cast<unsigned long long>(id),
-                                        {{qor::tessiv::testing::wholeImageRegion()}},
-                                        handlerPlugins()});
-    }
+    storeAnalysed(200);
     HandlerLog log;
     std::thread batch([&] {
       bool const correcting = eventually([&] {
@@ -498,12 +502,7 @@ TEST_F(PhotoBatchTest, ABatchStartingDuringTheCorrectionStopsIt) {
 TEST_F(PhotoBatchTest, ABatchStartingWhileTheListIsReadStopsTheCheckBeforeAnyRemoval) {
   inChildProcess([&] {
     startEngine(standInSettings());
-    for (int id : {1, 2}) {
-      qor::tessiv::testing::storePhoto({"file:///stored/" + std::to_string(id) + ".jpg",
-                                        static_cast<unsigned long long>(id),
-                                        {{qor::tessiv::testing::wholeImageRegion()}},
-                                        handlerPlugins()});
-    }
+    storeAnalysed(2);
     HandlerLog log;
     auto const& c = records.context;
     request_handler::RequestHandlerConsistencyCheck check(

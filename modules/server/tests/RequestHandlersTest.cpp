@@ -49,8 +49,6 @@ std::map<int, std::function<std::shared_ptr<BaseRequest>()>> const& requestMaker
   return makers;
 }
 
-constexpr char kNoDeregistration[] = "the engine does not deregister photos yet";
-
 // The handlers that refuse to run before initialize().
 std::set<int> const kChecked = {2,  3,  4,  5,  7,  9,  10, 11, 12, 13, 14, 23, 24, 25,
                                 26, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 50, 51, 54,
@@ -361,7 +359,6 @@ TEST_F(RegistryTest, ErrorPhotosCarryCodesOneToThreeOnly) {
 }
 
 TEST_F(RegistryTest, ConsistencyCheck) {
-  if (!engineDeregisters()) GTEST_SKIP() << kNoDeregistration;
   inChildProcess([&] {
     startEngine();
     storeThree();
@@ -383,7 +380,6 @@ TEST_F(RegistryTest, ConsistencyCheck) {
 }
 
 TEST_F(RegistryTest, AStoppingServerStopsTheCorrection) {
-  if (!engineDeregisters()) GTEST_SKIP() << kNoDeregistration;
   inChildProcess([&] {
     startEngine();
     storeThree();
@@ -399,7 +395,6 @@ TEST_F(RegistryTest, AStoppingServerStopsTheCorrection) {
 // An earlier batch left the abort flag raised, and every later check
 // answered false as if there were nothing to do.
 TEST_F(RegistryTest, AnAbortBeforeTheCheckStartsNoLongerStopsIt) {
-  if (!engineDeregisters()) GTEST_SKIP() << kNoDeregistration;
   inChildProcess([&] {
     startEngine();
     storeThree();
@@ -411,7 +406,6 @@ TEST_F(RegistryTest, AnAbortBeforeTheCheckStartsNoLongerStopsIt) {
 }
 
 TEST_F(RegistryTest, DeregisterPhoto) {
-  if (!engineDeregisters()) GTEST_SKIP() << kNoDeregistration;
   inChildProcess([&] {
     startEngine();
     storeThree();

@@ -3,7 +3,6 @@
 // from the server's table rows and called as a worker calls them, over the
 // real engine through its API. Every scenario runs in a child process.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -527,19 +526,16 @@ TEST_F(SearchHandlersEngineTest, DistanceLimitsComeFromTheEnginesThresholds) {
 // engine is not built); asked in a child process of its own.
 class DuplicateTasksTest : public SearchHandlersEngineTest {
  protected:
-  bool engineFiltersDuplicates() {
-    std::fflush(nullptr);
-    pid_t const child = fork();
-    if (child == 0) {
-      startEngine();
-      auto const started = api::filterDuplicateImagesByFileHashesAsync(
-          api::FilterDuplicateImagesByFileHashesData({}, {}));
-      std::_Exit(started->status.statusCode == qor::tessiv::error_handling::NOT_IMPLEMENTED ? 1
-                                                                                            : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // The task's progress once its status request says it has finished; -1
+  // when it does not finish.
+  int progressWhenFinished(std::uint32_t taskId) {
+    GetAsyncTaskStatusRequest status;
+    status.setTaskId(taskId);
+    auto const answer = [&] {
+      return as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status));
+    };
+    if (!eventually([&] { return answer().status() == AsyncTaskStatus::FINISHED; })) return -1;
+    return answer().progress();
   }
   std::string writeBytes(std::string const& name, std::string const& bytes) {
     std::ofstream(folder.file(name), std::ios::binary) << bytes;
@@ -548,9 +544,6 @@ class DuplicateTasksTest : public SearchHandlersEngineTest {
 };
 
 TEST_F(DuplicateTasksTest, FilteringKeepsByteIdenticalFilesFetchedOnce) {
-  if (!engineFiltersDuplicates()) {
-    GTEST_SKIP() << "the engine does not filter duplicates by file digests yet";
-  }
   inChildProcess([&] {
     startEngine();
     FilterDuplicatesRequest filter;
@@ -558,14 +551,7 @@ TEST_F(DuplicateTasksTest, FilteringKeepsByteIdenticalFilesFetchedOnce) {
     filter.setPhotoPaths(
         {{writeBytes("1.jpg", "same"), writeBytes("2.jpg", "same"), writeBytes("3.jpg", "other")}});
     auto const started = as<AsyncTaskIdResponse>(records.ready(39)->handleRequest(filter));
-    GetAsyncTaskStatusRequest status;
-    status.setTaskId(started.taskId());
-    ASSERT_TRUE(eventually([&] {
-      return as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).status() ==
-             AsyncTaskStatus::FINISHED;
-    }));
-    EXPECT_EQ(as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).progress(),
-              100);
+    ASSERT_EQ(progressWhenFinished(started.taskId()), 100);
     GetAsyncTaskResultDuplicatesRequest fetch;
     fetch.setTaskId(started.taskId());
     fetch.setResultKind(3);
@@ -606,14 +592,7 @@ TEST_F(DuplicateTasksTest, ExactFastSearchFindsTheSharedCodeOnceFetched) {
     find.setThreshold(DuplicatesThreshold::EXACT);
     find.setSearchPhotos({1, 2, 3});
     auto const started = as<AsyncTaskIdResponse>(records.ready(37)->handleRequest(find));
-    GetAsyncTaskStatusRequest status;
-    status.setTaskId(started.taskId());
-    ASSERT_TRUE(eventually([&] {
-      return as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).status() ==
-             AsyncTaskStatus::FINISHED;
-    }));
-    EXPECT_EQ(as<AsyncTaskStatusResponse>(records.ready(35)->handleRequest(status)).progress(),
-              100);
+    ASSERT_EQ(progressWhenFinished(started.taskId()), 100);
     GetAsyncTaskResultDuplicatesRequest fetch;
     fetch.setTaskId(started.taskId());
     fetch.setResultKind(1);

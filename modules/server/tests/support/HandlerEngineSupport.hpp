@@ -10,9 +10,6 @@
 // network plug-ins). The engine and the batch processor are
 // one per process: run each scenario in a child process (inChildProcess).
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,22 +209,6 @@ class HandlerEngineTest : public qor::tessiv::testing::QueryTest {
   void restartEngine(qor::tessiv::testing::EngineSettings const& settings) {
     ASSERT_EQ(qor::tessiv::api::terminate()->statusCode, 0u);
     startEngine(settings);
-  }
-
-  // Whether the engine deregisters photos (it answers 116 while that work
-  // is not built); asked in a child process of its own.
-  bool engineDeregisters() {
-    std::fflush(nullptr);
-    pid_t const child = fork();
-    if (child == 0) {
-      startEngine();
-      auto const result = qor::tessiv::api::deregisterImages(
-          qor::tessiv::api::DeregisterImagesData(std::vector<unsigned long long>{1}));
-      std::_Exit(result->statusCode == qor::tessiv::error_handling::NOT_IMPLEMENTED ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
   std::string const serverDatabase = folder.file("tessiv_search.db");
