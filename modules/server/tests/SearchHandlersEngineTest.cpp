@@ -522,8 +522,7 @@ TEST_F(SearchHandlersEngineTest, DistanceLimitsComeFromTheEnginesThresholds) {
   });
 }
 
-// Whether the engine's duplicate filtering answers (116 while that work of the
-// engine is not built); asked in a child process of its own.
+// Duplicate searches run as engine tasks, fetched through their handlers.
 class DuplicateTasksTest : public SearchHandlersEngineTest {
  protected:
   // The task's progress once its status request says it has finished; -1

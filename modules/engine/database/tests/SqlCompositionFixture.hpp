@@ -19,6 +19,7 @@
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 #include "qor/tessiv/testing/MinimalConfiguration.hpp"
+#include "qor/testing/EnginePool.hpp"
 
 namespace qor::tessiv::testing {
 
@@ -27,13 +28,7 @@ namespace qor::tessiv::testing {
 // the pool in.
 inline void pointPoolAt(std::string const& path, bool databaseEnabled = true) {
   installConfiguration(path, databaseEnabled);
-  auto& pool = utility::make_static<engine::database::sqlite::DatabaseInterface>();
-  try {
-    pool.reset();
-  } catch (error_handling::TessivException const& e) {
-    if (e.statusCode() != error_handling::StatusCodes::DATABASE_INTERFACE_RESET) throw;
-  }
-  pool.reinitialize();
+  ::qor::testing::repointEnginePool();
 }
 
 class SqlCompositionTest : public ::testing::Test {

@@ -32,6 +32,7 @@
 #include "qor/tessiv/engine/database/utility/make_static.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/testing/EnginePool.hpp"
 
 namespace qor::tessiv::testing {
 
@@ -164,13 +165,7 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
 // Installs the settings and points the process-wide pool at their database.
 inline void installEngineSettings(EngineSettings const& settings) {
   utility::ConfigurationInitializer<api::ApiInitializer>()(initializerOf(settings));
-  auto& pool = utility::make_static<engine::database::sqlite::DatabaseInterface>();
-  try {
-    pool.reset();
-  } catch (error_handling::TessivException const& e) {
-    if (e.statusCode() != error_handling::DATABASE_INTERFACE_RESET) throw;
-  }
-  pool.reinitialize();
+  ::qor::testing::repointEnginePool();
 }
 
 // Lines written to the engine log while the object lives.

@@ -26,11 +26,10 @@
 #include "PluginTestSupport.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
-#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
-#include "qor/tessiv/engine/database/utility/make_static.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/testing/EnginePool.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -153,13 +152,7 @@ TEST(FacePipelineEditionTest, TheEngineStoresFacesIdentitiesAndPortraitTags) {
        .featureTypes = {"FaceIdentityExtractor", "ExternalFaceExtractor"},
        .automatedTaggers = {"PortraitTagger"},
        .database = database});
-  auto& pool = tessiv::utility::make_static<engine::database::sqlite::DatabaseInterface>();
-  try {
-    pool.reset();
-  } catch (std::exception const&) {
-    // Reset already: no pool was made before.
-  }
-  pool.reinitialize();
+  ::qor::testing::repointEnginePool();
   auto handler = std::make_unique<engine::RequestHandler<engine::EngineTransaction>>();
 
   std::string const faces = "file://" + folder.file("faces.jpg");
@@ -247,7 +240,7 @@ TEST(FacePipelineEditionTest, TheEngineStoresFacesIdentitiesAndPortraitTags) {
   }
 
   handler.reset();
-  pool.reset();
+  ::qor::testing::enginePool().reset();
   misc::NeuralNetFactory::instance().reset();
 }
 

@@ -18,11 +18,10 @@
 
 #include "EditionTestSupport.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
-#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
-#include "qor/tessiv/engine/database/utility/make_static.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/testing/EnginePool.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -59,13 +58,7 @@ TEST(SceneSearchEditionTest, ARegisteredPhotoIsFoundByATextPrompt) {
                                    .featureTypes = {"SceneEmbeddingExtractor"},
                                    .textEncoders = {"PromptEncoder"},
                                    .database = database});
-  auto& pool = tessiv::utility::make_static<engine::database::sqlite::DatabaseInterface>();
-  try {
-    pool.reset();
-  } catch (std::exception const&) {
-    // Reset already: no pool was made before.
-  }
-  pool.reinitialize();
+  ::qor::testing::repointEnginePool();
   auto handler = std::make_unique<engine::RequestHandler<engine::EngineTransaction>>();
 
   cv::Mat pixels(600, 800, CV_8UC3);
@@ -95,7 +88,7 @@ TEST(SceneSearchEditionTest, ARegisteredPhotoIsFoundByATextPrompt) {
   EXPECT_EQ(list[0].registeredImage().fileUri(), uri);
 
   handler.reset();
-  pool.reset();
+  ::qor::testing::enginePool().reset();
   misc::NeuralNetFactory::instance().reset();
 }
 
