@@ -5,11 +5,13 @@
 
 namespace qor::independent {
 
-bool claimOncePerProcess(std::string const& setting) {
+void callOncePerProcess(std::string const& setting, std::function<void()> const& install) {
   static std::mutex mutex;
-  static std::set<std::string> claimed;
+  static std::set<std::string> done;
   std::lock_guard<std::mutex> lock(mutex);
-  return claimed.insert(setting).second;
+  if (done.count(setting) != 0) return;
+  install();
+  done.insert(setting);
 }
 
 }  // namespace qor::independent

@@ -71,9 +71,9 @@ void DatabaseConnection::Closer::operator()(sqlite3* connection) const {
 DatabaseConnection::DatabaseConnection(std::string path, std::uint64_t index,
                                        std::chrono::milliseconds busyTimeout)
     : path_(std::move(path)), index_(index), busyTimeout_(busyTimeout) {
-  if (qor::independent::claimOncePerProcess(qor::independent::SQLITE_ERROR_LOG)) {
+  qor::independent::callOncePerProcess(qor::independent::SQLITE_ERROR_LOG, [] {
     sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr);
-  }
+  });
   // SQLite opens a private temporary database for an empty name.
   if (path_.empty()) handleError(SQLITE_CANTOPEN, texts::CONTEXT_OPEN);
   sqlite3* handle = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "qor/independent/Export.hpp"
@@ -13,9 +14,12 @@ namespace qor::independent {
 // leave SQLite alone.
 inline constexpr char SQLITE_ERROR_LOG[] = "SQLite error log";
 
-// True for the first caller in the process that names `setting`, false for
-// every later one, whichever library it sits in. Thread-safe; never throws
-// but std::bad_alloc.
-QOR_INDEPENDENT_API bool claimOncePerProcess(std::string const& setting);
+// Runs `install` for the first caller in the process that names `setting`,
+// whichever library it sits in, and nothing for every later one. Like
+// std::call_once, a later caller waits until the first `install` has
+// returned; one that throws counts as not run. Never throws but what
+// `install` throws and std::bad_alloc.
+QOR_INDEPENDENT_API void callOncePerProcess(std::string const& setting,
+                                            std::function<void()> const& install);
 
 }  // namespace qor::independent

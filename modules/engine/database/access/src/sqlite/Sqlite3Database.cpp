@@ -96,9 +96,9 @@ void Sqlite3Database::Closer::operator()(sqlite3* db) const { sqlite3_close(db);
 Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
                                  BusyLimits const& limits)
     : path_(path), detailedLog_(detailedLog), limits_(limits) {
-  if (qor::independent::claimOncePerProcess(qor::independent::SQLITE_ERROR_LOG)) {
+  qor::independent::callOncePerProcess(qor::independent::SQLITE_ERROR_LOG, [] {
     sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr);
-  }
+  });
   logDebug(_str(texts::kOpenDatabase) + "\"" + path_ + "\"");
 
   // SQLite opens a private temporary database for an empty name; the engine
