@@ -37,13 +37,12 @@
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
-#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
-#include "qor/tessiv/engine/database/utility/make_static.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
 #include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
 #include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
+#include "qor/testing/EnginePool.hpp"
 #include "support/FastestRuns.hpp"
 #include "support/SyntheticPhoto.hpp"
 
@@ -152,12 +151,8 @@ struct Fixture {
   // A new "backend.db" with the full schema and a handler on it.
   void freshDatabase() {
     handler.reset();
-    auto& pool = qor::tessiv::utility::make_static<engine::database::sqlite::DatabaseInterface>();
-    try {
-      pool.reset();
-    } catch (std::exception const&) {
-      // Reset already, or never used.
-    }
+    // The connections close before their files go.
+    qor::testing::resetEnginePool();
     for (char const* suffix : {"", "-wal", "-shm", "-journal"}) {
       fs::remove(folder / (std::string("backend.db") + suffix));
     }
@@ -165,7 +160,7 @@ struct Fixture {
         qor::tessiv::utility::kSqliteCreateDone) {
       fail("cannot create the database");
     }
-    pool.reinitialize();
+    qor::testing::enginePool().reinitialize();
     handler = std::make_unique<Handler>();
   }
 

@@ -13,17 +13,22 @@ inline tessiv::engine::database::sqlite::DatabaseInterface& enginePool() {
   return tessiv::utility::make_static<tessiv::engine::database::sqlite::DatabaseInterface>();
 }
 
-// Points the engine's connection pool at the database of the configuration
-// installed now, whatever state an earlier test left the pool in.
-inline void repointEnginePool() {
-  auto& pool = enginePool();
+// Closes every connection of the engine's pool, whatever state an earlier
+// test left it in; enginePool().reinitialize() opens it again.
+inline void resetEnginePool() {
   try {
-    pool.reset();
+    enginePool().reset();
   } catch (tessiv::error_handling::TessivException const& e) {
     // Reset already: no connection was made since.
     if (e.statusCode() != tessiv::error_handling::DATABASE_INTERFACE_RESET) throw;
   }
-  pool.reinitialize();
+}
+
+// Points the engine's connection pool at the database of the configuration
+// installed now, whatever state an earlier test left the pool in.
+inline void repointEnginePool() {
+  resetEnginePool();
+  enginePool().reinitialize();
 }
 
 }  // namespace qor::testing
