@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
+#include "BitCounting.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(QOR_RUNTIME_TARGETS)
 #include <immintrin.h>
 #define QOR_CODE_ROWS_WIDE 1
 #endif
-
-#define QOR_ALWAYS_INLINE __attribute__((always_inline)) inline
 
 // The full level distance of two codes whose levels fill whole blocks: bytes
 // are split into their levels by shifts and masks, the absolute differences
@@ -28,21 +26,6 @@
 namespace qor::algorithms::misc {
 
 namespace {
-
-using Byte = unsigned char;
-
-std::uint64_t _load64(Byte const* p) {
-  std::uint64_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-unsigned _popcountPortable(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
-}
 
 // ---- 16-byte blocks ------------------------------------------------------------
 
@@ -169,26 +152,14 @@ __attribute__((target("avx2"))) void _scanWide(Byte const* codes, std::size_t st
 // ---- 1-bit levels ----------------------------------------------------------------
 
 template <bool Hardware>
-QOR_ALWAYS_INLINE unsigned _count(std::uint64_t x) {
-  if constexpr (Hardware) {
-    return static_cast<unsigned>(__builtin_popcountll(x));
-  } else {
-    return _popcountPortable(x);
-  }
-}
-
-template <bool Hardware>
 QOR_ALWAYS_INLINE void _scanBits(Byte const* codes, std::size_t stride, std::size_t count,
                                  std::size_t i, unsigned limit, std::vector<int>& hits) {
   Byte const* a = codes + i * stride;
   std::size_t const words = stride / 8;
   for (std::size_t j = i + 1; j < count; ++j) {
-    Byte const* b = codes + j * stride;
-    unsigned sum = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-      sum += _count<Hardware>(_load64(a + 8 * w) ^ _load64(b + 8 * w));
+    if (_differingWordsOf<Hardware>(a, codes + j * stride, words) <= limit) {
+      hits.push_back(static_cast<int>(j));
     }
-    if (sum <= limit) hits.push_back(static_cast<int>(j));
   }
 }
 
@@ -207,8 +178,7 @@ __attribute__((target("popcnt"))) void _scanBitsHardware(Byte const* codes, std:
 
 bool _hasWide() {
 #if defined(QOR_CODE_ROWS_WIDE)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return _hasPopcount() && __builtin_cpu_supports("avx2");
 #else
   return false;
 #endif

@@ -2,15 +2,13 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "BitCounting.hpp"
 #include "qor/algorithms/misc/LargestDistances.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-#define QOR_ALWAYS_INLINE __attribute__((always_inline)) inline
 
 // One-bit levels are read as little-endian words (level k is bit k).
 static_assert(std::endian::native == std::endian::little);
@@ -32,15 +30,7 @@ namespace qor::algorithms::misc {
 
 namespace {
 
-using Byte = unsigned char;
-
 unsigned _levelDifference(unsigned x, unsigned y) { return x > y ? x - y : y - x; }
-
-std::uint64_t _load64(Byte const* p) {
-  std::uint64_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
 
 // ---- the plain walk ------------------------------------------------------------
 
@@ -87,22 +77,6 @@ unsigned _walkFrom(Byte const* a, Byte const* b, std::size_t from, unsigned leve
 
 // ---- 1-bit levels ----------------------------------------------------------------
 
-unsigned _popcountPortable(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
-}
-
-template <bool Hardware>
-QOR_ALWAYS_INLINE unsigned _popcount(std::uint64_t x) {
-  if constexpr (Hardware) {
-    return static_cast<unsigned>(__builtin_popcountll(x));
-  } else {
-    return _popcountPortable(x);
-  }
-}
-
 /// Differing bits of `Words` whole 64-bit words.
 template <bool Hardware, std::size_t Words>
 QOR_ALWAYS_INLINE unsigned _differingWords(Byte const* a, Byte const* b) {
@@ -127,10 +101,7 @@ QOR_ALWAYS_INLINE unsigned _differingBits(Byte const* a, Byte const* b, unsigned
     return _differingWords<Hardware, 2>(a, b);
   }
   std::size_t const words = levels / 64;
-  unsigned sum = 0;
-  for (std::size_t w = 0; w < words; ++w) {
-    sum += _popcount<Hardware>(_load64(a + 8 * w) ^ _load64(b + 8 * w));
-  }
+  unsigned sum = _differingWordsOf<Hardware>(a, b, words);
   unsigned const restBits = levels % 64;
   if (restBits != 0) {
     // Only the bytes that hold the remaining levels may be read.
@@ -397,26 +368,21 @@ unsigned _matchPortable(char const* a, char const* b, unsigned c, unsigned q, un
   return _matchBody<false, Limited>(a, b, c, q, limit);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(QOR_RUNTIME_TARGETS)
 template <bool Limited>
 __attribute__((target("popcnt"))) unsigned _matchPopcount(char const* a, char const* b, unsigned c,
                                                           unsigned q, unsigned limit) {
   return _matchBody<true, Limited>(a, b, c, q, limit);
 }
 
-bool _detectPopcount() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("popcnt");
-}
-
 // Decided once at load time; a call made before (from another library's
 // static initialisation) takes the portable count, with the same result.
-bool const HAS_POPCOUNT = _detectPopcount();
+bool const HAS_POPCOUNT = _hasPopcount();
 #endif
 
 template <bool Limited>
 unsigned _match(char const* a, char const* b, unsigned c, unsigned q, unsigned limit) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(QOR_RUNTIME_TARGETS)
   if (HAS_POPCOUNT) {
     return _matchPopcount<Limited>(a, b, c, q, limit);
   }
