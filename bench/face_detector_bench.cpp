@@ -16,7 +16,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "qor/algorithms/Plugin.hpp"
-#include "qor/algorithms/detection/ObjectDetection.hpp"
 #include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "qor/algorithms/misc/NeuralNetworkParameters.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
@@ -102,10 +101,7 @@ void BM_DecodeAndSuppress(benchmark::State& state) {
     std::vector<face::RawFaceDetection> const large =
         face::determineBoxes(setting->names, setting->largeOutputs, 4.0);
     boxes.insert(boxes.end(), large.begin(), large.end());
-    std::vector<qor::algorithms::detection::Candidate> candidates;
-    for (auto const& [score, box] : boxes) candidates.emplace_back(score, cv::Rect_<float>(box));
-    auto const kept = qor::algorithms::detection::nonMaximaSuppression(
-        candidates, face::NMS_TEST_BOX_OVERLAP, 0.9f);
+    auto const kept = face::suppressFaceBoxes(boxes);
     benchmark::DoNotOptimize(kept.data());
   }
 }

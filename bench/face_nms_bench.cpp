@@ -11,12 +11,13 @@
 #include <opencv2/dnn.hpp>
 
 #include "qor/algorithms/detection/ObjectDetection.hpp"
+#include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "support/FastestRuns.hpp"
 
 namespace {
 
 constexpr int BOXES = 2000;
-constexpr float IOU = 0.3f;
+constexpr float IOU = qor::algorithms::face::NMS_TEST_BOX_OVERLAP;
 
 // Boxes of 20 to 200 pixels scattered over 1280 x 1280, as a detector's
 // cells give them before suppression: many overlap.
@@ -52,7 +53,8 @@ void BM_OpenCvNmsBoxes(benchmark::State& state) {
 
 void BM_NonMaximaSuppression(benchmark::State& state) {
   for (auto _ : state) {
-    auto const kept = qor::algorithms::detection::nonMaximaSuppression(_candidates(), IOU, 0.9f);
+    auto const kept = qor::algorithms::detection::nonMaximaSuppression(
+        _candidates(), IOU, qor::algorithms::face::NMS_CONTAINED_BOX_SHARE);
     benchmark::DoNotOptimize(kept.data());
   }
 }

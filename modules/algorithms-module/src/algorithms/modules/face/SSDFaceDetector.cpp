@@ -24,8 +24,6 @@ using neural_net_interface::ImageTensor;
 using neural_net_interface::Tensor;
 
 constexpr float SCORE_THRESHOLD = 0.75f;
-// A box that covers this much of a smaller kept box is the same face.
-constexpr float CONTAINED = 0.9f;
 constexpr double LARGE_FACES_FACTOR =
     static_cast<double>(LARGE_FACES_DETECTION_RESOLUTION) / SMALL_FACES_DETECTION_RESOLUTION;
 
@@ -200,14 +198,13 @@ std::vector<RawFaceDetection> SSDFaceDetector::run(neural_net_interface::NeuralN
   return determineBoxes(outputNames, network.forward(_tensor(image), outputNames), scale);
 }
 
-std::vector<cv::RotatedRect> SSDFaceDetector::suppress(
-    std::vector<RawFaceDetection> const& detections) {
+std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections) {
   std::vector<detection::Candidate> candidates;
   candidates.reserve(detections.size());
   for (auto const& [score, box] : detections) candidates.emplace_back(score, cv::Rect_<float>(box));
   std::vector<cv::RotatedRect> faces;
   for (auto const& [score, box] :
-       detection::nonMaximaSuppression(candidates, NMS_TEST_BOX_OVERLAP, CONTAINED)) {
+       detection::nonMaximaSuppression(candidates, NMS_TEST_BOX_OVERLAP, NMS_CONTAINED_BOX_SHARE)) {
     faces.push_back(ip::cvtRectToRotatedRect(box, 0.0f));
   }
   return faces;
@@ -216,7 +213,7 @@ std::vector<cv::RotatedRect> SSDFaceDetector::suppress(
 std::vector<cv::RotatedRect> SSDFaceDetector::detect(cv::Mat const& image) const {
   std::vector<std::string> const names = checkedOutputNames();
   double const factor = detectionFactor(image);
-  return suppress(run(*network_, names, scaled(image, factor), 1.0 / factor));
+  return suppressFaceBoxes(run(*network_, names, scaled(image, factor), 1.0 / factor));
 }
 
 SSDMultiscaleFaceDetector::SSDMultiscaleFaceDetector(
@@ -243,7 +240,7 @@ std::vector<cv::RotatedRect> SSDMultiscaleFaceDetector::detect(cv::Mat const& im
   std::vector<RawFaceDetection> const largeFaces =
       run(*largeNetwork_, names, large, 1.0 / (factor * LARGE_FACES_FACTOR));
   detections.insert(detections.end(), largeFaces.begin(), largeFaces.end());
-  return suppress(detections);
+  return suppressFaceBoxes(detections);
 }
 
 void SSDMultiscaleFaceDetector::applyPaddingIfNecessary(cv::Mat& image, int const& size) const {

@@ -32,6 +32,9 @@ inline constexpr int SMALL_FACES_DETECTION_RESOLUTION = 1280;
 inline constexpr int LARGE_FACES_DETECTION_RESOLUTION = 320;
 /// Intersection over union at which the suppression drops a box.
 inline constexpr float NMS_TEST_BOX_OVERLAP = 0.3f;
+/// Share of the smaller box that an intersection must cover for the
+/// suppression to drop a box as the same face.
+inline constexpr float NMS_CONTAINED_BOX_SHARE = 0.9f;
 
 /// One anchor shape: its size in pixels of the network input and the stride
 /// of its feature maps.
@@ -90,6 +93,11 @@ using NetworkOutputs =
 std::vector<RawFaceDetection> determineBoxes(std::vector<std::string> const& outputNames,
                                              NetworkOutputs const& outputs, double const& scale);
 
+/// The detections kept by the greedy suppression (NMS_TEST_BOX_OVERLAP, or
+/// NMS_CONTAINED_BOX_SHARE of the smaller box), as rotated rectangles of
+/// angle 0 by descending score.
+std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections);
+
 /// The single-scale detector.
 class SSDFaceDetector {
  public:
@@ -103,8 +111,7 @@ class SSDFaceDetector {
 
   /// The faces of an 8-bit BGR photo of any size: scaled bilinearly to a
   /// longer side of 1280 (not at all when it has that already), run,
-  /// decoded, suppressed (NMS_TEST_BOX_OVERLAP, or an intersection of 0.9 of
-  /// the smaller box), as rotated rectangles of angle 0 by descending score.
+  /// decoded and suppressed by suppressFaceBoxes.
   /// Throws std::runtime_error "SSDFaceDetector::detect(): Incompatible
   /// network and anchors!" before running a network that does not give two
   /// outputs per anchor, "SSDFaceDetector::detect(): Empty image!" for an
@@ -122,8 +129,6 @@ class SSDFaceDetector {
   static std::vector<RawFaceDetection> run(neural_net_interface::NeuralNet const& network,
                                            std::vector<std::string> const& outputNames,
                                            cv::Mat const& image, double scale);
-  /// Suppression and conversion to rotated rectangles.
-  static std::vector<cv::RotatedRect> suppress(std::vector<RawFaceDetection> const& detections);
 
   std::shared_ptr<neural_net_interface::NeuralNet> network_;
   misc::NeuralNetworkParameters parameters_;
