@@ -55,9 +55,9 @@ void FeatureExtractorFaceIdentity::setPluginParameters(PluginParameters const& p
 
 void FeatureExtractorFaceIdentity::loadResources() {
   misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
-  identityNet_ = factory.getNeuralNet(identityNetName_, true);
+  auto const identityNet = factory.getNeuralNet(identityNetName_, true);
   identifier_ = face::DefaultFaceIdentifier::ofSingleOutput(
-      identityNet_,
+      identityNet,
       misc::ImagePreprocessor::fromNeuralNetworkParameters(
           factory.getNeuralNetworkParameters(identityNetName_), true),
       std::string(OWNER) + ": Expected one output name in face classifier network, got ");

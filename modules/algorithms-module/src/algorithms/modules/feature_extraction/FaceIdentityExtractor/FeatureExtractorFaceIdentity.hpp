@@ -8,10 +8,6 @@
 #include "qor/algorithms/face/FaceClassifier.hpp"
 #include "qor/algorithms/fe/FeatureExtractor.hpp"
 
-namespace qor::neural_net_interface {
-class NeuralNet;
-}
-
 namespace qor::algorithms::fe {
 
 /// The feature-extractor plug-in "FaceIdentityExtractor", version 1.0: one
@@ -68,7 +64,6 @@ class FeatureExtractorFaceIdentity : public FeatureExtractor {
 
  protected:
   std::string identityNetName_;
-  std::shared_ptr<neural_net_interface::NeuralNet> identityNet_;
   std::shared_ptr<face::AbstractFaceClassifier> identifier_;
   std::string segmenterName_;
   std::string landmarkModelPath_;

@@ -129,21 +129,25 @@ void FaceRegionSegmenter::setPluginParameters(PluginParameters const& pluginPara
 
 void FaceRegionSegmenter::loadResources() {
   misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
-  detectionNet_ = factory.getNeuralNet(detectionNetName_, true);
+  auto const detectionNet = factory.getNeuralNet(detectionNetName_, true);
   misc::NeuralNetworkParameters const& detectionParameters =
       factory.getNeuralNetworkParameters(detectionNetName_);
-  try {
-    if (largeFaceNetName_.empty()) throw std::runtime_error("no large-face network");
-    largeFaceNet_ = factory.getNeuralNet(largeFaceNetName_, true);
-    detector_ = std::make_shared<face::SSDMultiscaleFaceDetector>(
-        detectionNet_, detectionParameters, largeFaceNet_,
-        factory.getNeuralNetworkParameters(largeFaceNetName_));
-  } catch (std::exception const&) {
-    // A large-face network that cannot be made is no failure: faces are
-    // then found at one scale.
-    largeFaceNet_.reset();
-    detector_ = std::make_shared<face::SSDFaceDetector>(detectionNet_, detectionParameters);
+  std::shared_ptr<face::SSDFaceDetector> detector;
+  if (!largeFaceNetName_.empty()) {
+    try {
+      auto const largeFaceNet = factory.getNeuralNet(largeFaceNetName_, true);
+      detector = std::make_shared<face::SSDMultiscaleFaceDetector>(
+          detectionNet, detectionParameters, largeFaceNet,
+          factory.getNeuralNetworkParameters(largeFaceNetName_));
+    } catch (std::exception const&) {
+      // A large-face network that cannot be made is no failure: faces are
+      // then found at one scale.
+    }
   }
+  if (!detector) {
+    detector = std::make_shared<face::SSDFaceDetector>(detectionNet, detectionParameters);
+  }
+  detector_ = std::move(detector);
   verificationNet_ = factory.getNeuralNet(verificationNetName_, true);
   aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
 }

@@ -80,9 +80,7 @@ class FaceRegionSegmenter : public Segmenter {
   static constexpr int NOT_CUT = -1;
 
   std::string detectionNetName_;
-  std::shared_ptr<neural_net_interface::NeuralNet> detectionNet_;
   std::string largeFaceNetName_;
-  std::shared_ptr<neural_net_interface::NeuralNet> largeFaceNet_;
   std::string verificationNetName_;
   std::shared_ptr<neural_net_interface::NeuralNet> verificationNet_;
   std::shared_ptr<misc::ImagePreprocessor> verificationPreprocessor_;

@@ -160,25 +160,25 @@ void TaggerFace::setPluginParameters(PluginParameters const& pluginParameters) {
 
 void TaggerFace::loadResources() {
   misc::NeuralNetFactory& networks = factory(OWNER);
-  classificationNet_ = networks.getNeuralNet(classificationNetName_, true);
+  auto const classificationNet = networks.getNeuralNet(classificationNetName_, true);
   auto classifierInput =
       misc::ImagePreprocessor::fromNeuralNetworkParameters(*classificationParameters_, true);
   if (hasIdentifier_) {
-    identificationNet_ = networks.getNeuralNet(identificationNetName_, true);
+    auto const identificationNet = networks.getNeuralNet(identificationNetName_, true);
     auto identifierInput = misc::ImagePreprocessor::fromNeuralNetworkParameters(
         networks.getNeuralNetworkParameters(identificationNetName_), true);
     std::shared_ptr<misc::ImagePreprocessor> prepared;
     if (_sameResize(*classifierInput, *identifierInput))
       prepared = std::make_shared<PreparedInput>();
     identifier_ = face::DefaultFaceIdentifier::ofSingleOutput(
-        identificationNet_, prepared ? prepared : identifierInput,
+        identificationNet, prepared ? prepared : identifierInput,
         std::string(OWNER) + ": Expected one output name in face identifier network, got ");
     if (prepared) {
       sharedResize_ = classifierInput;
       classifierInput = prepared;
     }
   }
-  classifier_ = std::make_shared<face::DefaultFaceClassifier>(classificationNet_, classifierInput);
+  classifier_ = std::make_shared<face::DefaultFaceClassifier>(classificationNet, classifierInput);
 }
 
 template <typename TAnnotations>

@@ -12,10 +12,6 @@
 #include "qor/algorithms/tagging/VocabularyTagger.hpp"
 #include "qor/algorithms/utility/AssignTags.hpp"
 
-namespace qor::neural_net_interface {
-class NeuralNet;
-}
-
 namespace qor::algorithms::tagging {
 
 /// The tagger plug-in "PortraitTagger", version 1.0, kind 3: the faces of a
@@ -89,9 +85,7 @@ class TaggerFace : public VocabularyTagger {
   std::optional<misc::NeuralNetworkParameters> classificationParameters_;
   std::string identificationNetName_;
   std::shared_ptr<face::AbstractFaceClassifier> classifier_;
-  std::shared_ptr<neural_net_interface::NeuralNet> classificationNet_;
   bool hasIdentifier_ = false;
-  std::shared_ptr<neural_net_interface::NeuralNet> identificationNet_;
   std::shared_ptr<face::AbstractFaceClassifier> identifier_;
   /// Set when both networks take the same size and resizing: each face is
   /// then resized once for both.
