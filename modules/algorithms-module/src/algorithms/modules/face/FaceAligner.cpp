@@ -23,25 +23,24 @@ constexpr float CUT_OUT_EXPANSION = 1.5f;
 constexpr float FACTOR_AT_MULTIPLES_OF_45 = 0.5f;
 constexpr float FACTOR_OTHERWISE = 2.0f / 3.0f;
 
-// Indices of the 68-point layout.
-constexpr int JAW_FIRST = 0;
-constexpr int JAW_LAST = 16;
-constexpr int EYE_A_FIRST = 36;
-constexpr int EYE_B_FIRST = 42;
-constexpr int EYE_POINTS = 6;
-constexpr std::size_t POINTS_NEEDED = 48;
-
 constexpr double PI = 3.141592653589793;
 
-cv::Point2f _mean(std::vector<cv::Point> const& points, int first) {
+cv::Point2f _eyeMean(std::vector<cv::Point> const& points, int first) {
   cv::Point2f sum(0.0f, 0.0f);
-  for (int i = first; i < first + EYE_POINTS; ++i) {
-    sum += cv::Point2f(static_cast<float>(points[i].x), static_cast<float>(points[i].y));
-  }
-  return sum / static_cast<float>(EYE_POINTS);
+  for (cv::Point2f const& point : eyeLandmarks(points, first)) sum += point;
+  return sum / static_cast<float>(landmark::EYE_POINTS);
 }
 
 }  // namespace
+
+std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, int first) {
+  std::vector<cv::Point2f> points;
+  points.reserve(landmark::EYE_POINTS);
+  for (int i = first; i < first + landmark::EYE_POINTS; ++i) {
+    points.emplace_back(static_cast<float>(landmarks[i].x), static_cast<float>(landmarks[i].y));
+  }
+  return points;
+}
 
 class LandmarkBasedFaceAligner::Model {
  public:
@@ -100,18 +99,19 @@ std::vector<AlignedFace> RotationalFaceAligner::align(
   aligned.reserve(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) {
     std::vector<cv::Point> const& points = landmarks[i];
-    if (points.size() < POINTS_NEEDED) {
+    if (points.size() < landmark::THROUGH_EYES) {
       throw std::runtime_error("RotationalFaceAligner: too few landmarks");
     }
-    cv::Point2f const eyeA = _mean(points, EYE_A_FIRST);
-    cv::Point2f const eyeB = _mean(points, EYE_B_FIRST);
+    cv::Point2f const eyeA = _eyeMean(points, landmark::LEFT_EYE_FIRST);
+    cv::Point2f const eyeB = _eyeMean(points, landmark::RIGHT_EYE_FIRST);
     cv::Point2f const eyeLine = eyeB - eyeA;
     double const angle = std::atan2(eyeLine.y, eyeLine.x) * 180.0 / PI;
     cv::Mat_<double> const rotation = cv::getRotationMatrix2D(faces[i].center, angle, 1.0);
 
-    std::vector<cv::Point> outline(points.begin() + JAW_FIRST, points.begin() + JAW_LAST + 1);
-    outline.insert(outline.end(), points.begin() + EYE_A_FIRST,
-                   points.begin() + EYE_B_FIRST + EYE_POINTS);
+    std::vector<cv::Point> outline(points.begin() + landmark::JAW_FIRST,
+                                   points.begin() + landmark::JAW_LAST + 1);
+    outline.insert(outline.end(), points.begin() + landmark::LEFT_EYE_FIRST,
+                   points.begin() + landmark::RIGHT_EYE_FIRST + landmark::EYE_POINTS);
     cv::RotatedRect rect = ip::fitAxisRect(outline, rotation);
 
     // Along the eye line the rectangle is centred between the eyes; across

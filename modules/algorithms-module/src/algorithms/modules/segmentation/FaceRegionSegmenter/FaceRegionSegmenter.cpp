@@ -36,12 +36,6 @@ constexpr int NO_FACE_B = 9;
 constexpr int UNALIGNED_FACE = 10;
 constexpr std::size_t VERIFICATION_CLASSES = 11;
 
-// Landmarks of the 68-point layout.
-constexpr int LEFT_EYE_FIRST = 36;
-constexpr int RIGHT_EYE_FIRST = 42;
-constexpr int EYE_POINTS = 6;
-constexpr std::size_t LANDMARKS_NEEDED = 48;
-
 // From pixels of the scaled photo to coordinates relative to the full-size
 // photo. The scaled photo's shorter side was truncated, so dividing by it
 // alone would stretch that axis a little; the aspect ratio of the full-size
@@ -78,11 +72,7 @@ std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::Rotated
 }
 
 cv::RotatedRect _eye(std::vector<cv::Point> const& landmarks, int first, float faceAngle) {
-  std::vector<cv::Point2f> points;
-  for (int i = first; i < first + EYE_POINTS; ++i) {
-    points.emplace_back(static_cast<float>(landmarks[i].x), static_cast<float>(landmarks[i].y));
-  }
-  cv::RotatedRect const outline = cv::minAreaRect(points);
+  cv::RotatedRect const outline = cv::minAreaRect(face::eyeLandmarks(landmarks, first));
   float angle = outline.angle;
   if (outline.angle - faceAngle > 45.0f) {
     angle = outline.angle - 90.0f;
@@ -97,10 +87,11 @@ cv::RotatedRect _eye(std::vector<cv::Point> const& landmarks, int first, float f
 
 std::pair<cv::RotatedRect, cv::RotatedRect> determineEyeRegions(face::AlignedFace const& face) {
   auto const& [box, landmarks] = face;
-  if (landmarks.size() < LANDMARKS_NEEDED) {
+  if (landmarks.size() < face::landmark::THROUGH_EYES) {
     throw std::runtime_error("determineEyeRegions: too few landmarks");
   }
-  return {_eye(landmarks, LEFT_EYE_FIRST, box.angle), _eye(landmarks, RIGHT_EYE_FIRST, box.angle)};
+  return {_eye(landmarks, face::landmark::LEFT_EYE_FIRST, box.angle),
+          _eye(landmarks, face::landmark::RIGHT_EYE_FIRST, box.angle)};
 }
 
 FaceRegionSegmenter::FaceRegionSegmenter() : Segmenter(NAME, 1, 0) { regionSetKind_ = 2; }

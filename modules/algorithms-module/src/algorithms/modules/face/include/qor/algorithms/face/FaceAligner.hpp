@@ -8,6 +8,7 @@
 // Aligners keep no per-call state: one aligner serves any number of threads
 // at once. Held by std::shared_ptr<AbstractFaceAligner>.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -20,6 +21,23 @@ namespace qor::algorithms::face {
 
 /// A face rectangle and all landmarks of that face.
 using AlignedFace = std::tuple<cv::RotatedRect, std::vector<cv::Point>>;
+
+/// The indices of the 68-point landmark layout that the aligners and the
+/// eye cut-outs read: the jaw line, and the eyes as seen in the photo of an
+/// upright face, six points each.
+namespace landmark {
+inline constexpr int JAW_FIRST = 0;
+inline constexpr int JAW_LAST = 16;
+inline constexpr int LEFT_EYE_FIRST = 36;
+inline constexpr int RIGHT_EYE_FIRST = 42;
+inline constexpr int EYE_POINTS = 6;
+/// Landmarks up to the last of the right eye.
+inline constexpr std::size_t THROUGH_EYES = 48;
+}  // namespace landmark
+
+/// The EYE_POINTS landmarks from `first` on (an eye's first), as float
+/// points.
+std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, int first);
 
 class AbstractFaceAligner {
  public:
