@@ -13,4 +13,11 @@ std::shared_ptr<segmentation::FaceImageRegion const> expectFaceRegion(
   return face;
 }
 
+Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo) {
+  cv::RotatedRect const box(cv::Point2f(region.getCenter().first, region.getCenter().second),
+                            cv::Size2f(region.getWidth(), region.getHeight()), region.getAngle());
+  return Face(region.getLocalIndex(), box, region.getRoi(photo),
+              region.getRegionType() == segmentation::FACE_REGION_0);
+}
+
 }  // namespace qor::algorithms::face

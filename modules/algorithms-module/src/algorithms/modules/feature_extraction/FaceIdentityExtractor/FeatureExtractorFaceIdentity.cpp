@@ -90,11 +90,7 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::comp
       faces.emplace_back(faceRegion->getLocalIndex(), alignedBox,
                          ip::regionOfInterest(photo, alignedBox, 1.0f).first, true);
     } else if (type == segmentation::FACE_REGION_0 || type == segmentation::FACE_REGION_1) {
-      cv::RotatedRect const box(
-          cv::Point2f(faceRegion->getCenter().first, faceRegion->getCenter().second),
-          cv::Size2f(faceRegion->getWidth(), faceRegion->getHeight()), faceRegion->getAngle());
-      faces.emplace_back(faceRegion->getLocalIndex(), box, faceRegion->getRoi(photo),
-                         type == segmentation::FACE_REGION_0);
+      faces.push_back(face::faceOf(*faceRegion, photo));
     } else {
       _fail(": Unexpected region type from face segmenter!");
     }

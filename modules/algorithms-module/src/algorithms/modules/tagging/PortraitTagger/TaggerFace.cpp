@@ -221,11 +221,7 @@ std::vector<LocalizedIntermediateAnnotationResult> TaggerFace::annotateIntermedi
       throw std::runtime_error(std::string(OWNER) +
                                ": Unexpected region type from face segmenter!");
     }
-    cv::RotatedRect const box(
-        cv::Point2f(faceRegion->getCenter().first, faceRegion->getCenter().second),
-        cv::Size2f(faceRegion->getWidth(), faceRegion->getHeight()), faceRegion->getAngle());
-    faces.emplace_back(faceRegion->getLocalIndex(), box, faceRegion->getRoi(photo),
-                       type == segmentation::FACE_REGION_0);
+    faces.push_back(face::faceOf(*faceRegion, photo));
   }
 
   PhotoSummary summary;

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <opencv2/core/mat.hpp>
+
+#include "qor/algorithms/face/Face.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 
 namespace qor::algorithms::face {
@@ -15,5 +18,11 @@ namespace qor::algorithms::face {
 /// of region.
 std::shared_ptr<segmentation::FaceImageRegion const> expectFaceRegion(
     std::shared_ptr<segmentation::ImageRegion const> const& region, std::string const& owner);
+
+/// The face record of a face region the segmenter stored, on `photo` (the
+/// photo it was segmented on): the region's local index, its box as stored
+/// (centre, width, height, angle), its cut-out of `photo` (getRoi's errors)
+/// and frontal when its type is FACE_REGION_0.
+Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo);
 
 }  // namespace qor::algorithms::face
