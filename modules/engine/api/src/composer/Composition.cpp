@@ -14,6 +14,7 @@ namespace qor::tessiv::api {
 namespace msg = engine::messages;
 using composition::poolWith;
 using composition::statusesOf;
+using composition::thumbnailsOf;
 using Pool = ApiResponseComposer::Pool;
 
 ApiResponseComposer::ApiResponseComposer() { visitsFamily<ApiResponseComposer>(VisitInvoker{}); }
@@ -23,9 +24,7 @@ Pool ApiResponseComposer::composeResponse(msg::Reply const& /*reply*/) const {
 }
 
 Pool ApiResponseComposer::composeResponse(msg::StatusReply const& reply) const {
-  auto pool = std::make_unique<ApiResultPool>();
-  pool->put(std::make_unique<StatusResult>(reply.statusCode(), reply.description()));
-  return pool;
+  return poolWith<StatusResult>(reply.statusCode(), reply.description());
 }
 
 Pool ApiResponseComposer::composeResponse(msg::AnnotationsReply const& reply) const {
@@ -112,11 +111,7 @@ Pool ApiResponseComposer::composeResponse(msg::RegisteredImagesReply const& repl
 }
 
 Pool ApiResponseComposer::composeResponse(msg::ThumbnailsReply const& reply) const {
-  ThumbnailsByFileUri thumbnails;
-  for (engine::Thumbnail const& thumbnail : reply.thumbnails()) {
-    thumbnails.try_emplace(thumbnail.fileUri(), thumbnail.thumbnailData());
-  }
-  return poolWith<ThumbnailsResult>(std::move(thumbnails));
+  return poolWith<ThumbnailsResult>(thumbnailsOf(reply.thumbnails()));
 }
 
 Pool ApiResponseComposer::composeResponse(msg::ImagesRegistrationStatusReply const& reply) const {
@@ -132,16 +127,15 @@ Pool ApiResponseComposer::composeResponse(msg::ImagesRegistrationStatusReply con
 // Per file URI the (feature type, descriptors) pairs in the order of the
 // assignments.
 Pool ApiResponseComposer::composeResponse(msg::DescriptorsReply const& reply) const {
+  auto const byFileUri = [](auto& into, auto const& assignments) {
+    for (auto const& [fileUri, featureType, descriptors] : assignments) {
+      into[fileUri].emplace_back(featureType, descriptors);
+    }
+  };
   DescriptorsResult::Registered registered;
-  for (auto const& [fileUri, featureType, descriptors] :
-       reply.registeredImageExtractorResultAssignments()) {
-    registered[fileUri].emplace_back(featureType, descriptors);
-  }
+  byFileUri(registered, reply.registeredImageExtractorResultAssignments());
   DescriptorsResult::Unregistered unregistered;
-  for (auto const& [fileUri, featureType, descriptors] :
-       reply.unregisteredImageExtractorResultAssignments()) {
-    unregistered[fileUri].emplace_back(featureType, descriptors);
-  }
+  byFileUri(unregistered, reply.unregisteredImageExtractorResultAssignments());
   return poolWith<DescriptorsResult>(std::move(registered), std::move(unregistered));
 }
 

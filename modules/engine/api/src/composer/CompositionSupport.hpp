@@ -1,7 +1,8 @@
 #pragma once
 
 // What the composer's source files share: a new pool holding one result, the
-// status records of the engine as API statuses, and the region conversion.
+// status records of the engine as API statuses, thumbnails by file URI, and
+// the region conversion.
 
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "qor/tessiv/api/ApiResultPool.hpp"
 #include "qor/tessiv/api/data/ApiTypes.hpp"
 #include "qor/tessiv/engine/Status.hpp"
+#include "qor/tessiv/engine/Thumbnail.hpp"
 
 namespace qor::tessiv::api::composition {
 
@@ -32,6 +34,16 @@ std::map<Key, StatusResult> statusesOf(Map const& statuses) {
   std::map<Key, StatusResult> converted;
   for (auto const& [key, status] : statuses) converted.emplace(key, statusOf(status));
   return converted;
+}
+
+// The data of each engine thumbnail by its file URI; first kept.
+template <class Thumbnails>
+ThumbnailsByFileUri thumbnailsOf(Thumbnails const& thumbnails) {
+  ThumbnailsByFileUri byFileUri;
+  for (engine::Thumbnail const& thumbnail : thumbnails) {
+    byFileUri.try_emplace(thumbnail.fileUri(), thumbnail.thumbnailData());
+  }
+  return byFileUri;
 }
 
 // Every face the composer produces: to the caller a Face (and a Rectangle).

@@ -196,11 +196,7 @@ Pool ApiResponseComposer::composeResponse(msg::RecommendedTagsReply const& reply
 // dropping them would lose answers the caller asked for.
 Pool ApiResponseComposer::composeResponse(msg::SimilarFacesImagesReply const& reply) const {
   ThumbnailsByFileUri thumbnails;
-  if (reply.hasThumbnail()) {
-    for (engine::Thumbnail const& thumbnail : reply.thumbnails()) {
-      thumbnails.try_emplace(thumbnail.fileUri(), thumbnail.thumbnailData());
-    }
-  }
+  if (reply.hasThumbnail()) thumbnails = composition::thumbnailsOf(reply.thumbnails());
   CustomIdsByFileUri customIds;
   if (reply.hasCustomIds()) customIds.insert(reply.customIds().begin(), reply.customIds().end());
   if (reply.hasOverallResultList()) {

@@ -38,11 +38,7 @@ Pool ApiResponseComposer::composeResponse(msg::ImagesReply const& reply) const {
     if (!lists.contains(featureType)) lists.emplace(featureType, _ranking(results));
   }
   ThumbnailsByFileUri thumbnails;
-  if (reply.hasThumbnail()) {
-    for (engine::Thumbnail const& thumbnail : reply.thumbnails()) {
-      thumbnails.try_emplace(thumbnail.fileUri(), thumbnail.thumbnailData());
-    }
-  }
+  if (reply.hasThumbnail()) thumbnails = composition::thumbnailsOf(reply.thumbnails());
   CustomIdsByFileUri customIds;
   if (reply.hasCustomIds()) customIds = reply.customIds();
   return poolWith<ImagesResult>(std::move(lists), std::move(thumbnails), std::move(customIds));
