@@ -11,7 +11,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <type_traits>
 
 #include <boost/thread/locks.hpp>
 #include <boost/thread/shared_mutex.hpp>
@@ -87,11 +86,7 @@ inline void logFailure(char const* function, char const* text) {
 // R (a result record or StatusResult) carrying `status`.
 template <class R>
 std::unique_ptr<R> failed(StatusResult const& status) {
-  if constexpr (std::is_same_v<R, StatusResult>) {
-    return std::make_unique<StatusResult>(status);
-  } else {
-    return std::make_unique<R>(status);
-  }
+  return std::make_unique<R>(status);
 }
 
 // The result of `body`, or what it throws as the failure form of R: a

@@ -6,6 +6,16 @@
 
 namespace qor::tessiv::api {
 
+namespace {
+
+// The status of a pool that holds neither a result of `typeName` nor a status.
+StatusResult _missing(char const* typeName) {
+  return StatusResult(error_handling::UNSPECIFIED_ERROR,
+                      std::string(texts::kPoolMissingResult) + typeName + texts::kPoolMissingEnd);
+}
+
+}  // namespace
+
 ApiResultPool::ApiResultPool() = default;
 ApiResultPool::~ApiResultPool() = default;
 
@@ -13,16 +23,12 @@ template <class R>
 std::unique_ptr<R> ApiResultPool::take(std::unique_ptr<R>& slot, char const* typeName) {
   if (slot) return std::move(slot);
   if (statusResult_) return std::make_unique<R>(StatusResult(*statusResult_));
-  return std::make_unique<R>(
-      StatusResult(error_handling::UNSPECIFIED_ERROR,
-                   std::string(texts::kPoolMissingResult) + typeName + texts::kPoolMissingEnd));
+  return std::make_unique<R>(_missing(typeName));
 }
 
 std::unique_ptr<StatusResult> ApiResultPool::takeStatusResult() {
   if (statusResult_) return std::move(statusResult_);
-  return std::make_unique<StatusResult>(
-      error_handling::UNSPECIFIED_ERROR,
-      std::string(texts::kPoolMissingResult) + "StatusResult" + texts::kPoolMissingEnd);
+  return std::make_unique<StatusResult>(_missing("StatusResult"));
 }
 
 void ApiResultPool::put(std::unique_ptr<StatusResult> result) { statusResult_ = std::move(result); }

@@ -99,7 +99,6 @@ class ApiFunctions {
 
  private:
   ApiFunctions();
-  void throwIfReset() const;
   // mutex_ held shared; 101 after reset.
   boost::shared_lock<boost::shared_mutex> holdRunning() const;
 
@@ -127,7 +126,7 @@ ApiFunctions<P, H, C>* ApiFunctions<P, H, C>::instance() {
     throw error_handling::TessivException(error_handling::API_NOT_INITIALIZED,
                                           detail::kNotInitialized);
   }
-  instance_->throwIfReset();
+  instance_->holdRunning();  // the lock goes again at once
   return instance_.get();
 }
 
@@ -140,14 +139,6 @@ template <class P, class H, class C>
 bool ApiFunctions<P, H, C>::isReset() const {
   boost::shared_lock<boost::shared_mutex> const lock(mutex_);
   return resetFlag_;
-}
-
-template <class P, class H, class C>
-void ApiFunctions<P, H, C>::throwIfReset() const {
-  if (isReset()) {
-    throw error_handling::TessivException(error_handling::API_NOT_INITIALIZED,
-                                          detail::kNotInitializedAfterReset);
-  }
 }
 
 template <class P, class H, class C>
