@@ -3,29 +3,16 @@
 // photo) at n = 50,000 and 4n photos, and prints how much each grows: a near
 // linear walk grows about 4-fold, a quadratic one about 16-fold.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "DuplicateClusters.hpp"
+#include "support/HandTimed.hpp"
 
 namespace {
 
 namespace engine = qor::tessiv::engine;
-
-template <class F>
-double fastest(F const& run) {
-  double best = 1e30;
-  for (int r = 0; r < 3; ++r) {
-    auto const start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 engine::AdjacencyMap sparseMap(int n) {
   std::mt19937 random(1);
@@ -65,9 +52,11 @@ int main() {
     auto const [a, b] = groupLists(size);
     std::size_t components = 0;
     std::size_t merged = 0;
-    times[0][k] = fastest(
-        [&] { components = engine::findConnectedComponents(map, nullptr, false, 1.0F).size(); });
-    times[1][k] = fastest([&] { merged = engine::combineClusters(a, b).size(); });
+    times[0][k] = qor::bench::fastestOf([&] {
+                    components = engine::findConnectedComponents(map, nullptr, false, 1.0F).size();
+                  }).wall;
+    times[1][k] =
+        qor::bench::fastestOf([&] { merged = engine::combineClusters(a, b).size(); }).wall;
     std::printf("duplicate-clusters-bench: n %d: components %.1f ms (%zu), combine %.1f ms (%zu)\n",
                 size, times[0][k] * 1e3, components, times[1][k] * 1e3, merged);
   }

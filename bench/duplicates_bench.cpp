@@ -7,11 +7,8 @@
 // the same bare loop. The grouping's map is checked against the level walk
 // on a sample before anything is timed.
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +19,7 @@
 
 #include "DuplicateClusters.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"
+#include "support/HandTimed.hpp"
 
 namespace {
 
@@ -50,30 +48,7 @@ std::vector<std::vector<char>> plantedCodes(std::size_t count) {
   return codes;
 }
 
-struct Times {
-  double wall = 0.0;
-  double cpu = 0.0;
-};
-
-double cpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <class F>
-Times timed(F const& run, int repetitions = 3) {
-  Times best{1e30, 1e30};
-  for (int r = 0; r < repetitions; ++r) {
-    auto const start = std::chrono::steady_clock::now();
-    double const cpu = cpuSeconds();
-    run();
-    best.cpu = std::min(best.cpu, cpuSeconds() - cpu);
-    best.wall = std::min(
-        best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+using qor::bench::Times;
 
 // Pairs of the rows within the limit by a bare 64-bit XOR + POPCNT (the 1-bit
 // distance: the cheapest all-pairs work the codes allow).
@@ -170,8 +145,9 @@ int main() {
 
   std::size_t groups = 0;
   std::size_t pairs = 0;
-  Times const task = timed([&] { groups = grouping(codes, threads, times, restricted); });
-  Times const bare = timed([&] { pairs = bareAllPairs(words, kPhotos, threads); });
+  Times const task =
+      qor::bench::fastestOf([&] { groups = grouping(codes, threads, times, restricted); });
+  Times const bare = qor::bench::fastestOf([&] { pairs = bareAllPairs(words, kPhotos, threads); });
   std::printf(
       "duplicates-bench: %zu photos, %u threads, limit %u (%zu groups; bare loop %zu pairs)\n",
       kPhotos, threads, kLimit, groups, pairs);
@@ -187,14 +163,14 @@ int main() {
   std::vector<std::vector<char>> const part(codes.begin(), codes.begin() + rowsCount);
   qor::algorithms::misc::CodeRows const rows(part, 256, 4);
   std::size_t hitsCount = 0;
-  Times const kernel = timed([&] {
+  Times const kernel = qor::bench::fastestOf([&] {
     std::vector<int> hits;
     for (std::size_t i = 0; i < rowsCount; ++i) rows.scanRow(i, kLimit, hits);
     hitsCount = hits.size();
   });
   std::vector<std::size_t> all(rowsCount);
   for (std::size_t i = 0; i < rowsCount; ++i) all[i] = i;
-  Times const bareOne = timed([&] { pairs = bareRows(words, all, rowsCount); });
+  Times const bareOne = qor::bench::fastestOf([&] { pairs = bareRows(words, all, rowsCount); });
   std::printf(
       "  one thread, %zu codes: level kernel %.1f ms, bare %.1f ms, ratio per pair %.2f (%zu hits, "
       "%zu bare)\n",
