@@ -1,5 +1,7 @@
 #include "ClauseBuilders.hpp"
 
+#include <algorithm>
+
 #include "../../operations/InvalidArgument.hpp"
 #include "ComposerRefusals.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
@@ -23,12 +25,16 @@ std::string bindParameter(QueryParameter parameter, QueryParameters& parameters,
   return "?" + std::to_string(index);
 }
 
+namespace {
+
+bool _isAlphanumeric(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
 std::string const& checkedIdentifier(std::string const& name, std::string_view refusalPrefix) {
-  bool allowed = !name.empty();
-  for (char c : name) {
-    allowed =
-        allowed && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
-  }
+  bool const allowed = !name.empty() && std::all_of(name.begin(), name.end(), _isAlphanumeric);
   if (!allowed) throwInvalidArgument(std::string(refusalPrefix) + name);
   return name;
 }
@@ -39,9 +45,6 @@ std::string const& checkedIdentifier(std::string const& name) {
 
 namespace {
 
-bool _isAlphanumeric(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 bool _isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Consumes a non-empty run of characters that `accepts` at `at`.
