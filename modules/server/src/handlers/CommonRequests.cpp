@@ -154,6 +154,24 @@ std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
   return protocol_error::SUCCESS;
 }
 
+std::vector<StoredFace> frontalFacesOf(
+    qor::tessiv::api::RegionsResult::SegmenterRegions const& segmenters, char const* scope,
+    char const* function) {
+  namespace api = qor::tessiv::api;
+  std::vector<StoredFace> faces;
+  auto const segmenter = segmenters.find(texts::FACE_SEGMENTER);
+  if (segmenter == segmenters.end()) return faces;
+  for (auto const& [regionId, region] : segmenter->second) {
+    auto const* face = dynamic_cast<api::Face const*>(region.get());
+    if (face == nullptr) {
+      detail::logError(scope, function, __LINE__, texts::NOT_A_FACE);
+      throw std::runtime_error(texts::NOT_A_FACE_EXCEPTION);
+    }
+    if (face->faceType == api::FaceType::FACE_0) faces.emplace_back(regionId, face);
+  }
+  return faces;
+}
+
 std::vector<FaceRegion> getFrontalFaceRegions(unsigned long long photoId) {
   namespace api = qor::tessiv::api;
   std::unique_ptr<api::RegionsResult> const found =
@@ -165,15 +183,8 @@ std::vector<FaceRegion> getFrontalFaceRegions(unsigned long long photoId) {
     throw TessivApiUsageException(found->status.statusCode, found->status.description);
   }
   std::vector<FaceRegion> faces;
-  auto const segmenter = found->singleImageRegions.find(texts::FACE_SEGMENTER);
-  if (segmenter == found->singleImageRegions.end()) return faces;
-  for (auto const& [regionId, region] : segmenter->second) {
-    auto const* face = dynamic_cast<api::Face const*>(region.get());
-    if (face == nullptr) {
-      detail::logError(texts::SCOPE, "getFrontalFaceRegions", __LINE__, texts::NOT_A_FACE);
-      throw std::runtime_error(texts::NOT_A_FACE_EXCEPTION);
-    }
-    if (face->faceType != api::FaceType::FACE_0) continue;
+  for (auto const& [regionId, face] :
+       frontalFacesOf(found->singleImageRegions, texts::SCOPE, "getFrontalFaceRegions")) {
     faces.emplace_back(regionId,
                        cv::RotatedRect(cv::Point2f(face->centerX, face->centerY),
                                        cv::Size2f(face->width, face->height), face->angle));

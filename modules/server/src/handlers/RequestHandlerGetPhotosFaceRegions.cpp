@@ -1,9 +1,9 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosFaceRegions.hpp"
 
 #include <exception>
-#include <stdexcept>
 
 #include "../ServerLog.hpp"
+#include "CommonRequestsTexts.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
@@ -18,8 +18,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosFaceRegions::handleRequest(
     GetPhotosFaceRegionsRequest const& request) {
   checkInitialized();
   try {
-    auto const found = api::getRegions(
-        api::GetRegionsData(customIdsOf(request.photoIds()), {}, {texts::FACE_SEGMENTER}, {}));
+    auto const found = api::getRegions(api::GetRegionsData(
+        customIdsOf(request.photoIds()), {}, {common_requests::texts::FACE_SEGMENTER}, {}));
     if (found->status.statusCode != 0) {
       return common_requests::createErrorResponse(found->status.statusCode,
                                                   found->status.description, request, getName(),
@@ -27,15 +27,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosFaceRegions::handleRequest(
     }
     std::vector<PhotoFaceRegionData> faces;
     for (auto const& [customId, segmenters] : found->regionsCustomId) {
-      auto const stored = segmenters.find(texts::FACE_SEGMENTER);
-      if (stored == segmenters.end()) continue;
-      for (auto const& [regionId, region] : stored->second) {
-        auto const* face = dynamic_cast<api::Face const*>(region.get());
-        if (face == nullptr) {
-          detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::NOT_A_FACE);
-          throw std::runtime_error(texts::NOT_A_FACE_EXCEPTION);
-        }
-        if (face->faceType != api::FaceType::FACE_0) continue;
+      for (auto const& [regionId, face] :
+           common_requests::frontalFacesOf(segmenters, getName().c_str(), "handleRequest")) {
         faces.emplace_back(static_cast<std::uint32_t>(customId),
                            static_cast<std::uint32_t>(regionId), face->centerX, face->centerY,
                            face->width, face->height, face->angle);

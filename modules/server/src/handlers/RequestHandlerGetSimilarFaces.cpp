@@ -1,6 +1,7 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetSimilarFaces.hpp"
 
 #include "../ServerLog.hpp"
+#include "CommonRequestsTexts.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
@@ -63,7 +64,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
 
   auto const found = api::getSimilarFaces(api::GetSimilarFacesData(
       request.limit(), request.distanceLimit(), conjunction, /*getThumbnail=*/false,
-      /*getCustomId=*/true, texts::FACE_SEGMENTER, texts::FACE_IDENTITY,
+      /*getCustomId=*/true, common_requests::texts::FACE_SEGMENTER, texts::FACE_IDENTITY,
       customIdsOf(request.examplePhotoIds()), regions,
       api::AnnotationTerm::createFromAnnotations(request.filterTags(), false, {}, false),
       api::AnnotationTerm::createFromAnnotations(request.tags(), request.tagMode() == 1,

@@ -29,7 +29,6 @@ inline constexpr char API_OPTIMIZE_DATABASE[]                = "qor::tessiv::api
 inline constexpr char BACKUP_OPERATION[]                     = "BackupDatabaseOperation";
 
 // Plug-in names and fixed engine arguments.
-inline constexpr char FACE_SEGMENTER[]                       = "FaceRegionSegmenter";
 inline constexpr char WHOLE_IMAGE_SEGMENTER[]                = "WholeImageSegmenter";
 inline constexpr char SCENE_EMBEDDING[]                      = "SceneEmbeddingExtractor";
 inline constexpr char COLOR_HISTOGRAM[]                      = "ColorHistogramExtractor";
@@ -48,8 +47,6 @@ inline constexpr char RECOMMENDED_TAGS_READ[]                = "getRecommendedTa
 inline constexpr char RECOMMENDED_TAGS_CALCULATE[]           = "getRecommendedTagsData(CALCULATE_AND_STORE): ";
 inline constexpr char FOCUS_MISSING_AFTER_READ[]             = "Missing regions focus information (after getRecommendedTags(READ))";
 inline constexpr char FOCUS_MISSING[]                        = ": Missing regions focus information";
-inline constexpr char NOT_A_FACE[]                           = "Conversion of child type of qor::tessiv::api::ImageRegion not implemented";
-inline constexpr char NOT_A_FACE_EXCEPTION[]                 = "common_requests::getFrontalFaceRegions(): Conversion of child type of qor::tessiv::api::ImageRegion not implemented";
 inline constexpr char EXCEPTION[]                            = ": Exception: ";
 
 // Drawing.

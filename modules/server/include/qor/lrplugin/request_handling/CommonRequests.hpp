@@ -5,9 +5,10 @@
 // (ProtocolErrorCodes.hpp), each translated failure written as one line to
 // the log stream "err"; the error responses built from them; the exception a
 // handler throws when an engine call fails; deregistering photos from the
-// engine and the server database; the frontal faces of a photo; and the
-// conversion of a request's crop into an engine region. The functions keep
-// no state and may run on any number of worker threads at once.
+// engine and the server database; the frontal faces of a photo or of a
+// getRegions answer; and the conversion of a request's crop into an engine
+// region. The functions keep no state and may run on any number of worker
+// threads at once.
 
 #include <cstdint>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "qor/lrplugin/request_handling/BaseRequest.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/tessiv/api/data/ApiTypes.hpp"
+#include "qor/tessiv/api/results/RegionResults.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::lrplugin::request_handling::common_requests {
@@ -87,6 +89,19 @@ std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode c
 // Catches every standard exception.
 std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
                                database::Database& database);
+
+// A frontal face as the engine answered it: its region id and the face,
+// which lives as long as the result it was found in.
+using StoredFace = std::pair<unsigned long long, qor::tessiv::api::Face const*>;
+
+// The frontal faces (face type 0) among the regions of "FaceRegionSegmenter"
+// in `segmenters` (one photo's part of a getRegions answer), in the engine's
+// order; empty when that segmenter has no entry. A listed region that is not
+// a face is logged behind "[in <scope>::<function>:<line>] " and raises
+// std::runtime_error.
+std::vector<StoredFace> frontalFacesOf(
+    qor::tessiv::api::RegionsResult::SegmenterRegions const& segmenters, char const* scope,
+    char const* function);
 
 // A frontal face of a photo: its engine region id and its rectangle (centre,
 // size as fractions of the image size, angle in degrees).
