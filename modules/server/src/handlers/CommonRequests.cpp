@@ -9,6 +9,7 @@
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 #include "qor/lrplugin/database/DatabaseOperation.hpp"
 #include "qor/lrplugin/database/operations/RemovePhotosOperation.hpp"
+#include "qor/lrplugin/request_handling/Respond.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 
 namespace qor::lrplugin::request_handling::common_requests {
@@ -75,22 +76,12 @@ std::uint32_t translateDatabaseErrorToErrorResponseCode(database::DatabaseErrorC
   return protocol_error::UNEXPECTED_ERROR;
 }
 
-namespace {
-
-std::unique_ptr<ErrorResponse> _errorResponse(std::uint32_t code, BaseRequest const& request) {
-  auto response = std::make_unique<ErrorResponse>(code);
-  response->setRequestId(request.requestId());
-  return response;
-}
-
-}  // namespace
-
 std::unique_ptr<ErrorResponse> createErrorResponse(StatusCodes code, std::string const& description,
                                                    BaseRequest const& request,
                                                    std::string const& context,
                                                    std::string const& operation) {
-  return _errorResponse(
-      translateStatusCodeToErrorResponseCode(code, description, context, operation), request);
+  return errorResponse(
+      request, translateStatusCodeToErrorResponseCode(code, description, context, operation));
 }
 
 std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode code,
@@ -98,8 +89,8 @@ std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode c
                                                    BaseRequest const& request,
                                                    std::string const& context,
                                                    std::string const& operation) {
-  return _errorResponse(
-      translateDatabaseErrorToErrorResponseCode(code, description, context, operation), request);
+  return errorResponse(
+      request, translateDatabaseErrorToErrorResponseCode(code, description, context, operation));
 }
 
 namespace {

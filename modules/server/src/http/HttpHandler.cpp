@@ -10,6 +10,7 @@
 #include "qor/lrplugin/algorithm/codecs/Hex.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
 #include "qor/lrplugin/request_handling/RequestParser.hpp"
+#include "qor/lrplugin/request_handling/Respond.hpp"
 #include "qor/lrplugin/request_handling/ResponseWriter.hpp"
 #include "qor/lrplugin/request_handling/requests/BadRequest.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
@@ -34,10 +35,9 @@ HTTPResponse::Payload _bytes(std::string_view text) {
 // The ErrorResponse of a frame the parser refused.
 std::shared_ptr<BaseResponse> _answerBadRequest(BadRequest const& bad) {
   namespace code = request_handling::protocol_error;
-  auto response = std::make_shared<ErrorResponse>(
-      bad.errorCode() == BadRequest::WRONG_VERSION ? code::UNSUPPORTED_VERSION : code::BAD_REQUEST);
-  response->setRequestId(bad.requestId());
-  return response;
+  return request_handling::errorResponse(bad, bad.errorCode() == BadRequest::WRONG_VERSION
+                                                  ? code::UNSUPPORTED_VERSION
+                                                  : code::BAD_REQUEST);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "ServerLog.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
-#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
+#include "qor/lrplugin/request_handling/Respond.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 
 namespace qor::lrplugin::request_handling {
@@ -14,13 +14,6 @@ namespace qor::lrplugin::request_handling {
 namespace {
 
 constexpr char kScope[] = "MultiplePhotosProcessor";
-
-template <class Response, class... Arguments>
-std::unique_ptr<BaseResponse> _answer(BaseRequest const& request, Arguments&&... arguments) {
-  auto response = std::make_unique<Response>(std::forward<Arguments>(arguments)...);
-  response->setRequestId(request.requestId());
-  return response;
-}
 
 }  // namespace
 
@@ -142,13 +135,13 @@ std::unique_ptr<BaseResponse> MultiplePhotosProcessor::processPhotos(
                            ": Another request is currently running (" +
                            std::to_string(static_cast<std::uint32_t>(processingStatus_)) + ", ",
                        runningRequestName_ + ")");
-      return _answer<ErrorResponse>(request, code::UNEXPECTED_ERROR);
+      return errorResponse(request, code::UNEXPECTED_ERROR);
     }
     try {
       if (sameRequestWasRunning) {
         std::uint64_t const queued = input_.size() + photosInProgress_.load();
         if (queued + photos.size() > queueLimit_) {
-          return _answer<ErrorResponse>(request, code::BATCH_QUEUE_FULL);
+          return errorResponse(request, code::BATCH_QUEUE_FULL);
         }
       } else {
         newBatch = true;
@@ -169,7 +162,7 @@ std::unique_ptr<BaseResponse> MultiplePhotosProcessor::processPhotos(
         processingStatus_ = ProcessingStatus::IDLE;
         runningRequestName_.clear();
       }
-      return _answer<ErrorResponse>(request, code::UNEXPECTED_ERROR);
+      return errorResponse(request, code::UNEXPECTED_ERROR);
     }
   }
   if (newBatch) {
@@ -181,7 +174,7 @@ std::unique_ptr<BaseResponse> MultiplePhotosProcessor::processPhotos(
       requestHandlerStatus_->setAbortConsistencyCheck(true);
     }
   }
-  return _answer<OkayResponse>(request);
+  return respond<OkayResponse>(request);
 }
 
 void MultiplePhotosProcessor::cancelRequest(std::string const& requestName) {

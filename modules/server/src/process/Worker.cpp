@@ -7,7 +7,7 @@
 
 #include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
-#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
+#include "qor/lrplugin/request_handling/Respond.hpp"
 
 namespace qor::lrplugin::request_handling {
 
@@ -17,12 +17,6 @@ constexpr char kScope[] = "Worker";
 
 // The photo batches a cancellation removes from the queue.
 bool _isCancelledBatch(int type) { return type == 1 || type == 28 || type == 16; }
-
-std::unique_ptr<BaseResponse> _unexpectedError(std::uint32_t requestId) {
-  auto response = std::make_unique<ErrorResponse>(protocol_error::UNEXPECTED_ERROR);
-  response->setRequestId(requestId);
-  return response;
-}
 
 }  // namespace
 
@@ -215,7 +209,8 @@ void Worker::serve(BaseRequest const& request) {
   } catch (...) {
     detail::logError(kScope, "run", __LINE__, "non standard exception during process request");
   }
-  respond(response != nullptr ? std::move(response) : _unexpectedError(request.requestId()));
+  respond(response != nullptr ? std::move(response)
+                              : errorResponse(request, protocol_error::UNEXPECTED_ERROR));
 }
 
 void Worker::serveWhileRunning() {
@@ -282,7 +277,8 @@ void Worker::cancelInitialization() {
     }
   });
   // Their exchanges would otherwise wait until the server ends.
-  for (auto const& request : removed) respond(_unexpectedError(request->requestId()));
+  for (auto const& request : removed)
+    respond(errorResponse(*request, protocol_error::UNEXPECTED_ERROR));
 }
 
 void Worker::cancelInitializationHandler() { resources_.registry->cancelInitialization(); }

@@ -10,6 +10,7 @@
 #include "qor/lrplugin/Status.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
 #include "qor/lrplugin/request_handling/RequestHandlerStatus.hpp"
+#include "qor/lrplugin/request_handling/Respond.hpp"
 #include "qor/lrplugin/request_handling/request_handler/IRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/RequestList.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
@@ -65,19 +66,5 @@ class RequestHandler : public IRequestHandler {
   std::shared_ptr<std::mutex> requestHandlerStatusMutex_;
   std::shared_ptr<RequestHandlerStatus> requestHandlerStatus_;
 };
-
-// A new response of class R built from `arguments`, answering `request`.
-template <class R, class... Arguments>
-std::unique_ptr<R> respond(BaseRequest const& request, Arguments&&... arguments) {
-  auto response = std::make_unique<R>(std::forward<Arguments>(arguments)...);
-  response->setRequestId(request.requestId());
-  return response;
-}
-
-// ErrorResponse `code` (second code 0, no message) answering `request`.
-inline std::unique_ptr<ErrorResponse> errorResponse(BaseRequest const& request,
-                                                    std::uint32_t code) {
-  return respond<ErrorResponse>(request, code);
-}
 
 }  // namespace qor::lrplugin::request_handling::request_handler
