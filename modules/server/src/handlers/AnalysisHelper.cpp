@@ -43,8 +43,7 @@ PhotoAnalysisResult photoOutcome(int photoId, api::StatusResult const& status,
   if (status.statusCode == api::StatusResult().statusCode) return {photoId, false, 0};
   if (status.statusCode == REGISTERED_PARTIALLY) return {photoId, true, 0};
   return {photoId, false,
-          common_requests::translateStatusCodeToErrorResponseCode(
-              status.statusCode, status.description, context, function)};
+          common_requests::translateStatusCodeToErrorResponseCode(status, context, function)};
 }
 
 PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
@@ -53,7 +52,7 @@ PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
   if (overall.statusCode != 0) {
     return {PhotoAnalysisResult(photoId, false,
                                 common_requests::translateStatusCodeToErrorResponseCode(
-                                    overall.statusCode, overall.description, context, function)),
+                                    overall, context, function)),
             nullptr};
   }
   auto const own = statuses.find(customIdOf(photoId));
@@ -112,9 +111,8 @@ std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,
     auto const result = api::getRecommendedTags(
         api::GetRecommendedTagsData({fileUri}, {}, api::RecommendedTagsMode::READ, taggers));
     if (result->status.statusCode != 0) {
-      common_requests::translateStatusCodeToErrorResponseCode(
-          result->status.statusCode, result->status.description, callerName,
-          texts::API_GET_RECOMMENDED_TAGS);
+      common_requests::translateStatusCodeToErrorResponseCode(result->status, callerName,
+                                                              texts::API_GET_RECOMMENDED_TAGS);
       return std::nullopt;
     }
     return _storedTaggersOf(*result, fileUri);

@@ -60,6 +60,13 @@ std::uint32_t translateStatusCodeToErrorResponseCode(StatusCodes code,
   return protocol_error::UNEXPECTED_ERROR;
 }
 
+std::uint32_t translateStatusCodeToErrorResponseCode(qor::tessiv::api::StatusResult const& status,
+                                                     std::string const& context,
+                                                     std::string const& operation) noexcept {
+  return translateStatusCodeToErrorResponseCode(status.statusCode, status.description, context,
+                                                operation);
+}
+
 std::uint32_t translateDatabaseErrorToErrorResponseCode(database::DatabaseErrorCode code,
                                                         std::string const& description,
                                                         std::string const& context,
@@ -82,6 +89,13 @@ std::unique_ptr<ErrorResponse> createErrorResponse(StatusCodes code, std::string
                                                    std::string const& operation) {
   return errorResponse(
       request, translateStatusCodeToErrorResponseCode(code, description, context, operation));
+}
+
+std::unique_ptr<ErrorResponse> createErrorResponse(qor::tessiv::api::StatusResult const& status,
+                                                   BaseRequest const& request,
+                                                   std::string const& context,
+                                                   std::string const& operation) {
+  return createErrorResponse(status.statusCode, status.description, request, context, operation);
 }
 
 std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode code,
@@ -117,8 +131,7 @@ std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
   try {
     engine = qor::tessiv::api::deregisterImages(qor::tessiv::api::DeregisterImagesData(photoIds));
     if (engine->statusCode != qor::tessiv::error_handling::SUCCESS) {
-      return translateStatusCodeToErrorResponseCode(engine->statusCode, engine->description,
-                                                    texts::DEREGISTER_CONTEXT,
+      return translateStatusCodeToErrorResponseCode(*engine, texts::DEREGISTER_CONTEXT,
                                                     texts::DEREGISTER_OPERATION);
     }
   } catch (std::exception const& error) {

@@ -15,8 +15,8 @@ std::unique_ptr<BaseResponse> RequestHandlerAddUpdateStep::handleRequest(
   detail::logInfo(getName() + texts::ADD_UPDATE_STEP + "\"" + request.updateStep() + "\"");
   auto const result = api::addUpdateStep(api::AddUpdateStepData(request.updateStep()));
   if (result->statusCode != 0) {
-    return common_requests::createErrorResponse(result->statusCode, result->description, request,
-                                                getName(), texts::API_ADD_UPDATE_STEP);
+    return common_requests::createErrorResponse(*result, request, getName(),
+                                                texts::API_ADD_UPDATE_STEP);
   }
   return respond<OkayResponse>(request);
 }

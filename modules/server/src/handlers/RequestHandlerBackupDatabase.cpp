@@ -73,8 +73,8 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
                        std::to_string(code) + ": " + copied->description);
       return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
     }
-    return common_requests::createErrorResponse(copied->statusCode, copied->description, request,
-                                                getName(), texts::API_BACKUP_DATABASE);
+    return common_requests::createErrorResponse(*copied, request, getName(),
+                                                texts::API_BACKUP_DATABASE);
   }
   detail::logInfo(getName() + texts::BACKUP_DONE);
   return respond<OkayResponse>(request);

@@ -54,8 +54,7 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
       api::GetImagesData(0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/true, {}));
   if (images->status.statusCode != 0) {
     setState(State::FINISHED);
-    return common_requests::createErrorResponse(images->status.statusCode,
-                                                images->status.description, request, getName(),
+    return common_requests::createErrorResponse(images->status, request, getName(),
                                                 texts::API_GET_IMAGES);
   }
   auto const abort = [&](bool answer) {

@@ -36,8 +36,7 @@ std::pair<int, std::uint32_t> _computeTags(int photoId, std::string const& fileU
     auto const result = api::getRecommendedTags(data);
     if (result->status.statusCode != 0) {
       return {photoId, common_requests::translateStatusCodeToErrorResponseCode(
-                           result->status.statusCode, result->status.description, kClass,
-                           texts::API_GET_RECOMMENDED_TAGS)};
+                           result->status, kClass, texts::API_GET_RECOMMENDED_TAGS)};
     }
   } catch (std::exception const& error) {
     detail::logError(kClass, "processPhoto", __LINE__, exceptionText,

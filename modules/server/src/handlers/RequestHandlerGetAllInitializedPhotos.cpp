@@ -19,8 +19,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAllInitializedPhotos::handleReque
     return respond<AllInitializedPhotosResponse>(request, std::vector<int>(), std::vector<int>());
   }
   if (images->status.statusCode != 0) {
-    return common_requests::createErrorResponse(images->status.statusCode,
-                                                images->status.description, request, getName(),
+    return common_requests::createErrorResponse(images->status, request, getName(),
                                                 texts::API_GET_IMAGES);
   }
   auto const registration = api::getImagesRegistrationStatus();
@@ -28,9 +27,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAllInitializedPhotos::handleReque
     return respond<AllInitializedPhotosResponse>(request, std::vector<int>(), std::vector<int>());
   }
   if (registration->status.statusCode != 0) {
-    return common_requests::createErrorResponse(registration->status.statusCode,
-                                                registration->status.description, request,
-                                                getName(), texts::API_GET_REGISTRATION_STATUS);
+    return common_requests::createErrorResponse(registration->status, request, getName(),
+                                                texts::API_GET_REGISTRATION_STATUS);
   }
   std::vector<int> photoIds;
   std::vector<int> incompletePhotoIds;

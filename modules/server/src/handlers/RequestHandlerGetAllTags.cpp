@@ -14,8 +14,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAllTags::handleRequest(
   checkInitialized();
   auto const info = api::getTessivInfo();
   if (info->status.statusCode != 0) {
-    return common_requests::createErrorResponse(info->status.statusCode, info->status.description,
-                                                request, getName(), texts::API_GET_TESSIV_INFO);
+    return common_requests::createErrorResponse(info->status, request, getName(),
+                                                texts::API_GET_TESSIV_INFO);
   }
   std::vector<std::string> keywords;
   std::vector<std::uint32_t> counts;

@@ -44,10 +44,9 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAsyncTaskResultDuplicates::handle
   }
   std::vector<ClusterPhotosError> errors;
   for (auto const& [customId, status] : result->imageErrors) {
-    errors.emplace_back(
-        static_cast<int>(customId),
-        common_requests::translateStatusCodeToErrorResponseCode(
-            status.statusCode, status.description, getName(), texts::TASK_RESULT_OPERATION));
+    errors.emplace_back(static_cast<int>(customId),
+                        common_requests::translateStatusCodeToErrorResponseCode(
+                            status, getName(), texts::TASK_RESULT_OPERATION));
   }
   return respond<ClusterPhotosSimpleResponse>(request, clusters, errors);
 }

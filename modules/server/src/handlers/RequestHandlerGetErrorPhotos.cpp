@@ -14,8 +14,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetErrorPhotos::handleRequest(
   checkInitialized();
   auto const result = api::getErrorImages(api::GetErrorImagesData());
   if (result->status.statusCode != 0) {
-    return common_requests::createErrorResponse(result->status.statusCode,
-                                                result->status.description, request, getName(),
+    return common_requests::createErrorResponse(result->status, request, getName(),
                                                 texts::API_GET_ERROR_IMAGES);
   }
   std::vector<ErrorPhoto> errorPhotos;

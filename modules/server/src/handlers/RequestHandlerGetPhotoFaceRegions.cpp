@@ -131,8 +131,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
   if (uris->status.statusCode != 0) {
     detail::logError(_scope, "handleRequest", __LINE__, texts::FILE_URIS_BY_IDS,
                      uris->status.description);
-    return common_requests::createErrorResponse(uris->status.statusCode, uris->status.description,
-                                                request, getName(),
+    return common_requests::createErrorResponse(uris->status, request, getName(),
                                                 texts::API_GET_FILE_URIS_BY_IDS);
   }
   auto const found = uris->fileUris.find(customId);
@@ -148,8 +147,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
   if (read->status.statusCode != 0) {
     detail::logError(_scope, "handleRequest", __LINE__, texts::RECOMMENDED_TAGS_READ,
                      read->status.description);
-    return common_requests::createErrorResponse(read->status.statusCode, read->status.description,
-                                                request, getName(),
+    return common_requests::createErrorResponse(read->status, request, getName(),
                                                 texts::API_GET_RECOMMENDED_TAGS_READ);
   }
   auto focus = getFocusValues(read->recommendedTags, fileUri, regionIds);
@@ -172,9 +170,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
     if (calculated->status.statusCode != 0) {
       detail::logError(_scope, "handleRequest", __LINE__, texts::RECOMMENDED_TAGS_CALCULATE,
                        calculated->status.description);
-      return common_requests::createErrorResponse(
-          calculated->status.statusCode, calculated->status.description, request, getName(),
-          texts::API_GET_RECOMMENDED_TAGS_CALCULATE);
+      return common_requests::createErrorResponse(calculated->status, request, getName(),
+                                                  texts::API_GET_RECOMMENDED_TAGS_CALCULATE);
     }
     focus = getFocusValues(calculated->recommendedTags, fileUri, regionIds);
   }

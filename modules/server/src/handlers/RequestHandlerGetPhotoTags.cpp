@@ -26,8 +26,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoTags::handleRequest(
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   if (uris->status.statusCode != 0) {
-    return common_requests::createErrorResponse(uris->status.statusCode, uris->status.description,
-                                                request, getName(),
+    return common_requests::createErrorResponse(uris->status, request, getName(),
                                                 texts::API_GET_FILE_URIS_BY_IDS);
   }
   if (uris->fileUris.empty()) {
@@ -51,8 +50,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoTags::handleRequest(
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   if (annotations->status.statusCode != 0) {
-    return common_requests::createErrorResponse(annotations->status.statusCode,
-                                                annotations->status.description, request, getName(),
+    return common_requests::createErrorResponse(annotations->status, request, getName(),
                                                 texts::API_GET_ANNOTATIONS);
   }
   std::vector<std::string> keywords;

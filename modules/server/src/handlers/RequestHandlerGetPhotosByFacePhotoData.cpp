@@ -30,8 +30,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByFacePhotoData::handleRequ
         /*useBitcodes=*/false, texts::WHOLE_IMAGE_SEGMENTER, texts::EXTERNAL_FACE, descriptor,
         keywords, -1.0F, photoIds));
     if (counted->status.statusCode != 0) {
-      return common_requests::createErrorResponse(counted->status.statusCode,
-                                                  counted->status.description, request, getName(),
+      return common_requests::createErrorResponse(counted->status, request, getName(),
                                                   texts::API_GET_SIMILAR_IMAGES_COUNT);
     }
     return respond<CountResponse>(request, static_cast<std::uint32_t>(counted->count));
@@ -40,8 +39,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByFacePhotoData::handleRequ
       request.limit(), /*getThumbnail=*/false, /*useBitcodes=*/false, /*getCustomId=*/true,
       texts::WHOLE_IMAGE_SEGMENTER, texts::EXTERNAL_FACE, descriptor, keywords, -1.0F, photoIds));
   if (found->status.statusCode != 0) {
-    return common_requests::createErrorResponse(found->status.statusCode, found->status.description,
-                                                request, getName(), texts::API_GET_SIMILAR_IMAGES);
+    return common_requests::createErrorResponse(found->status, request, getName(),
+                                                texts::API_GET_SIMILAR_IMAGES);
   }
   return firstListResponse(request, *found, getName());
 }

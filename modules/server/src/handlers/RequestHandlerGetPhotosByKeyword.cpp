@@ -20,8 +20,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByKeyword::handleRequest(
   if (request.getCount()) {
     auto const counted = api::getImagesCount(api::GetImagesCountData(keywords, photoIds));
     if (counted->status.statusCode != 0) {
-      return common_requests::createErrorResponse(counted->status.statusCode,
-                                                  counted->status.description, request, getName(),
+      return common_requests::createErrorResponse(counted->status, request, getName(),
                                                   texts::API_GET_IMAGES_COUNT);
     }
     return respond<CountResponse>(request, static_cast<std::uint32_t>(counted->count));
@@ -32,8 +31,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByKeyword::handleRequest(
   data.setUseReSort(request.useReSort());
   auto const found = api::getImages(data);
   if (found->status.statusCode != 0) {
-    return common_requests::createErrorResponse(found->status.statusCode, found->status.description,
-                                                request, getName(), texts::API_GET_IMAGES);
+    return common_requests::createErrorResponse(found->status, request, getName(),
+                                                texts::API_GET_IMAGES);
   }
   return firstListResponse(request, *found, getName());
 }

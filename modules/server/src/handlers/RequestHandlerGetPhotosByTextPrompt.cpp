@@ -106,8 +106,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByTextPrompt::handleRequest
       text, texts::SCENE_EMBEDDING, request.limit(), /*useBitcodes=*/false, /*getCustomId=*/true,
       nullptr, request.distanceLimit(), customIdsOf(request.searchPhotoIds())));
   if (found->status.statusCode != 0) {
-    return common_requests::createErrorResponse(found->status.statusCode, found->status.description,
-                                                request, getName(), texts::API_GET_IMAGES);
+    return common_requests::createErrorResponse(found->status, request, getName(),
+                                                texts::API_GET_IMAGES);
   }
   return firstListResponse(request, *found, getName());
 }

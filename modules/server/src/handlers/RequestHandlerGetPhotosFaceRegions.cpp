@@ -21,8 +21,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosFaceRegions::handleRequest(
     auto const found = api::getRegions(api::GetRegionsData(
         customIdsOf(request.photoIds()), {}, {common_requests::texts::FACE_SEGMENTER}, {}));
     if (found->status.statusCode != 0) {
-      return common_requests::createErrorResponse(found->status.statusCode,
-                                                  found->status.description, request, getName(),
+      return common_requests::createErrorResponse(found->status, request, getName(),
                                                   texts::API_GET_REGIONS);
     }
     std::vector<PhotoFaceRegionData> faces;

@@ -77,8 +77,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
                        texts::HANDLE_REQUEST_ERROR + std::to_string(code),
                        texts::SIMILAR_FACES_CUSTOM_ID + found->status.description);
     }
-    return common_requests::createErrorResponse(found->status.statusCode, found->status.description,
-                                                request, getName(), texts::API_GET_SIMILAR_FACES);
+    return common_requests::createErrorResponse(found->status, request, getName(),
+                                                texts::API_GET_SIMILAR_FACES);
   }
   if (found->customIds.empty()) return errorResponse(request, protocol_error::NOTHING_FOUND);
 

@@ -45,8 +45,8 @@ std::unique_ptr<BaseResponse> _answer(GetSimilarPhotosRequest const& request,
               (texts::ERROR_ + std::to_string(static_cast<std::int32_t>(found.status.statusCode))),
           middle + found.status.description);
     }
-    return common_requests::createErrorResponse(found.status.statusCode, found.status.description,
-                                                request, scope, texts::API_GET_SIMILAR_IMAGES);
+    return common_requests::createErrorResponse(found.status, request, scope,
+                                                texts::API_GET_SIMILAR_IMAGES);
   }
   if (found.customIds.empty()) {
     detail::logError(scope, function, __LINE__, function, texts::FOUND_NO_SIMILAR_PHOTOS);

@@ -23,8 +23,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetUpdateSteps::handleRequest(
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   if (result->status.statusCode != 0) {
-    return common_requests::createErrorResponse(result->status.statusCode,
-                                                result->status.description, request, getName(),
+    return common_requests::createErrorResponse(result->status, request, getName(),
                                                 texts::API_GET_UPDATE_STEPS);
   }
   return respond<UpdateStepsResponse>(request, result->updateSteps);

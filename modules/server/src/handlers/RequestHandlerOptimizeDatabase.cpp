@@ -18,8 +18,8 @@ std::unique_ptr<BaseResponse> RequestHandlerOptimizeDatabase::handleRequest(
   if (optimized->statusCode != 0) {
     detail::logInfo(getName() + texts::OPTIMIZE_FAILED +
                     std::to_string(static_cast<std::int32_t>(optimized->statusCode)));
-    return common_requests::createErrorResponse(optimized->statusCode, optimized->description,
-                                                request, getName(), texts::API_OPTIMIZE_DATABASE);
+    return common_requests::createErrorResponse(*optimized, request, getName(),
+                                                texts::API_OPTIMIZE_DATABASE);
   }
   detail::logInfo(getName() + texts::OPTIMIZE_DONE);
   return respond<OkayResponse>(request);

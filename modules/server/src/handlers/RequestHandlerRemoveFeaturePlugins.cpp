@@ -25,8 +25,8 @@ std::unique_ptr<BaseResponse> RequestHandlerRemoveFeaturePlugins::handleRequest(
   detail::logInfo(getName() + texts::REMOVE + names);
   auto const result = api::removePlugins(api::RemovePluginsData({}, featureTypes, mapperTypes, {}));
   if (result->statusCode != 0) {
-    return common_requests::createErrorResponse(result->statusCode, result->description, request,
-                                                getName(), texts::API_REMOVE_PLUGINS);
+    return common_requests::createErrorResponse(*result, request, getName(),
+                                                texts::API_REMOVE_PLUGINS);
   }
   return respond<OkayResponse>(request);
 }

@@ -19,8 +19,8 @@ std::unique_ptr<BaseResponse> RequestHandlerResetInFocusScores::handleRequest(
     auto const result =
         api::removePlugins(api::RemovePluginsData({}, {}, {}, {texts::FOCUS_CHECK_TAGGER}));
     if (result->statusCode != 0) {
-      return common_requests::createErrorResponse(result->statusCode, result->description, request,
-                                                  getName(), texts::API_REMOVE_PLUGINS);
+      return common_requests::createErrorResponse(*result, request, getName(),
+                                                  texts::API_REMOVE_PLUGINS);
     }
   } catch (std::exception const& error) {
     detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::REMOVE_PLUGINS_EXCEPTION,

@@ -103,8 +103,7 @@ std::unique_ptr<BaseResponse> loggedEngineError(BaseRequest const& request,
       scope.c_str(), "handleRequest", __LINE__,
       texts::HANDLE_REQUEST_ERROR + std::to_string(static_cast<std::int32_t>(status.statusCode)),
       middle + status.description);
-  return common_requests::createErrorResponse(status.statusCode, status.description, request, scope,
-                                              function);
+  return common_requests::createErrorResponse(status, request, scope, function);
 }
 
 std::unique_ptr<BaseResponse> taskIdResponse(BaseRequest const& request,

@@ -26,6 +26,7 @@
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/tessiv/api/data/ApiTypes.hpp"
 #include "qor/tessiv/api/results/RegionResults.hpp"
+#include "qor/tessiv/api/results/StatusResult.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::lrplugin::request_handling::common_requests {
@@ -60,6 +61,10 @@ std::uint32_t translateStatusCodeToErrorResponseCode(StatusCodes code,
                                                      std::string const& description,
                                                      std::string const& context,
                                                      std::string const& operation) noexcept;
+// The same for the code and description of an engine answer's `status`.
+std::uint32_t translateStatusCodeToErrorResponseCode(qor::tessiv::api::StatusResult const& status,
+                                                     std::string const& context,
+                                                     std::string const& operation) noexcept;
 
 // The same for a server database error code; every code is logged, and
 // codes without their own row give 1. Never throws.
@@ -71,6 +76,10 @@ std::uint32_t translateDatabaseErrorToErrorResponseCode(database::DatabaseErrorC
 // An ErrorResponse answering `request` with the translated code, second
 // code 0 and no message; the caller owns it.
 std::unique_ptr<ErrorResponse> createErrorResponse(StatusCodes code, std::string const& description,
+                                                   BaseRequest const& request,
+                                                   std::string const& context,
+                                                   std::string const& operation);
+std::unique_ptr<ErrorResponse> createErrorResponse(qor::tessiv::api::StatusResult const& status,
                                                    BaseRequest const& request,
                                                    std::string const& context,
                                                    std::string const& operation);
