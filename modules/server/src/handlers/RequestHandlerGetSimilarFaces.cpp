@@ -1,5 +1,7 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetSimilarFaces.hpp"
 
+#include <set>
+
 #include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
 #include "SearchHandlerTexts.hpp"
@@ -13,6 +15,13 @@ namespace qor::lrplugin::request_handling::request_handler {
 namespace api = qor::tessiv::api;
 
 namespace {
+
+using qor::tessiv::error_handling::StatusCodes;
+
+// Engine codes whose failures the engine's own answer explains enough.
+std::set<StatusCodes> const _quietCodes = {StatusCodes::REGION_FEATURES_MISSING,
+                                           StatusCodes::TOO_MANY_EXAMPLE_FACES,
+                                           StatusCodes::DATABASE_BUSY};
 
 // The custom ids of the matches in order, matches without one left out.
 std::vector<int> _photoIds(api::SimilarFacesImagesResult::FaceMatches const& matches,
@@ -70,15 +79,9 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
       api::AnnotationTerm::createFromAnnotations(request.tags(), request.tagMode() == 1,
                                                  request.excludedTags(), false),
       customIdsOf(request.photoIds())));
-  auto const code = static_cast<unsigned>(found->status.statusCode);
-  if (code != 0) {
-    if (code != 114 && code != 126 && code != 204) {
-      detail::logError(getName().c_str(), "handleRequest", __LINE__,
-                       texts::HANDLE_REQUEST_ERROR + std::to_string(code),
-                       texts::SIMILAR_FACES_CUSTOM_ID + found->status.description);
-    }
-    return common_requests::createErrorResponse(found->status, request, getName(),
-                                                texts::API_GET_SIMILAR_FACES);
+  if (found->status.statusCode != 0) {
+    return loggedEngineError(request, found->status, getName(), texts::SIMILAR_FACES_CUSTOM_ID,
+                             texts::API_GET_SIMILAR_FACES, "handleRequest", _quietCodes);
   }
   if (found->customIds.empty()) return errorResponse(request, protocol_error::NOTHING_FOUND);
 

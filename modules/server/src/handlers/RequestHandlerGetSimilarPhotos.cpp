@@ -20,10 +20,11 @@ namespace {
 
 // Engine codes whose failures the engine's own answer explains enough.
 std::set<StatusCodes> const _quietFileUriCodes = {
-    static_cast<StatusCodes>(103), static_cast<StatusCodes>(104), static_cast<StatusCodes>(110),
-    static_cast<StatusCodes>(111), static_cast<StatusCodes>(113), static_cast<StatusCodes>(204)};
-std::set<StatusCodes> const _quietCustomIdCodes = {static_cast<StatusCodes>(114),
-                                                   static_cast<StatusCodes>(204)};
+    StatusCodes::IMAGE_NOT_READABLE,     StatusCodes::IMAGE_NOT_DECODABLE,
+    StatusCodes::UNSUPPORTED_PIXEL_TYPE, StatusCodes::IMAGE_TOO_SMALL,
+    StatusCodes::PREVIEW_TOO_SMALL,      StatusCodes::DATABASE_BUSY};
+std::set<StatusCodes> const _quietCustomIdCodes = {StatusCodes::REGION_FEATURES_MISSING,
+                                                   StatusCodes::DATABASE_BUSY};
 
 api::Keywords _allOf(std::vector<std::string> const& keywords) {
   return api::AnnotationTerm::createFromAnnotations(keywords, false, {}, false);
@@ -38,15 +39,8 @@ std::unique_ptr<BaseResponse> _answer(GetSimilarPhotosRequest const& request,
                                       std::optional<int> firstExample) {
   char const* const scope = "RequestHandlerGetSimilarPhotos";
   if (found.status.statusCode != 0) {
-    if (quietCodes.count(found.status.statusCode) == 0) {
-      detail::logError(
-          scope, function, __LINE__,
-          function +
-              (texts::ERROR_ + std::to_string(static_cast<std::int32_t>(found.status.statusCode))),
-          middle + found.status.description);
-    }
-    return common_requests::createErrorResponse(found.status, request, scope,
-                                                texts::API_GET_SIMILAR_IMAGES);
+    return loggedEngineError(request, found.status, scope, middle, texts::API_GET_SIMILAR_IMAGES,
+                             function, quietCodes);
   }
   if (found.customIds.empty()) {
     detail::logError(scope, function, __LINE__, function, texts::FOUND_NO_SIMILAR_PHOTOS);

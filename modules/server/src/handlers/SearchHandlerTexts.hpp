@@ -82,7 +82,6 @@ inline constexpr char SIMILAR_CUSTOM_ID[]                    = " in api::getSimi
 inline constexpr char FOUND_NO_SIMILAR_PHOTOS[]              = ": found no similar photos";
 inline constexpr char FEATURE_LIST_MISSING[]                 = ": feature lists for specified feature missing in result";
 inline constexpr char CONJUNCTION_UNKNOWN[]                  = "conjunction unknown: ";
-inline constexpr char HANDLE_REQUEST_ERROR[]                 = "handleRequest: error ";
 inline constexpr char SIMILAR_FACES_CUSTOM_ID[]              = " in api::getSimilarFaces (customId): ";
 inline constexpr char FOUND_NO_SIMILAR_FACES[]               = "handleRequest: found no similar faces";
 inline constexpr char REFERENCE_LIST_MISSING[]               = "handleRequest: result list missing for one reference region";

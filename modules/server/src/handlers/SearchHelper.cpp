@@ -95,14 +95,16 @@ api::CaptureTimes captureTimes(std::vector<int> const& searchPhotos,
   return times;
 }
 
-std::unique_ptr<BaseResponse> loggedEngineError(BaseRequest const& request,
-                                                api::StatusResult const& status,
-                                                std::string const& scope, char const* middle,
-                                                char const* function) {
-  detail::logError(
-      scope.c_str(), "handleRequest", __LINE__,
-      texts::HANDLE_REQUEST_ERROR + std::to_string(static_cast<std::int32_t>(status.statusCode)),
-      middle + status.description);
+std::unique_ptr<BaseResponse> loggedEngineError(
+    BaseRequest const& request, api::StatusResult const& status, std::string const& scope,
+    char const* middle, char const* function, char const* caller,
+    std::set<qor::tessiv::error_handling::StatusCodes> const& quietCodes) {
+  if (quietCodes.count(status.statusCode) == 0) {
+    detail::logError(
+        scope.c_str(), caller, __LINE__,
+        caller + (texts::ERROR_ + std::to_string(static_cast<std::int32_t>(status.statusCode))),
+        middle + status.description);
+  }
   return common_requests::createErrorResponse(status, request, scope, function);
 }
 

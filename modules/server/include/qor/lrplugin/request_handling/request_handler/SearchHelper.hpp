@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,14 @@ qor::tessiv::api::CaptureTimes captureTimes(std::vector<int> const& searchPhotos
                                             bool keepZero);
 
 // The answer to an engine failure `status` of `scope`'s request: the line
-// "handleRequest: error <code><middle><description>" to "err", then
+// "<caller>: error <code><middle><description>" to "err" behind the prefix
+// of `scope`::`caller` (no line for a code in `quietCodes`), then
 // common_requests::createErrorResponse naming `function`.
-std::unique_ptr<BaseResponse> loggedEngineError(BaseRequest const& request,
-                                                qor::tessiv::api::StatusResult const& status,
-                                                std::string const& scope, char const* middle,
-                                                char const* function);
+std::unique_ptr<BaseResponse> loggedEngineError(
+    BaseRequest const& request, qor::tessiv::api::StatusResult const& status,
+    std::string const& scope, char const* middle, char const* function,
+    char const* caller = "handleRequest",
+    std::set<qor::tessiv::error_handling::StatusCodes> const& quietCodes = {});
 
 // The answer to a task start: AsyncTaskIdResponse with the low 32 bits of the
 // task id, or loggedEngineError.
