@@ -1,9 +1,11 @@
-// The process's own engine calls: start, end, removal of plug-ins, version.
+// The process's own engine calls: settings, start, end, removal of plug-ins,
+// version.
 
 #include "qor/lrplugin/engine/EngineCalls.hpp"
 
 #include <memory>
 
+#include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 
 namespace qor::lrplugin::engine {
@@ -18,6 +20,20 @@ EngineStatus _status(std::unique_ptr<api::StatusResult> const& result) {
 }
 
 }  // namespace
+
+api::InitializationData engineInitializationData(std::string const& databaseFile,
+                                                 std::string const& apiLogFile) {
+  api::InitializationData data;
+  data.databaseHostAddress = "localhost";
+  // One above the highest TCP port: the SQLite engine ignores it.
+  data.databaseTcpPort = 65536;
+  data.databaseName = databaseFile;
+  data.performAutomaticDatabaseUpdates = true;
+  data.logFilename = apiLogFile;
+  data.pluginPath = PLUGIN_PATH;
+  data.sharedLibrariesPath = PLUGIN_PATH;
+  return data;
+}
 
 EngineStatus initialize(api::InitializationData const& data) {
   return _status(api::initialize(data));

@@ -6,7 +6,6 @@
 #include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
-#include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 
@@ -26,16 +25,7 @@ RequestHandlerReinitializeApi::RequestHandlerReinitializeApi(
       startEngine_(std::move(startEngine)) {}
 
 api::InitializationData RequestHandlerReinitializeApi::initializationData(Status const& status) {
-  api::InitializationData data;
-  data.databaseHostAddress = "localhost";
-  // One above the highest TCP port: the SQLite engine ignores it.
-  data.databaseTcpPort = 65536;
-  data.databaseName = status.engineDatabaseFile();
-  data.performAutomaticDatabaseUpdates = true;
-  data.logFilename = status.apiLogFile();
-  data.pluginPath = PLUGIN_PATH;
-  data.sharedLibrariesPath = PLUGIN_PATH;
-  return data;
+  return engine::engineInitializationData(status.engineDatabaseFile(), status.apiLogFile());
 }
 
 std::string RequestHandlerReinitializeApi::secondsText(long long milliseconds) {

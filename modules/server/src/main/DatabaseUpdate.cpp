@@ -69,7 +69,7 @@ void updateTo_2_0(std::string const& databaseFile) {
 
 void updateToCoreML(std::string const& databaseFile, std::string const& apiLogFile) {
   engine::EngineStatus const started =
-      engine::initialize(server::engineInitializationData(databaseFile, apiLogFile));
+      engine::initialize(engine::engineInitializationData(databaseFile, apiLogFile));
   if (started.code != engine::StatusCodes::SUCCESS) {
     throw std::runtime_error(server::texts::kCoreMlInitialize + started.description);
   }

@@ -11,19 +11,6 @@
 
 namespace qor::lrplugin::server {
 
-qor::tessiv::api::InitializationData engineInitializationData(std::string const& databaseFile,
-                                                              std::string const& apiLogFile) {
-  qor::tessiv::api::InitializationData data;
-  data.databaseHostAddress = "localhost";
-  data.databaseTcpPort = 65536;
-  data.databaseName = databaseFile;
-  data.performAutomaticDatabaseUpdates = true;
-  data.logFilename = apiLogFile;
-  data.pluginPath = PLUGIN_PATH;
-  data.sharedLibrariesPath = PLUGIN_PATH;
-  return data;
-}
-
 EngineStartFailure engineStartFailure(engine::EngineStatus const& status) {
   using Codes = engine::StatusCodes;
   std::string const code = std::to_string(status.code);
@@ -74,8 +61,8 @@ int initializeTessivApi(Parameters const& parameters, EngineStarter const& start
   detail::logInfo(texts::kInitializeApi);
   auto const begin = std::chrono::steady_clock::now();
   engine::EngineStatus const result =
-      start(engineInitializationData(parameters.databasePath + "/" + ENGINE_DATABASE_FILE,
-                                     parameters.logPath + "/" + API_LOG_FILE_BASE));
+      start(engine::engineInitializationData(parameters.databasePath + "/" + ENGINE_DATABASE_FILE,
+                                             parameters.logPath + "/" + API_LOG_FILE_BASE));
   std::cout << APPLICATION_NAME << texts::kInitializeDone << std::endl;
   if (result.code == engine::StatusCodes::SUCCESS) {
     auto const elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -8,12 +8,6 @@
 
 namespace qor::lrplugin::server {
 
-// The engine settings of the server: host "localhost", port 65536, the
-// database file, automatic updates, the engine's log base, plug-in and
-// shared-library path "./".
-qor::tessiv::api::InitializationData engineInitializationData(std::string const& databaseFile,
-                                                              std::string const& apiLogFile);
-
 // What the start of the engine failed with: the exit code, the error line
 // (stream "err") and what standard output receives.
 struct EngineStartFailure {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The server process's own calls into the engine library: its start (with
+// The server process's own calls into the engine library: its settings, its
+// start (with
 // the first-run creation of a missing engine database), its end, the removal
 // of plug-ins and its version (the request handlers' helpers call the engine
 // in CommonRequests.hpp). Results are the engine's status code with its
@@ -20,6 +21,12 @@ struct EngineStatus {
   StatusCodes code = StatusCodes::SUCCESS;
   std::string description;
 };
+
+// The engine settings of the server: host "localhost", port 65536, the
+// database file, automatic updates, the engine's log base, plug-in and
+// shared-library path "./".
+qor::tessiv::api::InitializationData engineInitializationData(std::string const& databaseFile,
+                                                              std::string const& apiLogFile);
 
 // First run: when nothing exists at `path`, makes the engine database file
 // there with the full schema (the engine's sqliteCreate), so that the engine
