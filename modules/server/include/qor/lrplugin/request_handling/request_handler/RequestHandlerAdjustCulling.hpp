@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/AdjustCullingRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -14,9 +14,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // their clusters; two empty lists and nothing stored when no grouping
 // changed). ErrorResponse 124 for an unknown project; on any failure the
 // stored project stays as it was.
-class RequestHandlerAdjustCulling final : public CullingRequestHandler<AdjustCullingRequest> {
+class RequestHandlerAdjustCulling final : public DatabaseRequestHandler<AdjustCullingRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<AdjustCullingRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerAdjustCulling"; }
   std::unique_ptr<BaseResponse> handleRequest(AdjustCullingRequest const& request) override;

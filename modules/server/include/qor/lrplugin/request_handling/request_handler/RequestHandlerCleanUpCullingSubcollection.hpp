@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/CleanUpCullingSubcollectionRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -13,9 +13,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // project still holds, in request order: CullingClusterNamesResponse.
 // Database failures translated; other exceptions leave the handler.
 class RequestHandlerCleanUpCullingSubcollection final
-    : public CullingRequestHandler<CleanUpCullingSubcollectionRequest> {
+    : public DatabaseRequestHandler<CleanUpCullingSubcollectionRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<CleanUpCullingSubcollectionRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerCleanUpCullingSubcollection"; }
   std::unique_ptr<BaseResponse> handleRequest(

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/CullingConsistencyCheckRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -15,9 +15,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // its start until it answers, on every way out; a start of culling waits
 // for it meanwhile.
 class RequestHandlerCullingConsistencyCheck final
-    : public CullingRequestHandler<CullingConsistencyCheckRequest> {
+    : public DatabaseRequestHandler<CullingConsistencyCheckRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<CullingConsistencyCheckRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerCullingConsistencyCheck"; }
   std::unique_ptr<BaseResponse> handleRequest(

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/CullingSmartSelectionRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -13,9 +13,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // cluster with the configuration: PhotosResponse of the selected photos. A
 // failure stores nothing.
 class RequestHandlerCullingSmartSelection final
-    : public CullingRequestHandler<CullingSmartSelectionRequest> {
+    : public DatabaseRequestHandler<CullingSmartSelectionRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<CullingSmartSelectionRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerCullingSmartSelection"; }
   std::unique_ptr<BaseResponse> handleRequest(CullingSmartSelectionRequest const& request) override;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/GetCullingProjectConfigurationRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -12,9 +12,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // ErrorResponse 124 for an unknown project, another database failure
 // translated, any other exception ErrorResponse 1.
 class RequestHandlerGetCullingProjectConfiguration final
-    : public CullingRequestHandler<GetCullingProjectConfigurationRequest> {
+    : public DatabaseRequestHandler<GetCullingProjectConfigurationRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<GetCullingProjectConfigurationRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerGetCullingProjectConfiguration"; }
   std::unique_ptr<BaseResponse> handleRequest(

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/GetCullingProjectsRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -12,9 +12,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // CullingProjectsResponse; a database failure translated, any other
 // exception ErrorResponse 1.
 class RequestHandlerGetCullingProjects final
-    : public CullingRequestHandler<GetCullingProjectsRequest> {
+    : public DatabaseRequestHandler<GetCullingProjectsRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<GetCullingProjectsRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerGetCullingProjects"; }
   std::unique_ptr<BaseResponse> handleRequest(GetCullingProjectsRequest const& request) override;

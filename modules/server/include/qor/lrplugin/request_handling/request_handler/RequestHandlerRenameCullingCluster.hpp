@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/RenameCullingClusterRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -12,9 +12,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // name) and marks it renamed by the user: OkayResponse whether or not a
 // cluster matched; any failure ErrorResponse 1, nothing changed.
 class RequestHandlerRenameCullingCluster final
-    : public CullingRequestHandler<RenameCullingClusterRequest> {
+    : public DatabaseRequestHandler<RenameCullingClusterRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<RenameCullingClusterRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerRenameCullingCluster"; }
   std::unique_ptr<BaseResponse> handleRequest(RenameCullingClusterRequest const& request) override;

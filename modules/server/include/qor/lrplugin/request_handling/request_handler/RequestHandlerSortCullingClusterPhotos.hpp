@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/SortCullingClusterPhotosRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -13,9 +13,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // otherwise), then the others: PhotosResponse. Reads nothing but the
 // stored regions; any failure but the engine's ErrorResponse 1.
 class RequestHandlerSortCullingClusterPhotos final
-    : public CullingRequestHandler<SortCullingClusterPhotosRequest> {
+    : public DatabaseRequestHandler<SortCullingClusterPhotosRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<SortCullingClusterPhotosRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerSortCullingClusterPhotos"; }
   std::unique_ptr<BaseResponse> handleRequest(

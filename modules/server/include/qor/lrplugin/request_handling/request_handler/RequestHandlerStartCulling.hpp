@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/StartCullingRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -13,9 +13,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // "Rejected" and "Selected" clusters, all stored in one transaction last:
 // CullingClustersResponse. Waits, polling every 100 ms, while a culling
 // consistency check runs. Nothing is stored on any failure.
-class RequestHandlerStartCulling final : public CullingRequestHandler<StartCullingRequest> {
+class RequestHandlerStartCulling final : public DatabaseRequestHandler<StartCullingRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<StartCullingRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerStartCulling"; }
   std::unique_ptr<BaseResponse> handleRequest(StartCullingRequest const& request) override;

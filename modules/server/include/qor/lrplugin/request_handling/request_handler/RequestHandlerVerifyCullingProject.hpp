@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qor/lrplugin/request_handling/request_handler/CullingRequestHandler.hpp"
+#include "qor/lrplugin/request_handling/request_handler/DatabaseRequestHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/VerifyCullingProjectRequest.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -15,9 +15,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // clusters, photos new to the project, photos lacking the extended analysis
 // (when asked) and the subcollection types that no longer agree.
 class RequestHandlerVerifyCullingProject final
-    : public CullingRequestHandler<VerifyCullingProjectRequest> {
+    : public DatabaseRequestHandler<VerifyCullingProjectRequest> {
  public:
-  using CullingRequestHandler::CullingRequestHandler;
+  using DatabaseRequestHandler::DatabaseRequestHandler;
   using RequestHandler<VerifyCullingProjectRequest>::handleRequest;
   std::string getName() const override { return "RequestHandlerVerifyCullingProject"; }
   std::unique_ptr<BaseResponse> handleRequest(VerifyCullingProjectRequest const& request) override;
