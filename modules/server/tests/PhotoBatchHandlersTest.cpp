@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -523,6 +524,29 @@ TEST_F(PhotoBatchTest, ABatchStartingWhileTheListIsReadStopsTheCheckBeforeAnyRem
     std::vector<int> left = registeredPhotos().first;
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<int>{1, 2, 500}));
+  });
+}
+
+// A check whose reading of the engine's photo list threw stayed READING, so
+// every later batch took it for running and asked it to stop.
+TEST_F(PhotoBatchTest, ACheckThatThrowsEndsFinishedAndALaterBatchLeavesItAlone) {
+  inChildProcess([&] {
+    startEngine(standInSettings());
+    HandlerLog log;
+    auto const& c = records.context;
+    request_handler::RequestHandlerConsistencyCheck check(
+        c.statusMutex, c.status, c.handlerStatusMutex, c.handlerStatus, c.database,
+        [](api::GetImagesData const&) -> std::unique_ptr<api::ImagesResult> {
+          throw std::runtime_error("photo list unreadable");
+        });
+    check.initialize();
+    EXPECT_THROW(check.handleRequest(ConsistencyCheckRequest()), std::runtime_error);
+    EXPECT_EQ(records.handlerStatus().consistencyCheckState(),
+              RequestHandlerStatus::ConsistencyCheckState::FINISHED);
+    submit<InitializePhotosRequest>(1, photos({500}));
+    EXPECT_EQ(resultsOf(1), (Results{{500, false, 0}}));
+    EXPECT_FALSE(records.handlerStatus().abortConsistencyCheck());
+    EXPECT_EQ(log.infoCount("MultiplePhotosProcessor: abort consistency check"), 0);
   });
 }
 

@@ -16,6 +16,29 @@ namespace qor::lrplugin::request_handling::request_handler {
 namespace api = qor::tessiv::api;
 using State = RequestHandlerStatus::ConsistencyCheckState;
 
+namespace {
+
+// Sets the check's shared state to FINISHED when the check ends, by any way
+// out (an exception included), so that no later batch takes it for running
+// and asks it to stop. The mutex is held only while the state changes.
+class FinishedOnExit {
+ public:
+  FinishedOnExit(std::mutex& mutex, RequestHandlerStatus& status)
+      : mutex_(mutex), status_(status) {}
+  ~FinishedOnExit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_.setConsistencyCheckState(State::FINISHED);
+  }
+  FinishedOnExit(FinishedOnExit const&) = delete;
+  FinishedOnExit& operator=(FinishedOnExit const&) = delete;
+
+ private:
+  std::mutex& mutex_;
+  RequestHandlerStatus& status_;
+};
+
+}  // namespace
+
 RequestHandlerConsistencyCheck::RequestHandlerConsistencyCheck(
     std::shared_ptr<std::mutex> statusMutex, std::shared_ptr<Status> status,
     std::shared_ptr<std::mutex> requestHandlerStatusMutex,
@@ -50,16 +73,15 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
     requestHandlerStatus_->setConsistencyCheckState(State::READING);
     requestHandlerStatus_->setAbortConsistencyCheck(false);
   }
+  FinishedOnExit const finished(*requestHandlerStatusMutex_, *requestHandlerStatus_);
   auto const images = readEnginePhotos_(
       api::GetImagesData(0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/true, {}));
   if (images->status.statusCode != 0) {
-    setState(State::FINISHED);
     return common_requests::createErrorResponse(images->status, request, getName(),
                                                 texts::API_GET_IMAGES);
   }
   auto const abort = [&](bool answer) {
     detail::logInfo(getName() + texts::ABORT_CORRECTION);
-    setState(State::FINISHED);
     return respond<FlagResponse>(request, answer);
   };
   if (aborted()) return abort(false);
@@ -71,7 +93,6 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
     if (listed.count(customId) == 0) toDeregister.push_back(customId);
   }
   if (toDeregister.empty()) {
-    setState(State::FINISHED);
     detail::logInfo(getName() + texts::NOTHING_TO_DO + std::to_string(images->customIds.size()) +
                     " / " + std::to_string(request.photoIds().size()) + texts::NOTHING_TO_DO_END);
     return respond<FlagResponse>(request, false);
@@ -82,12 +103,8 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
   for (unsigned long long const customId : toDeregister) {
     if (stopping() || aborted()) return abort(true);
     std::uint32_t const code = common_requests::deregisterPhotos({customId}, *database_);
-    if (code != 0) {
-      setState(State::FINISHED);
-      return errorResponse(request, code);
-    }
+    if (code != 0) return errorResponse(request, code);
   }
-  setState(State::FINISHED);
   detail::logInfo(getName() + texts::CHECK_DONE);
   return respond<FlagResponse>(request, true);
 }

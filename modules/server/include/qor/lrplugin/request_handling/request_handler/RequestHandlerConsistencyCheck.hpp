@@ -16,7 +16,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // deregistering, false when there was nothing to do or it was stopped
 // before. A new photo batch (the abort flag) or a stopping server (the
 // status word) stops it between two removals; the abort flag is cleared
-// when a check starts. Refuses to run before initialize().
+// when a check starts. The shared state goes READING, CORRECTING while it
+// deregisters, and FINISHED whichever way the check ends, an exception
+// included. Refuses to run before initialize().
 class RequestHandlerConsistencyCheck final : public RequestHandler<ConsistencyCheckRequest> {
  public:
   // How the engine's photo list is read: the engine API by default; tests
