@@ -92,12 +92,16 @@ std::pair<bool, bool> MultiplePhotosProcessor::trySetProcessingStatus(
   return trySetLocked(status, requestName);
 }
 
-bool MultiplePhotosProcessor::tryResetProcessingStatus(std::string const& requestName) {
-  std::lock_guard<std::mutex> lock(stateMutex_);
+bool MultiplePhotosProcessor::tryResetLocked(std::string const& requestName) {
   if (runningRequestName_ != requestName) return false;
   processingStatus_ = ProcessingStatus::IDLE;
   runningRequestName_.clear();
   return true;
+}
+
+bool MultiplePhotosProcessor::tryResetProcessingStatus(std::string const& requestName) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return tryResetLocked(requestName);
 }
 
 ProcessingStatus MultiplePhotosProcessor::getProcessingStatus() const {
@@ -114,8 +118,7 @@ std::uint32_t MultiplePhotosProcessor::getPhotoCount() const {
 // Under the state lock.
 void MultiplePhotosProcessor::becomeIdleWhenDone() {
   if (processingStatus_ == ProcessingStatus::PROCESSING && finishedCount_ >= input_.addedCount()) {
-    processingStatus_ = ProcessingStatus::IDLE;
-    runningRequestName_.clear();
+    tryResetLocked(runningRequestName_);
   }
 }
 
@@ -158,10 +161,7 @@ std::unique_ptr<BaseResponse> MultiplePhotosProcessor::processPhotos(
       becomeIdleWhenDone();
     } catch (std::exception const& e) {
       detail::logError(kScope, "processPhotos", __LINE__, "processPhotos: exception: ", e.what());
-      if (runningRequestName_ == requestName) {
-        processingStatus_ = ProcessingStatus::IDLE;
-        runningRequestName_.clear();
-      }
+      tryResetLocked(requestName);
       return errorResponse(request, code::UNEXPECTED_ERROR);
     }
   }

@@ -115,6 +115,8 @@ class MultiplePhotosProcessor {
   };
 
   std::pair<bool, bool> trySetLocked(ProcessingStatus status, std::string const& requestName);
+  // tryResetProcessingStatus with the state lock already held.
+  bool tryResetLocked(std::string const& requestName);
   void becomeIdleWhenDone();
   void analyse();
   PhotoAnalysisResult runOne(QueuedPhoto const& queued);
