@@ -6,6 +6,7 @@
 #include "CommonRequestsTexts.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/SimilarFacesResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -22,17 +23,6 @@ using qor::tessiv::error_handling::StatusCodes;
 std::set<StatusCodes> const _quietCodes = {StatusCodes::REGION_FEATURES_MISSING,
                                            StatusCodes::TOO_MANY_EXAMPLE_FACES,
                                            StatusCodes::DATABASE_BUSY};
-
-// The custom ids of the matches in order, matches without one left out.
-std::vector<int> _photoIds(api::SimilarFacesImagesResult::FaceMatches const& matches,
-                           api::CustomIdsByFileUri const& customIds) {
-  std::vector<int> ids;
-  for (auto const& [fileUri, distance, regionIds] : matches) {
-    auto const found = customIds.find(fileUri);
-    if (found != customIds.end()) ids.push_back(static_cast<int>(found->second));
-  }
-  return ids;
-}
 
 }  // namespace
 
@@ -51,7 +41,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
   }
   api::GetSimilarFacesData::RegionIdsByCustomId regions;
   for (int const photoId : request.examplePhotoIds()) {
-    auto const customId = static_cast<unsigned long long>(static_cast<long long>(photoId));
+    auto const customId = customIdOf(photoId);
     if (regions.count(customId) != 0) continue;
     std::vector<unsigned long long> regionIds;
     auto const given = request.regionIdsByPhoto().find(photoId);
@@ -92,7 +82,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
       detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::FOUND_NO_SIMILAR_FACES);
       return errorResponse(request, protocol_error::NOTHING_FOUND);
     }
-    groups.push_back(_photoIds(found->overallResultList, found->customIds));
+    groups.push_back(photoIdsOf(found->overallResultList, found->customIds));
     return respond<SimilarFacesResponse>(request, faces, groups);
   }
   auto const& lists = found->registeredImageResultListsCustomId;
@@ -111,7 +101,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
   }
   for (auto const& [key, matches] : lists) {
     faces.emplace_back(static_cast<int>(key.first), static_cast<int>(key.second));
-    groups.push_back(_photoIds(matches, found->customIds));
+    groups.push_back(photoIdsOf(matches, found->customIds));
   }
   return respond<SimilarFacesResponse>(request, faces, groups);
 }

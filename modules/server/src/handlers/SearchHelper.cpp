@@ -7,6 +7,7 @@
 #include "SearchHandlerTexts.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandler.hpp"
 #include "qor/lrplugin/request_handling/responses/AsyncTaskIdResponse.hpp"
 #include "qor/lrplugin/request_handling/responses/PhotosResponse.hpp"
@@ -21,19 +22,9 @@ std::vector<unsigned long long> customIdsOf(std::vector<int> const& photoIds) {
   std::vector<unsigned long long> ids;
   ids.reserve(photoIds.size());
   for (int const id : photoIds) {
-    ids.push_back(static_cast<unsigned long long>(static_cast<long long>(id)));
+    ids.push_back(customIdOf(id));
   }
   return ids;
-}
-
-std::vector<int> photoIdsOf(api::ImagesResult::Ranking const& ranking,
-                            api::CustomIdsByFileUri const& customIds) {
-  std::vector<int> photoIds;
-  for (auto const& [fileUri, distance] : ranking) {
-    auto const found = customIds.find(fileUri);
-    if (found != customIds.end()) photoIds.push_back(static_cast<int>(found->second));
-  }
-  return photoIds;
 }
 
 std::unique_ptr<BaseResponse> firstListResponse(BaseRequest const& request,
@@ -69,7 +60,7 @@ EngineGroups engineGroups(std::vector<std::vector<int>> const& groups,
   for (std::size_t i = 0; i < groups.size(); ++i) {
     api::DuplicateGroup group;
     for (std::size_t k = 0; k < groups[i].size(); ++k) {
-      auto const id = static_cast<unsigned long long>(static_cast<long long>(groups[i][k]));
+      auto const id = customIdOf(groups[i][k]);
       group.emplace_back(id, 1.0, false, false);
       made.fileUris.try_emplace(id, api::pathToFileUri(paths[i][k]));
     }
@@ -88,8 +79,7 @@ api::CaptureTimes captureTimes(std::vector<int> const& searchPhotos,
     for (int const id : *photos) {
       std::uint32_t const time = timestamps.at(index++);
       if (time == 0 && !keepZero) continue;
-      times.try_emplace(static_cast<unsigned long long>(static_cast<long long>(id)),
-                        static_cast<std::int64_t>(time));
+      times.try_emplace(customIdOf(id), static_cast<std::int64_t>(time));
     }
   }
   return times;

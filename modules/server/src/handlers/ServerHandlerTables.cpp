@@ -57,8 +57,7 @@
 namespace qor::lrplugin::request_handling::request_handler {
 
 // A row: type, class, factory. The factory's shape names the constructor's
-// extra arguments (request_handling::factory); `nullptr` while the class is
-// not built.
+// extra arguments (request_handling::factory).
 HandlerTables const& serverHandlerTables() {
   // clang-format off
   static HandlerTables const tables{

@@ -2,10 +2,11 @@
 
 // The handler sets of the workers as tables of rows: a request type, the
 // class name of its handler and the factory that makes one. A row whose
-// factory is empty has no handler class (yet): its type still belongs to the
+// factory is empty has no handler class: its type still belongs to the
 // worker's set, so its requests are taken and answered with the
 // "no request handler" ErrorResponse (code 1) at once instead of waiting
-// for a worker that never comes. The server's own tables are in
+// for a worker that never comes. Every row of the server's own tables has a
+// factory; the empty one is a safeguard for tables that tests pass. The server's own tables are in
 // request_handler/ServerHandlerTables.hpp; tests and benchmarks pass tables
 // of their own.
 
@@ -44,7 +45,7 @@ using HandlerFactory =
 struct HandlerRow {
   std::uint8_t type;
   std::string className;
-  // Empty while the class is not built.
+  // Empty for a type that no handler class answers.
   HandlerFactory factory;
 };
 

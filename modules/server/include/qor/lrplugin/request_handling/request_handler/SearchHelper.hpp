@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qor/lrplugin/Status.hpp"
@@ -24,10 +25,19 @@ namespace qor::lrplugin::request_handling::request_handler {
 // The photo ids widened with their sign, in order.
 std::vector<unsigned long long> customIdsOf(std::vector<int> const& photoIds);
 
-// The custom ids (low 32 bits) of the ranking's file URIs in ranking order;
-// URIs without a custom id are left out.
-std::vector<int> photoIdsOf(qor::tessiv::api::ImagesResult::Ranking const& ranking,
-                            qor::tessiv::api::CustomIdsByFileUri const& customIds);
+// The custom ids (low 32 bits) of the file URIs of `ranked` (a ranking or
+// face matches: the file URI first in each entry), in order; URIs without a
+// custom id are left out.
+template <class Ranked>
+std::vector<int> photoIdsOf(Ranked const& ranked,
+                            qor::tessiv::api::CustomIdsByFileUri const& customIds) {
+  std::vector<int> photoIds;
+  for (auto const& entry : ranked) {
+    auto const found = customIds.find(std::get<0>(entry));
+    if (found != customIds.end()) photoIds.push_back(static_cast<int>(found->second));
+  }
+  return photoIds;
+}
 
 // The answer of a successful ranked search: ErrorResponse 102 when the
 // result holds no list (logged for `scope`) or its first list by name is

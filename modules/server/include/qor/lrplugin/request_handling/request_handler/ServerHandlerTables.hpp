@@ -8,8 +8,6 @@ namespace qor::lrplugin::request_handling::request_handler {
 // exactly one of them, each row with the class that answers it:
 //   control (the two control workers): 6, 7, 10, 25, 50, 52, 53, 64;
 //   general (every other worker): the remaining 45 types.
-// A row whose class is not built yet has no factory: its requests are
-// answered with ErrorResponse 1 ("no request handler").
 HandlerTables const& serverHandlerTables();
 
 }  // namespace qor::lrplugin::request_handling::request_handler
