@@ -131,12 +131,8 @@ boost::shared_lock<boost::shared_mutex> RequestHandler<Transaction>::_sharedLock
 template <class Transaction>
 void RequestHandler<Transaction>::runOrThrow(
     database::operations::DatabaseOperation const& operation,
-    database::operations::DatabaseOperationResult& result, std::string const& failurePrefix) {
-  transaction_(operation, result);
-  if (!result.status()) {
-    throw error_handling::TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                                          failurePrefix + result.description());
-  }
+    database::operations::DatabaseOperationResult& result, std::string_view failurePrefix) {
+  engine::runOrThrow(transaction_, operation, result, failurePrefix);
 }
 
 template <class Transaction>

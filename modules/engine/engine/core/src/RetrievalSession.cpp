@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CoreTexts.hpp"
+#include "OperationRuns.hpp"
 #include "QueryTexts.hpp"
 #include "SearchTexts.hpp"
 #include "qor/logging/Logging.hpp"
@@ -48,16 +49,6 @@ bool _isClose(std::vector<float> const& candidate, std::vector<float> const& mem
 
 void _log(std::string const& text, logging::LogMsgType type = logging::LogMsgType::Status) {
   logging::log(text, texts::kLogStream, 0, type);
-}
-
-template <class Transaction>
-void _runOrThrow(Transaction& transaction, ops::DatabaseOperation const& operation,
-                 ops::DatabaseOperationResult& result, std::string_view failure) {
-  transaction(operation, result);
-  if (!result.status()) {
-    throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                          std::string(failure) + result.description());
-  }
 }
 
 std::string _reSortFeatureOf(std::string const& featureType) {
@@ -165,19 +156,19 @@ void RetrievalSession::start(Transaction& transaction) {
       float const distanceLimit = determineDistanceLimit(featureType);
       if (getCount_) {
         ops::CountResult count;
-        _runOrThrow(transaction,
-                    ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, true, 0,
-                                                   distanceLimit, false, "", c, q, annotations_,
-                                                   searchImagesCustomId_),
-                    count, texts::kCodeCountFailed);
+        runOrThrow(transaction,
+                   ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, true, 0,
+                                                  distanceLimit, false, "", c, q, annotations_,
+                                                  searchImagesCustomId_),
+                   count, texts::kCodeCountFailed);
         counts_.emplace(featureType, count.count());
       } else {
-        _runOrThrow(transaction,
-                    ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, false,
-                                                   limit_, distanceLimit, getThumbnail_,
-                                                   _reSortFeatureOf(featureType), c, q,
-                                                   annotations_, searchImagesCustomId_),
-                    retrievalResults_[featureType], texts::kCodeSearchFailed);
+        runOrThrow(transaction,
+                   ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, false, limit_,
+                                                  distanceLimit, getThumbnail_,
+                                                  _reSortFeatureOf(featureType), c, q, annotations_,
+                                                  searchImagesCustomId_),
+                   retrievalResults_[featureType], texts::kCodeSearchFailed);
       }
     }
   } else {
@@ -193,19 +184,19 @@ void RetrievalSession::start(Transaction& transaction) {
       float const distanceLimit = determineDistanceLimit(featureType);
       if (getCount_) {
         ops::CountResult count;
-        _runOrThrow(transaction,
-                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
-                                            regionId_, true, 0, false, "", annotations_,
-                                            searchImagesCustomId_),
-                    count, texts::kDescriptorCountFailed);
+        runOrThrow(transaction,
+                   ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
+                                           regionId_, true, 0, false, "", annotations_,
+                                           searchImagesCustomId_),
+                   count, texts::kDescriptorCountFailed);
         counts_.emplace(featureType, count.count());
       } else {
-        _runOrThrow(transaction,
-                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
-                                            regionId_, false, limit_, getThumbnail_,
-                                            _reSortFeatureOf(featureType), annotations_,
-                                            searchImagesCustomId_),
-                    retrievalResults_[featureType], texts::kDescriptorSearchFailed);
+        runOrThrow(transaction,
+                   ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
+                                           regionId_, false, limit_, getThumbnail_,
+                                           _reSortFeatureOf(featureType), annotations_,
+                                           searchImagesCustomId_),
+                   retrievalResults_[featureType], texts::kDescriptorSearchFailed);
       }
     }
   }

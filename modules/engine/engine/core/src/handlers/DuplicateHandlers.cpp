@@ -80,10 +80,7 @@ template <class Transaction>
 ops::BitcodesResult _readCodes(Transaction& transaction,
                                ops::GetBitcodesOperation const& operation) {
   ops::BitcodesResult rows;
-  transaction(operation, rows);
-  if (!rows.status())
-    _fail(error_handling::DATABASE_OPERATION_FAILED,
-          _text(texts::kReadCodesFailed) + rows.description());
+  runFor<FindDuplicateImagesRequest>(transaction, operation, rows);
   _dropPhotosWithoutCustomId(rows);
   return rows;
 }
@@ -178,11 +175,8 @@ _getFeaturesFromDatabase(std::vector<DuplicateImageResult> const& members, std::
   std::vector<RegisteredImage> photos;
   for (auto const& member : members) photos.push_back(member.registeredImage());
   ops::DescriptorsResult rows;
-  transaction(ops::GetDescriptorsOperation(type, photos), rows);
-  if (!rows.status()) {
-    _fail(error_handling::DATABASE_OPERATION_FAILED,
-          _text(texts::kReadDescriptorsFailed) + rows.description());
-  }
+  runOrThrow(transaction, ops::GetDescriptorsOperation(type, photos), rows,
+             _text(texts::kDuplicatesPrefix) + _text(texts::kReadDescriptorsFailed));
   std::pair<std::vector<DuplicateImageResult>, std::vector<std::vector<float>>> result;
   for (auto const& [photo, descriptor] : rows.elements()) {
     auto const member = std::find_if(members.begin(), members.end(), [&](auto const& candidate) {

@@ -460,7 +460,7 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // The same with a text of its own before the description.
   void runOrThrow(database::operations::DatabaseOperation const& operation,
                   database::operations::DatabaseOperationResult& result,
-                  std::string const& failurePrefix);
+                  std::string_view failurePrefix);
 
   // Closes the process-wide connection pool and opens it again on the
   // configured database.
