@@ -468,6 +468,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // Loads every configured plug-in, replacing what is loaded, and appends
   // the built-in test doubles the configuration names.
   void _loadPlugins();
+  // Drops every loaded plug-in and all that _loadPlugins() and initialize()
+  // derived from them (names, code tables, assignments, thresholds).
+  void _releasePlugins();
   // Gives a plug-in its network factory (when it is assigned networks) and
   // the plug-in parameters.
   void _prepare(algorithms::Module& plugin);
@@ -492,7 +495,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   std::vector<std::string> segmenterTypes_;
   std::vector<std::string> featureTypes_;
   std::vector<std::string> taggerTypes_;
-  std::vector<std::string> textEncoderTypes_;
   // The code table stems of the loaded feature types, as the photo update
   // and the region rotation hand them to their operations.
   std::vector<std::string> bitcodeMapperTypes_;
