@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "CodeTables.hpp"
 #include "HandlerConvention.hpp"
 #include "PluginInfo.hpp"
 #include "qor/algorithms/Plugin.hpp"
@@ -159,9 +160,8 @@ auto RequestHandler<Transaction>::getPluginInfos(std::deque<std::string> const& 
 
 template <class Transaction>
 std::string RequestHandler<Transaction>::bitcodeTableName(std::string const& featureType) {
-  auto const& [mapper, measure, c, q] =
-      Configuration::instance().bitcodeMapperAssignments().at(featureType);
-  return mapper + "_" + featureType + "_C" + std::to_string(c) + "Q" + std::to_string(q);
+  return codeTableName(featureType,
+                       Configuration::instance().bitcodeMapperAssignments().at(featureType));
 }
 
 template class RequestHandler<EngineTransaction>;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CodeTables.hpp"
 #include "CoreTexts.hpp"
 #include "OperationRuns.hpp"
 #include "QueryTexts.hpp"
@@ -150,8 +151,7 @@ void RetrievalSession::start(Transaction& transaction) {
             std::string(texts::kNoMapper) + featureType + std::string(texts::kNoMapperEnd));
       }
       auto const& [mapperName, measure, c, q] = assignment->second;
-      std::string const codeName =
-          mapperName + "_" + featureType + "_C" + std::to_string(c) + "Q" + std::to_string(q);
+      std::string const codeName = codeTableName(featureType, assignment->second);
       std::vector<char> const code = mapper->second->compute(descriptor);
       float const distanceLimit = determineDistanceLimit(featureType);
       if (getCount_) {
