@@ -204,24 +204,30 @@ void RetrievalSession::start(Transaction& transaction) {
     for (auto& [featureType, result] : retrievalResults_) {
       std::string const reSortFeature = _reSortFeatureOf(featureType);
       if (reSortFeature.empty()) continue;
-      float const threshold = getFeatureThresholds(reSortFeature)
-                                  .getRetrievalReSortThreshold(configuration.inferenceEngine());
-      if (threshold < 0.0F) {
-        throw TessivException(error_handling::INVALID_ARGUMENT,
-                              std::string(texts::kReSortThresholdMissing) + reSortFeature +
-                                  std::string(texts::kReSortThresholdMissingEnd));
-      }
+      reSortByFeature(result,
+                      getFeatureThresholds(reSortFeature)
+                          .getRetrievalReSortThreshold(configuration.inferenceEngine()),
+                      reSortFeature);
       _log(std::string(texts::kReSorting) + featureType + std::string(texts::kReSortingWith) +
                reSortFeature,
            logging::LogMsgType::Debug);
-      reSortResults(result, threshold, configuration.reSortLimit(),
-                    configuration.reSortMoveLimit());
     }
   }
   _log(std::string(texts::kRetrievalDone));
 }
 
 template void RetrievalSession::start(EngineTransaction&);
+
+void RetrievalSession::reSortByFeature(database::operations::RetrievalResult& result,
+                                       float threshold, std::string const& reSortFeature) {
+  if (threshold < 0.0F) {
+    throw TessivException(error_handling::INVALID_ARGUMENT,
+                          std::string(texts::kReSortThresholdMissing) + reSortFeature +
+                              std::string(texts::kReSortThresholdMissingEnd));
+  }
+  Configuration const& configuration = Configuration::instance();
+  reSortResults(result, threshold, configuration.reSortLimit(), configuration.reSortMoveLimit());
+}
 
 void RetrievalSession::reSortResults(database::operations::RetrievalResult& result,
                                      float const& threshold, unsigned int const& reSortLimit,
