@@ -14,6 +14,7 @@
 #include "HandlerGuards.hpp"
 #include "OperationRuns.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
 #include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
@@ -58,6 +59,19 @@ auto RequestHandler<Transaction>::answer(Body&& body, std::string_view failurePr
     return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR,
                                                    std::string(failurePrefix) + e.what());
   }
+}
+
+template <class Transaction>
+template <class Request, class TaskWork>
+auto RequestHandler<Transaction>::inlineOrAsTask(AsyncTaskType const& type, Request const& request,
+                                                 TaskWork work) -> Reply {
+  if (request.asynchronous()) {
+    unsigned long long const id = handleAsynchronously(
+        type, [work, copy = Request(request)](AsyncTask& task) { return work(task, copy); });
+    return std::make_unique<messages::AsyncTaskIdReply>(id);
+  }
+  AsyncTask local(type);
+  return work(local, request);
 }
 
 template <class Transaction>

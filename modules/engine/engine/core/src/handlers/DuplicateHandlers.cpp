@@ -237,16 +237,10 @@ void _checkDescriptorType(std::vector<std::string> const& featureTypes,
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(FindDuplicateImagesRequest const& request) -> Reply {
   return answer<FindDuplicateImagesRequest>([&]() -> Reply {
-    if (request.asynchronous()) {
-      unsigned long long const id =
-          handleAsynchronously(AsyncTaskType::FIND_DUPLICATE_IMAGES,
-                               [this, copy = FindDuplicateImagesRequest(request)](AsyncTask& task) {
-                                 return handleFindDuplicateImagesRequest(task, copy);
-                               });
-      return std::make_unique<messages::AsyncTaskIdReply>(id);
-    }
-    AsyncTask local(AsyncTaskType::FIND_DUPLICATE_IMAGES);
-    return handleFindDuplicateImagesRequest(local, request);
+    return inlineOrAsTask(AsyncTaskType::FIND_DUPLICATE_IMAGES, request,
+                          [this](AsyncTask& task, FindDuplicateImagesRequest const& r) {
+                            return handleFindDuplicateImagesRequest(task, r);
+                          });
   });
 }
 
@@ -254,9 +248,9 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
     AsyncTask& task, FindDuplicateImagesRequest const& request) -> Reply {
   ResultClusters clusters;
+  task.setProgressMaximum(100.0F);
   switch (request.findDuplicatesMethod()) {
     case FindDuplicatesMethod::FAST:
-      task.setProgressMaximum(100.0F);
       _checkDescriptorType(featureTypes_, request);
       clusters = _refineDuplicates(task,
                                    _findBitcodeClusters(task, transaction_, featureTypes_,
@@ -264,7 +258,6 @@ auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
                                    transaction_, request);
       break;
     case FindDuplicatesMethod::ACCURATE:
-      task.setProgressMaximum(100.0F);
       clusters =
           refineDuplicatesUsingSSIM(_findDescriptorClusters(task, transaction_, featureTypes_,
                                                             bitcodeTableNames_, 0.8F, request),
@@ -272,18 +265,15 @@ auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
                                     request.numThreads(), request, task);
       break;
     case FindDuplicatesMethod::BITCODE_CLUSTERS:
-      task.setProgressMaximum(100.0F);
       // A photo alone at its capture time is no group of duplicates.
       clusters = removeSingularClusters(_findBitcodeClusters(task, transaction_, featureTypes_,
                                                              bitcodeTableNames_, 1.0F, request));
       break;
     case FindDuplicatesMethod::DESCRIPTOR_CLUSTERS:
-      task.setProgressMaximum(100.0F);
       clusters = removeSingularClusters(_findDescriptorClusters(task, transaction_, featureTypes_,
                                                                 bitcodeTableNames_, 1.0F, request));
       break;
     case FindDuplicatesMethod::REFINE_CLUSTERS:
-      task.setProgressMaximum(100.0F);
       _checkDescriptorType(featureTypes_, request);
       clusters = _refineDuplicates(task, request.clusters(), transaction_, request);
       break;
@@ -332,15 +322,7 @@ auto RequestHandler<Transaction>::handle(FilterDuplicateImagesByFileHashesReques
       }
       return std::make_unique<DuplicateImagesReply>(std::move(output), std::move(errors));
     };
-    if (request.asynchronous()) {
-      unsigned long long const id =
-          handleAsynchronously(AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES,
-                               [filter, copy = FilterDuplicateImagesByFileHashesRequest(request)](
-                                   AsyncTask& task) { return filter(task, copy); });
-      return std::make_unique<messages::AsyncTaskIdReply>(id);
-    }
-    AsyncTask local(AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES);
-    return filter(local, request);
+    return inlineOrAsTask(AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES, request, filter);
   });
 }
 

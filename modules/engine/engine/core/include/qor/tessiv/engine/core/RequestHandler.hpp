@@ -421,6 +421,12 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // `failurePrefix` goes before the text of every failure it answers.
   template <class Request, class Body>
   Reply answer(Body&& body, std::string_view failurePrefix = {});
+  // For a request that may run as a task: with request.asynchronous(),
+  // work(task, copy of the request) runs as a new task of `type` and the
+  // reply is the task's id; otherwise work runs at once on a task of its own
+  // and its reply is the answer.
+  template <class Request, class TaskWork>
+  Reply inlineOrAsTask(AsyncTaskType const& type, Request const& request, TaskWork work);
   // The searches' convention (src/SearchConvention.hpp): failure texts
   // start with the name of PrefixOf; with `prefixEveryFailure` also those of
   // exceptions that are not the engine's or a plug-in's.
