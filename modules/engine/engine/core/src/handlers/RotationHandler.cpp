@@ -7,6 +7,7 @@
 
 #include "../HandlerConvention.hpp"
 #include "../ImageChecks.hpp"
+#include "../QueryTexts.hpp"
 #include "../RegionRoutines.hpp"
 #include "../RegistrationTexts.hpp"
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
