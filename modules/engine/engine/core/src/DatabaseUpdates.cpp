@@ -187,11 +187,8 @@ void RequestHandler<Transaction>::processDatabaseUpdatesIfNecessary(
   for (int const number : steps) {
     Step const step = _step(number, plugins, fillRepairList);
     ops::StatusResult result;
-    transaction(*step.operation, result);
-    if (!result.status()) {
-      throw TessivException(error_handling::DATABASE_UPDATE_FAILED,
-                            step.failurePrefix + result.description());
-    }
+    engine::runOrThrow(transaction, *step.operation, result, step.failurePrefix,
+                       error_handling::DATABASE_UPDATE_FAILED);
   }
 }
 

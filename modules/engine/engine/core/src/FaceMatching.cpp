@@ -84,8 +84,7 @@ ExistingFaceRegions RequestHandler<Transaction>::getFaceRegionDetachments(
   std::string const& faceSegmenter = Configuration::instance().faceRegionSegmenter();
   ops::RegionsDetachmentsResult rows;
   runOrThrow(ops::GetRegionsDetachmentsOperation(image, faceSegmenter), rows,
-             std::string(texts::kHandler) + className<ops::GetRegionsDetachmentsOperation>() +
-                 std::string(texts::kSeparator));
+             operationPrefix<ops::GetRegionsDetachmentsOperation>(texts::kHandler));
   ExistingFaceRegions faces;
   for (auto const& [imageId, data, type, plugin] : rows.elements()) {
     if (plugin != faceSegmenter) continue;

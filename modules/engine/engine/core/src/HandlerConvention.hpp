@@ -7,27 +7,18 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <typeinfo>
 
-#include <boost/core/demangle.hpp>
 #include <boost/thread/locks.hpp>
 
 #include "CoreTexts.hpp"
 #include "HandlerGuards.hpp"
+#include "OperationRuns.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
 #include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {
-
-// The name of class T without its namespaces ("OptimizeDatabaseRequest"),
-// as the failure and success texts name requests and operations.
-template <class T>
-std::string className() {
-  std::string const name = boost::core::demangle(typeid(T).name());
-  std::size_t const colon = name.rfind("::");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
-}
 
 // StatusReply(0, "<Request> was successful").
 template <class Request>
@@ -36,25 +27,13 @@ std::unique_ptr<messages::Reply> succeeded() {
       error_handling::SUCCESS, className<Request>() + std::string(texts::kWasSuccessful));
 }
 
-// "RequestHandler: <Request>: <Operation>: " before a failed operation's text.
-template <class Request, class Operation>
-std::string operationFailurePrefix() {
-  return std::string(texts::kHandler) + className<Request>() + std::string(texts::kSeparator) +
-         className<Operation>() + std::string(texts::kSeparator);
-}
-
 // The convention's database step for routines outside the handler: runs the
 // operation; a failed one throws 203 "RequestHandler: <Request>:
 // <Operation>: <description>".
 template <class Request, class Operation, class Transaction>
 void runFor(Transaction& transaction, Operation const& operation,
             database::operations::DatabaseOperationResult& result) {
-  transaction(operation, result);
-  if (!result.status()) {
-    throw error_handling::TessivException(
-        error_handling::DATABASE_OPERATION_FAILED,
-        operationFailurePrefix<Request, Operation>() + result.description());
-  }
+  runOrThrow(transaction, operation, result, operationFailurePrefix<Request, Operation>());
 }
 
 template <class Transaction>
@@ -80,6 +59,19 @@ auto RequestHandler<Transaction>::answer(Body&& body, std::string_view failurePr
     return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR,
                                                    std::string(failurePrefix) + e.what());
   }
+}
+
+template <class Transaction>
+template <class Request, class TaskWork>
+auto RequestHandler<Transaction>::inlineOrAsTask(AsyncTaskType const& type, Request const& request,
+                                                 TaskWork work) -> Reply {
+  if (request.asynchronous()) {
+    unsigned long long const id = handleAsynchronously(
+        type, [work, copy = Request(request)](AsyncTask& task) { return work(task, copy); });
+    return std::make_unique<messages::AsyncTaskIdReply>(id);
+  }
+  AsyncTask local(type);
+  return work(local, request);
 }
 
 template <class Transaction>

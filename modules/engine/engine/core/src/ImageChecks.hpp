@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CoreTexts.hpp"
+#include "OperationRuns.hpp"
 #include "qor/tessiv/engine/ImageBase.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/CheckHasImagesOperation.hpp"
@@ -22,19 +23,6 @@
 namespace qor::tessiv::engine {
 
 namespace detail {
-
-// Runs the operation; a failure throws 203 "<operationName>: <description>".
-template <class Transaction>
-void runChecked(Transaction& transaction, database::operations::DatabaseOperation const& operation,
-                database::operations::DatabaseOperationResult& result,
-                std::string const& operationName) {
-  transaction(operation, result);
-  if (!result.status()) {
-    throw error_handling::TessivException(
-        error_handling::DATABASE_OPERATION_FAILED,
-        operationName + std::string(texts::kSeparator) + result.description());
-  }
-}
 
 [[noreturn]] inline void throwCheck(error_handling::StatusCodes code, std::string_view text,
                                     std::string const& name = {}) {
@@ -54,13 +42,13 @@ inline bool isAnalyzed(utility::AnalysisStatus status) {
 template <class Transaction>
 void _checkHasRegisteredImages(bool analyzedOnly, Transaction& transaction) {
   database::operations::ExistenceResult found;
-  detail::runChecked(transaction, database::operations::CheckHasImagesOperation(analyzedOnly),
-                     found, "CheckHasImagesOperation");
+  runOrThrow(transaction, database::operations::CheckHasImagesOperation(analyzedOnly), found,
+             operationPrefix<database::operations::CheckHasImagesOperation>());
   if (found.exists()) return;
   if (analyzedOnly) {
     database::operations::ExistenceResult any;
-    detail::runChecked(transaction, database::operations::CheckHasImagesOperation(false), any,
-                       "CheckHasImagesOperation");
+    runOrThrow(transaction, database::operations::CheckHasImagesOperation(false), any,
+               operationPrefix<database::operations::CheckHasImagesOperation>());
     if (any.exists())
       detail::throwCheck(error_handling::NO_IMAGES_ANALYZED, texts::kNoImagesAnalyzed);
   }
@@ -76,11 +64,11 @@ utility::AnalysisStatus _getImageAnalysisStatus(ImageBase const& image, Transact
     detail::throwCheck(error_handling::INVALID_ARGUMENT, texts::kStatusWithoutName);
   }
   database::operations::ImagesAnalysisStatusResult statuses;
-  detail::runChecked(transaction,
-                     image.hasCustomId()
-                         ? database::operations::GetImagesAnalysisStatusOperation(image.customId())
-                         : database::operations::GetImagesAnalysisStatusOperation(image.fileUri()),
-                     statuses, "GetImagesAnalysisStatusOperation");
+  runOrThrow(transaction,
+             image.hasCustomId()
+                 ? database::operations::GetImagesAnalysisStatusOperation(image.customId())
+                 : database::operations::GetImagesAnalysisStatusOperation(image.fileUri()),
+             statuses, operationPrefix<database::operations::GetImagesAnalysisStatusOperation>());
   auto const& found = statuses.imagesAnalysisStatus();
   if (found.empty()) {
     detail::throwCheck(error_handling::IMAGE_NOT_REGISTERED, texts::kStatusNotRegistered);
@@ -113,16 +101,14 @@ bool _isImageRegistered(ImageBase const& image, bool byFileUri, Transaction& tra
   }
   if (image.hasCustomId()) {
     database::operations::CountResult count;
-    detail::runChecked(transaction,
-                       database::operations::CheckImageExistenceOperation(image.customId()), count,
-                       "CheckImageExistenceOperation");
+    runOrThrow(transaction, database::operations::CheckImageExistenceOperation(image.customId()),
+               count, operationPrefix<database::operations::CheckImageExistenceOperation>());
     if (count.count() != 0 && !byFileUri) return true;
   }
   if (!image.hasFileUri()) return false;
   database::operations::CountResult count;
-  detail::runChecked(transaction,
-                     database::operations::CheckImageExistenceOperation(image.fileUri()), count,
-                     "CheckImageExistenceOperation");
+  runOrThrow(transaction, database::operations::CheckImageExistenceOperation(image.fileUri()),
+             count, operationPrefix<database::operations::CheckImageExistenceOperation>());
   return count.count() != 0;
 }
 

@@ -115,10 +115,7 @@ void RequestHandler<Transaction>::initialize() {
                _text(texts::kAddDescriptorTableFailed));
   }
 
-  for (auto const& encoder : textEncoders_) {
-    textEncoderTypes_.push_back(encoder->getName());
-    _prepare(*encoder);
-  }
+  for (auto const& encoder : textEncoders_) _prepare(*encoder);
 
   for (auto const& tagger : automatedTaggers_) {
     taggerTypes_.push_back(tagger->getName());

@@ -74,19 +74,7 @@ void RequestHandler<Transaction>::reset() {
     throwIfReset();
     retrievalSessionManager_.stopDeadSessionCollector();
     _closePool();
-    segmenters_.clear();
-    featureExtractors_.clear();
-    bitcodeMappers_.clear();
-    bitcodeTableNames_.clear();
-    automatedTaggers_.clear();
-    recommendationTaggers_.clear();
-    segmenterTypes_.clear();
-    featureTypes_.clear();
-    taggerTypes_.clear();
-    textEncoderTypes_.clear();
-    bitcodeMapperTypes_.clear();
-    featureTaggerAssignments_.clear();
-    taggerFeatureAssignments_.clear();
+    _releasePlugins();
     // A task created while this reset waited may still be waiting for the
     // lock this reset holds: its thread is joined only after the lock is
     // released, and finds its task canceled.
@@ -99,6 +87,24 @@ void RequestHandler<Transaction>::reset() {
     isReset_ = true;
   }
   ended.clear();
+}
+
+template <class Transaction>
+void RequestHandler<Transaction>::_releasePlugins() {
+  segmenters_.clear();
+  featureExtractors_.clear();
+  textEncoders_.clear();
+  bitcodeMappers_.clear();
+  automatedTaggers_.clear();
+  recommendationTaggers_.clear();
+  featureTaggerAssignments_.clear();
+  taggerFeatureAssignments_.clear();
+  segmenterTypes_.clear();
+  featureTypes_.clear();
+  taggerTypes_.clear();
+  bitcodeMapperTypes_.clear();
+  bitcodeTableNames_.clear();
+  featureThresholds_.clear();
 }
 
 template <class Transaction>
@@ -118,13 +124,9 @@ void RequestHandler<Transaction>::reinitialize() {
   // An earlier attempt that failed after reopening left the pool open: it is
   // reopened on the database configured now either way.
   _reopenPool();
-  // An earlier failed attempt may have left names and tables behind.
-  segmenterTypes_.clear();
-  featureTypes_.clear();
-  taggerTypes_.clear();
-  textEncoderTypes_.clear();
-  bitcodeMapperTypes_.clear();
-  bitcodeTableNames_.clear();
+  // An earlier failed attempt may have left plug-ins and what initialize()
+  // derived from them behind.
+  _releasePlugins();
   _loadPlugins();
   retrievalSessionManager_.restartDeadSessionCollector(
       Configuration::instance().sessionCleanupInterval());
@@ -136,5 +138,6 @@ template void RequestHandler<EngineTransaction>::loadResources();
 template void RequestHandler<EngineTransaction>::reset();
 template void RequestHandler<EngineTransaction>::reinitialize();
 template void RequestHandler<EngineTransaction>::_reopenPool();
+template void RequestHandler<EngineTransaction>::_releasePlugins();
 
 }  // namespace qor::tessiv::engine

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "OperationRuns.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/GetDescriptorOperation.hpp"
 #include "qor/tessiv/engine/database/results/DescriptorResult.hpp"
@@ -40,15 +41,11 @@ StoredRegionFeaturesByImage _getRegisteredRegionFeatures(
   StoredRegionFeaturesByImage result;
   for (auto const& [image, ids] : regionIds) {
     ops::DescriptorResult rows;
-    if (image.hasCustomId()) {
-      transaction(ops::GetDescriptorOperation(featureType, image.customId(), ids, true), rows);
-    } else {
-      transaction(ops::GetDescriptorOperation(featureType, image.fileUri(), ids), rows);
-    }
-    if (!rows.status()) {
-      throw error_handling::TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                                            "GetDescriptorOperation: " + rows.description());
-    }
+    runOrThrow(transaction,
+               image.hasCustomId()
+                   ? ops::GetDescriptorOperation(featureType, image.customId(), ids, true)
+                   : ops::GetDescriptorOperation(featureType, image.fileUri(), ids),
+               rows, operationPrefix<ops::GetDescriptorOperation>());
     StoredRegionFeatures features;
     for (auto const& [regionId, descriptor] : rows.elements()) {
       if (!descriptor.empty()) {

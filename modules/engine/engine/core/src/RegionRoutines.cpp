@@ -30,12 +30,6 @@ using error_handling::TessivException;
 
 namespace {
 
-// "RequestHandler: <Operation>" as the failures of the region reader name it.
-template <class Operation>
-std::string _handlerOperation() {
-  return std::string(texts::kHandler) + className<Operation>();
-}
-
 // The plug-ins that processed the one photo a plug-in query asked about: by
 // its file URI, or, for a photo named only by custom id, those of the stored
 // photo of that custom id.
@@ -69,8 +63,8 @@ void _addProcessedSegmenters(RegisteredImage const& image,
   }
   if (missing.empty()) return;
   ops::ImagesPluginsResult plugins;
-  detail::runChecked(transaction, ops::GetImagesPluginsOperation({image}, missing), plugins,
-                     _handlerOperation<ops::GetImagesPluginsOperation>());
+  runOrThrow(transaction, ops::GetImagesPluginsOperation({image}, missing), plugins,
+             operationPrefix<ops::GetImagesPluginsOperation>(texts::kHandler));
   if (auto const* processed = _pluginsOf(plugins, image)) {
     for (auto const& [plugin, version] : *processed) regions[image][plugin];
   }
@@ -126,8 +120,8 @@ RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const
   RegionIdsByImage ids;
   if (images.empty()) {
     ops::FileUriIdsResult rows;
-    detail::runChecked(transaction, ops::GetImageRegionIdsOperation(segmenterType), rows,
-                       className<ops::GetImageRegionIdsOperation>());
+    runOrThrow(transaction, ops::GetImageRegionIdsOperation(segmenterType), rows,
+               operationPrefix<ops::GetImageRegionIdsOperation>());
     for (auto const& [fileUri, regionId] : rows.elements()) {
       ids[RegisteredImage(fileUri)].push_back(regionId);
     }
@@ -135,8 +129,8 @@ RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const
   }
   for (RegisteredImage const& image : images) {
     ops::IdsResult rows;
-    detail::runChecked(transaction, ops::GetRegionIdsOperation(image, segmenterType), rows,
-                       className<ops::GetRegionIdsOperation>());
+    runOrThrow(transaction, ops::GetRegionIdsOperation(image, segmenterType), rows,
+               operationPrefix<ops::GetRegionIdsOperation>());
     ids.emplace(image, rows.elements());
   }
   return ids;
@@ -151,9 +145,9 @@ RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const& images,
   // The operation reads every photo's regions for an empty list.
   if (images.empty()) return {};
   ops::RegionsResult rows;
-  detail::runChecked(transaction,
-                     ops::GetRegionsOperation(images, annotations, segmenterTypes, regionTypes),
-                     rows, _handlerOperation<ops::GetRegionsOperation>());
+  runOrThrow(transaction,
+             ops::GetRegionsOperation(images, annotations, segmenterTypes, regionTypes), rows,
+             operationPrefix<ops::GetRegionsOperation>(texts::kHandler));
   RegionsByImage regions;
   RequestedImages const requested(images);
   for (auto const& [fileUri, customId, regionId, segmenter, number, data, type] : rows.elements()) {
@@ -185,8 +179,8 @@ template <class Transaction>
 RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const& regionIds,
                                        Transaction& transaction) {
   ops::RawRegionsResult rows;
-  detail::runChecked(transaction, ops::GetRegionsByIdsOperation(regionIds), rows,
-                     className<ops::GetRegionsByIdsOperation>());
+  runOrThrow(transaction, ops::GetRegionsByIdsOperation(regionIds), rows,
+             operationPrefix<ops::GetRegionsByIdsOperation>());
   RegionsById regions;
   for (auto const& [regionId, data, type] : rows.elements()) {
     regions[regionId] = _deserializeImageRegion(type, data, std::string());
@@ -198,8 +192,8 @@ template <class Transaction>
 unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const& segmenterType,
                                                        Transaction& transaction) {
   ops::IdsResult ids;
-  detail::runChecked(transaction, ops::GetRegionIdsOperation(segmenterType), ids,
-                     className<ops::GetRegionIdsOperation>());
+  runOrThrow(transaction, ops::GetRegionIdsOperation(segmenterType), ids,
+             operationPrefix<ops::GetRegionIdsOperation>());
   if (ids.elements().size() == 1) return ids.elements().front();
   _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction);
   throw TessivException(error_handling::INVALID_ARGUMENT, std::string(texts::kSegmenterInvalid));

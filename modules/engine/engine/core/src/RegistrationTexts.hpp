@@ -25,7 +25,6 @@ inline constexpr std::string_view kThumbnailExtension         = ".jpg";
 inline constexpr std::string_view kErrorImageFailed           = "Unable to insert error image into database";
 
 // Registration.
-inline constexpr std::string_view kWholeImageSegmenter        = "WholeImageSegmenter";
 inline constexpr std::string_view kRegister                   = "RequestHandler: RegisterImagesRequest:";
 inline constexpr std::string_view kRegisterBlank              = "RequestHandler: RegisterImagesRequest: ";
 inline constexpr std::string_view kImageExists                = "RequestHandler: RegisterImagesRequest: canceled. Image already exists.";
@@ -56,7 +55,6 @@ inline constexpr std::string_view kUpdateStatusFailed         = "RequestHandler:
 inline constexpr std::string_view kUpdatedPartially           = "RequestHandler: UpdateImagesRequest: Image registered partially. Some feature extractors, taggers or segmenters have been skipped, because the image did not fit the requirements.";
 
 // Deregistration and file moves.
-inline constexpr std::string_view kFileScheme                 = "file://";
 inline constexpr std::string_view kDeregisterNothing          = "RequestHandler: DeregisterImagesRequest: Either registeredImages or directoriesToDeregister must be specified.";
 inline constexpr std::string_view kDeregisterScheme           = "RequestHandler: DeregisterImagesRequest: Invalid scheme. Directory has to use file scheme.";
 inline constexpr std::string_view kDeregisterFailed           = "RequestHandler: DeregisterImagesRequest: deregistration failed: ";
@@ -70,7 +68,6 @@ inline constexpr std::string_view kRenameFailed               = "RequestHandler:
 inline constexpr std::string_view kRenameSucceeded            = "UpdateFileUriRequest was successful";
 
 // Region rotation.
-inline constexpr std::string_view kFaceRegionSegmenter        = "FaceRegionSegmenter";
 inline constexpr std::string_view kRotateReadFailed           = "RequestHandler: GetRegionsOperation: ";
 inline constexpr std::string_view kRotateFailed              = "RotateRegionsForImagesRequest: Failed to rotate region for image: ";
 inline constexpr std::string_view kRotateFailedRegion         = " and regionId: ";

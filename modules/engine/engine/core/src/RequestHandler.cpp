@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "CodeTables.hpp"
 #include "HandlerConvention.hpp"
 #include "PluginInfo.hpp"
 #include "qor/algorithms/Plugin.hpp"
@@ -131,12 +132,8 @@ boost::shared_lock<boost::shared_mutex> RequestHandler<Transaction>::_sharedLock
 template <class Transaction>
 void RequestHandler<Transaction>::runOrThrow(
     database::operations::DatabaseOperation const& operation,
-    database::operations::DatabaseOperationResult& result, std::string const& failurePrefix) {
-  transaction_(operation, result);
-  if (!result.status()) {
-    throw error_handling::TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                                          failurePrefix + result.description());
-  }
+    database::operations::DatabaseOperationResult& result, std::string_view failurePrefix) {
+  engine::runOrThrow(transaction_, operation, result, failurePrefix);
 }
 
 template <class Transaction>
@@ -163,9 +160,8 @@ auto RequestHandler<Transaction>::getPluginInfos(std::deque<std::string> const& 
 
 template <class Transaction>
 std::string RequestHandler<Transaction>::bitcodeTableName(std::string const& featureType) {
-  auto const& [mapper, measure, c, q] =
-      Configuration::instance().bitcodeMapperAssignments().at(featureType);
-  return mapper + "_" + featureType + "_C" + std::to_string(c) + "Q" + std::to_string(q);
+  return codeTableName(featureType,
+                       Configuration::instance().bitcodeMapperAssignments().at(featureType));
 }
 
 template class RequestHandler<EngineTransaction>;

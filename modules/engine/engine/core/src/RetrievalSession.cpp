@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "CodeTables.hpp"
 #include "CoreTexts.hpp"
+#include "OperationRuns.hpp"
 #include "QueryTexts.hpp"
 #include "SearchTexts.hpp"
 #include "qor/logging/Logging.hpp"
@@ -48,16 +50,6 @@ bool _isClose(std::vector<float> const& candidate, std::vector<float> const& mem
 
 void _log(std::string const& text, logging::LogMsgType type = logging::LogMsgType::Status) {
   logging::log(text, texts::kLogStream, 0, type);
-}
-
-template <class Transaction>
-void _runOrThrow(Transaction& transaction, ops::DatabaseOperation const& operation,
-                 ops::DatabaseOperationResult& result, std::string_view failure) {
-  transaction(operation, result);
-  if (!result.status()) {
-    throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                          std::string(failure) + result.description());
-  }
 }
 
 std::string _reSortFeatureOf(std::string const& featureType) {
@@ -159,25 +151,24 @@ void RetrievalSession::start(Transaction& transaction) {
             std::string(texts::kNoMapper) + featureType + std::string(texts::kNoMapperEnd));
       }
       auto const& [mapperName, measure, c, q] = assignment->second;
-      std::string const codeName =
-          mapperName + "_" + featureType + "_C" + std::to_string(c) + "Q" + std::to_string(q);
+      std::string const codeName = codeTableName(featureType, assignment->second);
       std::vector<char> const code = mapper->second->compute(descriptor);
       float const distanceLimit = determineDistanceLimit(featureType);
       if (getCount_) {
         ops::CountResult count;
-        _runOrThrow(transaction,
-                    ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, true, 0,
-                                                   distanceLimit, false, "", c, q, annotations_,
-                                                   searchImagesCustomId_),
-                    count, texts::kCodeCountFailed);
+        runOrThrow(transaction,
+                   ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, true, 0,
+                                                  distanceLimit, false, "", c, q, annotations_,
+                                                  searchImagesCustomId_),
+                   count, texts::kCodeCountFailed);
         counts_.emplace(featureType, count.count());
       } else {
-        _runOrThrow(transaction,
-                    ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, false,
-                                                   limit_, distanceLimit, getThumbnail_,
-                                                   _reSortFeatureOf(featureType), c, q,
-                                                   annotations_, searchImagesCustomId_),
-                    retrievalResults_[featureType], texts::kCodeSearchFailed);
+        runOrThrow(transaction,
+                   ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, false, limit_,
+                                                  distanceLimit, getThumbnail_,
+                                                  _reSortFeatureOf(featureType), c, q, annotations_,
+                                                  searchImagesCustomId_),
+                   retrievalResults_[featureType], texts::kCodeSearchFailed);
       }
     }
   } else {
@@ -193,19 +184,19 @@ void RetrievalSession::start(Transaction& transaction) {
       float const distanceLimit = determineDistanceLimit(featureType);
       if (getCount_) {
         ops::CountResult count;
-        _runOrThrow(transaction,
-                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
-                                            regionId_, true, 0, false, "", annotations_,
-                                            searchImagesCustomId_),
-                    count, texts::kDescriptorCountFailed);
+        runOrThrow(transaction,
+                   ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
+                                           regionId_, true, 0, false, "", annotations_,
+                                           searchImagesCustomId_),
+                   count, texts::kDescriptorCountFailed);
         counts_.emplace(featureType, count.count());
       } else {
-        _runOrThrow(transaction,
-                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
-                                            regionId_, false, limit_, getThumbnail_,
-                                            _reSortFeatureOf(featureType), annotations_,
-                                            searchImagesCustomId_),
-                    retrievalResults_[featureType], texts::kDescriptorSearchFailed);
+        runOrThrow(transaction,
+                   ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
+                                           regionId_, false, limit_, getThumbnail_,
+                                           _reSortFeatureOf(featureType), annotations_,
+                                           searchImagesCustomId_),
+                   retrievalResults_[featureType], texts::kDescriptorSearchFailed);
       }
     }
   }
@@ -213,24 +204,30 @@ void RetrievalSession::start(Transaction& transaction) {
     for (auto& [featureType, result] : retrievalResults_) {
       std::string const reSortFeature = _reSortFeatureOf(featureType);
       if (reSortFeature.empty()) continue;
-      float const threshold = getFeatureThresholds(reSortFeature)
-                                  .getRetrievalReSortThreshold(configuration.inferenceEngine());
-      if (threshold < 0.0F) {
-        throw TessivException(error_handling::INVALID_ARGUMENT,
-                              std::string(texts::kReSortThresholdMissing) + reSortFeature +
-                                  std::string(texts::kReSortThresholdMissingEnd));
-      }
+      reSortByFeature(result,
+                      getFeatureThresholds(reSortFeature)
+                          .getRetrievalReSortThreshold(configuration.inferenceEngine()),
+                      reSortFeature);
       _log(std::string(texts::kReSorting) + featureType + std::string(texts::kReSortingWith) +
                reSortFeature,
            logging::LogMsgType::Debug);
-      reSortResults(result, threshold, configuration.reSortLimit(),
-                    configuration.reSortMoveLimit());
     }
   }
   _log(std::string(texts::kRetrievalDone));
 }
 
 template void RetrievalSession::start(EngineTransaction&);
+
+void RetrievalSession::reSortByFeature(database::operations::RetrievalResult& result,
+                                       float threshold, std::string const& reSortFeature) {
+  if (threshold < 0.0F) {
+    throw TessivException(error_handling::INVALID_ARGUMENT,
+                          std::string(texts::kReSortThresholdMissing) + reSortFeature +
+                              std::string(texts::kReSortThresholdMissingEnd));
+  }
+  Configuration const& configuration = Configuration::instance();
+  reSortResults(result, threshold, configuration.reSortLimit(), configuration.reSortMoveLimit());
+}
 
 void RetrievalSession::reSortResults(database::operations::RetrievalResult& result,
                                      float const& threshold, unsigned int const& reSortLimit,

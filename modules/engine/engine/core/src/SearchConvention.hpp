@@ -25,12 +25,6 @@ class SessionEnd {
   RetrievalSession& session_;
 };
 
-// "RequestHandler: <Request>: "
-template <class Request>
-std::string requestPrefix() {
-  return std::string(texts::kHandler) + className<Request>() + std::string(texts::kSeparator);
-}
-
 template <class Transaction>
 template <class Request, class PrefixOf, bool prefixEveryFailure, class Body>
 auto RequestHandler<Transaction>::answerSearch(Body&& body) -> Reply {

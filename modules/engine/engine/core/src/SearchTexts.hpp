@@ -76,7 +76,6 @@ inline constexpr std::string_view kMissingCodeAssignment       = "Bad configurat
 inline constexpr std::string_view kMissingCodeAssignmentEnd    = ". Missing bitcode assignment";
 inline constexpr std::string_view kTooManyBits                 = "Specified number of bits (request.numberOfBitsToUse()=";
 inline constexpr std::string_view kTooManyBitsMiddle           = ") exceeds the length of the bitcode (";
-inline constexpr std::string_view kReadCodesFailed             = "GetBitcodesOperation: ";
 inline constexpr std::string_view kNoCodes                     = "No bitcodes found!";
 inline constexpr std::string_view kReadDescriptorsFailed       = "GetDescriptorOperation: ";
 inline constexpr std::string_view kUnmatchedDescriptor         = "Could not match result to query!";

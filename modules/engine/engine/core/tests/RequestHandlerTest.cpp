@@ -1,6 +1,7 @@
 // Dispatch, the guards of each request's row, and the handler's life cycle:
 // resources, reset and reinitialisation.
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -147,6 +148,40 @@ TEST_F(RequestHandlerTest, ReinitialisationOpensTheDatabaseConfiguredThen) {
   engine.reinitialize();
   EXPECT_EQ(as<TessivInfoReply>(send(GetTessivInfoRequest())).imageCount(), 1u);
   EXPECT_EQ(RawDb(other).value("SELECT count(*) FROM tessiv_version_info"), "1");
+}
+
+// Reinitialisation kept the thresholds read when the handler was built, so a
+// thresholds file configured since was silently ignored.
+TEST_F(RequestHandlerTest, ReinitialisationReadsTheThresholdsConfiguredThen) {
+  auto const thresholdsFile = [&](std::string const& name, std::string const& restrictive) {
+    std::string const path = folder.file(name);
+    std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<thresholds xmlns="urn:qor:tessiv:thresholds">
+  <retrieval_distance_limits bitcodes="false">
+    <distance_limit level="loose">1.0</distance_limit>
+    <distance_limit level="default">0.9</distance_limit>
+    <distance_limit level="restrictive">)"
+                        << restrictive << R"(</distance_limit>
+  </retrieval_distance_limits>
+</thresholds>
+)";
+    return path;
+  };
+  auto const restrictiveLimit = [&] {
+    Reply const reply =
+        send(GetDistanceLimitRequest("CoreTestExtractor", utility::DistanceLimitLevel::RESTRICTIVE,
+                                     false, utility::DistanceLimitApplication::IMAGE_RETRIEVAL));
+    return as<DistanceLimitReply>(reply).distanceLimit();
+  };
+  EngineSettings s = fullSettings();
+  s.thresholdsFiles = {{"CoreTestExtractor", thresholdsFile("first.xml", "0.2")}};
+  Handler& engine = startFull(s);
+  EXPECT_FLOAT_EQ(restrictiveLimit(), 0.2F);
+  engine.reset();
+  s.thresholdsFiles = {{"CoreTestExtractor", thresholdsFile("second.xml", "0.4")}};
+  utility::ConfigurationInitializer<api::ApiInitializer>()(initializerOf(s));
+  engine.reinitialize();
+  EXPECT_FLOAT_EQ(restrictiveLimit(), 0.4F);
 }
 
 TEST_F(RequestHandlerTest, TasksOfTheHandlerBeforeAResetAreUnknownAfterIt) {

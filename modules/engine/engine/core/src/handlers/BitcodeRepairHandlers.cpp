@@ -26,16 +26,10 @@ using messages::RepairBitcodesRequest;
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RepairBitcodesRequest const& request) -> Reply {
   return answer<RepairBitcodesRequest>([&]() -> Reply {
-    if (request.asynchronous()) {
-      unsigned long long const id =
-          handleAsynchronously(AsyncTaskType::REPAIR_BITCODES,
-                               [this, copy = RepairBitcodesRequest(request)](AsyncTask& task) {
-                                 return handleRepairBitcodesRequest(task, copy);
-                               });
-      return std::make_unique<messages::AsyncTaskIdReply>(id);
-    }
-    AsyncTask local(AsyncTaskType::REPAIR_BITCODES);
-    return handleRepairBitcodesRequest(local, request);
+    return inlineOrAsTask(AsyncTaskType::REPAIR_BITCODES, request,
+                          [this](AsyncTask& task, RepairBitcodesRequest const& r) {
+                            return handleRepairBitcodesRequest(task, r);
+                          });
   });
 }
 

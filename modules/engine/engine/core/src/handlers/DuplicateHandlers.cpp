@@ -80,10 +80,7 @@ template <class Transaction>
 ops::BitcodesResult _readCodes(Transaction& transaction,
                                ops::GetBitcodesOperation const& operation) {
   ops::BitcodesResult rows;
-  transaction(operation, rows);
-  if (!rows.status())
-    _fail(error_handling::DATABASE_OPERATION_FAILED,
-          _text(texts::kReadCodesFailed) + rows.description());
+  runFor<FindDuplicateImagesRequest>(transaction, operation, rows);
   _dropPhotosWithoutCustomId(rows);
   return rows;
 }
@@ -178,11 +175,8 @@ _getFeaturesFromDatabase(std::vector<DuplicateImageResult> const& members, std::
   std::vector<RegisteredImage> photos;
   for (auto const& member : members) photos.push_back(member.registeredImage());
   ops::DescriptorsResult rows;
-  transaction(ops::GetDescriptorsOperation(type, photos), rows);
-  if (!rows.status()) {
-    _fail(error_handling::DATABASE_OPERATION_FAILED,
-          _text(texts::kReadDescriptorsFailed) + rows.description());
-  }
+  runOrThrow(transaction, ops::GetDescriptorsOperation(type, photos), rows,
+             _text(texts::kDuplicatesPrefix) + _text(texts::kReadDescriptorsFailed));
   std::pair<std::vector<DuplicateImageResult>, std::vector<std::vector<float>>> result;
   for (auto const& [photo, descriptor] : rows.elements()) {
     auto const member = std::find_if(members.begin(), members.end(), [&](auto const& candidate) {
@@ -243,16 +237,10 @@ void _checkDescriptorType(std::vector<std::string> const& featureTypes,
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(FindDuplicateImagesRequest const& request) -> Reply {
   return answer<FindDuplicateImagesRequest>([&]() -> Reply {
-    if (request.asynchronous()) {
-      unsigned long long const id =
-          handleAsynchronously(AsyncTaskType::FIND_DUPLICATE_IMAGES,
-                               [this, copy = FindDuplicateImagesRequest(request)](AsyncTask& task) {
-                                 return handleFindDuplicateImagesRequest(task, copy);
-                               });
-      return std::make_unique<messages::AsyncTaskIdReply>(id);
-    }
-    AsyncTask local(AsyncTaskType::FIND_DUPLICATE_IMAGES);
-    return handleFindDuplicateImagesRequest(local, request);
+    return inlineOrAsTask(AsyncTaskType::FIND_DUPLICATE_IMAGES, request,
+                          [this](AsyncTask& task, FindDuplicateImagesRequest const& r) {
+                            return handleFindDuplicateImagesRequest(task, r);
+                          });
   });
 }
 
@@ -260,9 +248,9 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
     AsyncTask& task, FindDuplicateImagesRequest const& request) -> Reply {
   ResultClusters clusters;
+  task.setProgressMaximum(100.0F);
   switch (request.findDuplicatesMethod()) {
     case FindDuplicatesMethod::FAST:
-      task.setProgressMaximum(100.0F);
       _checkDescriptorType(featureTypes_, request);
       clusters = _refineDuplicates(task,
                                    _findBitcodeClusters(task, transaction_, featureTypes_,
@@ -270,7 +258,6 @@ auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
                                    transaction_, request);
       break;
     case FindDuplicatesMethod::ACCURATE:
-      task.setProgressMaximum(100.0F);
       clusters =
           refineDuplicatesUsingSSIM(_findDescriptorClusters(task, transaction_, featureTypes_,
                                                             bitcodeTableNames_, 0.8F, request),
@@ -278,18 +265,15 @@ auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
                                     request.numThreads(), request, task);
       break;
     case FindDuplicatesMethod::BITCODE_CLUSTERS:
-      task.setProgressMaximum(100.0F);
       // A photo alone at its capture time is no group of duplicates.
       clusters = removeSingularClusters(_findBitcodeClusters(task, transaction_, featureTypes_,
                                                              bitcodeTableNames_, 1.0F, request));
       break;
     case FindDuplicatesMethod::DESCRIPTOR_CLUSTERS:
-      task.setProgressMaximum(100.0F);
       clusters = removeSingularClusters(_findDescriptorClusters(task, transaction_, featureTypes_,
                                                                 bitcodeTableNames_, 1.0F, request));
       break;
     case FindDuplicatesMethod::REFINE_CLUSTERS:
-      task.setProgressMaximum(100.0F);
       _checkDescriptorType(featureTypes_, request);
       clusters = _refineDuplicates(task, request.clusters(), transaction_, request);
       break;
@@ -338,15 +322,7 @@ auto RequestHandler<Transaction>::handle(FilterDuplicateImagesByFileHashesReques
       }
       return std::make_unique<DuplicateImagesReply>(std::move(output), std::move(errors));
     };
-    if (request.asynchronous()) {
-      unsigned long long const id =
-          handleAsynchronously(AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES,
-                               [filter, copy = FilterDuplicateImagesByFileHashesRequest(request)](
-                                   AsyncTask& task) { return filter(task, copy); });
-      return std::make_unique<messages::AsyncTaskIdReply>(id);
-    }
-    AsyncTask local(AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES);
-    return filter(local, request);
+    return inlineOrAsTask(AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES, request, filter);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../FileUris.hpp"
 #include "../HandlerConvention.hpp"
 #include "../ImageChecks.hpp"
 #include "../RegistrationTexts.hpp"
@@ -32,17 +33,6 @@ std::string _text(std::string_view text) { return std::string(text); }
 
 std::unique_ptr<messages::Reply> _status(error_handling::StatusCodes code, std::string text) {
   return std::make_unique<StatusReply>(code, std::move(text));
-}
-
-bool _hasFileScheme(std::string const& uri) {
-  return uri.compare(0, texts::kFileScheme.size(), texts::kFileScheme) == 0;
-}
-
-// The folder URI ending in a separator ("/" appended unless it ends in "/"
-// or "\").
-std::string _asFolder(std::string uri) {
-  if (uri.empty() || (uri.back() != '/' && uri.back() != '\\')) uri += '/';
-  return uri;
 }
 
 }  // namespace

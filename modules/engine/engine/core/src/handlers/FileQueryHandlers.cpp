@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "../FileUris.hpp"
 #include "../HandlerConvention.hpp"
 #include "../QueryTexts.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
@@ -57,16 +58,14 @@ auto RequestHandler<Transaction>::handle(GetIdsByFileUrisRequest const& request)
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetImagesInDirectoryRequest const& request) -> Reply {
   return answer<GetImagesInDirectoryRequest>([&]() -> Reply {
-    std::string folder = request.directory();
-    if (folder.compare(0, texts::kFileScheme.size(), texts::kFileScheme) != 0) {
+    if (!_hasFileScheme(request.directory())) {
       return std::make_unique<StatusReply>(error_handling::INVALID_ARGUMENT,
                                            std::string(texts::kFolderSchemeInvalid));
     }
-    // The separator keeps a folder from matching a sibling that begins with its name.
-    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
     ops::ImagesInDirectoryResult result;
     run<GetImagesInDirectoryRequest>(
-        ops::GetImagesInDirectoryOperation(folder, request.isRecursive()), result);
+        ops::GetImagesInDirectoryOperation(_asFolder(request.directory()), request.isRecursive()),
+        result);
     return std::make_unique<messages::ImagesInDirectoryReply>(result.registeredImageFileUris());
   });
 }

@@ -83,11 +83,7 @@ auto RequestHandler<Transaction>::handle(ImageClusteringRequest const& request) 
     if (byCustomId) {
       std::vector<unsigned long long> ids;
       for (RegisteredImage const& photo : photos) ids.push_back(photo.customId());
-      transaction_(ops::GetFileUrisByIdsOperation(ids, true), uris);
-      if (!uris.status()) {
-        _fail(error_handling::DATABASE_OPERATION_FAILED,
-              "GetFileUrisByIdsOperation: " + uris.description());
-      }
+      run<ImageClusteringRequest>(ops::GetFileUrisByIdsOperation(ids, true), uris);
       if (uris.fileUris().size() != photos.size()) {
         _fail(error_handling::IMAGE_NOT_REGISTERED, "All given images must be initialized");
       }
@@ -144,11 +140,7 @@ auto RequestHandler<Transaction>::handle(ImageClusteringRequest const& request) 
           }
         }
         ops::IdsByFileUrisResult ids;
-        transaction_(ops::GetIdsByFileUrisOperation(distinct, true), ids);
-        if (!ids.status()) {
-          _fail(error_handling::DATABASE_OPERATION_FAILED,
-                "GetIdsByFileUrisOperation: " + ids.description());
-        }
+        run<ImageClusteringRequest>(ops::GetIdsByFileUrisOperation(distinct, true), ids);
         idOf = ids.ids();
       }
       ImageClusteringReply::ClustersCustomId byId;

@@ -27,7 +27,6 @@ namespace qor::tessiv::engine {
 
 namespace ops = database::operations;
 
-using error_handling::TessivException;
 using messages::GetErrorImagesRequest;
 using messages::GetImagesRequest;
 using messages::GetImagesWithSpecialStatusRequest;
@@ -67,16 +66,11 @@ bool _sameImage(ops::RetrievalResult::ElementType const& a,
 // Regroups near-identical photos behind each other by the re-sort feature.
 void _reSort(ops::RetrievalResult& rows, std::string const& feature,
              FeatureThresholdsMap const& thresholds) {
-  Configuration const& configuration = Configuration::instance();
-  float const threshold = _getFeatureThresholds(thresholds, feature)
-                              .getRetrievalReSortThreshold(configuration.inferenceEngine());
-  if (threshold < 0.0F) {
-    throw TessivException(error_handling::INVALID_ARGUMENT,
-                          std::string(texts::kReSortThresholdMissing) + feature +
-                              std::string(texts::kReSortThresholdMissingEnd));
-  }
-  RetrievalSession::reSortResults(rows, threshold, configuration.reSortLimit(),
-                                  configuration.reSortMoveLimit());
+  RetrievalSession::reSortByFeature(
+      rows,
+      _getFeatureThresholds(thresholds, feature)
+          .getRetrievalReSortThreshold(Configuration::instance().inferenceEngine()),
+      feature);
 }
 
 }  // namespace

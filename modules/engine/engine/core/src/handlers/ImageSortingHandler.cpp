@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "../HandlerConvention.hpp"
+#include "../QueryTexts.hpp"
 #include "../RegionRoutines.hpp"
+#include "qor/independent/CheckedLookup.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsWithConfidencesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetFileUrisByIdsOperation.hpp"
@@ -26,23 +27,11 @@ namespace ops = database::operations;
 using messages::ImageSortingRequest;
 using utility::Configuration;
 
-namespace {
-
-// A photo the database does not know has no file URI to name it by.
-std::string const& _fileUriOf(ops::FileUrisByIdsResult::FileUris const& fileUris,
-                              unsigned long long customId) {
-  auto const found = fileUris.find(customId);
-  if (found == fileUris.end()) throw std::out_of_range("map::at:  key not found");
-  return found->second;
-}
-
-}  // namespace
-
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(ImageSortingRequest const& request) -> Reply {
   return answer<ImageSortingRequest>([&]() -> Reply {
     unsigned long long const wholePhoto =
-        _getRegionIdOfSingleRegionSegmenter("WholeImageSegmenter", transaction_);
+        _getRegionIdOfSingleRegionSegmenter(std::string(texts::kWholeImageSegmenter), transaction_);
     std::vector<unsigned long long> const& ids = request.registeredImageCustomIds();
     ops::FileUrisByIdsResult uris;
     run<ImageSortingRequest>(ops::GetFileUrisByIdsOperation(ids, true), uris);
@@ -76,7 +65,11 @@ auto RequestHandler<Transaction>::handle(ImageSortingRequest const& request) -> 
     std::vector<unsigned long long> complete;
     for (auto const& [id, tags] : kept) {
       if (tags.size() != names.size()) {
-        results.emplace_back(RegisteredImage(_fileUriOf(uris.fileUris(), id), id), -1.0);
+        results.emplace_back(
+            RegisteredImage(qor::independent::checkedAt(uris.fileUris(), id,
+                                                        qor::independent::MISSING_ORDERED_KEY_TEXT),
+                            id),
+            -1.0);
         continue;
       }
       complete.push_back(id);
@@ -96,7 +89,11 @@ auto RequestHandler<Transaction>::handle(ImageSortingRequest const& request) -> 
       }
       // Without names there is nothing to score: every photo scores 0.
       float const score = names.empty() ? 0.0F : sum / static_cast<float>(names.size());
-      results.emplace_back(RegisteredImage(_fileUriOf(uris.fileUris(), id), id), score);
+      results.emplace_back(
+          RegisteredImage(qor::independent::checkedAt(uris.fileUris(), id,
+                                                      qor::independent::MISSING_ORDERED_KEY_TEXT),
+                          id),
+          score);
     }
     std::sort(results.begin(), results.end(), [](ImageResult const& a, ImageResult const& b) {
       return a.similarityValue() > b.similarityValue();

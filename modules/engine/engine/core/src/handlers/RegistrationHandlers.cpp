@@ -13,6 +13,7 @@
 #include "../ImageChecks.hpp"
 #include "../PhotoAnalysis.hpp"
 #include "../PluginInfo.hpp"
+#include "../QueryTexts.hpp"
 #include "../RegistrationTexts.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"

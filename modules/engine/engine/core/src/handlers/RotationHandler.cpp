@@ -7,6 +7,7 @@
 
 #include "../HandlerConvention.hpp"
 #include "../ImageChecks.hpp"
+#include "../QueryTexts.hpp"
 #include "../RegionRoutines.hpp"
 #include "../RegistrationTexts.hpp"
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
@@ -45,12 +46,8 @@ auto RequestHandler<Transaction>::handle(RotateRegionsForImagesRequest const& re
       }
     }
     ops::RegionsResult rows;
-    transaction_(ops::GetRegionsOperation(images, {}, {_text(texts::kFaceRegionSegmenter)}, {}),
-                 rows);
-    if (!rows.status()) {
-      throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                            _text(texts::kRotateReadFailed) + rows.description());
-    }
+    runOrThrow(ops::GetRegionsOperation(images, {}, {_text(texts::kFaceRegionSegmenter)}, {}), rows,
+               texts::kRotateReadFailed);
     // Rows grouped by file URI, in ascending order, each group in read order.
     ops::UpdateImageRegionsOperation::RegionIdsByFileUri oldIds;
     ops::UpdateImageRegionsOperation::RegionsByFileUri turned;
@@ -83,13 +80,9 @@ auto RequestHandler<Transaction>::handle(RotateRegionsForImagesRequest const& re
     // The code tables go with the feature tables, so turned faces keep their
     // codes as well as their descriptors.
     ops::IdsResult newIds;
-    transaction_(ops::UpdateImageRegionsOperation(fileUris, oldIds, turned, featureTypes_,
-                                                  bitcodeMapperTypes_),
-                 newIds);
-    if (!newIds.status()) {
-      throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                            _text(texts::kRotateStoreFailed) + newIds.description());
-    }
+    runOrThrow(ops::UpdateImageRegionsOperation(fileUris, oldIds, turned, featureTypes_,
+                                                bitcodeMapperTypes_),
+               newIds, texts::kRotateStoreFailed);
     if (newIds.elements().size() != expected) {
       throw TessivException(error_handling::INTERNAL_ERROR,
                             _text(texts::kRotateCountMismatch) +

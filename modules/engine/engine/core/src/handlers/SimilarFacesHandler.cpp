@@ -266,14 +266,10 @@ auto RequestHandler<Transaction>::handle(GetSimilarFacesRequest const& request) 
     PhotoData data;
     if (!found.empty()) {
       ops::ImageDataResult rows;
-      transaction_(
+      runOrThrow(
           ops::GetImageDataOperation(std::vector<unsigned long long>(found.begin(), found.end()),
                                      request.getThumbnail(), request.getCustomId()),
-          rows);
-      if (!rows.status()) {
-        throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                              _text(texts::kFacesImageDataFailed) + rows.description());
-      }
+          rows, texts::kFacesImageDataFailed);
       for (auto const& [imageId, fileUri, customId, thumbnail] : rows.elements()) {
         data.emplace(imageId, std::make_tuple(fileUri, customId, thumbnail));
       }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "../QueryTexts.hpp"
 #include "../RegionRoutines.hpp"
 #include "../SearchConvention.hpp"
 #include "../SearchRoutines.hpp"
@@ -48,7 +49,8 @@ auto RequestHandler<Transaction>::handle(GetImagesByTextDescriptionRequest const
       throw TessivException(error_handling::UNSPECIFIED_ERROR,
                             std::string(texts::kEmptyQueryDescriptor));
     }
-    session->setRegionId(_getRegionIdOfSingleRegionSegmenter("WholeImageSegmenter", transaction_));
+    session->setRegionId(_getRegionIdOfSingleRegionSegmenter(
+        std::string(texts::kWholeImageSegmenter), transaction_));
     session->addPositiveExampleImageDescription(DescriptionRecord<UnregisteredImage>(
         UnregisteredImage(""), {{featureType, std::move(descriptor)}}));
     _setSearchOptions(

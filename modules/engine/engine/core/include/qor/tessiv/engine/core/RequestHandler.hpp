@@ -421,6 +421,12 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // `failurePrefix` goes before the text of every failure it answers.
   template <class Request, class Body>
   Reply answer(Body&& body, std::string_view failurePrefix = {});
+  // For a request that may run as a task: with request.asynchronous(),
+  // work(task, copy of the request) runs as a new task of `type` and the
+  // reply is the task's id; otherwise work runs at once on a task of its own
+  // and its reply is the answer.
+  template <class Request, class TaskWork>
+  Reply inlineOrAsTask(AsyncTaskType const& type, Request const& request, TaskWork work);
   // The searches' convention (src/SearchConvention.hpp): failure texts
   // start with the name of PrefixOf; with `prefixEveryFailure` also those of
   // exceptions that are not the engine's or a plug-in's.
@@ -460,7 +466,7 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // The same with a text of its own before the description.
   void runOrThrow(database::operations::DatabaseOperation const& operation,
                   database::operations::DatabaseOperationResult& result,
-                  std::string const& failurePrefix);
+                  std::string_view failurePrefix);
 
   // Closes the process-wide connection pool and opens it again on the
   // configured database.
@@ -468,6 +474,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // Loads every configured plug-in, replacing what is loaded, and appends
   // the built-in test doubles the configuration names.
   void _loadPlugins();
+  // Drops every loaded plug-in and all that _loadPlugins() and initialize()
+  // derived from them (names, code tables, assignments, thresholds).
+  void _releasePlugins();
   // Gives a plug-in its network factory (when it is assigned networks) and
   // the plug-in parameters.
   void _prepare(algorithms::Module& plugin);
@@ -492,7 +501,6 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   std::vector<std::string> segmenterTypes_;
   std::vector<std::string> featureTypes_;
   std::vector<std::string> taggerTypes_;
-  std::vector<std::string> textEncoderTypes_;
   // The code table stems of the loaded feature types, as the photo update
   // and the region rotation hand them to their operations.
   std::vector<std::string> bitcodeMapperTypes_;

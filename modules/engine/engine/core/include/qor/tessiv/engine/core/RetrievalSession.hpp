@@ -100,6 +100,12 @@ class RetrievalSession {
   // beyond allocation failures; touches only `result`.
   static void reSortResults(database::operations::RetrievalResult& result, float const& threshold,
                             unsigned int const& reSortLimit, unsigned int const& reSortMoveLimit);
+  // reSortResults with the configured limits, by `reSortFeature` whose
+  // configured re-sort threshold is `threshold`: TessivException 100
+  // "Bad configuration for feature <reSortFeature>. Missing re-sort
+  // threshold" when it is negative (none configured), before any change.
+  static void reSortByFeature(database::operations::RetrievalResult& result, float threshold,
+                              std::string const& reSortFeature);
 
  private:
   unsigned long long const id_;
