@@ -73,6 +73,7 @@ std::vector<culling::Collection> _withoutEmptyScenes(
 // ranked by the mean of image and face scores; without scenes by face scores
 // alone. Returns the photos that lay in a face group and a combined scene.
 Scene _cullFaceGroups(PerformAutoCullingRequest const& request,
+                      PerformAutoCullingRequest::Annotations const& annotations,
                       std::vector<Scene> const& combinedScenes,
                       std::vector<FaceCollection> const& faceCollections, Scores& result) {
   culling::FaceGroups const groups = combineCollections(faceCollections);
@@ -80,7 +81,6 @@ Scene _cullFaceGroups(PerformAutoCullingRequest const& request,
   for (auto const& [combination, photos] : groups) combinations.push_back(combination);
   std::sort(combinations.begin(), combinations.end(),
             [](auto const& a, auto const& b) { return a.values().size() > b.values().size(); });
-  auto const annotations = request.annotations();
   auto const regionTags = request.annotationsWithRegions();
   Scene covered;
   for (Combination const& combination : combinations) {
@@ -124,9 +124,9 @@ Scene _cullFaceGroups(PerformAutoCullingRequest const& request,
 
 // The best photos of each combined scene outside the face groups.
 void _cullRemainingScenes(PerformAutoCullingRequest const& request,
+                          PerformAutoCullingRequest::Annotations const& annotations,
                           std::vector<Scene> const& combinedScenes, Scene const& covered,
                           Scores& result) {
-  auto const annotations = request.annotations();
   for (Scene const& scene : combinedScenes) {
     Scene rest;
     for (std::string const& photo : scene) {
@@ -155,14 +155,16 @@ auto RequestHandler<Transaction>::handle(PerformAutoCullingRequest const& reques
 
     std::vector<Scene> const combinedScenes =
         collections.empty() ? std::vector<Scene>{} : combineCollections(collections, false);
+    // The request hands out copies: one for both steps.
+    PerformAutoCullingRequest::Annotations const annotations = request.annotations();
     Scores result;
     Scene covered;
     if (!faceCollections.empty()) {
-      covered = _cullFaceGroups(request, combinedScenes, faceCollections, result);
+      covered = _cullFaceGroups(request, annotations, combinedScenes, faceCollections, result);
     }
     if (!combinedScenes.empty() &&
         (request.cullRemainingScenesWithoutFaces() || faceCollections.empty())) {
-      _cullRemainingScenes(request, combinedScenes, covered, result);
+      _cullRemainingScenes(request, annotations, combinedScenes, covered, result);
     }
 
     messages::ImagesReply::ImageResults overall;

@@ -143,7 +143,7 @@ auto RequestHandler<Transaction>::handle(GetSimilarFacesRequest const& request) 
       }
     }
     _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction_);
-    auto const measures = utility::Configuration::instance().distanceMeasuresAssignments();
+    auto const& measures = utility::Configuration::instance().distanceMeasuresAssignments();
     auto const measure = measures.find(featureType);
     if (measure == measures.end()) {
       throw TessivException(error_handling::INVALID_ARGUMENT,

@@ -30,7 +30,7 @@ auto RequestHandler<Transaction>::handle(GetImagesByTextDescriptionRequest const
       throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
                             std::string(texts::kFeatureTypeUnknown) + featureType);
     }
-    auto const assignments = Configuration::instance().extractorTextEncoderAssignments();
+    auto const& assignments = Configuration::instance().extractorTextEncoderAssignments();
     auto const assigned = assignments.find(featureType);
     if (assigned == assignments.end()) {
       throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,

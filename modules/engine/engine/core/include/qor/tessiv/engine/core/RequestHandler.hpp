@@ -50,9 +50,8 @@ namespace qor::tessiv::engine {
 // <Operation>: <description>", and answers its reply type, or StatusReply(0,
 // "<Request> was successful") when it has nothing to say. A TessivException
 // becomes StatusReply(code, description), another std::exception
-// StatusReply(1, what()). Only the default handler (116, a request type
-// without an overload of its own or one whose handling comes later) lets an
-// exception out.
+// StatusReply(1, what()). Only the default handler (116, reached by a
+// request class that has no overload of its own) lets an exception out.
 //
 // States: ready (resources loaded, or not yet with lazy resource creation)
 // and reset (guarded requests answer 117) until reinitialize(). reset() and
