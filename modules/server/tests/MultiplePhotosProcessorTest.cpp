@@ -18,6 +18,7 @@
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::lrplugin::request_handling {
 namespace {
@@ -74,11 +75,8 @@ class ProcessorTest : public ::testing::Test {
   }
   // Waits until the processor is idle; false after 10 s.
   static bool awaitIdle(MultiplePhotosProcessor const& processor) {
-    for (int i = 0; i < 10000; ++i) {
-      if (processor.getProcessingStatus() == ProcessingStatus::IDLE) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
+    return qor::testing::eventually(
+        [&] { return processor.getProcessingStatus() == ProcessingStatus::IDLE; });
   }
   std::set<int> resultIds() {
     std::set<int> ids;

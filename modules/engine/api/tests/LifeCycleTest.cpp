@@ -21,6 +21,7 @@
 #include "ApiTestSupport.hpp"
 #include "EngineFixture.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::api {
 namespace {
@@ -102,12 +103,13 @@ class LifeCycleTest : public tessiv::testing::EngineTest {
 
   // Waits until the task is past `state`, at most a minute.
   static AsyncTaskStatus stateAfter(unsigned long long task, AsyncTaskStatus state) {
-    auto const end = std::chrono::steady_clock::now() + 60s;
-    AsyncTaskStatus now = stateOf(task);
-    while (now == state && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(1ms);
-      now = stateOf(task);
-    }
+    AsyncTaskStatus now = state;
+    qor::testing::eventually(
+        [&] {
+          now = stateOf(task);
+          return now != state;
+        },
+        60s);
     return now;
   }
 

@@ -28,6 +28,7 @@
 #include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::lrplugin::testing {
 
@@ -143,16 +144,7 @@ inline std::uint32_t errorCodeOf(std::unique_ptr<request_handling::BaseResponse>
   return as<request_handling::ErrorResponse>(response).errorCode();
 }
 
-// Waits up to 10 s for `done`.
-template <class Done>
-bool eventually(Done done) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using qor::testing::eventually;
 
 // A temporary folder with a fresh engine database, a server database and the
 // engine's test plug-in folder; records and handlers over them.

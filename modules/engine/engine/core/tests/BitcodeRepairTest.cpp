@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -44,12 +45,7 @@ void expectFailure(Status const& status, std::string const& prefix, std::string 
   EXPECT_NE(status.second.find(cause), std::string::npos) << status.second;
 }
 
-// Waits (at most ten seconds) until `done` holds.
-bool eventually(std::function<bool()> const& done) {
-  auto const giveUp = std::chrono::steady_clock::now() + 10s;
-  while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
-  return done();
-}
+using qor::testing::eventually;
 
 class BitcodeRepairTest : public EngineTest {
  protected:

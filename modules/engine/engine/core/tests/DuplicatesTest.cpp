@@ -14,6 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "EngineFixture.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -168,16 +169,11 @@ TEST_F(DuplicatesTest, ATaskEndsAtFullProgressWithItsGroups) {
   r.setBitcodeDistanceLimit(1);
   r.setNumThreads(2);
   unsigned long long const id = as<AsyncTaskIdReply>(send(r)).taskId();
-  auto const giveUp = std::chrono::steady_clock::now() + 10s;
   Reply status;
-  for (;;) {
+  qor::testing::eventually([&] {
     status = send(GetAsyncTaskStatusRequest(id));
-    if (as<AsyncTaskStatusReply>(status).status() == engine::AsyncTaskStatus::FINISHED ||
-        std::chrono::steady_clock::now() > giveUp) {
-      break;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
+    return as<AsyncTaskStatusReply>(status).status() == engine::AsyncTaskStatus::FINISHED;
+  });
   EXPECT_EQ(as<AsyncTaskStatusReply>(status).progress(), std::make_pair(100.0F, 100.0F));
   EXPECT_EQ(
       groupsOf(send(GetAsyncTaskResultRequest(id, engine::AsyncTaskType::FIND_DUPLICATE_IMAGES))),
