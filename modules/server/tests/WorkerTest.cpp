@@ -15,7 +15,6 @@
 
 #include "FakeHandlers.hpp"
 #include "LogCapture.hpp"
-#include "qor/logging/Logging.hpp"
 #include "qor/lrplugin/http/HttpHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
@@ -182,8 +181,7 @@ TEST(WorkerTest, Status1DrainsTheQueueAndStatus2DropsIt) {
 }
 
 TEST(WorkerTest, EveryWorkerLogsHowItFinished) {
-  std::ostringstream lines;
-  qor::logging::registerOstream("log", lines, 15);
+  testing::LogCapture lines("log");
   {
     HandlerTables const tables{{fakeRow(6)}, {fakeRow(9)}};
     WorkerCrew crew;
@@ -192,12 +190,11 @@ TEST(WorkerTest, EveryWorkerLogsHowItFinished) {
     crew.setStatus(3);
     crew.join();
   }
-  qor::logging::unregisterStreams("log");
   for (std::string const id : {"0", "1"}) {
-    EXPECT_NE(lines.str().find("Worker " + id +
-                               ": Finished with status: global status: 3, requests in queue: 1"),
+    EXPECT_NE(lines.text().find("Worker " + id +
+                                ": Finished with status: global status: 3, requests in queue: 1"),
               std::string::npos)
-        << lines.str();
+        << lines.text();
   }
 }
 
