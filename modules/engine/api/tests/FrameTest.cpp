@@ -22,6 +22,7 @@
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
 #include "qor/testing/LogCapture.hpp"
+#include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::api {
 namespace {
@@ -31,6 +32,7 @@ using namespace std::chrono_literals;
 using error_handling::TessivException;
 using Reply = std::unique_ptr<msg::Reply>;
 
+using ::qor::testing::mustFinish;
 using testing::kAfterReset;
 using testing::kNotInitialized;
 using testing::Status;
@@ -261,17 +263,6 @@ TEST(FrameTest, AFailedResetOrReinitialisationKeepsTheState) {
   FailingHandler<5>::failReinitialize = false;
   EXPECT_EQ(statusOf(*initialize()), Status(0, ""));
   EXPECT_FALSE(F::created()->isReset());
-}
-
-// A deadlock would hang the run: report it and end the process.
-template <class T>
-T mustFinish(std::future<T>& done, char const* what) {
-  if (done.wait_for(20s) != std::future_status::ready) {
-    std::fprintf(stderr, "%s did not return within 20 seconds\n", what);
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-  return done.get();
 }
 
 TEST(FrameTest, TerminateWaitsForRunningCallsAndLaterCallsWaitForIt) {

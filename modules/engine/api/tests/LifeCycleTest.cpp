@@ -22,6 +22,7 @@
 #include "EngineFixture.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 #include "qor/testing/Eventually.hpp"
+#include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::api {
 namespace {
@@ -40,13 +41,7 @@ using tessiv::testing::LogCapture;
 template <class Body>
 auto within(std::chrono::seconds limit, char const* what, Body&& body) {
   auto done = std::async(std::launch::async, std::forward<Body>(body));
-  if (done.wait_for(limit) != std::future_status::ready) {
-    std::fprintf(stderr, "%s did not return within %lld s\n", what,
-                 static_cast<long long>(limit.count()));
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-  return done.get();
+  return qor::testing::mustFinish(done, what, limit);
 }
 
 std::string readFile(std::string const& path) {

@@ -19,6 +19,7 @@
 
 #include "EngineFixture.hpp"
 #include "qor/tessiv/engine/core/LockedImagesSet.hpp"
+#include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -29,16 +30,7 @@ using engine::AsyncTask;
 using engine::AsyncTaskStatus;
 using engine::AsyncTaskType;
 
-// A deadlock or a starved lock would hang the test run: report it and end
-// the process.
-void mustFinish(std::future<void>& done, char const* what) {
-  if (done.wait_for(20s) != std::future_status::ready) {
-    std::fprintf(stderr, "%s did not return within 20 seconds\n", what);
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-  done.get();
-}
+using qor::testing::mustFinish;
 
 class ConcurrencyTest : public EngineTest {
  protected:
