@@ -2,7 +2,6 @@
 // requests around it.
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,20 +22,6 @@ using namespace std::chrono_literals;
 using Rows = std::vector<std::string>;
 using engine::AsyncTaskStatus;
 using engine::AsyncTaskType;
-
-std::string hexOf(std::vector<float> const& values) {
-  static char const digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (float value : values) {
-    unsigned char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    for (unsigned char b : bytes) {
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  }
-  return out;
-}
 
 // A 203 whose text starts with `prefix` and carries the database's `cause`.
 void expectFailure(Status const& status, std::string const& prefix, std::string const& cause) {

@@ -2,7 +2,6 @@
 // the core's test extractor, C 32 Q 2) and the filtering by file digests.
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -26,17 +25,6 @@ using engine::FindDuplicatesMethod;
 using engine::RegisteredImage;
 
 using Groups = std::set<std::set<unsigned long long>>;
-
-std::string hexOf(void const* data, std::size_t size) {
-  static char const digits[] = "0123456789ABCDEF";
-  std::string out;
-  auto const* bytes = static_cast<unsigned char const*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
 
 Groups groupsOf(Reply const& reply) {
   Groups groups;
