@@ -19,6 +19,7 @@
 
 #include "EngineFixture.hpp"
 #include "qor/tessiv/engine/core/LockedImagesSet.hpp"
+#include "qor/testing/Gate.hpp"
 #include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::testing {
@@ -64,15 +65,13 @@ TEST_F(ConcurrencyTest, AResetCancelsRunningTasksBeforeWaitingForThem) {
 TEST_F(ConcurrencyTest, AResetBesideAJustStartedTaskReturns) {
   // A task started while a reset waited for the lock: its thread waited for
   // the shared lock the reset then held, while the reset joined it.
-  std::atomic<bool> holding{false};
-  std::atomic<bool> release{false};
+  qor::testing::Gate gate;
   std::atomic<bool> lateWorkRan{false};
   handler->handleAsynchronously(AsyncTaskType::REPAIR_BITCODES, [&](AsyncTask&) -> Reply {
-    holding = true;
-    while (!release) std::this_thread::sleep_for(1ms);  // ignores the cancel flag
+    gate.wait();  // ignores the cancel flag
     return nullptr;
   });
-  while (!holding) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(gate.awaitWaiting(1));
   auto done = std::async(std::launch::async, [&] { handler->reset(); });
   std::this_thread::sleep_for(100ms);  // the reset now waits for the lock
   handler->handleAsynchronously(AsyncTaskType::REPAIR_BITCODES, [&](AsyncTask&) -> Reply {
@@ -80,7 +79,7 @@ TEST_F(ConcurrencyTest, AResetBesideAJustStartedTaskReturns) {
     return nullptr;
   });
   std::this_thread::sleep_for(50ms);  // its thread now waits behind the reset
-  release = true;
+  gate.open();
   mustFinish(done, "reset beside a just-started task");
   EXPECT_FALSE(lateWorkRan);
 }
