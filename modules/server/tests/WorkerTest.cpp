@@ -24,18 +24,10 @@ namespace qor::lrplugin::request_handling {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::codeOf;
 using testing::fakeRow;
 using testing::Gate;
 using testing::WorkerCrew;
-
-std::uint32_t _errorCode(std::shared_ptr<BaseResponse> const& response) {
-  auto const* error = dynamic_cast<ErrorResponse const*>(response.get());
-  return error != nullptr ? error->errorCode() : 0xffffffffu;
-}
-
-bool _isOkay(std::shared_ptr<BaseResponse> const& response) {
-  return dynamic_cast<OkayResponse const*>(response.get()) != nullptr;
-}
 
 // The types each handler served, in order.
 class Journal {
@@ -70,9 +62,9 @@ TEST(WorkerTest, AShutdownPassesBusyGeneralWorkers) {
     busy.push_back(crew.queue(std::make_shared<OptimizeDatabaseRequest>()));
   ASSERT_TRUE(gate.awaitWaiting(2));
   std::uint32_t const shutdown = crew.queue(std::make_shared<ShutdownRequest>());
-  EXPECT_TRUE(_isOkay(crew.responseTo(shutdown)));
+  EXPECT_EQ(codeOf(crew.responseTo(shutdown)), 0u);
   gate.open();
-  for (std::uint32_t id : busy) EXPECT_TRUE(_isOkay(crew.responseTo(id)));
+  for (std::uint32_t id : busy) EXPECT_EQ(codeOf(crew.responseTo(id)), 0u);
 }
 
 // Highest priority first; of equal priority the earlier one.
@@ -104,11 +96,11 @@ TEST(WorkerTest, AThrowingHandlerIsAnsweredWithCode1AndServingGoesOn) {
   WorkerCrew crew;
   crew.start(tables, 0, 1);
   std::uint32_t const broken = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
-  EXPECT_EQ(_errorCode(crew.responseTo(broken)), 1u);
+  EXPECT_EQ(codeOf(crew.responseTo(broken)), 1u);
   std::uint32_t const odd = crew.queue(std::make_shared<GetAllTagsRequest>());
-  EXPECT_EQ(_errorCode(crew.responseTo(odd)), 1u);
+  EXPECT_EQ(codeOf(crew.responseTo(odd)), 1u);
   std::uint32_t const fine = crew.queue(std::make_shared<GetErrorPhotosRequest>());
-  EXPECT_TRUE(_isOkay(crew.responseTo(fine)));
+  EXPECT_EQ(codeOf(crew.responseTo(fine)), 0u);
   EXPECT_TRUE(log.has("exception during process request: handler broke")) << log.text();
   EXPECT_TRUE(log.has("non standard exception during process request")) << log.text();
   EXPECT_EQ(crew.status(), 0);
@@ -122,7 +114,7 @@ TEST(WorkerTest, ARowWithoutAClassIsAnsweredAsUnhandled) {
   WorkerCrew crew;
   crew.start(tables, 1, 1);
   std::uint32_t const status = crew.queue(std::make_shared<GetStatusRequest>());
-  EXPECT_EQ(_errorCode(crew.responseTo(status)), 1u);
+  EXPECT_EQ(codeOf(crew.responseTo(status)), 1u);
   EXPECT_TRUE(log.has("no request handler for request type 7")) << log.text();
   // A type that no row names stays queued.
   std::uint32_t const tags = crew.queue(std::make_shared<GetAllTagsRequest>());
@@ -228,13 +220,13 @@ TEST(WorkerTest, CancelledBatchesAreAnsweredAtOnce) {
   std::uint32_t const other = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
 
   crew.workers.front()->cancelInitializationHandler();
-  for (std::uint32_t id : batches) EXPECT_EQ(_errorCode(crew.responseTo(id, 1s)), 1u);
+  for (std::uint32_t id : batches) EXPECT_EQ(codeOf(crew.responseTo(id, 1s)), 1u);
   // Each general worker had its three batch handlers cancel.
   EXPECT_EQ(cancels.load(), 2 * 3);
   EXPECT_EQ(crew.resources.requests->size(), 2u);
   gate.open();
   for (std::uint32_t id : {busy1, busy2, extended, other}) {
-    EXPECT_TRUE(_isOkay(crew.responseTo(id))) << id;
+    EXPECT_EQ(codeOf(crew.responseTo(id)), 0u) << id;
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "qor/lrplugin/request_handling/HandlerTable.hpp"
 #include "qor/lrplugin/request_handling/Worker.hpp"
+#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/testing/Gate.hpp"
 
@@ -28,6 +29,16 @@ inline std::unique_ptr<BaseResponse> okay(BaseRequest const& request) {
   auto response = std::make_unique<request_handling::OkayResponse>();
   response->setRequestId(request.requestId());
   return response;
+}
+
+// 0 for an OkayResponse, the code of an ErrorResponse, and 0xffffffff for
+// none, any other response or an ErrorResponse with code 0 (so that 0 always
+// means an OkayResponse).
+template <class Pointer>
+std::uint32_t codeOf(Pointer const& response) {
+  if (dynamic_cast<request_handling::OkayResponse const*>(response.get()) != nullptr) return 0;
+  auto const* error = dynamic_cast<request_handling::ErrorResponse const*>(response.get());
+  return error != nullptr && error->errorCode() != 0 ? error->errorCode() : 0xffffffffu;
 }
 
 class FakeHandler : public request_handling::request_handler::IRequestHandler {
