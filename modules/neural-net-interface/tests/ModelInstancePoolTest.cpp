@@ -12,6 +12,7 @@
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLModelWrapper.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLUsedModel.hpp"
 #include "qor/neural_net_interface/utility/SynchronizedQueue.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {
 namespace {
@@ -20,15 +21,6 @@ using qor::algorithms::utility::SynchronizedQueue;
 using namespace std::chrono_literals;
 
 constexpr const char* kResetText = "SynchronizedQueue: reset while waiting";
-
-// Waits until `done` or about five seconds have passed.
-template <typename Condition>
-bool eventually(Condition done) {
-  for (int i = 0; i < 500 && !done(); ++i) {
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
 
 // A real instance, loaded straight from a generated model file.
 std::shared_ptr<CoreMLModelWrapper> makeInstance() {
@@ -50,7 +42,7 @@ TEST(SynchronizedQueueTest, ResetWakesEveryWaiterWithTheResetText) {
   auto taker = [&] { queue.waitAndPop(); };
   auto first = std::async(std::launch::async, taker);
   auto second = std::async(std::launch::async, taker);
-  ASSERT_TRUE(eventually([&] { return queue.waitingTakers() == 2; }));
+  ASSERT_TRUE(qor::testing::eventually([&] { return queue.waitingTakers() == 2; }, 5s));
   queue.reset();
   // reset returns once both takers have left waitAndPop; their threads then
   // finish with the reset exception.

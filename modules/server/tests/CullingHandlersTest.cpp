@@ -2,10 +2,6 @@
 // as a worker calls them (one start over HTTP with hex frames), over the real
 // engine through its API and a server database in a temporary folder. The
 // engine is one per process, so every scenario runs in a child process.
-//
-// People and visual-similarity grouping need the engine's descriptor
-// clustering; where a scenario reaches it, it checks both the answer while
-// the engine refuses (116) and the answer once it clusters.
 
 #include <chrono>
 #include <functional>
@@ -80,6 +76,8 @@ class CullingHandlersTest : public HandlerEngineTest {
       for (char const* tagger : {"BlurLevelTagger", "BrightnessTagger", "PortraitTagger"}) {
         settings.recommendationTaggers.push_back(tagger);
       }
+      // People grouping turns its relative threshold into a distance limit.
+      settings.thresholdsFiles["FaceIdentityExtractor"] = QOR_THRESHOLDS_FILE;
       startEngine(settings);
       for (int id = 1; id <= 6; ++id) {
         storePhoto({uriOf(id),
@@ -537,18 +535,13 @@ TEST_F(CullingHandlersTest, AFailedRegroupingLeavesTheProjectAsStored) {
     EXPECT_EQ(storedRows(), before);
     EXPECT_EQ(sql("SELECT configuration FROM culling_collections"), configuration);
 
-    // Only the people threshold changes: only type 1 is regrouped. While the
-    // engine cannot cluster descriptors, that failure leaves the project too.
+    // Only the people threshold changes: only type 1 is regrouped.
     CullingConfiguration people = contentConfiguration();
     grouping = people.grouping();
     grouping.setGroupByPeople(true);
     grouping.setPeopleThreshold(0.5F);
     people.setGrouping(grouping);
     auto const response = send(58, *adjustRequest(people));
-    if (dynamic_cast<ErrorResponse const*>(response.get()) != nullptr) {
-      EXPECT_EQ(storedRows(), before);
-      return;
-    }
     auto const& adjusted = as<AdjustedCullingClustersResponse>(response);
     EXPECT_EQ(adjusted.subcollectionTypes(), std::vector<Type>{Type::PEOPLE});
     for (CullingCluster const& c : adjusted.clusters()) {
@@ -561,6 +554,9 @@ TEST_F(CullingHandlersTest, AFailedRegroupingLeavesTheProjectAsStored) {
       }
     }
     EXPECT_NE(storedRows().find("6Rejected:6 7Selected:1,3"), std::string::npos);
+    // The photos carry no face descriptors: the old people cluster goes, and
+    // the content clusters stay as stored.
+    EXPECT_EQ(storedRows(), "2Dog:5 2Sky:3,4 6Rejected:6 7Selected:1,3");
   });
 }
 

@@ -35,6 +35,7 @@
 
 #include "ChildProcess.hpp"
 #include "HttpClient.hpp"
+#include "qor/testing/ExifOrientation.hpp"
 #include "qor/testing/RawDb.hpp"
 #include "qor/testing/TempFolder.hpp"
 
@@ -313,32 +314,6 @@ std::vector<std::uint8_t> _encode(cv::Mat const& image, std::string const& exten
   return bytes;
 }
 
-// The JPEG with an EXIF block (APP1, little-endian TIFF) that holds only the
-// orientation, put right after the start-of-image marker.
-std::vector<std::uint8_t> _withOrientation(std::vector<std::uint8_t> jpeg, std::uint8_t value) {
-  // clang-format off
-  std::vector<std::uint8_t> const tiff = {
-    'I', 'I', 42, 0,  8, 0, 0, 0,               // header, first directory at 8
-    1, 0,                                      // one entry
-    0x12, 0x01,  3, 0,  1, 0, 0, 0,  value, 0, 0, 0,  // orientation, SHORT, 1
-    0, 0, 0, 0};                               // no next directory
-  // clang-format on
-  std::size_t const length = 2 + 6 + tiff.size();
-  std::vector<std::uint8_t> segment = {0xff,
-                                       0xe1,
-                                       static_cast<std::uint8_t>(length >> 8),
-                                       static_cast<std::uint8_t>(length & 0xffu),
-                                       'E',
-                                       'x',
-                                       'i',
-                                       'f',
-                                       0,
-                                       0};
-  segment.insert(segment.end(), tiff.begin(), tiff.end());
-  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
-  return jpeg;
-}
-
 void _write(fs::path const& path, std::vector<std::uint8_t> const& bytes) {
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<char const*>(bytes.data()),
@@ -386,7 +361,8 @@ std::vector<Photo> _makeLibrary(fs::path const& folder) {
   cv::resize(original, smaller, cv::Size(480, 360), 0, 0, cv::INTER_AREA);
   add(NEAR_COPY, "near copy.jpg", _encode(smaller, ".jpg", 75), kBase + 4 * kDay);
   add(TURNED, "turned.jpg",
-      _withOrientation(_encode(_picture(400, 300, {200, 40, 160}, {90, 10, 60}, 4), ".jpg"), 6),
+      qor::testing::withExifOrientation(
+          _encode(_picture(400, 300, {200, 40, 160}, {90, 10, 60}, 4), ".jpg"), 6),
       kBase + 6 * kDay, 6);
   add(SEA, "sea.png", _encode(_picture(800, 600, {180, 90, 20}, {250, 200, 120}, 5), ".png"),
       kBase + 8 * kDay);

@@ -18,11 +18,13 @@
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::lrplugin::request_handling {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::codeOf;
 using testing::Gate;
 
 constexpr char kA[] = "RequestHandlerInitializePhotos";
@@ -33,13 +35,6 @@ std::vector<UninitializedPhoto> _photos(int first, int count) {
   for (int i = 0; i < count; ++i)
     photos.emplace_back(first + i, "/photos/" + std::to_string(first + i));
   return photos;
-}
-
-// 0 for OkayResponse, else the error code.
-std::uint32_t _code(std::unique_ptr<BaseResponse> const& response) {
-  if (dynamic_cast<OkayResponse const*>(response.get()) != nullptr) return 0;
-  auto const* error = dynamic_cast<ErrorResponse const*>(response.get());
-  return error != nullptr ? error->errorCode() : 0xffffffffu;
 }
 
 PhotoAnalysisResult _success(UninitializedPhoto const& photo) {
@@ -74,11 +69,8 @@ class ProcessorTest : public ::testing::Test {
   }
   // Waits until the processor is idle; false after 10 s.
   static bool awaitIdle(MultiplePhotosProcessor const& processor) {
-    for (int i = 0; i < 10000; ++i) {
-      if (processor.getProcessingStatus() == ProcessingStatus::IDLE) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
+    return qor::testing::eventually(
+        [&] { return processor.getProcessingStatus() == ProcessingStatus::IDLE; });
   }
   std::set<int> resultIds() {
     std::set<int> ids;
@@ -98,7 +90,7 @@ class ProcessorTest : public ::testing::Test {
 TEST_F(ProcessorTest, RunsABatchOnItsThreadsAndBecomesIdle) {
   auto const processor = make(4);
   ConcurrencyProbe probe;
-  EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 30), 0, probe.slow(2ms))), 0u);
+  EXPECT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 30), 0, probe.slow(2ms))), 0u);
   ASSERT_TRUE(awaitIdle(*processor));
   std::set<int> expected;
   for (int i = 1; i <= 30; ++i) expected.insert(i);
@@ -121,11 +113,11 @@ TEST_F(ProcessorTest, FurtherBatchesAreLimitedAndOthersRefused) {
     gate.wait();
     return _success(photo);
   };
-  EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 30), 0, gated)), 0u);
+  EXPECT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 30), 0, gated)), 0u);
   ASSERT_TRUE(gate.awaitWaiting(4));
   EXPECT_EQ(processor->getPhotoCount(), 30u);
-  EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(100, 1), 0, gated)), 115u);
-  EXPECT_EQ(_code(processor->processPhotos(kB, request, _photos(200, 1), 0, gated)), 1u);
+  EXPECT_EQ(codeOf(processor->processPhotos(kA, request, _photos(100, 1), 0, gated)), 115u);
+  EXPECT_EQ(codeOf(processor->processPhotos(kB, request, _photos(200, 1), 0, gated)), 1u);
   EXPECT_TRUE(
       log.has("processPhotos for RequestHandlerCompletePhotos: Another request is "
               "currently running (1, RequestHandlerInitializePhotos)"))
@@ -134,8 +126,8 @@ TEST_F(ProcessorTest, FurtherBatchesAreLimitedAndOthersRefused) {
   processor->cancelRequest(kA);
   EXPECT_EQ(processor->getPhotoCount(), threads);
   // 4 in progress + 8 = 3 per thread: accepted; one more is not.
-  EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(300, 8), 0, gated)), 0u);
-  EXPECT_EQ(_code(processor->processPhotos(kA, request, _photos(400, 1), 0, gated)), 115u);
+  EXPECT_EQ(codeOf(processor->processPhotos(kA, request, _photos(300, 8), 0, gated)), 0u);
+  EXPECT_EQ(codeOf(processor->processPhotos(kA, request, _photos(400, 1), 0, gated)), 115u);
   gate.open();
   ASSERT_TRUE(awaitIdle(*processor));
   std::set<int> const ids = resultIds();
@@ -153,7 +145,7 @@ TEST_F(ProcessorTest, CancelOnlyTouchesTheRunningRequest) {
   };
   processor->cancelRequest(kA);
   EXPECT_EQ(processor->getProcessingStatus(), ProcessingStatus::IDLE);
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 5), 0, gated)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 5), 0, gated)), 0u);
   ASSERT_TRUE(gate.awaitWaiting(2));
   processor->cancelRequest(kB);
   EXPECT_EQ(processor->getPhotoCount(), 5u);
@@ -168,7 +160,7 @@ TEST_F(ProcessorTest, CancelOnlyTouchesTheRunningRequest) {
 TEST_F(ProcessorTest, AnInProgressLimitCapsTheParallelPhotos) {
   auto const processor = make(7);
   ConcurrencyProbe probe;
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 20), 2, probe.slow(3ms))), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 20), 2, probe.slow(3ms))), 0u);
   ASSERT_TRUE(awaitIdle(*processor));
   EXPECT_EQ(resultIds().size(), 20u);
   EXPECT_EQ(probe.most(), 2);
@@ -187,9 +179,9 @@ TEST_F(ProcessorTest, EachBatchRunsWithItsOwnFunction) {
   auto const second = [](UninitializedPhoto const& photo) {
     return PhotoAnalysisResult(photo.customId(), true, 0);
   };
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 2), 0, first)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 2), 0, first)), 0u);
   ASSERT_TRUE(gate.awaitWaiting(2));
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(10, 2), 0, second)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(10, 2), 0, second)), 0u);
   gate.open();
   ASSERT_TRUE(awaitIdle(*processor));
   for (auto const& result : results->getAndDeletePhotoAnalysisResults()) {
@@ -206,7 +198,7 @@ TEST_F(ProcessorTest, AThrowingPhotoGetsCode1AndTheThreadGoesOn) {
     if (photo.customId() % 2 == 0) throw std::runtime_error("cannot read");
     return _success(photo);
   };
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 6), 0, fragile)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 6), 0, fragile)), 0u);
   ASSERT_TRUE(awaitIdle(*processor));
   std::vector<PhotoAnalysisResult> const all = results->getAndDeletePhotoAnalysisResults();
   ASSERT_EQ(all.size(), 6u);
@@ -216,7 +208,7 @@ TEST_F(ProcessorTest, AThrowingPhotoGetsCode1AndTheThreadGoesOn) {
   }
   EXPECT_TRUE(log.has("exception in worker thread: cannot read")) << log.text();
   // The one thread still serves.
-  ASSERT_EQ(_code(processor->processPhotos(kB, request, _photos(50, 1), 0, fragile)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kB, request, _photos(50, 1), 0, fragile)), 0u);
   ASSERT_TRUE(awaitIdle(*processor));
   EXPECT_EQ(resultIds(), (std::set<int>{50}));
 }
@@ -229,10 +221,10 @@ TEST_F(ProcessorTest, AFurtherBatchAtTheEndOfABatchIsNeverLost) {
   auto const processor = make(2);
   for (int round = 0; round < 300; ++round) {
     int const base = round * 10;
-    ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(base, 1), 0, _success)), 0u);
-    ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(base + 1, 1), 0, _success)), 0u);
+    ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(base, 1), 0, _success)), 0u);
+    ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(base + 1, 1), 0, _success)), 0u);
     ASSERT_TRUE(awaitIdle(*processor));
-    ASSERT_EQ(_code(processor->processPhotos(kB, request, _photos(base + 2, 1), 0, _success)), 0u);
+    ASSERT_EQ(codeOf(processor->processPhotos(kB, request, _photos(base + 2, 1), 0, _success)), 0u);
     ASSERT_TRUE(awaitIdle(*processor));
     ASSERT_EQ(resultIds(), (std::set<int>{base, base + 1, base + 2})) << "round " << round;
   }
@@ -245,7 +237,7 @@ TEST_F(ProcessorTest, OnceTheLastResultIsInAnotherRequestsBatchIsTaken) {
   auto const processor = make(2);
   for (int round = 0; round < 3000; ++round) {
     char const* const name = round % 2 == 0 ? kA : kB;
-    ASSERT_EQ(_code(processor->processPhotos(name, request, _photos(round, 1), 0, _success)), 0u)
+    ASSERT_EQ(codeOf(processor->processPhotos(name, request, _photos(round, 1), 0, _success)), 0u)
         << "round " << round;
     auto const deadline = std::chrono::steady_clock::now() + 10s;
     while (results->getPhotoAnalysisResultsCount() == 0) {
@@ -258,19 +250,19 @@ TEST_F(ProcessorTest, OnceTheLastResultIsInAnotherRequestsBatchIsTaken) {
 
 TEST_F(ProcessorTest, AnEmptyBatchEndsAtOnce) {
   auto const processor = make(2);
-  EXPECT_EQ(_code(processor->processPhotos(kA, request, {}, 0, _success)), 0u);
+  EXPECT_EQ(codeOf(processor->processPhotos(kA, request, {}, 0, _success)), 0u);
   EXPECT_EQ(processor->getProcessingStatus(), ProcessingStatus::IDLE);
 }
 
 TEST_F(ProcessorTest, ANewBatchAsksARunningConsistencyCheckToStop) {
   auto const processor = make(1);
   handlerStatus->setConsistencyCheckState(RequestHandlerStatus::ConsistencyCheckState::CORRECTING);
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 1), 0, _success)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 1), 0, _success)), 0u);
   EXPECT_TRUE(handlerStatus->abortConsistencyCheck());
   ASSERT_TRUE(awaitIdle(*processor));
   handlerStatus->setAbortConsistencyCheck(false);
   handlerStatus->setConsistencyCheckState(RequestHandlerStatus::ConsistencyCheckState::FINISHED);
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(2, 1), 0, _success)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(2, 1), 0, _success)), 0u);
   EXPECT_FALSE(handlerStatus->abortConsistencyCheck());
 }
 
@@ -292,7 +284,7 @@ TEST_F(ProcessorTest, AStatusOtherThanRunningEndsTheThreadsAfterTheirPhoto) {
     gate.wait();
     return _success(photo);
   };
-  ASSERT_EQ(_code(processor->processPhotos(kA, request, _photos(1, 10), 0, gated)), 0u);
+  ASSERT_EQ(codeOf(processor->processPhotos(kA, request, _photos(1, 10), 0, gated)), 0u);
   ASSERT_TRUE(gate.awaitWaiting(2));
   {
     std::lock_guard<std::mutex> lock(*statusMutex);

@@ -20,6 +20,7 @@
 #include "qor/lrplugin/request_handling/responses/AllResponses.hpp"
 #include "qor/nlp/Manager.hpp"
 #include "qor/tessiv/api/data/ApiUtils.hpp"
+#include "qor/testing/ErrorText.hpp"
 
 namespace qor::lrplugin::testing {
 namespace {
@@ -37,14 +38,10 @@ bool okay(std::unique_ptr<BaseResponse> const& response) {
   return dynamic_cast<OkayResponse const*>(response.get()) != nullptr;
 }
 
+// The text of what the handler throws for `request`.
 std::string raised(std::unique_ptr<request_handler::IRequestHandler> const& handler,
                    BaseRequest const& request) {
-  try {
-    handler->handleRequest(request);
-  } catch (std::runtime_error const& error) {
-    return error.what();
-  }
-  return "no exception";
+  return qor::testing::errorText([&] { handler->handleRequest(request); });
 }
 
 // Validation answers come before any engine call: no engine runs here.

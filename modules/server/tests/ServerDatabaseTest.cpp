@@ -13,7 +13,6 @@
 
 #include "LogCapture.hpp"
 #include "ServerDatabaseSupport.hpp"
-#include "qor/logging/Logging.hpp"
 #include "qor/lrplugin/database/operations/BackupDatabaseOperation.hpp"
 #include "qor/lrplugin/database/operations/CreateTablesOperation.hpp"
 
@@ -311,8 +310,7 @@ TEST_F(ServerDatabaseTest, ALockHeldElsewhereFailsBusyAfterOneTimeout) {
 TEST_F(ServerDatabaseTest, WithoutWalTheConnectionSyncsFully) {
   // Where WAL was refused the connection switched syncing off, so a power
   // loss could leave a damaged file.
-  std::ostringstream infoLines;
-  qor::logging::registerOstream("log", infoLines, 15);
+  LogCapture infoLines("log");
   // The dot-file locking layer has no shared memory, so SQLite refuses WAL.
   sqlite3_vfs* const usual = sqlite3_vfs_find(nullptr);
   sqlite3_vfs_register(sqlite3_vfs_find("unix-dotfile"), 1);
@@ -322,13 +320,12 @@ TEST_F(ServerDatabaseTest, WithoutWalTheConnectionSyncsFully) {
     EXPECT_EQ(query(database, "PRAGMA synchronous"), (DatabaseQueryResult::Rows{{"2"}}));
   }
   sqlite3_vfs_register(usual, 1);
-  qor::logging::unregisterStreams("log");
   EXPECT_NE(
-      infoLines.str().find(
+      infoLines.text().find(
           "DatabaseConnection: on sqlite3_exec for \"PRAGMA journal_mode=WAL\": WAL mode is not "
           "supported (returned value is delete. expected \"wal\")"),
       std::string::npos)
-      << infoLines.str();
+      << infoLines.text();
 }
 
 TEST_F(ServerDatabaseTest, BackupsNeverWriteTheLiveFiles) {

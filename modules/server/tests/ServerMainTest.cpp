@@ -25,6 +25,7 @@
 #include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
 #include "qor/lrplugin/request_handling/requests/RequestList.hpp"
 #include "qor/lrplugin/utility/SystemUtility.hpp"
+#include "qor/testing/Eventually.hpp"
 #include "qor/testing/RawDb.hpp"
 #include "qor/testing/TempFolder.hpp"
 
@@ -332,12 +333,8 @@ TEST(SystemUtilityTest, FindsTheHostInTheProcessTable) {
   {
     testing::ChildProcess host(folder.file(name), {"30"}, folder.path().string(),
                                folder.file("host"));
-    bool found = false;
-    for (int i = 0; i < 200 && !found; ++i) {
-      found = !system::hasExitedLightroomProcess();
-      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(qor::testing::eventually([] { return !system::hasExitedLightroomProcess(); },
+                                         std::chrono::seconds(2)));
     EXPECT_EQ(system::bringLightroomToForeground(),
               std::make_pair(false, std::string("Failed to activate all windows")));
   }

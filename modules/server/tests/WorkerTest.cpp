@@ -15,7 +15,6 @@
 
 #include "FakeHandlers.hpp"
 #include "LogCapture.hpp"
-#include "qor/logging/Logging.hpp"
 #include "qor/lrplugin/http/HttpHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
@@ -25,18 +24,10 @@ namespace qor::lrplugin::request_handling {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::codeOf;
 using testing::fakeRow;
 using testing::Gate;
 using testing::WorkerCrew;
-
-std::uint32_t _errorCode(std::shared_ptr<BaseResponse> const& response) {
-  auto const* error = dynamic_cast<ErrorResponse const*>(response.get());
-  return error != nullptr ? error->errorCode() : 0xffffffffu;
-}
-
-bool _isOkay(std::shared_ptr<BaseResponse> const& response) {
-  return dynamic_cast<OkayResponse const*>(response.get()) != nullptr;
-}
 
 // The types each handler served, in order.
 class Journal {
@@ -71,9 +62,9 @@ TEST(WorkerTest, AShutdownPassesBusyGeneralWorkers) {
     busy.push_back(crew.queue(std::make_shared<OptimizeDatabaseRequest>()));
   ASSERT_TRUE(gate.awaitWaiting(2));
   std::uint32_t const shutdown = crew.queue(std::make_shared<ShutdownRequest>());
-  EXPECT_TRUE(_isOkay(crew.responseTo(shutdown)));
+  EXPECT_EQ(codeOf(crew.responseTo(shutdown)), 0u);
   gate.open();
-  for (std::uint32_t id : busy) EXPECT_TRUE(_isOkay(crew.responseTo(id)));
+  for (std::uint32_t id : busy) EXPECT_EQ(codeOf(crew.responseTo(id)), 0u);
 }
 
 // Highest priority first; of equal priority the earlier one.
@@ -105,11 +96,11 @@ TEST(WorkerTest, AThrowingHandlerIsAnsweredWithCode1AndServingGoesOn) {
   WorkerCrew crew;
   crew.start(tables, 0, 1);
   std::uint32_t const broken = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
-  EXPECT_EQ(_errorCode(crew.responseTo(broken)), 1u);
+  EXPECT_EQ(codeOf(crew.responseTo(broken)), 1u);
   std::uint32_t const odd = crew.queue(std::make_shared<GetAllTagsRequest>());
-  EXPECT_EQ(_errorCode(crew.responseTo(odd)), 1u);
+  EXPECT_EQ(codeOf(crew.responseTo(odd)), 1u);
   std::uint32_t const fine = crew.queue(std::make_shared<GetErrorPhotosRequest>());
-  EXPECT_TRUE(_isOkay(crew.responseTo(fine)));
+  EXPECT_EQ(codeOf(crew.responseTo(fine)), 0u);
   EXPECT_TRUE(log.has("exception during process request: handler broke")) << log.text();
   EXPECT_TRUE(log.has("non standard exception during process request")) << log.text();
   EXPECT_EQ(crew.status(), 0);
@@ -123,7 +114,7 @@ TEST(WorkerTest, ARowWithoutAClassIsAnsweredAsUnhandled) {
   WorkerCrew crew;
   crew.start(tables, 1, 1);
   std::uint32_t const status = crew.queue(std::make_shared<GetStatusRequest>());
-  EXPECT_EQ(_errorCode(crew.responseTo(status)), 1u);
+  EXPECT_EQ(codeOf(crew.responseTo(status)), 1u);
   EXPECT_TRUE(log.has("no request handler for request type 7")) << log.text();
   // A type that no row names stays queued.
   std::uint32_t const tags = crew.queue(std::make_shared<GetAllTagsRequest>());
@@ -182,8 +173,7 @@ TEST(WorkerTest, Status1DrainsTheQueueAndStatus2DropsIt) {
 }
 
 TEST(WorkerTest, EveryWorkerLogsHowItFinished) {
-  std::ostringstream lines;
-  qor::logging::registerOstream("log", lines, 15);
+  testing::LogCapture lines("log");
   {
     HandlerTables const tables{{fakeRow(6)}, {fakeRow(9)}};
     WorkerCrew crew;
@@ -192,12 +182,11 @@ TEST(WorkerTest, EveryWorkerLogsHowItFinished) {
     crew.setStatus(3);
     crew.join();
   }
-  qor::logging::unregisterStreams("log");
   for (std::string const id : {"0", "1"}) {
-    EXPECT_NE(lines.str().find("Worker " + id +
-                               ": Finished with status: global status: 3, requests in queue: 1"),
+    EXPECT_NE(lines.text().find("Worker " + id +
+                                ": Finished with status: global status: 3, requests in queue: 1"),
               std::string::npos)
-        << lines.str();
+        << lines.text();
   }
 }
 
@@ -231,13 +220,13 @@ TEST(WorkerTest, CancelledBatchesAreAnsweredAtOnce) {
   std::uint32_t const other = crew.queue(std::make_shared<OptimizeDatabaseRequest>());
 
   crew.workers.front()->cancelInitializationHandler();
-  for (std::uint32_t id : batches) EXPECT_EQ(_errorCode(crew.responseTo(id, 1s)), 1u);
+  for (std::uint32_t id : batches) EXPECT_EQ(codeOf(crew.responseTo(id, 1s)), 1u);
   // Each general worker had its three batch handlers cancel.
   EXPECT_EQ(cancels.load(), 2 * 3);
   EXPECT_EQ(crew.resources.requests->size(), 2u);
   gate.open();
   for (std::uint32_t id : {busy1, busy2, extended, other}) {
-    EXPECT_TRUE(_isOkay(crew.responseTo(id))) << id;
+    EXPECT_EQ(codeOf(crew.responseTo(id)), 0u) << id;
   }
 }
 

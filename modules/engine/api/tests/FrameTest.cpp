@@ -18,10 +18,11 @@
 
 #include "ApiFrame.hpp"
 #include "ApiTestSupport.hpp"
-#include "qor/logging/Logging.hpp"
 #include "qor/tessiv/api/ApiResponseComposer.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/testing/LogCapture.hpp"
+#include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::api {
 namespace {
@@ -31,6 +32,7 @@ using namespace std::chrono_literals;
 using error_handling::TessivException;
 using Reply = std::unique_ptr<msg::Reply>;
 
+using ::qor::testing::mustFinish;
 using testing::kAfterReset;
 using testing::kNotInitialized;
 using testing::Status;
@@ -66,17 +68,6 @@ struct FakeHandler {
 template <int N>
 using Functions = ApiFunctions<FakeParser, FakeHandler<N>, ApiResponseComposer>;
 
-// Lines the frame writes to the engine log while the object lives.
-class LogLines {
- public:
-  LogLines() { logging::registerOstream("tessiv_log", lines_, 15); }
-  ~LogLines() { logging::unregisterStreams("tessiv_log"); }
-  std::string text() const { return lines_.str(); }
-
- private:
-  std::ostringstream lines_;
-};
-
 std::unique_ptr<msg::Request> request() { return std::make_unique<msg::LoadResourcesRequest>(); }
 
 // A data call of Functions<N> named "getImages" whose request comes from
@@ -98,7 +89,7 @@ std::unique_ptr<StatusResult> initialize(
 
 TEST(FrameTest, BeforeCreationEveryCallAnswersNotInitialized) {
   frame::GlobalApiLock lock;
-  LogLines log;
+  ::qor::testing::LogCapture log("tessiv_log");
   auto const images = call<1>(lock);
   EXPECT_EQ(statusOf(images->status), Status(101, kNotInitialized));
   EXPECT_TRUE(images->resultLists.empty());
@@ -131,7 +122,7 @@ class CaptureTest : public ::testing::TestWithParam<CaptureCase> {};
 TEST_P(CaptureTest, EveryFailureBecomesTheResultsStatus) {
   static frame::GlobalApiLock lock;
   ASSERT_EQ(initialize<2>(lock)->statusCode, 0u);
-  LogLines log;
+  ::qor::testing::LogCapture log("tessiv_log");
   CaptureCase const& c = GetParam();
   auto const result = call<2>(
       lock,
@@ -176,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Frame, CaptureTest, ::testing::Values(
 TEST(FrameTest, WhatTheHandlerAnswersReachesTheResultThroughThePool) {
   frame::GlobalApiLock lock;
   ASSERT_EQ(initialize<3>(lock)->statusCode, 0u);
-  LogLines log;
+  ::qor::testing::LogCapture log("tessiv_log");
   auto& answer = FakeHandler<3>::knobs.answer;
 
   // A status reply: the handler's failure, as the wanted type; no log line.
@@ -274,17 +265,6 @@ TEST(FrameTest, AFailedResetOrReinitialisationKeepsTheState) {
   EXPECT_FALSE(F::created()->isReset());
 }
 
-// A deadlock would hang the run: report it and end the process.
-template <class T>
-T mustFinish(std::future<T>& done, char const* what) {
-  if (done.wait_for(20s) != std::future_status::ready) {
-    std::fprintf(stderr, "%s did not return within 20 seconds\n", what);
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-  return done.get();
-}
-
 TEST(FrameTest, TerminateWaitsForRunningCallsAndLaterCallsWaitForIt) {
   frame::GlobalApiLock lock;
   ASSERT_EQ(initialize<6>(lock)->statusCode, 0u);
@@ -319,7 +299,7 @@ TEST(FrameTest, TerminateWaitsForRunningCallsAndLaterCallsWaitForIt) {
 TEST(FrameTest, ClusteringsNeedARunningEngineButNoRequest) {
   frame::GlobalApiLock lock;
   ASSERT_EQ(initialize<7>(lock)->statusCode, 0u);
-  LogLines log;
+  ::qor::testing::LogCapture log("tessiv_log");
   auto const gps = [&](GPSClusteringData::Coordinates const& coordinates) {
     return frame::dataCall<Functions<7>, ClusteringResult>(
         lock, "clusterGPS", frame::kLogged, [&](Functions<7> const& f) {

@@ -21,6 +21,8 @@
 #include "ApiTestSupport.hpp"
 #include "EngineFixture.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/testing/Eventually.hpp"
+#include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::api {
 namespace {
@@ -39,13 +41,7 @@ using tessiv::testing::LogCapture;
 template <class Body>
 auto within(std::chrono::seconds limit, char const* what, Body&& body) {
   auto done = std::async(std::launch::async, std::forward<Body>(body));
-  if (done.wait_for(limit) != std::future_status::ready) {
-    std::fprintf(stderr, "%s did not return within %lld s\n", what,
-                 static_cast<long long>(limit.count()));
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-  return done.get();
+  return qor::testing::mustFinish(done, what, limit);
 }
 
 std::string readFile(std::string const& path) {
@@ -102,12 +98,13 @@ class LifeCycleTest : public tessiv::testing::EngineTest {
 
   // Waits until the task is past `state`, at most a minute.
   static AsyncTaskStatus stateAfter(unsigned long long task, AsyncTaskStatus state) {
-    auto const end = std::chrono::steady_clock::now() + 60s;
-    AsyncTaskStatus now = stateOf(task);
-    while (now == state && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(1ms);
-      now = stateOf(task);
-    }
+    AsyncTaskStatus now = state;
+    qor::testing::eventually(
+        [&] {
+          now = stateOf(task);
+          return now != state;
+        },
+        60s);
     return now;
   }
 

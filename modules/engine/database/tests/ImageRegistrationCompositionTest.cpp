@@ -3,7 +3,6 @@
 // completion yields to the user's own annotation decisions, and that a
 // refused composition writes nothing.
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@ namespace {
 
 using namespace operations;
 using qor::tessiv::testing::expectInvalidArgument;
+using qor::tessiv::testing::hexOf;
 
 PluginVersionList const kPlugins = {{"FaceSegmenter", {1, 0}},
                                     {"FaceExtractor", {1, 0}},
@@ -37,20 +37,6 @@ RegionFeatures face(std::string const& data, int localIndex = 0) {
   region.addBitcodeFeatureResult(
       BitcodeFeatureResult("FaceMapper_FaceExtractor_C8Q2", {'\x01', '\xff'}));
   return region;
-}
-
-std::string hex(std::vector<float> const& values) {
-  static char const digits[] = "0123456789ABCDEF";
-  std::string out;
-  unsigned char bytes[sizeof(float)];
-  for (float value : values) {
-    std::memcpy(bytes, &value, sizeof value);
-    for (unsigned char b : bytes) {
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  }
-  return out;
 }
 
 AddImageOperation addImage(std::string const& uri, RegionFeaturesMap const& regions,
@@ -96,7 +82,7 @@ TEST_F(ImageRegistrationCompositionTest, RegistrationWritesEveryRowOfThePhoto) {
                  "plugin_id ORDER BY region_data"),
             (std::vector<std::string>{"0|face-1|4|FaceSegmenter", "0|whole|1|WholeImage"}));
   EXPECT_EQ(rows("SELECT hex(feature_data) FROM FaceExtractor_descriptors"),
-            std::vector<std::string>{hex({1.0F, -2.5F, 0.25F})});
+            std::vector<std::string>{hexOf({1.0F, -2.5F, 0.25F})});
   EXPECT_EQ(rows("SELECT hex(bitcode_data) FROM FaceMapper_FaceExtractor_C8Q2_bitcodes"),
             std::vector<std::string>{"01FF"});
   EXPECT_EQ(rows("SELECT annotation, confidence, plugin_name, major_version FROM "

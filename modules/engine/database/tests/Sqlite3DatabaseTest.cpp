@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.hpp"
-#include "qor/logging/Logging.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
+#include "qor/testing/LogCapture.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 namespace {
@@ -28,17 +28,6 @@ std::vector<char> chars(std::string const& text) { return {text.begin(), text.en
 SubQuery sql(std::string text, QueryParameters parameters = {}) {
   return SubQuery{std::move(text), std::move(parameters)};
 }
-
-// Collects the database log lines while alive.
-class LogCapture {
- public:
-  LogCapture() { qor::logging::registerOstream("tessiv_log", lines_, 15); }
-  ~LogCapture() { qor::logging::unregisterStreams("tessiv_log"); }
-  std::string text() const { return lines_.str(); }
-
- private:
-  std::ostringstream lines_;
-};
 
 class Sqlite3DatabaseTest : public qor::tessiv::testing::ScriptedFileTest {
  protected:
@@ -107,7 +96,7 @@ TEST_F(Sqlite3DatabaseTest, ParametersAreBoundByNumberWithTheirExactBytes) {
 }
 
 TEST_F(Sqlite3DatabaseTest, FailingStatementRollsBackTheWholeTransaction) {
-  LogCapture log;
+  qor::testing::LogCapture log("tessiv_log");
   Sqlite3Database db(path, false);
   RawQueryResult const r =
       db.executeQuery({sql("INSERT INTO t VALUES (1)"), sql("INSERT INTO t VALUES (NULL)"),
@@ -305,7 +294,7 @@ TEST_F(Sqlite3DatabaseTest, FileRunsInWalWithSynchronousNormal) {
 TEST(Sqlite3DatabaseWalTest, WithoutWalSynchronousStaysFull) {
   // Where WAL was refused the connection switched to synchronous OFF, which
   // can damage the file on power loss.
-  LogCapture log;
+  qor::testing::LogCapture log("tessiv_log");
   Sqlite3Database db(":memory:", false);
   EXPECT_TRUE(db.isConnected());
   EXPECT_EQ(db.executeQuery({sql("PRAGMA synchronous")}).cells, std::vector<std::string>{"2"});
@@ -367,7 +356,7 @@ TEST_F(Sqlite3DatabaseTest, ForeignKeysAreOffOnlyInsideTheTransactionThatAsks) {
 }
 
 TEST_F(Sqlite3DatabaseTest, DetailedLogCountsChangedRows) {
-  LogCapture log;
+  qor::testing::LogCapture log("tessiv_log");
   Sqlite3Database db(path, true);
   db.executeQuery({sql("INSERT INTO t VALUES (1)"), sql("INSERT INTO t VALUES (2)")});
   db.executeQuery({sql("\n   UPDATE t SET x = 5 WHERE x = 1")});

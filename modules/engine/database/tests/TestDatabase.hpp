@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -52,6 +53,25 @@ error_handling::TessivException thrown(Action&& action) {
   }
   ADD_FAILURE() << "no TessivException";
   return error_handling::TessivException(error_handling::StatusCodes::SUCCESS, "");
+}
+
+// The `size` bytes at `data` as upper-case hex digits, as SQLite's hex()
+// writes a blob and an x'...' literal takes one.
+inline std::string hexOf(void const* data, std::size_t size) {
+  static char const digits[] = "0123456789ABCDEF";
+  std::string out;
+  auto const* bytes = static_cast<unsigned char const*>(data);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+// The same for the bytes of `values` in memory order, as a descriptor is
+// stored.
+inline std::string hexOf(std::vector<float> const& values) {
+  return hexOf(values.data(), values.size() * sizeof(float));
 }
 
 }  // namespace qor::tessiv::testing

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "qor/testing/Eventually.hpp"
+
 namespace qor::lrplugin::testing {
 
 inline std::string readText(std::string const& path) {
@@ -98,12 +100,8 @@ class ChildProcess {
 // Waits until the file holds `text`; false after `limit`.
 inline bool awaitText(std::string const& path, std::string const& text,
                       std::chrono::milliseconds limit) {
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  while (readText(path).find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return qor::testing::eventually([&] { return readText(path).find(text) != std::string::npos; },
+                                  limit);
 }
 
 }  // namespace qor::lrplugin::testing

@@ -14,7 +14,9 @@
 
 #include "qor/lrplugin/request_handling/HandlerTable.hpp"
 #include "qor/lrplugin/request_handling/Worker.hpp"
+#include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/testing/Gate.hpp"
 
 namespace qor::lrplugin::testing {
 
@@ -27,6 +29,16 @@ inline std::unique_ptr<BaseResponse> okay(BaseRequest const& request) {
   auto response = std::make_unique<request_handling::OkayResponse>();
   response->setRequestId(request.requestId());
   return response;
+}
+
+// 0 for an OkayResponse, the code of an ErrorResponse, and 0xffffffff for
+// none, any other response or an ErrorResponse with code 0 (so that 0 always
+// means an OkayResponse).
+template <class Pointer>
+std::uint32_t codeOf(Pointer const& response) {
+  if (dynamic_cast<request_handling::OkayResponse const*>(response.get()) != nullptr) return 0;
+  auto const* error = dynamic_cast<request_handling::ErrorResponse const*>(response.get());
+  return error != nullptr && error->errorCode() != 0 ? error->errorCode() : 0xffffffffu;
 }
 
 class FakeHandler : public request_handling::request_handler::IRequestHandler {
@@ -63,34 +75,7 @@ inline request_handling::HandlerRow fakeRow(std::uint8_t type, Answer answer = o
 }
 
 // A gate that handlers wait at until the test opens it.
-class Gate {
- public:
-  void wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-    --waiting_;
-  }
-  void open() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
-    }
-    changed_.notify_all();
-  }
-  // Waits until `count` threads wait at the gate; false after 10 s.
-  bool awaitWaiting(int count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int waiting_ = 0;
-  bool open_ = false;
-};
+using qor::testing::Gate;
 
 // The shared records of one server and its workers, each on a thread.
 class WorkerCrew {

@@ -22,12 +22,13 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
-#include "qor/logging/Logging.hpp"
 #include "qor/lrplugin/database/Database.hpp"
 #include "qor/lrplugin/request_handling/HandlerTable.hpp"
 #include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/testing/Eventually.hpp"
+#include "qor/testing/LogCapture.hpp"
 
 namespace qor::lrplugin::testing {
 
@@ -36,25 +37,8 @@ namespace request_handler = request_handling::request_handler;
 // The lines of the streams "log" and "err" while alive.
 class HandlerLog {
  public:
-  HandlerLog() {
-    qor::logging::registerOstream("log", info_, 15);
-    qor::logging::registerOstream("err", errors_, 15);
-  }
-  ~HandlerLog() {
-    qor::logging::unregisterStreams("log");
-    qor::logging::unregisterStreams("err");
-  }
-  HandlerLog(HandlerLog const&) = delete;
-  HandlerLog& operator=(HandlerLog const&) = delete;
-
-  std::string info() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return info_.str();
-  }
-  std::string errors() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return errors_.str();
-  }
+  std::string info() const { return info_.text(); }
+  std::string errors() const { return errors_.text(); }
   // How many "log" lines say exactly `line` behind the logger's stamp.
   int infoCount(std::string const& line) const {
     std::istringstream in(info());
@@ -67,14 +51,11 @@ class HandlerLog {
     return count;
   }
   // Whether an "err" line ends with `text` behind the call-site prefix.
-  bool hasError(std::string const& text) const {
-    return errors().find("] " + text + "\n") != std::string::npos;
-  }
+  bool hasError(std::string const& text) const { return errors_.has(text); }
 
  private:
-  mutable std::mutex mutex_;
-  std::ostringstream info_;
-  std::ostringstream errors_;
+  qor::testing::LogCapture info_{"log"};
+  qor::testing::LogCapture errors_{"err"};
 };
 
 // The shared records of one server, as a worker hands them to its handlers.
@@ -143,16 +124,7 @@ inline std::uint32_t errorCodeOf(std::unique_ptr<request_handling::BaseResponse>
   return as<request_handling::ErrorResponse>(response).errorCode();
 }
 
-// Waits up to 10 s for `done`.
-template <class Done>
-bool eventually(Done done) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using qor::testing::eventually;
 
 // A temporary folder with a fresh engine database, a server database and the
 // engine's test plug-in folder; records and handlers over them.

@@ -6,33 +6,15 @@
 #include <utility>
 
 #include "qor/logging/Logging.hpp"
+#include "qor/testing/LogCapture.hpp"
 
 namespace qor::lrplugin::testing {
 
 // Collects the lines of one of the server's streams ("err" unless named)
 // while alive.
-class LogCapture {
+class LogCapture : public qor::testing::LogCapture {
  public:
-  explicit LogCapture(std::string stream = "err") : stream_(std::move(stream)) {
-    qor::logging::registerOstream(stream_, lines_, 15);
-  }
-  ~LogCapture() { qor::logging::unregisterStreams(stream_); }
-  LogCapture(LogCapture const&) = delete;
-  LogCapture& operator=(LogCapture const&) = delete;
-
-  std::string text() const { return lines_.str(); }
-  // Whether some line ends with `text` behind the call-site prefix.
-  bool has(std::string const& text) const {
-    return lines_.str().find("] " + text + "\n") != std::string::npos;
-  }
-  void clear() {
-    lines_.str("");
-    lines_.clear();
-  }
-
- private:
-  std::string stream_;
-  std::ostringstream lines_;
+  explicit LogCapture(std::string stream = "err") : qor::testing::LogCapture(std::move(stream)) {}
 };
 
 // Collects the lines of the server's "err" stream in a file while alive, for

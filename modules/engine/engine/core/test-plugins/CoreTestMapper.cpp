@@ -7,17 +7,15 @@
 // two photos.
 
 #include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/dll/alias.hpp>
 
+#include "StandInParameters.hpp"
 #include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
 
 namespace {
@@ -29,12 +27,7 @@ class CoreTestMapper : public qor::algorithms::mapping::bitcodes::Mapper {
   void train(const std::vector<qor::algorithms::fe::Descriptor<float>>& /*descriptors*/) override {}
 
   std::vector<char> compute(const std::vector<float>& descriptorValues) const override {
-    if (calls_++ > 0 && !gate_.empty()) {
-      auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (std::filesystem::exists(gate_) && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
+    if (calls_++ > 0) qor::testing::standInHoldWhile(gate_);
     std::vector<char> code(prefix_.begin(), prefix_.end());
     for (float value : descriptorValues) code.push_back(static_cast<char>(value));
     return code;

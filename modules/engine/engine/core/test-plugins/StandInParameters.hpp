@@ -28,6 +28,16 @@ inline std::string standInParameter(qor::algorithms::PluginParameters const& par
   return value == own->second.end() ? std::string() : value->second;
 }
 
+// Holds the calling thread while the file `path` exists, at most 30 s; an
+// empty path holds nothing.
+inline void standInHoldWhile(std::string const& path) {
+  if (path.empty()) return;
+  auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::filesystem::exists(path) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // The non-empty pieces of `text` between `separator`s.
 inline std::vector<std::string> standInSplit(std::string const& text, char separator) {
   std::vector<std::string> pieces;
@@ -96,12 +106,7 @@ class StandInSwitches {
 
   // Called first by every working call.
   void apply() const {
-    if (_exists(holdWhile_)) {
-      auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (_exists(holdWhile_) && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
+    standInHoldWhile(holdWhile_);
     if (_exists(skipWhile_)) {
       throw qor::error_handling::AlgorithmsException(
           qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN, name_ + ": asked to skip");

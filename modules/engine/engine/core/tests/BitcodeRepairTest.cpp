@@ -2,7 +2,6 @@
 // requests around it.
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -23,20 +23,6 @@ using Rows = std::vector<std::string>;
 using engine::AsyncTaskStatus;
 using engine::AsyncTaskType;
 
-std::string hexOf(std::vector<float> const& values) {
-  static char const digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (float value : values) {
-    unsigned char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    for (unsigned char b : bytes) {
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  }
-  return out;
-}
-
 // A 203 whose text starts with `prefix` and carries the database's `cause`.
 void expectFailure(Status const& status, std::string const& prefix, std::string const& cause) {
   EXPECT_EQ(status.first, 203u);
@@ -44,12 +30,7 @@ void expectFailure(Status const& status, std::string const& prefix, std::string 
   EXPECT_NE(status.second.find(cause), std::string::npos) << status.second;
 }
 
-// Waits (at most ten seconds) until `done` holds.
-bool eventually(std::function<bool()> const& done) {
-  auto const giveUp = std::chrono::steady_clock::now() + 10s;
-  while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
-  return done();
-}
+using qor::testing::eventually;
 
 class BitcodeRepairTest : public EngineTest {
  protected:

@@ -19,6 +19,8 @@
 
 #include "EngineFixture.hpp"
 #include "qor/tessiv/engine/core/LockedImagesSet.hpp"
+#include "qor/testing/Gate.hpp"
+#include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -29,16 +31,7 @@ using engine::AsyncTask;
 using engine::AsyncTaskStatus;
 using engine::AsyncTaskType;
 
-// A deadlock or a starved lock would hang the test run: report it and end
-// the process.
-void mustFinish(std::future<void>& done, char const* what) {
-  if (done.wait_for(20s) != std::future_status::ready) {
-    std::fprintf(stderr, "%s did not return within 20 seconds\n", what);
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-  done.get();
-}
+using qor::testing::mustFinish;
 
 class ConcurrencyTest : public EngineTest {
  protected:
@@ -72,15 +65,13 @@ TEST_F(ConcurrencyTest, AResetCancelsRunningTasksBeforeWaitingForThem) {
 TEST_F(ConcurrencyTest, AResetBesideAJustStartedTaskReturns) {
   // A task started while a reset waited for the lock: its thread waited for
   // the shared lock the reset then held, while the reset joined it.
-  std::atomic<bool> holding{false};
-  std::atomic<bool> release{false};
+  qor::testing::Gate gate;
   std::atomic<bool> lateWorkRan{false};
   handler->handleAsynchronously(AsyncTaskType::REPAIR_BITCODES, [&](AsyncTask&) -> Reply {
-    holding = true;
-    while (!release) std::this_thread::sleep_for(1ms);  // ignores the cancel flag
+    gate.wait();  // ignores the cancel flag
     return nullptr;
   });
-  while (!holding) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(gate.awaitWaiting(1));
   auto done = std::async(std::launch::async, [&] { handler->reset(); });
   std::this_thread::sleep_for(100ms);  // the reset now waits for the lock
   handler->handleAsynchronously(AsyncTaskType::REPAIR_BITCODES, [&](AsyncTask&) -> Reply {
@@ -88,7 +79,7 @@ TEST_F(ConcurrencyTest, AResetBesideAJustStartedTaskReturns) {
     return nullptr;
   });
   std::this_thread::sleep_for(50ms);  // its thread now waits behind the reset
-  release = true;
+  gate.open();
   mustFinish(done, "reset beside a just-started task");
   EXPECT_FALSE(lateWorkRan);
 }

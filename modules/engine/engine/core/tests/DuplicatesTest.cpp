@@ -2,7 +2,6 @@
 // the core's test extractor, C 32 Q 2) and the filtering by file digests.
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "EngineFixture.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -25,17 +25,6 @@ using engine::FindDuplicatesMethod;
 using engine::RegisteredImage;
 
 using Groups = std::set<std::set<unsigned long long>>;
-
-std::string hexOf(void const* data, std::size_t size) {
-  static char const digits[] = "0123456789ABCDEF";
-  std::string out;
-  auto const* bytes = static_cast<unsigned char const*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
 
 Groups groupsOf(Reply const& reply) {
   Groups groups;
@@ -168,16 +157,11 @@ TEST_F(DuplicatesTest, ATaskEndsAtFullProgressWithItsGroups) {
   r.setBitcodeDistanceLimit(1);
   r.setNumThreads(2);
   unsigned long long const id = as<AsyncTaskIdReply>(send(r)).taskId();
-  auto const giveUp = std::chrono::steady_clock::now() + 10s;
   Reply status;
-  for (;;) {
+  qor::testing::eventually([&] {
     status = send(GetAsyncTaskStatusRequest(id));
-    if (as<AsyncTaskStatusReply>(status).status() == engine::AsyncTaskStatus::FINISHED ||
-        std::chrono::steady_clock::now() > giveUp) {
-      break;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
+    return as<AsyncTaskStatusReply>(status).status() == engine::AsyncTaskStatus::FINISHED;
+  });
   EXPECT_EQ(as<AsyncTaskStatusReply>(status).progress(), std::make_pair(100.0F, 100.0F));
   EXPECT_EQ(
       groupsOf(send(GetAsyncTaskResultRequest(id, engine::AsyncTaskType::FIND_DUPLICATE_IMAGES))),

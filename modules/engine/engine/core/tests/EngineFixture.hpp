@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.hpp"
-#include "qor/logging/Logging.hpp"
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
@@ -33,6 +32,7 @@
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
 #include "qor/testing/EnginePool.hpp"
+#include "qor/testing/LogCapture.hpp"
 
 namespace qor::tessiv::testing {
 
@@ -169,16 +169,9 @@ inline void installEngineSettings(EngineSettings const& settings) {
 }
 
 // Lines written to the engine log while the object lives.
-class LogCapture {
+class LogCapture : public ::qor::testing::LogCapture {
  public:
-  LogCapture() { logging::registerOstream("tessiv_log", lines_, 15); }
-  ~LogCapture() { logging::unregisterStreams("tessiv_log"); }
-  LogCapture(LogCapture const&) = delete;
-  LogCapture& operator=(LogCapture const&) = delete;
-  std::string text() const { return lines_.str(); }
-
- private:
-  std::ostringstream lines_;
+  LogCapture() : ::qor::testing::LogCapture("tessiv_log") {}
 };
 
 // A test with its own folder, database file (the full current schema, as

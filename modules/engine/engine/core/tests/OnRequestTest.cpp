@@ -1,7 +1,6 @@
 // Regions and descriptors on request, a region drawn by the user, and the
 // descriptors of given regions that the drawn faces and the face search use.
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -13,6 +12,7 @@
 
 #include "QueryFixture.hpp"
 #include "RegionDescriptors.hpp"
+#include "qor/testing/Gate.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -191,15 +191,13 @@ TEST_F(OnRequestTest, RegionRequestsWaitBehindAPendingReset) {
   // pool and the plug-ins under them.
   start(faceSettings());
   storeFaces();
-  std::atomic<bool> holding{false};
-  std::atomic<bool> release{false};
+  qor::testing::Gate gate;
   handler->handleAsynchronously(engine::AsyncTaskType::REPAIR_BITCODES,
                                 [&](engine::AsyncTask&) -> Reply {
-                                  holding = true;
-                                  while (!release) std::this_thread::sleep_for(1ms);
+                                  gate.wait();
                                   return nullptr;
                                 });
-  while (!holding) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(gate.awaitWaiting(1));
   auto reset = std::async(std::launch::async, [&] { handler->reset(); });
   std::this_thread::sleep_for(100ms);  // the reset now waits for the lock
   auto entire =
@@ -208,7 +206,7 @@ TEST_F(OnRequestTest, RegionRequestsWaitBehindAPendingReset) {
                         [&] { return send(AddRegionRequest(RegisteredImage(7ULL), drawnFace())); });
   EXPECT_EQ(entire.wait_for(200ms), std::future_status::timeout);
   EXPECT_EQ(add.wait_for(0ms), std::future_status::timeout);
-  release = true;
+  gate.open();
   reset.get();
   EXPECT_EQ(statusOf(add.get()).first, 117u) << "ran after the reset";
   EXPECT_EQ(statusOf(entire.get()).first, 119u) << "ran after the reset had closed the pool";

@@ -11,6 +11,7 @@
 #include "EngineFixture.hpp"
 #include "TestDatabase.hpp"
 #include "qor/tessiv/testing/MinimalConfiguration.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::engine {
 namespace {
@@ -24,11 +25,7 @@ class RetrievalSessionManagerTest : public ::testing::Test {
  protected:
   // Waits (at most five seconds) until the manager holds `count` sessions.
   bool reaches(Manager& manager, std::size_t count) {
-    auto const giveUp = std::chrono::steady_clock::now() + 5s;
-    while (manager.sessionCount() != count && std::chrono::steady_clock::now() < giveUp) {
-      std::this_thread::sleep_for(1ms);
-    }
-    return manager.sessionCount() == count;
+    return qor::testing::eventually([&] { return manager.sessionCount() == count; }, 5s);
   }
 
   qor::tessiv::testing::TempFolder folder;

@@ -17,6 +17,7 @@
 
 #include "qor/independent/FileUri.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
+#include "qor/testing/ExifOrientation.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
 
@@ -40,53 +41,7 @@ inline std::vector<unsigned char> encode(cv::Mat const& image, std::string const
   return bytes;
 }
 
-// The JPEG with an EXIF block (one IFD entry: orientation) inserted after its
-// JFIF segment, the way cameras store it.
-inline std::vector<unsigned char> withExifOrientation(std::vector<unsigned char> jpeg,
-                                                      unsigned orientation) {
-  std::vector<unsigned char> const app1 = {0xFF,
-                                           0xE1,
-                                           0x00,
-                                           0x22,  // APP1, length 34
-                                           'E',
-                                           'x',
-                                           'i',
-                                           'f',
-                                           0x00,
-                                           0x00,  // EXIF identifier
-                                           'I',
-                                           'I',
-                                           0x2A,
-                                           0x00,
-                                           0x08,
-                                           0x00,
-                                           0x00,
-                                           0x00,  // little-endian TIFF, IFD at 8
-                                           0x01,
-                                           0x00,  // one entry
-                                           0x12,
-                                           0x01,
-                                           0x03,
-                                           0x00,
-                                           0x01,
-                                           0x00,
-                                           0x00,
-                                           0x00,  // 0x0112 orientation, SHORT, 1
-                                           static_cast<unsigned char>(orientation),
-                                           0x00,
-                                           0x00,
-                                           0x00,
-                                           0x00,
-                                           0x00,
-                                           0x00,
-                                           0x00};  // no next IFD
-  std::size_t insertAt = 2;
-  if (jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
-    insertAt = 4 + ((static_cast<std::size_t>(jpeg[4]) << 8) | jpeg[5]);
-  }
-  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(insertAt), app1.begin(), app1.end());
-  return jpeg;
-}
+using qor::testing::withExifOrientation;
 
 // A colour image whose quadrants differ, so that turns and mirrors show:
 // top-left red, top-right green, bottom-left blue, bottom-right white (BGR).

@@ -4,8 +4,6 @@
 // stores its whole-image embedding as one 4,096-byte blob, and a text prompt
 // encoded by the prompt encoder finds the photo.
 
-#include <sqlite3.h>
-
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -22,31 +20,11 @@
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
 #include "qor/testing/EnginePool.hpp"
+#include "qor/testing/RawDb.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
 namespace {
-
-// The byte length of every stored scene embedding, one per row.
-std::vector<int> _embeddingLengths(std::string const& database) {
-  sqlite3* db = nullptr;
-  std::vector<int> lengths;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << database;
-    sqlite3_close(db);
-    return lengths;
-  }
-  sqlite3_stmt* rows = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT length(feature_data) FROM SceneEmbeddingExtractor_descriptors",
-                         -1, &rows, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db);
-  } else {
-    while (sqlite3_step(rows) == SQLITE_ROW) lengths.push_back(sqlite3_column_int(rows, 0));
-  }
-  sqlite3_finalize(rows);
-  sqlite3_close(db);
-  return lengths;
-}
 
 TEST(SceneSearchEditionTest, ARegisteredPhotoIsFoundByATextPrompt) {
   namespace engine = tessiv::engine;
@@ -73,7 +51,10 @@ TEST(SceneSearchEditionTest, ARegisteredPhotoIsFoundByATextPrompt) {
   EXPECT_EQ(statuses->imagesStatus().at(uri).statusCode, 0u)
       << statuses->imagesStatus().at(uri).description;
 
-  EXPECT_EQ(_embeddingLengths(database), std::vector<int>{4096});
+  // The byte length of every stored scene embedding, one per row.
+  EXPECT_EQ(::qor::testing::RawDb(database).rows(
+                "SELECT length(feature_data) FROM SceneEmbeddingExtractor_descriptors"),
+            std::vector<std::string>{"4096"});
 
   auto const found = handler->dispatch(messages::GetImagesByTextDescriptionRequest(
       "a dog on the beach", "SceneEmbeddingExtractor", 10, -1.0F, false, true));
