@@ -8,6 +8,7 @@
 
 #include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "PluginNames.hpp"
 #include "StoredTaggers.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
@@ -66,9 +67,9 @@ PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
 namespace {
 
 std::vector<std::string> const& _extendedAnalysisTaggers() {
-  static std::vector<std::string> const taggers = {texts::PORTRAIT_TAGGER, texts::FULL_SIZE_TAGGER,
-                                                   texts::BLUR_LEVEL_TAGGER,
-                                                   texts::BRIGHTNESS_TAGGER};
+  static std::vector<std::string> const taggers = {
+      plugin_names::PORTRAIT_TAGGER, plugin_names::FULL_SIZE_TAGGER,
+      plugin_names::BLUR_LEVEL_TAGGER, plugin_names::BRIGHTNESS_TAGGER};
   return taggers;
 }
 
@@ -83,12 +84,12 @@ std::optional<StoredTaggers> _storedTaggersOf(api::RecommendedTagsResult const& 
   }
   auto const has = [&](char const* tagger) { return byTagger->second.count(tagger) != 0; };
   StoredTaggers stored;
-  stored.portrait = has(texts::PORTRAIT_TAGGER);
-  stored.fullSize = has(texts::FULL_SIZE_TAGGER);
-  stored.blurLevel = has(texts::BLUR_LEVEL_TAGGER);
-  stored.brightness = has(texts::BRIGHTNESS_TAGGER);
+  stored.portrait = has(plugin_names::PORTRAIT_TAGGER);
+  stored.fullSize = has(plugin_names::FULL_SIZE_TAGGER);
+  stored.blurLevel = has(plugin_names::BLUR_LEVEL_TAGGER);
+  stored.brightness = has(plugin_names::BRIGHTNESS_TAGGER);
   for (auto const& [annotation, tagger, confidence] : triples->second) {
-    if (annotation == texts::FRONTAL_FACE && tagger == texts::PORTRAIT_TAGGER) {
+    if (annotation == texts::FRONTAL_FACE && tagger == plugin_names::PORTRAIT_TAGGER) {
       stored.frontalFace = true;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
+#include "PluginNames.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 #include "qor/lrplugin/database/DatabaseOperation.hpp"
 #include "qor/lrplugin/database/operations/RemovePhotosOperation.hpp"
@@ -163,7 +164,7 @@ std::vector<StoredFace> frontalFacesOf(
     char const* function) {
   namespace api = qor::tessiv::api;
   std::vector<StoredFace> faces;
-  auto const segmenter = segmenters.find(texts::FACE_SEGMENTER);
+  auto const segmenter = segmenters.find(plugin_names::FACE_REGION_SEGMENTER);
   if (segmenter == segmenters.end()) return faces;
   for (auto const& [regionId, region] : segmenter->second) {
     auto const* face = dynamic_cast<api::Face const*>(region.get());

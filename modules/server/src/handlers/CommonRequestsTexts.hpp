@@ -80,7 +80,6 @@ inline constexpr char const* DEREGISTER_DATABASE   = "deregisterPhotos: exceptio
 inline constexpr char const* FIRST_ID_AFTER        = "): ";
 inline constexpr char const* REGIONS_ERROR         = "handleRequest: error ";
 inline constexpr char const* REGIONS_ERROR_AFTER   = " in api::getRegions (customId): ";
-inline constexpr char const* FACE_SEGMENTER        = "FaceRegionSegmenter";
 inline constexpr char const* NOT_A_FACE            = "Conversion of child type of qor::tessiv::api::ImageRegion not implemented";
 inline constexpr char const* NOT_A_FACE_EXCEPTION  = "common_requests::getFrontalFaceRegions(): Conversion of child type of qor::tessiv::api::ImageRegion not implemented";
 // clang-format on

@@ -48,12 +48,6 @@ inline constexpr char READ_OR_CALCULATE_EXCEPTION[]       = "exception in getRec
 inline constexpr char FILE_URIS_BY_IDS_FAILED[]           = "api::getFileUrisByIds returned error for photo ";
 inline constexpr char API_STATUS_CODE[]                   = " (api status code: ";
 inline constexpr char FRONTAL_FACE[]                      = "frontal_face";
-inline constexpr char PORTRAIT_TAGGER[]                   = "PortraitTagger";
-inline constexpr char FULL_SIZE_TAGGER[]                  = "FullSizeTagger";
-inline constexpr char BLUR_LEVEL_TAGGER[]                 = "BlurLevelTagger";
-inline constexpr char BRIGHTNESS_TAGGER[]                 = "BrightnessTagger";
-inline constexpr char SCENE_GRID_TAGGER[]                 = "SceneGridTagger";
-inline constexpr char FOCUS_CHECK_TAGGER[]                = "FocusCheckTagger";
 
 // Re-initialisation.
 inline constexpr char OPEN_DATABASE[]                     = ": Open Tessiv Search database: ";

@@ -5,6 +5,7 @@
 
 #include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "PluginNames.hpp"
 #include "StoredTaggers.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
@@ -57,8 +58,8 @@ std::unique_ptr<BaseResponse> RequestHandlerExtendedAnalysis::handleRequest(
 bool RequestHandlerExtendedAnalysis::photoNeedPortraitTaggerHighResolution(
     std::string const& fileUri) {
   std::optional<StoredTaggers> const stored =
-      readStoredTaggers(fileUri, {texts::PORTRAIT_TAGGER, texts::FULL_SIZE_TAGGER}, kClass,
-                        "photoNeedPortraitTaggerHighResolution");
+      readStoredTaggers(fileUri, {plugin_names::PORTRAIT_TAGGER, plugin_names::FULL_SIZE_TAGGER},
+                        kClass, "photoNeedPortraitTaggerHighResolution");
   return stored && stored->portrait && stored->frontalFace && !stored->fullSize;
 }
 
@@ -67,7 +68,7 @@ std::pair<int, std::uint32_t> RequestHandlerExtendedAnalysis::processPhotoWithPo
     api::ImageProperties const& properties, std::shared_ptr<api::ImageRegion> const& region) {
   return _computeTags(photoId, fileUri, analysedUri, properties, region,
                       api::RecommendedTagsMode::CALCULATE_AND_STORE,
-                      {texts::PORTRAIT_TAGGER, texts::FULL_SIZE_TAGGER},
+                      {plugin_names::PORTRAIT_TAGGER, plugin_names::FULL_SIZE_TAGGER},
                       texts::CALCULATE_EXCEPTION);
 }
 
@@ -76,7 +77,7 @@ std::pair<int, std::uint32_t> RequestHandlerExtendedAnalysis::processPhotoWithRe
     api::ImageProperties const& properties, std::shared_ptr<api::ImageRegion> const& region) {
   return _computeTags(photoId, fileUri, analysedUri, properties, region,
                       api::RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE,
-                      {texts::BLUR_LEVEL_TAGGER, texts::BRIGHTNESS_TAGGER},
+                      {plugin_names::BLUR_LEVEL_TAGGER, plugin_names::BRIGHTNESS_TAGGER},
                       texts::READ_OR_CALCULATE_EXCEPTION);
 }
 

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "../ServerLog.hpp"
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
@@ -55,17 +56,20 @@ std::unique_ptr<BaseResponse> RequestHandlerFindDuplicates::handleRequest(
   if (!request.useAccurateAlgorithm()) {
     unsigned int const bits = exact ? _exactBits : _nearBits;
     started = api::findDuplicateImagesAsync(
-        source.empty() ? api::FindDuplicateImagesFastWithBitcodesData(texts::COLOR_HISTOGRAM, bits,
-                                                                      searchIds, times, threads)
-                       : api::FindDuplicateImagesFastWithBitcodesData(
-                             texts::COLOR_HISTOGRAM, bits, sourceIds, searchIds, times, threads));
+        source.empty()
+            ? api::FindDuplicateImagesFastWithBitcodesData(plugin_names::COLOR_HISTOGRAM_EXTRACTOR,
+                                                           bits, searchIds, times, threads)
+            : api::FindDuplicateImagesFastWithBitcodesData(plugin_names::COLOR_HISTOGRAM_EXTRACTOR,
+                                                           bits, sourceIds, searchIds, times,
+                                                           threads));
   } else {
     started = api::findDuplicateImagesAsync(
         source.empty()
-            ? api::FindDuplicateImagesWithDescriptorsData(texts::SCENE_EMBEDDING, limit->second,
-                                                          searchIds, times, threads)
-            : api::FindDuplicateImagesWithDescriptorsData(texts::SCENE_EMBEDDING, limit->second,
-                                                          sourceIds, searchIds, times, threads));
+            ? api::FindDuplicateImagesWithDescriptorsData(plugin_names::SCENE_EMBEDDING_EXTRACTOR,
+                                                          limit->second, searchIds, times, threads)
+            : api::FindDuplicateImagesWithDescriptorsData(plugin_names::SCENE_EMBEDDING_EXTRACTOR,
+                                                          limit->second, sourceIds, searchIds,
+                                                          times, threads));
   }
   return taskIdResponse(request, *started, getName(), texts::IN_FIND_DUPLICATES,
                         texts::API_FIND_DUPLICATES_ASYNC);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/responses/DistanceLimitsResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -16,13 +17,13 @@ char const* _featureType(SimilaritySearchFeature feature) {
   switch (feature) {
     case SimilaritySearchFeature::SCENE_EMBEDDING:
     case SimilaritySearchFeature::TEXT_PROMPT:
-      return texts::SCENE_EMBEDDING;
+      return plugin_names::SCENE_EMBEDDING_EXTRACTOR;
     case SimilaritySearchFeature::COLOR_HISTOGRAM:
-      return texts::COLOR_HISTOGRAM;
+      return plugin_names::COLOR_HISTOGRAM_EXTRACTOR;
     case SimilaritySearchFeature::FACE_IDENTITY:
-      return texts::FACE_IDENTITY;
+      return plugin_names::FACE_IDENTITY_EXTRACTOR;
   }
-  return texts::SCENE_EMBEDDING;
+  return plugin_names::SCENE_EMBEDDING_EXTRACTOR;
 }
 
 }  // namespace

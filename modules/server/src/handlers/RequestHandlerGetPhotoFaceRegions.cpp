@@ -8,6 +8,7 @@
 
 #include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
@@ -78,7 +79,7 @@ std::pair<FocusStates, FocusValues> getFocusValues(
   auto const photo = results.find(fileUri);
   auto const* regions = [&]() -> std::vector<api::RecommendedTagsResult::RegionTags> const* {
     if (photo == results.end()) return nullptr;
-    auto const tagger = photo->second.find(texts::FOCUS_CHECK_TAGGER);
+    auto const tagger = photo->second.find(plugin_names::FOCUS_CHECK_TAGGER);
     return tagger == photo->second.end() ? nullptr : &tagger->second;
   }();
   for (unsigned long long const id : regionIds) {
@@ -143,7 +144,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
   std::string const& fileUri = found->second;
 
   auto const read = api::getRecommendedTags(api::GetRecommendedTagsData(
-      {fileUri}, {}, api::RecommendedTagsMode::READ, {texts::FOCUS_CHECK_TAGGER}));
+      {fileUri}, {}, api::RecommendedTagsMode::READ, {plugin_names::FOCUS_CHECK_TAGGER}));
   if (read->status.statusCode != 0) {
     detail::logError(_scope, "handleRequest", __LINE__, texts::RECOMMENDED_TAGS_READ,
                      read->status.description);
@@ -163,7 +164,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
         request.imageSize() > 1 ? _resizeImageData(request.imageData(), request.imageSize())
                                 : request.imageData();
     api::GetRecommendedTagsData data({fileUri}, {}, api::RecommendedTagsMode::CALCULATE_AND_STORE,
-                                     {texts::FOCUS_CHECK_TAGGER});
+                                     {plugin_names::FOCUS_CHECK_TAGGER});
     data.setFileUrisToAnalyze({{fileUri, texts::PLACEHOLDER_FILE_URI}});
     data.setImageData(texts::PLACEHOLDER_FILE_URI, bytes);
     auto const calculated = api::getRecommendedTags(data);

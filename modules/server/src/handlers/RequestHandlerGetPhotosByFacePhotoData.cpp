@@ -1,5 +1,6 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByFacePhotoData.hpp"
 
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
@@ -27,8 +28,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByFacePhotoData::handleRequ
   auto const descriptor = decodeFaceDescriptor(request.faceFeatures());
   if (request.getCount()) {
     auto const counted = api::getSimilarImagesCount(api::GetSimilarImagesCountData(
-        /*useBitcodes=*/false, texts::WHOLE_IMAGE_SEGMENTER, texts::EXTERNAL_FACE, descriptor,
-        keywords, -1.0F, photoIds));
+        /*useBitcodes=*/false, plugin_names::WHOLE_IMAGE_SEGMENTER,
+        plugin_names::EXTERNAL_FACE_EXTRACTOR, descriptor, keywords, -1.0F, photoIds));
     if (counted->status.statusCode != 0) {
       return common_requests::createErrorResponse(counted->status, request, getName(),
                                                   texts::API_GET_SIMILAR_IMAGES_COUNT);
@@ -37,7 +38,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByFacePhotoData::handleRequ
   }
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, /*useBitcodes=*/false, /*getCustomId=*/true,
-      texts::WHOLE_IMAGE_SEGMENTER, texts::EXTERNAL_FACE, descriptor, keywords, -1.0F, photoIds));
+      plugin_names::WHOLE_IMAGE_SEGMENTER, plugin_names::EXTERNAL_FACE_EXTRACTOR, descriptor,
+      keywords, -1.0F, photoIds));
   if (found->status.statusCode != 0) {
     return common_requests::createErrorResponse(found->status, request, getName(),
                                                 texts::API_GET_SIMILAR_IMAGES);

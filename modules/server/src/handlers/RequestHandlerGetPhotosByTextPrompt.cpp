@@ -5,6 +5,7 @@
 
 #include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
@@ -103,8 +104,9 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByTextPrompt::handleRequest
                              "\"");
   }
   auto const found = api::getImagesByTextDescription(api::GetImagesByTextDescriptionData(
-      text, texts::SCENE_EMBEDDING, request.limit(), /*useBitcodes=*/false, /*getCustomId=*/true,
-      nullptr, request.distanceLimit(), customIdsOf(request.searchPhotoIds())));
+      text, plugin_names::SCENE_EMBEDDING_EXTRACTOR, request.limit(), /*useBitcodes=*/false,
+      /*getCustomId=*/true, nullptr, request.distanceLimit(),
+      customIdsOf(request.searchPhotoIds())));
   if (found->status.statusCode != 0) {
     return common_requests::createErrorResponse(found->status, request, getName(),
                                                 texts::API_GET_IMAGES);

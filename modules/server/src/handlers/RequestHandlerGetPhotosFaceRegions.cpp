@@ -4,6 +4,7 @@
 
 #include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
@@ -19,7 +20,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosFaceRegions::handleRequest(
   checkInitialized();
   try {
     auto const found = api::getRegions(api::GetRegionsData(
-        customIdsOf(request.photoIds()), {}, {common_requests::texts::FACE_SEGMENTER}, {}));
+        customIdsOf(request.photoIds()), {}, {plugin_names::FACE_REGION_SEGMENTER}, {}));
     if (found->status.statusCode != 0) {
       return common_requests::createErrorResponse(found->status, request, getName(),
                                                   texts::API_GET_REGIONS);

@@ -4,6 +4,7 @@
 
 #include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
@@ -63,8 +64,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
 
   auto const found = api::getSimilarFaces(api::GetSimilarFacesData(
       request.limit(), request.distanceLimit(), conjunction, /*getThumbnail=*/false,
-      /*getCustomId=*/true, common_requests::texts::FACE_SEGMENTER, texts::FACE_IDENTITY,
-      customIdsOf(request.examplePhotoIds()), regions,
+      /*getCustomId=*/true, plugin_names::FACE_REGION_SEGMENTER,
+      plugin_names::FACE_IDENTITY_EXTRACTOR, customIdsOf(request.examplePhotoIds()), regions,
       api::AnnotationTerm::createFromAnnotations(request.filterTags(), false, {}, false),
       api::AnnotationTerm::createFromAnnotations(request.tags(), request.tagMode() == 1,
                                                  request.excludedTags(), false),

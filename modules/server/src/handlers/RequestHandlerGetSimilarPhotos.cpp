@@ -3,6 +3,7 @@
 #include <set>
 
 #include "../ServerLog.hpp"
+#include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/independent/FileUri.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
@@ -62,9 +63,9 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequest(
   checkInitialized();
   std::string featureType;
   if (request.searchMode() == 1) {
-    featureType = texts::SCENE_EMBEDDING;
+    featureType = plugin_names::SCENE_EMBEDDING_EXTRACTOR;
   } else if (request.searchMode() == 2) {
-    featureType = texts::COLOR_HISTOGRAM;
+    featureType = plugin_names::COLOR_HISTOGRAM_EXTRACTOR;
   } else {
     detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::SEARCH_MODE_UNKNOWN,
                      std::to_string(request.searchMode()));
@@ -88,7 +89,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestFileU
   }
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,
-      texts::WHOLE_IMAGE_SEGMENTER, {}, fileUris, {}, _allOf(request.tags()), {featureType},
+      plugin_names::WHOLE_IMAGE_SEGMENTER, {}, fileUris, {}, _allOf(request.tags()), {featureType},
       {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
   return _answer(request, *found, featureType, "handleRequestFileUri", _quietFileUriCodes,
                  texts::SIMILAR_EXTERNAL, std::nullopt);
@@ -99,8 +100,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestCusto
     std::vector<int> const& examples, float distanceLimit) {
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,
-      texts::WHOLE_IMAGE_SEGMENTER, customIdsOf(examples), _allOf(request.tags()), {featureType},
-      {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
+      plugin_names::WHOLE_IMAGE_SEGMENTER, customIdsOf(examples), _allOf(request.tags()),
+      {featureType}, {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
   return _answer(request, *found, featureType, "handleRequestCustomId", _quietCustomIdCodes,
                  texts::SIMILAR_CUSTOM_ID,
                  examples.empty() ? std::nullopt : std::optional<int>(examples[0]));

@@ -4,6 +4,7 @@
 
 #include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "PluginNames.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -17,14 +18,14 @@ std::unique_ptr<BaseResponse> RequestHandlerResetInFocusScores::handleRequest(
   checkInitialized();
   try {
     auto const result =
-        api::removePlugins(api::RemovePluginsData({}, {}, {}, {texts::FOCUS_CHECK_TAGGER}));
+        api::removePlugins(api::RemovePluginsData({}, {}, {}, {plugin_names::FOCUS_CHECK_TAGGER}));
     if (result->statusCode != 0) {
       return common_requests::createErrorResponse(*result, request, getName(),
                                                   texts::API_REMOVE_PLUGINS);
     }
   } catch (std::exception const& error) {
     detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::REMOVE_PLUGINS_EXCEPTION,
-                     "\"" + std::string(texts::FOCUS_CHECK_TAGGER) + "\": " + error.what());
+                     "\"" + std::string(plugin_names::FOCUS_CHECK_TAGGER) + "\": " + error.what());
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   return respond<OkayResponse>(request);

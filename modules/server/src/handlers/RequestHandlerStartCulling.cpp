@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "PluginNames.hpp"
 #include "culling/CullingFailures.hpp"
 #include "culling/CullingHandlerTexts.hpp"
 #include "culling/ProjectGrouping.hpp"
@@ -92,7 +93,7 @@ std::unique_ptr<BaseResponse> RequestHandlerStartCulling::formProject(
   std::vector<std::int32_t> selected = request.preSelectedPhotoIds();
   helper::removePhotos(selected, rejected);
   std::size_t const rejectedCount = rejected.size();
-  clusters.emplace_back(culling_texts::REJECTED, Type::REJECTED, std::move(rejected),
+  clusters.emplace_back(plugin_names::REJECTED_CLUSTER, Type::REJECTED, std::move(rejected),
                         CullingCluster::PhotoRegionIds(), false);
   detail::logInfo(getName() + culling_texts::CLUSTERS + std::to_string(clusters.size() - 1) +
                   culling_texts::REJECTED_COUNT + std::to_string(rejectedCount));
@@ -108,7 +109,7 @@ std::unique_ptr<BaseResponse> RequestHandlerStartCulling::formProject(
     clusters.emplace_back(chosen.name(), chosen.subcollectionType(), std::move(selected),
                           chosen.photoRegionIds(), chosen.renamed());
   } else {
-    clusters.emplace_back(culling_texts::SELECTED, Type::SELECTED, std::move(selected),
+    clusters.emplace_back(plugin_names::SELECTED_CLUSTER, Type::SELECTED, std::move(selected),
                           CullingCluster::PhotoRegionIds(), false);
   }
   detail::logInfo(getName() + culling_texts::SELECTED_COUNT +

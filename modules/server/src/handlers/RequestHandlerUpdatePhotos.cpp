@@ -6,6 +6,7 @@
 
 #include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "PluginNames.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/database/operations/RemoveRegionIdOperation.hpp"
 #include "qor/lrplugin/database/operations/UpdateRegionIdOperation.hpp"
@@ -63,7 +64,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
     data.setPlugins(UPDATE_FEATURE_EXTRACTORS, UPDATE_TAGGERS);
     data.setTaggerUpdateAnnotationsMode(api::TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS,
                                         {});
-    data.setTaggerTypesToRemove({texts::SCENE_GRID_TAGGER});
+    data.setTaggerTypesToRemove({plugin_names::SCENE_GRID_TAGGER});
   }
   data.setImageProperties(fileUri, imagePropertiesOf(photo));
   if (photo.hasCropInfo()) {

@@ -2,9 +2,9 @@
 
 // Every text the handlers of face regions and drawing, the searches, the
 // duplicate tasks, timestamp clusters, distance limits and database
-// maintenance write or raise, and the engine names they hand over. Error
-// lines get the call-site prefix when written; info lines are written as
-// they stand.
+// maintenance write or raise, and the fixed arguments they hand the engine.
+// Error lines get the call-site prefix when written; info lines are written
+// as they stand.
 
 namespace qor::lrplugin::request_handling::request_handler::texts {
 
@@ -28,12 +28,7 @@ inline constexpr char API_BACKUP_DATABASE[]                  = "qor::tessiv::api
 inline constexpr char API_OPTIMIZE_DATABASE[]                = "qor::tessiv::api::optimizeDatabase";
 inline constexpr char BACKUP_OPERATION[]                     = "BackupDatabaseOperation";
 
-// Plug-in names and fixed engine arguments.
-inline constexpr char WHOLE_IMAGE_SEGMENTER[]                = "WholeImageSegmenter";
-inline constexpr char SCENE_EMBEDDING[]                      = "SceneEmbeddingExtractor";
-inline constexpr char COLOR_HISTOGRAM[]                      = "ColorHistogramExtractor";
-inline constexpr char FACE_IDENTITY[]                        = "FaceIdentityExtractor";
-inline constexpr char EXTERNAL_FACE[]                        = "ExternalFaceExtractor";
+// Fixed engine arguments.
 inline constexpr char FOCUS_ANNOTATION[]                     = "face_in_focus_score";
 inline constexpr char PLACEHOLDER_FILE_URI[]                 = "file://dummy.jpg";
 

@@ -58,13 +58,6 @@ inline constexpr char NOTHING_TO_DO_END[]          = " culling projects)";
 inline constexpr char OLD_PROJECTS[]               = " old culling projects";
 inline constexpr char OF[]                         = " / ";
 inline constexpr char DONE[]                       = ": done";
-
-// Cluster names and segmenters.
-inline constexpr char REJECTED[]                   = "Rejected";
-inline constexpr char SELECTED[]                   = "Selected";
-inline constexpr char WHOLE_IMAGE_SEGMENTER[]      = "WholeImageSegmenter";
-inline constexpr char FACE_REGION_SEGMENTER[]      = "FaceRegionSegmenter";
-inline constexpr char FACE_IDENTITY_EXTRACTOR[]    = "FaceIdentityExtractor";
 // clang-format on
 
 }  // namespace qor::lrplugin::request_handling::request_handler::culling_texts

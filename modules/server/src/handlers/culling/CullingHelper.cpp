@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "../PluginNames.hpp"
 #include "CullingHelperTexts.hpp"
 #include "EngineCall.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
@@ -110,9 +111,9 @@ std::string groupByToString(CullingConfigurationGrouping const& grouping) {
 std::string visualSimilarityFeatureToString(VisualSimilarityFeature const& feature) {
   switch (feature) {
     case VisualSimilarityFeature::SCENE_EMBEDDING:
-      return "SceneEmbeddingExtractor";
+      return plugin_names::SCENE_EMBEDDING_EXTRACTOR;
     case VisualSimilarityFeature::COLOR_HISTOGRAM:
-      return "ColorHistogramExtractor";
+      return plugin_names::COLOR_HISTOGRAM_EXTRACTOR;
   }
   throw std::runtime_error(std::string(texts::kUnknownFeature));
 }
@@ -130,10 +131,10 @@ float determineVisualSimilarityClusteringThreshold(CullingConfigurationGrouping 
   switch (grouping.visualSimilarityFeature()) {
     case VisualSimilarityFeature::SCENE_EMBEDDING:
       return convertRelativeToAbsoluteThreshold(grouping.sceneEmbeddingThreshold(),
-                                                "SceneEmbeddingExtractor");
+                                                plugin_names::SCENE_EMBEDDING_EXTRACTOR);
     case VisualSimilarityFeature::COLOR_HISTOGRAM:
       return convertRelativeToAbsoluteThreshold(grouping.colorHistogramThreshold(),
-                                                "ColorHistogramExtractor");
+                                                plugin_names::COLOR_HISTOGRAM_EXTRACTOR);
   }
   throw std::runtime_error(std::string(texts::kUnknownThresholdFeature));
 }

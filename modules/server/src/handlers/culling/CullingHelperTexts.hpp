@@ -38,17 +38,13 @@ inline constexpr std::string_view kBufferTooSmall            = "Failed to conver
 inline constexpr std::string_view kProjectMark               = " #";
 inline constexpr std::string_view kLabelSeparator            = " - ";
 
-// Rejection: the taggers whose stored tags are read, and the tags.
-inline constexpr std::string_view kBlurLevelTagger           = "BlurLevelTagger";
-inline constexpr std::string_view kBrightnessTagger          = "BrightnessTagger";
-inline constexpr std::string_view kPortraitTagger            = "PortraitTagger";
+// Rejection: the tags read from the taggers' stored results.
 inline constexpr std::string_view kSharpness                 = "sharpness";
 inline constexpr std::string_view kAllEyesClosed             = "all_eyes_closed";
 inline constexpr std::string_view kOverexposed               = "overexposed";
 inline constexpr std::string_view kUnderexposed              = "underexposed";
 
 // Selection.
-inline constexpr std::string_view kSelected                  = "Selected";
 inline constexpr std::string_view kSelectionPrefix           = "CullingHelper: performAutoCullingWithTessivEngine: ";
 inline constexpr std::string_view kNoSelectionInput          = "CullingHelper: performAutoCullingWithTessivEngine: No input collections or annotations available.";
 inline constexpr std::string_view kSelectedCount             = "selected ";

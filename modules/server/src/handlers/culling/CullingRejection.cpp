@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "../PluginNames.hpp"
 #include "CullingHelperTexts.hpp"
 #include "EngineCall.hpp"
 #include "Rejection.hpp"
@@ -57,10 +58,10 @@ std::vector<std::int32_t> rejectPhotos(std::vector<std::uint64_t> const& customI
                                        std::vector<std::string> const& fileUris,
                                        model::CullingConfigurationRejections const& rejections) {
   checkLengths(texts::kFileUriCount, fileUris.size(), customIds.size());
-  auto const result = api::getRecommendedTags(api::GetRecommendedTagsData(
-      fileUris, {}, api::RecommendedTagsMode::READ,
-      {std::string(texts::kBlurLevelTagger), std::string(texts::kBrightnessTagger),
-       std::string(texts::kPortraitTagger)}));
+  auto const result = api::getRecommendedTags(
+      api::GetRecommendedTagsData(fileUris, {}, api::RecommendedTagsMode::READ,
+                                  {plugin_names::BLUR_LEVEL_TAGGER, plugin_names::BRIGHTNESS_TAGGER,
+                                   plugin_names::PORTRAIT_TAGGER}));
   auto const& tagsByUri = succeeded(result, texts::kGetRecommendedTags).recommendedTagsPerImage;
 
   std::vector<std::int32_t> rejected;

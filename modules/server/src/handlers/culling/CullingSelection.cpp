@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "../PluginNames.hpp"
 #include "CullingHelperTexts.hpp"
 #include "EngineCall.hpp"
 #include "ServerLog.hpp"
@@ -25,7 +26,7 @@ using Type = CullingSubcollectionType;
 namespace {
 
 CullingCluster _selection(std::vector<std::int32_t> const& photoIds) {
-  return CullingCluster(std::string(texts::kSelected), Type::SELECTED, photoIds,
+  return CullingCluster(plugin_names::SELECTED_CLUSTER, Type::SELECTED, photoIds,
                         CullingCluster::PhotoRegionIds{}, false);
 }
 

@@ -1,5 +1,6 @@
 #include "ProjectGrouping.hpp"
 
+#include "../PluginNames.hpp"
 #include "CullingHandlerTexts.hpp"
 #include "EngineCall.hpp"
 
@@ -40,7 +41,7 @@ void ProjectGrouping::group(Type type, std::vector<model::CullingCluster>& clust
   switch (type) {
     case Type::VISUAL_SIMILARITY:
       helper::clusterPhotosWithTessivEngine(
-          customIds_, culling_texts::WHOLE_IMAGE_SEGMENTER,
+          customIds_, plugin_names::WHOLE_IMAGE_SEGMENTER,
           helper::visualSimilarityFeatureToString(grouping_.visualSimilarityFeature()),
           helper::determineVisualSimilarityClusteringThreshold(grouping_),
           localization::localize(localization::LocalizedStringIdentifier::GROUP, language_), type,
@@ -48,9 +49,9 @@ void ProjectGrouping::group(Type type, std::vector<model::CullingCluster>& clust
       break;
     case Type::PEOPLE:
       helper::clusterPhotosWithTessivEngine(
-          customIds_, culling_texts::FACE_REGION_SEGMENTER, culling_texts::FACE_IDENTITY_EXTRACTOR,
+          customIds_, plugin_names::FACE_REGION_SEGMENTER, plugin_names::FACE_IDENTITY_EXTRACTOR,
           helper::convertRelativeToAbsoluteThreshold(grouping_.peopleThreshold(),
-                                                     culling_texts::FACE_IDENTITY_EXTRACTOR),
+                                                     plugin_names::FACE_IDENTITY_EXTRACTOR),
           localization::localize(localization::LocalizedStringIdentifier::PERSON, language_), type,
           minimum, /*withRegions=*/true, /*sortByRegionSize=*/true, projectId_, clusters);
       break;
