@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,16 +18,13 @@
 #include "TestDatabase.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/logging/Logging.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::testing {
 
 // The text of a fixture script under tests/fixtures.
 inline std::string fixtureScript(std::string const& name) {
-  std::ifstream file(std::string(QOR_UPDATER_FIXTURES) + "/" + name);
-  if (!file) throw std::runtime_error("missing fixture " + name);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return qor::testing::readExistingFile(std::string(QOR_UPDATER_FIXTURES) + "/" + name);
 }
 
 // The fixture scripts of the pre-regions file: its tables and its rows.

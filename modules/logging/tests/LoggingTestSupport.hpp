@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qor/logging/Logging.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::logging::testing {
@@ -47,12 +48,8 @@ inline bool isLogLine(std::string_view line, std::string_view tag, std::uint32_t
   return logLineText(line, tag, indent) == text;
 }
 
-inline std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using qor::testing::readFile;
+using qor::testing::writeFile;
 
 // The lines of `content`; a last line without "\n" is kept too, so a broken
 // line shows up as a line that fails to match.
@@ -69,11 +66,6 @@ inline std::vector<std::string> splitLines(const std::string& content) {
     start = end + 1;
   }
   return lines;
-}
-
-inline void writeFile(const fs::path& file, const std::string& content) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << content;
 }
 
 // Every test gets a fresh folder of its own and an empty registry.

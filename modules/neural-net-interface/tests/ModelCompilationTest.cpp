@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "TestSupport.hpp"
 #include "implementation_wrapper/ModelCompilation.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {
 namespace {
@@ -69,9 +69,7 @@ TEST_F(ModelCompilationTest, AChangedModelFileIsCompiledAgain) {
   const fs::path other = copyModel("identity_changed", "b/Net.mlmodel");
   EXPECT_EQ(_compileModel(other.string(), false), entry);
   EXPECT_FALSE(marked(entry)) << "another file of the same name is compiled for itself";
-  std::ifstream compiled(fs::path(entry) / "model.onnx", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(compiled)),
-                          std::istreambuf_iterator<char>());
+  const std::string bytes = qor::testing::readFile(fs::path(entry) / "model.onnx");
   EXPECT_NE(bytes.find("changed"), std::string::npos);
 
   // Nothing but the entries is left behind in the cache folder.

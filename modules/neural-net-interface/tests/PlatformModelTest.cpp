@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -15,6 +13,7 @@
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLInputMultiArray.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLInputPixelBuffer.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::neural_net_interface::platform {
 namespace {
@@ -23,10 +22,7 @@ using implementation_wrapper::CoreMLInputMultiArray;
 using implementation_wrapper::CoreMLInputPixelBuffer;
 using testing::modelPath;
 
-std::string readBytes(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
+using qor::testing::readFile;
 
 std::shared_ptr<Model> loadModel(const std::string& name) {
   std::optional<Error> error;
@@ -36,7 +32,7 @@ std::shared_ptr<Model> loadModel(const std::string& name) {
 }
 
 TEST(OnnxGraphReaderTest, DescribesInputsAndOutputsOfTheGraph) {
-  const auto tokens = describeOnnxGraph(readOnnxGraph(readBytes(modelPath("tokens"))));
+  const auto tokens = describeOnnxGraph(readOnnxGraph(readFile(modelPath("tokens"))));
   ASSERT_EQ(tokens.inputDescriptionsByName.size(), 2u);
   const auto& ids = tokens.inputDescriptionsByName.at("input_ids");
   EXPECT_EQ(ids.type, FeatureType::MultiArray);
@@ -49,24 +45,24 @@ TEST(OnnxGraphReaderTest, DescribesInputsAndOutputsOfTheGraph) {
   EXPECT_EQ(ranges[0].length, 0);
   EXPECT_GT(ranges[1].length, 1) << "the free sequence length";
 
-  const auto heads = describeOnnxGraph(readOnnxGraph(readBytes(modelPath("heads"))));
+  const auto heads = describeOnnxGraph(readOnnxGraph(readFile(modelPath("heads"))));
   EXPECT_EQ(heads.outputDescriptionsByName.size(), 5u);
   EXPECT_EQ(heads.outputDescriptionsByName.at("count").multiArrayConstraint->dataType,
             MultiArrayDataType::Int32);
   EXPECT_EQ(heads.outputDescriptionsByName.at("map").multiArrayConstraint->shape,
             (std::vector<std::int64_t>{1, 2, 1, 3}));
 
-  const auto scalar = describeOnnxGraph(readOnnxGraph(readBytes(modelPath("scalar"))));
+  const auto scalar = describeOnnxGraph(readOnnxGraph(readFile(modelPath("scalar"))));
   EXPECT_TRUE(scalar.inputDescriptionsByName.at("value").multiArrayConstraint->shape.empty());
 
   // Weights that an older exporter listed among the inputs are no inputs.
-  const auto legacy = readOnnxGraph(readBytes(modelPath("legacy")));
+  const auto legacy = readOnnxGraph(readFile(modelPath("legacy")));
   ASSERT_EQ(legacy.inputs.size(), 1u);
   EXPECT_EQ(legacy.inputs[0].name, "values");
 }
 
 TEST(OnnxGraphReaderTest, RefusesMalformedBytes) {
-  const std::string model = readBytes(modelPath("heads"));
+  const std::string model = readFile(modelPath("heads"));
   const std::string cases[] = {
       "",                                                                   // no graph
       "this is text, not a model",                                          // bad wire types

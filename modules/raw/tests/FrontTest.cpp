@@ -132,7 +132,7 @@ TEST(RawInitialize, ReportsAMissingProfileWithItsFullPath) {
 
 TEST(RawInitialize, RefusesAnEmptyProfile) {
   testing::TempFolder folder;
-  testing::writeFile(folder.file("sRGB2014.icc"), {});
+  testing::writeFile(folder.file("sRGB2014.icc"), testing::Bytes{});
   const StatusResult status = initialize(folder.path().string());
   EXPECT_EQ(status.code, Code::internalError);
   EXPECT_EQ(status.message,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ struct DngOptions {
 // CFA image (16-bit RGGB) and the other previews.
 Bytes dngFile(const DngOptions& options);
 
-void writeFile(const std::string& path, const Bytes& bytes);
+using qor::testing::writeFile;
 Bytes readFile(const std::string& path);
 
 }  // namespace qor::raw::testing

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +35,7 @@
 #include "ChildProcess.hpp"
 #include "HttpClient.hpp"
 #include "qor/testing/ExifOrientation.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/RawDb.hpp"
 #include "qor/testing/TempFolder.hpp"
 
@@ -314,13 +314,6 @@ std::vector<std::uint8_t> _encode(cv::Mat const& image, std::string const& exten
   return bytes;
 }
 
-void _write(fs::path const& path, std::vector<std::uint8_t> const& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<char const*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
 struct Photo {
   std::int32_t id;
   fs::path path;
@@ -350,7 +343,7 @@ std::vector<Photo> _makeLibrary(fs::path const& folder) {
   std::vector<Photo> photos;
   auto const add = [&](Role id, std::string const& name, std::vector<std::uint8_t> const& bytes,
                        std::uint32_t time, std::uint8_t orientation = 0) {
-    _write(folder / name, bytes);
+    qor::testing::writeFile(folder / name, bytes);
     photos.push_back({id, folder / name, time, orientation});
   };
   cv::Mat const original = _picture(640, 480, {30, 60, 230}, {40, 220, 250}, 1);
@@ -437,9 +430,9 @@ class Server {
   }
 
   std::string log() const {
-    return readText((data_ / "logs" / "tessiv_search_backend_0.log").string());
+    return readFile((data_ / "logs" / "tessiv_search_backend_0.log").string());
   }
-  std::string status() const { return readText((data_ / "status.txt").string()); }
+  std::string status() const { return readFile((data_ / "status.txt").string()); }
 
  private:
   fs::path data_;
@@ -1165,7 +1158,8 @@ std::vector<Photo> _makeBatch(fs::path const& folder, std::int32_t firstId, int 
     cv::Scalar const from(37 * i % 256, 91 * i % 256, 53 * i % 256);
     cv::Scalar const to(255 - 41 * i % 256, 29 * i % 256, 200);
     fs::path const path = folder / ("photo " + std::to_string(id) + ".jpg");
-    _write(path, _encode(_picture(1600, 1200, from, to, static_cast<unsigned>(id)), ".jpg"));
+    qor::testing::writeFile(
+        path, _encode(_picture(1600, 1200, from, to, static_cast<unsigned>(id)), ".jpg"));
     photos.push_back({id, path, kBase + static_cast<std::uint32_t>(i) * kDay});
   }
   return photos;

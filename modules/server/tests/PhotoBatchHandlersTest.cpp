@@ -26,6 +26,7 @@
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/AllResponses.hpp"
 #include "qor/tessiv/api/data/ApiUtils.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/RawDb.hpp"
 
 namespace qor::lrplugin::testing {
@@ -398,9 +399,8 @@ TEST_F(PhotoBatchTest, FaceFocusStatesAndAScoreComputedOnce) {
     settings.pluginParameters["FocusCheckTagger"]["FAIL_WHILE"] = failing;
     startEngine(settings);
     registered(21, "p21.jpg");
-    std::ifstream file(folder.file("p21.jpg"), std::ios::binary);
-    std::vector<std::uint8_t> const bytes((std::istreambuf_iterator<char>(file)),
-                                          std::istreambuf_iterator<char>());
+    std::string const content = qor::testing::readFile(folder.file("p21.jpg"));
+    std::vector<std::uint8_t> const bytes(content.begin(), content.end());
     auto const focus = [&](bool sendPixels) {
       GetPhotoFaceRegionsRequest request;
       request.setPhotoId(21);

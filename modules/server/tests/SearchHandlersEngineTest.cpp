@@ -21,6 +21,7 @@
 #include "qor/nlp/Manager.hpp"
 #include "qor/tessiv/api/data/ApiUtils.hpp"
 #include "qor/testing/ErrorText.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::lrplugin::testing {
 namespace {
@@ -534,7 +535,7 @@ class DuplicateTasksTest : public SearchHandlersEngineTest {
     return answer().progress();
   }
   std::string writeBytes(std::string const& name, std::string const& bytes) {
-    std::ofstream(folder.file(name), std::ios::binary) << bytes;
+    qor::testing::writeFile(folder.file(name), bytes);
     return folder.file(name);
   }
 };

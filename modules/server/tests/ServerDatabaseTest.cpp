@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "ServerDatabaseSupport.hpp"
 #include "qor/lrplugin/database/operations/BackupDatabaseOperation.hpp"
 #include "qor/lrplugin/database/operations/CreateTablesOperation.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::lrplugin::database::testing {
 namespace {
@@ -25,10 +25,7 @@ using Rows = std::vector<std::string>;
 using qor::lrplugin::testing::LogCapture;
 using qor::testing::RawDb;
 
-std::string readFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qor::testing::readFile;
 
 Rows const kSchema = {
     "index|culling_clusters_photos_relation_culling_cluster_id_index",
@@ -106,7 +103,7 @@ TEST_F(ServerDatabaseTest, AnExistingFileIsOpenedAsItIs) {
   // A file that is not a database is reported, and left alone.
   std::string const damaged = folder.file("damaged.db");
   std::string const garbage(4096, 'x');
-  std::ofstream(damaged, std::ios::binary) << garbage;
+  qor::testing::writeFile(damaged, garbage);
   LogCapture log;
   EXPECT_EQ(failureOf([&] { Database(damaged, true); }).code, Code::DATABASE_DAMAGED);
   EXPECT_EQ(readFile(damaged), garbage);

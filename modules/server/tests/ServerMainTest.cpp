@@ -176,7 +176,7 @@ TEST(ProcessExitTest, ExitLineAndStatusFile) {
   std::string const statusFile = folder.file("status.txt");
   std::ofstream(statusFile) << "5.0.6.00000000\n";
   _printExitMessage(21, statusFile, 4711, "2024-01-02 03:04:05");
-  EXPECT_EQ(testing::readText(statusFile), "5.0.6.00000000\n21\n");
+  EXPECT_EQ(testing::readFile(statusFile), "5.0.6.00000000\n21\n");
   EXPECT_TRUE(
       errors.has("instance at port 4711 started at [2024-01-02 03:04:05] end with code 21 "
                  "(database not found)"))
@@ -285,7 +285,7 @@ TEST(EngineStartTest, MakesOnlyAMissingEngineDatabase) {
   std::string const other = folder.file("other.db");
   std::ofstream(other) << "not a database";
   EXPECT_EQ(engine::createMissingEngineDatabase(other).code, StatusCodes::SUCCESS);
-  EXPECT_EQ(testing::readText(other), "not a database");
+  EXPECT_EQ(testing::readFile(other), "not a database");
   std::string const dangling = folder.file("link.db");
   fs::create_symlink(folder.file("target.db"), dangling);
   EXPECT_EQ(engine::createMissingEngineDatabase(dangling).code, StatusCodes::SUCCESS);

@@ -48,8 +48,8 @@ class ServerProcessTest : public ::testing::Test {
     fs::create_directory_symlink(fs::path(kProgramFolder) / "data", folder.path() / "data");
   }
   std::string path(std::string const& name) const { return folder.file(name); }
-  std::string log() const { return readText(path("tessiv_search_backend_0.log")); }
-  std::string status() const { return readText(path("status.txt")); }
+  std::string log() const { return readFile(path("tessiv_search_backend_0.log")); }
+  std::string status() const { return readFile(path("status.txt")); }
   std::unique_ptr<ChildProcess> start(std::vector<std::string> const& arguments,
                                       std::vector<std::string> const& environment = {},
                                       std::string const& where = "") {
@@ -217,7 +217,7 @@ void _makeDatabase(std::string const& path, std::vector<std::string> const& scri
   qor::testing::RawDb db(path);
   db.exec("PRAGMA journal_mode=WAL;");
   for (std::string const& script : scripts) {
-    db.exec(readText(std::string(QOR_UPDATER_FIXTURES) + "/" + script));
+    db.exec(readFile(std::string(QOR_UPDATER_FIXTURES) + "/" + script));
   }
   if (!more.empty()) db.exec(more);
 }
@@ -261,13 +261,13 @@ TEST_F(ServerProcessTest, OfflineUpdatesRunTheUpdater) {
   // updater's text, code 12, the file untouched.
   _makeDatabase(database, {"pre-regions-schema.sql", "pre-regions.sql"},
                 "DROP TABLE annotations_plugins_relations;");
-  std::string const before = readText(database);
+  std::string const before = readFile(database);
   EXPECT_EQ(runUpdate("2.0"), 12);
   EXPECT_NE(log().find("] Perform update to version 2.0 failed: DatabaseUpdater: "),
             std::string::npos)
       << log();
   EXPECT_NE(log().find("no such table: main.annotations_plugins_relations"), std::string::npos);
-  EXPECT_EQ(readText(database), before);
+  EXPECT_EQ(readFile(database), before);
   EXPECT_FALSE(fs::exists(database + ".old"));
   // After 1.2.6 it migrates.
   EXPECT_EQ(runUpdate("1.2.6"), 0) << log();
@@ -285,11 +285,11 @@ TEST_F(ServerProcessTest, OfflineUpdatesRunTheUpdater) {
   ASSERT_EQ(engine::createMissingEngineDatabase(database).code, engine::StatusCodes::SUCCESS);
   EXPECT_EQ(runUpdate("2.0"), 0) << log();
   EXPECT_FALSE(fs::exists(database + ".old"));
-  EXPECT_NE(readText(path("tessiv_api_0.log"))
+  EXPECT_NE(readFile(path("tessiv_api_0.log"))
                 .find("migrateToRegionsUpdate: Table \"segmentations\" does not exist. Database "
                       "seems to be already updated."),
             std::string::npos)
-      << readText(path("tessiv_api_0.log"));
+      << readFile(path("tessiv_api_0.log"));
 
   // No file: the updater's 208, code 12, nothing made.
   fs::remove(database);

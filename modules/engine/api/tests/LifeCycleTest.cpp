@@ -6,10 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <future>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -22,6 +20,7 @@
 #include "EngineFixture.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 #include "qor/testing/Eventually.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/MustFinish.hpp"
 
 namespace qor::tessiv::api {
@@ -32,6 +31,7 @@ using api::testing::kAfterReset;
 using api::testing::kNotInitialized;
 using api::testing::Status;
 using api::testing::statusOf;
+using qor::testing::readFile;
 using tessiv::testing::EngineSettings;
 using tessiv::testing::inChildProcess;
 using tessiv::testing::initializerOf;
@@ -42,12 +42,6 @@ template <class Body>
 auto within(std::chrono::seconds limit, char const* what, Body&& body) {
   auto done = std::async(std::launch::async, std::forward<Body>(body));
   return qor::testing::mustFinish(done, what, limit);
-}
-
-std::string readFile(std::string const& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
 }
 
 std::size_t occurrences(std::string const& text, std::string const& part) {

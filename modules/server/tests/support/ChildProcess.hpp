@@ -11,23 +11,17 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qor/testing/Eventually.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::lrplugin::testing {
 
-inline std::string readText(std::string const& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using qor::testing::readFile;
 
 class ChildProcess {
  public:
@@ -87,8 +81,8 @@ class ChildProcess {
     return *exitCode_;
   }
 
-  std::string out() const { return readText(outPath_); }
-  std::string err() const { return readText(errPath_); }
+  std::string out() const { return readFile(outPath_); }
+  std::string err() const { return readFile(errPath_); }
 
  private:
   pid_t pid_ = -1;
@@ -100,7 +94,7 @@ class ChildProcess {
 // Waits until the file holds `text`; false after `limit`.
 inline bool awaitText(std::string const& path, std::string const& text,
                       std::chrono::milliseconds limit) {
-  return qor::testing::eventually([&] { return readText(path).find(text) != std::string::npos; },
+  return qor::testing::eventually([&] { return readFile(path).find(text) != std::string::npos; },
                                   limit);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "qor/logging/Logging.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/LogCapture.hpp"
 
 namespace qor::lrplugin::testing {
@@ -29,12 +28,7 @@ class LogFile {
   LogFile(LogFile const&) = delete;
   LogFile& operator=(LogFile const&) = delete;
 
-  std::string text() const {
-    std::ifstream file(basePath_ + "_0.log");
-    std::ostringstream lines;
-    lines << file.rdbuf();
-    return lines.str();
-  }
+  std::string text() const { return qor::testing::readFile(basePath_ + "_0.log"); }
   bool has(std::string const& text) const {
     return this->text().find("] " + text + "\n") != std::string::npos;
   }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +12,7 @@
 #include "ConcurrentReaders.hpp"
 #include "SettingsFields.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::utility {
 namespace {
@@ -118,9 +117,7 @@ TEST(ConfigurationTest, DumpOfASmallConfigurationIsExact) {
   install(smallSettings());
   std::ostringstream dump;
   dump << Configuration::instance();
-  std::ifstream file(std::string(QOR_TEST_DATA_DIR) + "/small-dump.txt");
-  std::string const expected{std::istreambuf_iterator<char>(file), {}};
-  EXPECT_EQ(dump.str(), expected);
+  EXPECT_EQ(dump.str(), qor::testing::readFile(std::string(QOR_TEST_DATA_DIR) + "/small-dump.txt"));
 }
 
 // The transfer wrote the live settings while readers outside the API lock

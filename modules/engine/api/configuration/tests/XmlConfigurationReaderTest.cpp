@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "SettingsFields.hpp"
 #include "TransferOutcome.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::tessiv::utility {
@@ -28,12 +28,6 @@ using testing::Outcome;
 using testing::SettingsFields;
 
 constexpr char kToken[] = "@DATA_FOLDER@";
-
-std::string readText(std::string const& path) {
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_TRUE(file.is_open()) << path;
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 void replaceAll(std::string& text, std::string const& from, std::string const& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -96,14 +90,14 @@ class XmlConfigurationReaderTest : public ::testing::Test {
     for (char const* name : {"colors.xml", "scene.xml", "detector.model", "appeal.model"}) {
       std::ofstream{folder_.file(name)};
     }
-    small_ = readText(std::string(QOR_TEST_DATA_DIR) + "/small-config.xml");
+    small_ = qor::testing::readExistingFile(std::string(QOR_TEST_DATA_DIR) + "/small-config.xml");
   }
 
   // `document` with the data folder in place of its token, in a file of its own.
   std::string write(std::string document) {
     replaceAll(document, kToken, folder_.path().string());
     std::string const path = folder_.file("config-" + std::to_string(files_++) + ".xml");
-    std::ofstream(path, std::ios::binary) << document;
+    qor::testing::writeFile(path, document);
     return path;
   }
 
@@ -136,7 +130,7 @@ TEST_F(XmlConfigurationReaderTest, SampleMatchesTheLightroomRecordOnATreeOfEmpty
       Outcome{});
   std::string const recordDump = dump();
 
-  std::string sample = readText(std::string(QOR_SAMPLES_DIR) + "/config.xml");
+  std::string sample = qor::testing::readExistingFile(std::string(QOR_SAMPLES_DIR) + "/config.xml");
   replaceAll(sample, "@PLUGIN_PATH@", plugins);
   replaceAll(sample, "@DATA_FOLDER@", plugins + "/data");
   ASSERT_EQ(read(sample), Outcome{});

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "QueryFixture.hpp"
 #include "SearchRoutines.hpp"
 #include "qor/tessiv/engine/AnnotationTerm.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -37,8 +37,7 @@ class ImageQueryTest : public QueryTest {
  protected:
   // Writes a thresholds file whose re-sort threshold is `threshold`.
   std::string thresholdsFile(std::string const& threshold) const {
-    std::ifstream in(QOR_THRESHOLDS_FILE);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = qor::testing::readFile(QOR_THRESHOLDS_FILE);
     std::string const open = "<retrieval_re_sort_threshold>";
     std::size_t const from = text.find(open) + open.size();
     text.replace(from, text.find('<', from) - from, threshold);

@@ -37,7 +37,7 @@ std::vector<cv::Vec3b> corners(cv::Mat const& image) {
 // value; the quadrant colours show where every corner went.
 TEST(ImageLoading, CallerOrientationTurnsAsExifDefines) {
   TempFolder folder;
-  writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
+  writeFile(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
   struct Case {
     std::uint32_t orientation;
     int cols;
@@ -66,7 +66,7 @@ TEST(ImageLoading, CallerOrientationTurnsAsExifDefines) {
 // registered photos ignore whatever orientation their record carries.
 TEST(ImageLoading, FileExifOrientationAppliesUnlessCallerGivesOne) {
   TempFolder folder;
-  writeBytes(folder.file("exif6.jpg"), withExifOrientation(encode(quadrants(400, 300), ".jpg"), 6));
+  writeFile(folder.file("exif6.jpg"), withExifOrientation(encode(quadrants(400, 300), ".jpg"), 6));
 
   cv::Mat const own = handler::loadResource(unregistered(fileUri(folder, "exif6.jpg")), 32, 32, 32);
   EXPECT_EQ(own.cols, 300);
@@ -91,8 +91,8 @@ TEST(ImageLoading, FileExifOrientationAppliesUnlessCallerGivesOne) {
 
 TEST(ImageLoading, MinimumDimensionIsCheckedOnTheDecodedImage) {
   TempFolder folder;
-  writeBytes(folder.file("narrow.png"),
-             encode(cv::Mat(500, 31, CV_8UC3, cv::Scalar(9, 9, 9)), ".png"));
+  writeFile(folder.file("narrow.png"),
+            encode(cv::Mat(500, 31, CV_8UC3, cv::Scalar(9, 9, 9)), ".png"));
   expectTessivError(
       [&] { handler::loadResource(RegisteredImage(fileUri(folder, "narrow.png")), 32, 0, 0); }, 111,
       "ImageHandler: Image is too small (31 x 500). Minimum size is 32.");
@@ -106,7 +106,7 @@ TEST(ImageLoading, MinimumDimensionIsCheckedOnTheDecodedImage) {
 // the size check applies to the cut.
 TEST(ImageLoading, RegionIsCutBeforeTurningAndChecked) {
   TempFolder folder;
-  writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
+  writeFile(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
   UnregisteredImage image = unregistered(fileUri(folder, "q.png"), 6);
   image.setImageRegion(std::make_shared<RectangularImageRegion>(
       "Grid", 0, 0, std::make_pair(0.5f, 0.0f), 0.5f, 0.5f));
@@ -120,7 +120,7 @@ TEST(ImageLoading, RegionIsCutBeforeTurningAndChecked) {
 
 TEST(ImageLoading, GrayscaleGivesOneEightBitChannel) {
   TempFolder folder;
-  writeBytes(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
+  writeFile(folder.file("q.png"), encode(quadrants(40, 30), ".png"));
   cv::Mat const gray =
       handler::loadResource(unregistered(fileUri(folder, "q.png"), 0, true), 0, 0, 0);
   EXPECT_EQ(gray.channels(), 1);
@@ -133,7 +133,7 @@ TEST(ImageLoading, GrayscaleGivesOneEightBitChannel) {
 TEST(ImageLoading, UriFormsAndCarriedBytesChooseTheDecoder) {
   TempFolder folder;
   std::vector<unsigned char> const jpeg = encode(quadrants(40, 30), ".jpg");
-  writeBytes(folder.file("UPPER.JPG"), jpeg);
+  writeFile(folder.file("UPPER.JPG"), jpeg);
   EXPECT_EQ(handler::loadResource(RegisteredImage(" \n" + fileUri(folder, "UPPER.JPG") + " \r\n"),
                                   0, 0, 0)
                 .cols,
@@ -153,7 +153,7 @@ TEST(ImageLoading, UriFormsAndCarriedBytesChooseTheDecoder) {
 
 TEST(ImageLoading, FailuresCarryTheirCodeAndText) {
   TempFolder folder;
-  writeBytes(folder.file("garbage.jpg"), {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+  writeFile(folder.file("garbage.jpg"), "not a jpeg");
   std::string const missing = folder.file("missing.jpg");
 
   expectTessivError(
@@ -176,8 +176,8 @@ TEST(ImageLoading, FailuresCarryTheirCodeAndText) {
 
 TEST(ImageLoading, FileHashIsTheMd5OfTheFileContents) {
   TempFolder folder;
-  writeBytes(folder.file("empty.jpg"), {});
-  writeBytes(folder.file("abc.jpg"), {'a', 'b', 'c'});
+  writeFile(folder.file("empty.jpg"), "");
+  writeFile(folder.file("abc.jpg"), "abc");
   EXPECT_EQ(handler::computeFileHash(RegisteredImage(fileUri(folder, "empty.jpg"))),
             "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(handler::computeFileHash(UnregisteredImage(" " + fileUri(folder, "abc.jpg"))),

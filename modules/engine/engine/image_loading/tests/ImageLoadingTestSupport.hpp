@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "qor/independent/FileUri.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 #include "qor/testing/ExifOrientation.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
 
@@ -28,12 +28,7 @@ inline std::string fileUri(TempFolder const& folder, std::string const& name) {
   return independent::pathToFileUri(folder.file(name));
 }
 
-inline void writeBytes(std::string const& path, std::vector<unsigned char> const& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<char const*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
+using qor::testing::writeFile;
 
 inline std::vector<unsigned char> encode(cv::Mat const& image, std::string const& extension) {
   std::vector<unsigned char> bytes;

@@ -75,7 +75,7 @@ TEST(LocalFileLimits, FifoIsRefusedWithoutWaiting) {
 TEST(LocalFileLimits, FileLargerThanADownloadMayBeIsNotRead) {
   TempFolder folder;
   std::string const path = folder.file("huge.jpg");
-  writeBytes(path, encode(cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(0)), ".jpg"));
+  writeFile(path, encode(cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(0)), ".jpg"));
   std::filesystem::resize_file(path, kMaxFileBytes + 1);
   std::string const uri = independent::pathToFileUri(path);
   expectTessivError([&] { handler::loadResource(RegisteredImage(uri), 0, 0, 0); }, 103,
@@ -93,7 +93,7 @@ TEST(LocalFileLimits, ImageDeclaringTooManyPixelsIsNotDecoded) {
   std::string const text =
       "ImageHandler: Image is too large (32768 x 32768). Maximum pixel count is 200000000.";
   std::vector<unsigned char> const huge = pngDeclaring(32768, 32768);
-  writeBytes(folder.file("huge.png"), huge);
+  writeFile(folder.file("huge.png"), huge);
   std::string const uri = fileUri(folder, "huge.png");
   expectTessivError([&] { handler::loadResource(RegisteredImage(uri), 0, 0, 0); }, 110, text);
 
@@ -102,7 +102,7 @@ TEST(LocalFileLimits, ImageDeclaringTooManyPixelsIsNotDecoded) {
   expectTessivError([&] { handler::loadResource(carried, 0, 0, 0); }, 110, text);
 
   // Within the limit the same kind of file goes to the decoder.
-  writeBytes(folder.file("small.png"), pngDeclaring(4, 4));
+  writeFile(folder.file("small.png"), pngDeclaring(4, 4));
   EXPECT_EQ(handler::loadResource(RegisteredImage(fileUri(folder, "small.png")), 0, 0, 0).size(),
             cv::Size(4, 4));
 }

@@ -99,7 +99,7 @@ class RawDecoding : public ::testing::Test {
  protected:
   std::string makeFile(std::string const& type) {
     std::string const name = "photo" + type;
-    writeBytes(folder_.file(name), {0});
+    writeFile(folder_.file(name), std::string(1, '\0'));
     return fileUri(folder_, name);
   }
 

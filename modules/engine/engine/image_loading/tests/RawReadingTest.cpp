@@ -61,8 +61,8 @@ TEST_F(RawReading, DngAndCameraRawUsePreviewOrDevelopment) {
   fixtures::DngOptions options;
   options.orientation = 6;
   auto const dng = fixtures::dngFile(options);
-  writeBytes(folder_.file("photo.dng"), dng);
-  writeBytes(folder_.file("photo.nef"), dng);
+  writeFile(folder_.file("photo.dng"), dng);
+  writeFile(folder_.file("photo.nef"), dng);
   struct Case {
     std::string name;
     std::uint32_t minPreview;
@@ -88,9 +88,8 @@ TEST_F(RawReading, DngAndCameraRawUsePreviewOrDevelopment) {
 // TIFF files on disk are read by the image-reading library, not by OpenCV:
 // its EXIF thumbnail serves as preview, the full image otherwise.
 TEST_F(RawReading, TiffOnDiskGoesThroughTheImageReadingLibrary) {
-  writeBytes(
-      folder_.file("photo.tif"),
-      fixtures::tiffWithThumbnail(fixtures::testImage(400, 300), 6, fixtures::testImage(160, 120)));
+  writeFile(folder_.file("photo.tif"), fixtures::tiffWithThumbnail(fixtures::testImage(400, 300), 6,
+                                                                   fixtures::testImage(160, 120)));
   cv::Mat const preview = load(fileUri(folder_, "photo.tif"), 100, 0);
   EXPECT_EQ(preview.size(), cv::Size(120, 160));
   EXPECT_EQ(redCorner(preview), 1);

@@ -87,8 +87,7 @@ TEST(ResourceFetch, HttpErrorGives103) {
 TEST(ResourceFetch, DigestOfFetchedBytesEqualsDigestOfTheFile) {
   LoopbackHttpServer server(photoSite);
   TempFolder folder;
-  writeBytes(folder.file("same.jpg"),
-             std::vector<unsigned char>(jpegBody().begin(), jpegBody().end()));
+  writeFile(folder.file("same.jpg"), jpegBody());
   EXPECT_EQ(handler::computeFileHash(RegisteredImage(server.url("/photo.jpg"))),
             handler::computeFileHash(RegisteredImage(fileUri(folder, "same.jpg"))));
 }
@@ -136,8 +135,7 @@ TEST(ResourceFetch, SlowBodyIsCutOffAtTheTimeLimit) {
 // redirections are followed a bounded number of times.
 TEST(ResourceFetch, ProtocolsAndRedirectionsAreBounded) {
   TempFolder folder;
-  writeBytes(folder.file("secret.jpg"),
-             std::vector<unsigned char>(jpegBody().begin(), jpegBody().end()));
+  writeFile(folder.file("secret.jpg"), jpegBody());
   std::string const secretUri = fileUri(folder, "secret.jpg");
   LoopbackHttpServer server([&](Request const& request) -> Response {
     std::string const& t = request.target;

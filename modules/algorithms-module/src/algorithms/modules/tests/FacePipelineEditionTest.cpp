@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +29,7 @@
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/AllRequests.hpp"
 #include "qor/testing/EnginePool.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -159,10 +159,7 @@ TEST(FacePipelineEditionTest, TheEngineStoresFacesIdentitiesAndPortraitTags) {
   std::string const plain = "file://" + folder.file("plain.jpg");
   for (auto const& [uri, squares] : std::vector<std::pair<std::string, std::vector<cv::Point>>>{
            {faces, {{125, 125}, {1085, 625}}}, {plain, {}}}) {
-    std::vector<std::uint8_t> const jpeg = _jpeg(squares);
-    std::ofstream(uri.substr(7), std::ios::binary)
-        .write(reinterpret_cast<char const*>(jpeg.data()),
-               static_cast<std::streamsize>(jpeg.size()));
+    ::qor::testing::writeFile(uri.substr(7), _jpeg(squares));
   }
   auto const registered =
       handler->dispatch(messages::RegisterImagesRequest(std::deque<engine::UnregisteredImage>{

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include "LevelHashITQ.hpp"
 #include "LevelHashNormITQ.hpp"
 #include "PluginTestSupport.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -185,8 +185,7 @@ TEST_F(LevelHashTest, WrittenModelLoadsIntoThePluginWithEqualCodes) {
   std::string const path = (folder.path() / "trained.bc.model").string();
   trained.write(path);
 
-  std::ifstream in(path, std::ios::binary);
-  std::string const content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string const content = ::qor::testing::readFile(path);
   std::string const header = "LevelHashMapper\n#32\n#2\n#16\n#100\n";
   EXPECT_EQ(content.substr(0, header.size()), header);
   EXPECT_EQ(content.size(), header.size() + (16 * 100 + 16 * 3) * sizeof(float));
@@ -248,8 +247,7 @@ TEST_F(LevelHashTest, GeneratedModelsLoadAndCodeTheirFeatures) {
   std::string const path =
       testing::PLUGIN_BASE +
       "/bitcodePlugins/LevelHashMapperNormalized_SceneEmbeddingExtractor_C256Q4.bc.model";
-  std::ifstream in(path, std::ios::binary);
-  std::string const content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string const content = ::qor::testing::readFile(path);
   std::string const header = "LevelHashMapperNormalized\n#32\n#2\n#16\n#1024\n";
   EXPECT_EQ(content.substr(0, header.size()), header);
   EXPECT_EQ(content.size(), header.size() + 65536 + 192);

@@ -20,6 +20,7 @@
 #include "TaggingTestSupport.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/utility/XmlAnnotationsParser.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -292,8 +293,7 @@ TEST(PortraitTaggerTest, RefusesRegionsItCannotRead) {
   qor::testing::TempFolder folder;
   std::string const without104 = (folder.path() / "labels.xml").string();
   {
-    std::ifstream shipped(_labels());
-    std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    std::string text = ::qor::testing::readFile(_labels());
     std::size_t const line = text.find("<leaf name=\"all_eyes_closed\"");
     text.erase(line, text.find('\n', line) - line);
     std::ofstream(without104) << text;

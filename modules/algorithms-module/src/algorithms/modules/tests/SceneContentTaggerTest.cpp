@@ -17,6 +17,7 @@
 #include "TaggerSemantic.hpp"
 #include "TaggingTestSupport.hpp"
 #include "qor/algorithms/utility/Scoring.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -193,8 +194,7 @@ TEST_F(SceneContentTaggerTest, NodeThresholdsAndMissingNamesOrOutputs) {
   // A node threshold of 0.3 lets a score of 0.4 pass below the head's 0.75.
   qor::testing::TempFolder folder;
   std::string const labels = folder.path() / "labels.xml";
-  std::ifstream shipped(testing::dataFile("SceneContentTagger/labels.xml"));
-  std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  std::string text = ::qor::testing::readFile(testing::dataFile("SceneContentTagger/labels.xml"));
   text.replace(text.find(R"(index="0")"), 9, R"(index="0" threshold="0.3")");
   std::ofstream(labels) << text;
   std::string const shippedInfo =
@@ -364,8 +364,7 @@ TEST_F(SceneContentTaggerTest, ReadsItsParameters) {
   // Without a "group" node every photo that is no panorama fails; without
   // "closeup" panoramas still work.
   qor::testing::TempFolder folder;
-  std::ifstream shipped(labels);
-  std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  std::string text = ::qor::testing::readFile(labels);
   std::string const outputInfo =
       testing::dataFile("SceneContentTagger/detection/detector_output_info.json");
   auto const without = [&](std::string const& name, char const* file) {
