@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "EngineFixture.hpp"
 #include "LogCapture.hpp"
+#include "QueryFixture.hpp"
 #include "StoredPhotos.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -54,13 +54,12 @@ CullingCluster cluster(Type type, Ids const& photos, CullingCluster::PhotoRegion
   return CullingCluster("c", type, photos, regions, false);
 }
 
-class CullingEngineTest : public fixture::EngineTest {
+class CullingEngineTest : public fixture::QueryTest {
  protected:
+  // The query tests' engine without the region taggers.
   fixture::EngineSettings engineSettings() const {
-    fixture::EngineSettings s = settings();
-    s.segmenters = {"WholeImageSegmenter", "FaceRegionSegmenter"};
-    s.featureTypes = {"FaceIdentityExtractor"};
-    s.automatedTaggers = {"CoreTestTagger"};
+    fixture::EngineSettings s = querySettings();
+    s.recommendationTaggers.clear();
     return s;
   }
 

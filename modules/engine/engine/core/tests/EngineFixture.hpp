@@ -125,12 +125,10 @@ struct EngineSettings {
   // The feature type the mapper codes.
   std::string mappedFeature = "CoreTestExtractor";
   std::map<std::string, std::string> thresholdsFiles;
-  std::uint32_t sessionLifetime = 180;
   bool thumbnails = false;
   std::uint32_t minimumImageDimension = 224;
   std::string tagReSortFeature;
   std::uint32_t reSortLimit = 5000;
-  std::uint32_t reSortMoveLimit = 100;
   // Plug-in name -> parameter name -> value.
   api::ApiInitializer::PluginParameters pluginParameters;
   std::string logFilename;
@@ -151,13 +149,13 @@ inline api::ApiInitializer initializerOf(EngineSettings const& s) {
     codeMeasures = {"matchHashes"};
   }
   return api::ApiInitializer(
-      s.sessionLifetime, "localhost", /*databaseTcpPort=*/5432, s.databaseName, "tessivuser", "",
-      s.databaseEnabled, s.automaticUpdates, s.lazyResources, /*nThreadsInitialization=*/1,
+      /*sessionLifetime=*/180, "localhost", /*databaseTcpPort=*/5432, s.databaseName, "tessivuser",
+      "", s.databaseEnabled, s.automaticUpdates, s.lazyResources, /*nThreadsInitialization=*/1,
       s.minimumImageDimension, /*minimumPreviewDimensionRaw=*/1280,
       /*minimumPreviewDimensionDng=*/4294967295U, s.thumbnails, s.segmenters, s.featureTypes,
       s.textEncoders, {"cosineDistance"}, measures, s.textEncoderAssignments, s.thresholdsFiles,
-      s.tagReSortFeature, {}, s.reSortLimit, s.reSortMoveLimit, mapperTypes, codeMeasures, mappers,
-      s.automatedTaggers, s.recommendationTaggers, {}, {}, s.pluginParameters,
+      s.tagReSortFeature, {}, s.reSortLimit, /*reSortMoveLimit=*/100, mapperTypes, codeMeasures,
+      mappers, s.automatedTaggers, s.recommendationTaggers, {}, {}, s.pluginParameters,
       api::InferenceEngine::CORE_ML, {}, {}, {}, s.pluginPath, /*sharedLibrariesPath=*/"",
       s.logFilename);
 }
