@@ -57,6 +57,33 @@ std::vector<std::vector<std::size_t>> balancedWorkItems(std::size_t n) {
   return items;
 }
 
+void runOnWorkers(std::size_t workers, WorkerBody const& work) {
+  std::atomic<bool> failed{false};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  auto const keepFailure = [&] {
+    std::lock_guard<std::mutex> const lock(failureMutex);
+    if (!failure) failure = std::current_exception();
+    failed.store(true);
+  };
+  auto const run = [&](std::size_t worker) {
+    try {
+      work(worker, failed);
+    } catch (...) {
+      keepFailure();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  try {
+    for (std::size_t worker = 0; worker < workers; ++worker) threads.emplace_back(run, worker);
+  } catch (...) {
+    keepFailure();
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void throwDuplicatesCanceled() { throw TessivException(error_handling::TASK_CANCELED, kCanceled); }
 
 AdjacencyMap determineAdjacencyMapOfRows(std::size_t n, RowScan const& scanRow, int numThreads,
@@ -75,50 +102,30 @@ AdjacencyMap determineAdjacencyMapOfRows(std::size_t n, RowScan const& scanRow, 
       std::min({static_cast<std::size_t>(numThreads), items.size(), hardware});
 
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::mutex failureMutex;
-  std::exception_ptr failure;
   std::vector<std::vector<std::pair<int, int>>> found(workers);
-  auto const work = [&](std::size_t worker) {
-    try {
-      std::vector<int> hits;
-      float pending = 0.0F;
-      unsigned done = 0;
-      for (;;) {
-        if (failed.load() || task.canceling()) break;
-        std::size_t const index = next.fetch_add(1);
-        if (index >= items.size()) break;
-        for (std::size_t const row : items[index]) {
-          hits.clear();
-          scanRow(row, hits);
-          for (int j : hits) found[worker].emplace_back(static_cast<int>(row), j);
-        }
-        if (reportProgress) {
-          pending += step;
-          if (++done % 10 == 0) {
-            task.addProgress(pending);
-            pending = 0.0F;
-          }
+  runOnWorkers(workers, [&](std::size_t worker, std::atomic<bool> const& failed) {
+    std::vector<int> hits;
+    float pending = 0.0F;
+    unsigned done = 0;
+    for (;;) {
+      if (failed.load() || task.canceling()) break;
+      std::size_t const index = next.fetch_add(1);
+      if (index >= items.size()) break;
+      for (std::size_t const row : items[index]) {
+        hits.clear();
+        scanRow(row, hits);
+        for (int j : hits) found[worker].emplace_back(static_cast<int>(row), j);
+      }
+      if (reportProgress) {
+        pending += step;
+        if (++done % 10 == 0) {
+          task.addProgress(pending);
+          pending = 0.0F;
         }
       }
-      if (reportProgress) task.addProgress(pending);
-    } catch (...) {
-      std::lock_guard<std::mutex> const lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-      failed.store(true);
     }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  try {
-    for (std::size_t worker = 0; worker < workers; ++worker) threads.emplace_back(work, worker);
-  } catch (...) {
-    std::lock_guard<std::mutex> const lock(failureMutex);
-    if (!failure) failure = std::current_exception();
-    failed.store(true);
-  }
-  for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
+    if (reportProgress) task.addProgress(pending);
+  });
   if (task.canceling()) throwDuplicatesCanceled();
   for (auto const& pairs : found) {
     for (auto const& [i, j] : pairs) _addPair(map, i, j);

@@ -39,6 +39,14 @@ using ResultClusters = std::vector<std::vector<DuplicateImageResult>>;
 // TessivException 602 "RequestHandler: FindDuplicateImagesRequest: Canceled".
 [[noreturn]] void throwDuplicatesCanceled();
 
+// Runs work(worker, failed) for every worker in [0, workers), each on a
+// thread of its own, and joins every started thread. The first exception a
+// worker throws, or starting a thread throws (no further thread starts
+// then), is kept and raises `failed`, which the other workers may read to
+// stop early; it is rethrown once all threads have ended.
+using WorkerBody = std::function<void(std::size_t worker, std::atomic<bool> const& failed)>;
+void runOnWorkers(std::size_t workers, WorkerBody const& work);
+
 // The rows of n elements in items of equal work: {i, n-2-i} for i < n/2
 // (row i compares with the n-1-i rows after it).
 std::vector<std::vector<std::size_t>> balancedWorkItems(std::size_t n);

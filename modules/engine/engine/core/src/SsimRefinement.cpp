@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <deque>
-#include <exception>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include <opencv2/imgproc.hpp>
@@ -45,37 +43,22 @@ std::vector<cv::Mat> loadThumbnailsForSsim(
   } else {
     std::mutex queueMutex;
     std::mutex loadedMutex;
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    auto const work = [&] {
-      try {
-        for (;;) {
-          std::string uri;
-          {
-            std::lock_guard<std::mutex> const lock(queueMutex);
-            if (queue.empty()) return;
-            uri = std::move(queue.front());
-            queue.pop_front();
-          }
-          cv::Mat picture = loadThumbnailForSSIM(uri);
-          std::lock_guard<std::mutex> const lock(loadedMutex);
-          loaded[uri] = std::move(picture);
-        }
-      } catch (...) {
-        std::lock_guard<std::mutex> const lock(failureMutex);
-        if (!failure) failure = std::current_exception();
-      }
-    };
-    std::vector<std::thread> workers;
-    std::size_t const count = std::min<std::size_t>(members.size(), threads);
-    try {
-      for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
-    } catch (...) {
-      std::lock_guard<std::mutex> const lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-    }
-    for (std::thread& worker : workers) worker.join();
-    if (failure) std::rethrow_exception(failure);
+    // Each worker drains the queue to its end, a failure elsewhere or not.
+    runOnWorkers(std::min<std::size_t>(members.size(), threads),
+                 [&](std::size_t /*worker*/, std::atomic<bool> const& /*failed*/) {
+                   for (;;) {
+                     std::string uri;
+                     {
+                       std::lock_guard<std::mutex> const lock(queueMutex);
+                       if (queue.empty()) return;
+                       uri = std::move(queue.front());
+                       queue.pop_front();
+                     }
+                     cv::Mat picture = loadThumbnailForSSIM(uri);
+                     std::lock_guard<std::mutex> const lock(loadedMutex);
+                     loaded[uri] = std::move(picture);
+                   }
+                 });
   }
   std::vector<cv::Mat> result;
   result.reserve(members.size());
