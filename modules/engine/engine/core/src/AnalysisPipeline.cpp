@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CoreTexts.hpp"
+#include "PhotoLoading.hpp"
 #include "RegistrationTexts.hpp"
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
@@ -33,10 +34,6 @@ using Assignments = std::map<std::string, std::set<std::string>>;
 void _log(std::string const& text) {
   logging::log(std::string(texts::kProcessImage) + text, texts::kLogStream, 0,
                logging::LogMsgType::Info);
-}
-
-bool _isTooSmall(qor::error_handling::AlgorithmsException const& e) {
-  return e.statusCode() == qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN;
 }
 
 [[noreturn]] void _throwUnknownRegion(std::string const& extractor) {

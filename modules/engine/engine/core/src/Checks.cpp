@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
 #include "PluginInfo.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 
@@ -13,41 +14,28 @@ namespace qor::tessiv::engine {
 
 using error_handling::TessivException;
 
-namespace {
-
-[[noreturn]] void _throw(error_handling::StatusCodes code, std::string_view text,
-                         std::string const& name = {}) {
-  throw TessivException(code, std::string(text) + name);
-}
-
-bool _contains(std::vector<std::string> const& names, std::string const& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-}  // namespace
-
 template <class Transaction>
 void RequestHandler<Transaction>::throwIfReset() const {
-  if (isReset_) _throw(error_handling::REQUEST_HANDLER_RESET, texts::kReset);
+  if (isReset_) detail::throwCheck(error_handling::REQUEST_HANDLER_RESET, texts::kReset);
 }
 
 template <class Transaction>
 void RequestHandler<Transaction>::throwIfDatabaseDisabled() const {
   if (!utility::Configuration::instance().databaseEnabled()) {
-    _throw(error_handling::DATABASE_DISABLED, texts::kDatabaseDisabled);
+    detail::throwCheck(error_handling::DATABASE_DISABLED, texts::kDatabaseDisabled);
   }
 }
 
 template <class Transaction>
 void RequestHandler<Transaction>::throwIfResourcesNotLoaded() const {
   if (!resourcesLoaded_.load())
-    _throw(error_handling::RESOURCES_NOT_LOADED, texts::kResourcesNotLoaded);
+    detail::throwCheck(error_handling::RESOURCES_NOT_LOADED, texts::kResourcesNotLoaded);
 }
 
 template <class Transaction>
 void RequestHandler<Transaction>::checkSegmenterType(std::string const& type) const {
   if (!_contains(segmenterTypes_, type)) {
-    _throw(error_handling::INVALID_ARGUMENT, texts::kUnknownSegmenterType, type);
+    detail::throwCheck(error_handling::INVALID_ARGUMENT, texts::kUnknownSegmenterType, type);
   }
 }
 
@@ -55,7 +43,7 @@ template <class Transaction>
 void RequestHandler<Transaction>::checkFeatureTypes(std::vector<std::string> const& types) const {
   for (std::string const& type : types) {
     if (!_contains(featureTypes_, type)) {
-      _throw(error_handling::INVALID_ARGUMENT, texts::kUnknownFeatureType, type);
+      detail::throwCheck(error_handling::INVALID_ARGUMENT, texts::kUnknownFeatureType, type);
     }
   }
 }
@@ -64,7 +52,7 @@ template <class Transaction>
 void RequestHandler<Transaction>::checkTaggerTypes(std::vector<std::string> const& types) const {
   for (std::string const& type : types) {
     if (!_contains(taggerTypes_, type)) {
-      _throw(error_handling::INVALID_ARGUMENT, texts::kUnknownTaggerType, type);
+      detail::throwCheck(error_handling::INVALID_ARGUMENT, texts::kUnknownTaggerType, type);
     }
   }
 }
@@ -74,7 +62,7 @@ auto RequestHandler<Transaction>::findFeatureExtractor(std::string const& type) 
     typename FeatureExtractors::iterator {
   auto const found = _findPlugin(featureExtractors_, type);
   if (found == featureExtractors_.end()) {
-    _throw(error_handling::INVALID_ARGUMENT, texts::kFeatureExtractorUnknown, type);
+    detail::throwCheck(error_handling::INVALID_ARGUMENT, texts::kFeatureExtractorUnknown, type);
   }
   return found;
 }
@@ -84,7 +72,7 @@ auto RequestHandler<Transaction>::findSegmenter(std::string const& type) ->
     typename Segmenters::iterator {
   auto const found = _findPlugin(segmenters_, type);
   if (found == segmenters_.end())
-    _throw(error_handling::INVALID_ARGUMENT, texts::kSegmenterUnknown, type);
+    detail::throwCheck(error_handling::INVALID_ARGUMENT, texts::kSegmenterUnknown, type);
   return found;
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "HandlerConvention.hpp"
+#include "PhotoAnalysis.hpp"
 #include "QueryTexts.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
@@ -152,9 +153,8 @@ FaceRegionMapping RequestHandler<Transaction>::getOldNewFaceRegionMapping(
     RegionTypes const& regionTypes) {
   FaceRegionMapping mapping;
   if (oldIds.empty()) return mapping;
-  RegisteredImage const identity =
-      image.hasCustomId() ? RegisteredImage(image.customId()) : RegisteredImage(image.fileUri());
-  FaceRegionsById const stored = _getRegisteredFaceRegions(identity, regionTypes, transaction_);
+  FaceRegionsById const stored =
+      _getRegisteredFaceRegions(_identityOf(image), regionTypes, transaction_);
   std::set<unsigned long long> kept;
   for (auto const& [globalIndex, oldId] : exchangeRegions) {
     if (stored.count(oldId) != 0) {

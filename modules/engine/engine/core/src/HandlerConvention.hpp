@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <boost/thread/locks.hpp>
 
@@ -19,6 +20,9 @@
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {
+
+// A text constant as the string a message is built from.
+inline std::string _text(std::string_view text) { return std::string(text); }
 
 // StatusReply(0, "<Request> was successful").
 template <class Request>

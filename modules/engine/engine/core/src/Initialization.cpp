@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HandlerConvention.hpp"
+#include "PluginInfo.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/logging/Logging.hpp"
@@ -32,12 +33,6 @@ namespace ops = database::operations;
 
 using error_handling::TessivException;
 using utility::Configuration;
-
-namespace {
-
-std::string _text(std::string_view text) { return std::string(text); }
-
-}  // namespace
 
 template <class Transaction>
 void RequestHandler<Transaction>::initialize() {
@@ -148,10 +143,7 @@ void RequestHandler<Transaction>::initialize() {
       if (configuration.bitcodeMapperAssignments().count(featureType) == 0) continue;
       std::string const tableName = bitcodeTableName(featureType);
       bitcodeTableNames_.emplace(featureType, tableName);
-      if (std::find(bitcodeMapperTypes_.begin(), bitcodeMapperTypes_.end(), tableName) ==
-          bitcodeMapperTypes_.end()) {
-        bitcodeMapperTypes_.push_back(tableName);
-      }
+      if (!_contains(bitcodeMapperTypes_, tableName)) bitcodeMapperTypes_.push_back(tableName);
       ops::StatusResult created;
       runOrThrow(ops::AddBitcodeTableOperation(tableName), created,
                  _text(texts::kAddBitcodeTableFailed));

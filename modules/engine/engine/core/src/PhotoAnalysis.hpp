@@ -2,7 +2,8 @@
 
 // What registration, completion and update share: the photo decoded for
 // analysis with its thumbnail, the key a photo is held and answered under,
-// and filing a photo's outcome in a reply's two maps.
+// the identity its results are stored under, and filing a photo's outcome
+// in a reply's two maps.
 
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/ImageAlias.hpp"
 #include "qor/tessiv/engine/ImageErrors.hpp"
+#include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/database/operations/AddErrorImageOperation.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
@@ -93,6 +95,20 @@ inline ImageBase _keyOf(ImageBase const& image, std::map<std::string, ImageAlias
                         bool storeOriginal) {
   ImageAlias const* alias = _aliasOf(image, aliases);
   return alias != nullptr && !storeOriginal ? ImageBase(*alias) : ImageBase(image);
+}
+
+// A photo named by its custom id when it has one, else by its file URI.
+inline RegisteredImage _identityOf(ImageBase const& image) {
+  return image.hasCustomId() ? RegisteredImage(image.customId()) : RegisteredImage(image.fileUri());
+}
+
+// The file of a registered photo with its properties and region, as loading
+// it for analysis reads them.
+inline UnregisteredImage _fileOf(RegisteredImage const& image) {
+  UnregisteredImage file(image.fileUri());
+  file.setImageProperties(image.imageProperties());
+  file.setImageRegion(image.imageRegion());
+  return file;
 }
 
 // Files a photo's outcome under the key's custom id when it has one, else

@@ -1,12 +1,14 @@
 #pragma once
 
-// Decoding a photo for plug-ins with the configured size minimums.
+// Decoding a photo for plug-ins with the configured size minimums, and a
+// plug-in's refusal of a photo below its own.
 
 #include <cstdint>
 #include <optional>
 
 #include <opencv2/core/mat.hpp>
 
+#include "qor/error_handling/AlgorithmsException.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/ImageBase.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
@@ -21,6 +23,11 @@ inline cv::Mat _loadPhoto(ImageBase const& image,
   return image_handler::loadResource(
       image, configuration.minimumImageDimension(), configuration.minimumPreviewDimensionRaw(),
       configuration.minimumPreviewDimensionDng(), minimumPreviewSquarePixel);
+}
+
+// Whether a plug-in refused the photo as smaller than its own minimum.
+inline bool _isTooSmall(qor::error_handling::AlgorithmsException const& e) {
+  return e.statusCode() == qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN;
 }
 
 }  // namespace qor::tessiv::engine

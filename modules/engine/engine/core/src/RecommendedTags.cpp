@@ -25,13 +25,7 @@ using messages::GetRecommendedTagsRequest;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 // Whether a plug-in refused the photo as too small for it (it is skipped).
-bool _isTooSmall(qor::error_handling::AlgorithmsException const& e) {
-  return e.statusCode() == qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN;
-}
-
 // The entry of the tagger for the region, created when there is none yet.
 LocalizedTaggingResults& _entryFor(std::vector<LocalizedTaggingResults>& entries,
                                    messages::SharedRegion const& region,
@@ -72,8 +66,7 @@ RequiredSegmenters _requiredSegmenters(
     if (selected.count(tagger->getName()) == 0) continue;
     auto& segmenters = required[tagger->getName()];
     for (std::string const& segmenter : tagger->getSegmenterNames()) {
-      if (std::find(loadedSegmenters.begin(), loadedSegmenters.end(), segmenter) ==
-          loadedSegmenters.end()) {
+      if (!_contains(loadedSegmenters, segmenter)) {
         throw TessivException(error_handling::SEGMENTER_TYPE_UNKNOWN,
                               _text(texts::kTagsSegmenterUnknown) + segmenter);
       }

@@ -49,10 +49,6 @@ std::map<std::string, std::string> _createFeatureBitcodeMap() {
   return mappers;
 }
 
-bool _names(std::vector<std::string> const& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
 
 template <class Transaction>
@@ -95,10 +91,10 @@ void RequestHandler<Transaction>::_loadPlugins() {
       configuration.recommendationTaggers(), pluginPath);
   featureTaggerAssignments_ = configuration.featureTaggerAssignments();
   taggerFeatureAssignments_ = configuration.taggerFeatureAssignments();
-  if (_names(configuration.featureTypes(), texts::kUnitTestExtractor)) {
+  if (_contains(configuration.featureTypes(), texts::kUnitTestExtractor)) {
     featureExtractors_.push_back(std::make_shared<utility::FeatureExtractorUnitTest>());
   }
-  if (_names(configuration.automatedTaggers(), texts::kUnitTestTagger)) {
+  if (_contains(configuration.automatedTaggers(), texts::kUnitTestTagger)) {
     automatedTaggers_.push_back(std::make_shared<utility::TaggerUnitTest>());
   }
 }
@@ -140,7 +136,7 @@ template <class Transaction>
 auto RequestHandler<Transaction>::getPluginInfos(std::deque<std::string> const& names) const
     -> PluginInfoList {
   auto const selected = [&](algorithms::Module const& plugin) {
-    return names.empty() || std::find(names.begin(), names.end(), plugin.getName()) != names.end();
+    return names.empty() || _contains(names, plugin.getName());
   };
   PluginInfoList infos;
   for (auto const& segmenter : segmenters_) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HandlerConvention.hpp"
+#include "PhotoLoading.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
 
 namespace qor::tessiv::engine {
@@ -36,7 +37,7 @@ auto RequestHandler<Transaction>::answerSearch(Body&& body) -> Reply {
     return std::make_unique<messages::StatusReply>(e.statusCode(),
                                                    requestPrefix<PrefixOf>() + e.description());
   } catch (qor::error_handling::AlgorithmsException const& e) {
-    if (e.statusCode() == qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN) {
+    if (_isTooSmall(e)) {
       return std::make_unique<messages::StatusReply>(error_handling::IMAGE_TOO_SMALL, e.what());
     }
     return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR,

@@ -46,8 +46,6 @@ using TaggerInfos = std::map<std::string, ops::PluginVersion>;
   throw TessivException(code, text);
 }
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 // The custom taggers as (name, (0, 0)), loaded automated taggers by their
 // module; 100 for any other name.
 template <class Taggers>

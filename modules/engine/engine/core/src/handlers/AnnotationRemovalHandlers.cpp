@@ -38,8 +38,6 @@ using utility::Configuration;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 CustomTaggers _customTaggers() {
   Configuration const& configuration = Configuration::instance();
   return {configuration.customTagger(), configuration.customPersonTagger(),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../HandlerConvention.hpp"
+#include "../PluginInfo.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetDescriptorOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesForBitcodeRepairOperation.hpp"
@@ -47,7 +48,7 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
     for (auto const& [featureType, version] : plugins) featureTypes.insert(featureType);
   }
   for (std::string const& featureType : featureTypes) {
-    if (std::find(featureTypes_.begin(), featureTypes_.end(), featureType) == featureTypes_.end()) {
+    if (!_contains(featureTypes_, featureType)) {
       throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
                             std::string(texts::kRepairNotAFeature) + featureType);
     }

@@ -24,8 +24,6 @@ using DistanceLimits = utility::FeatureThresholds::DistanceLimits;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 unsigned _number(DistanceLimitApplication application) {
   return static_cast<unsigned>(application);
 }

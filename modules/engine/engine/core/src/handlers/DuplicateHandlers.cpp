@@ -13,6 +13,7 @@
 #include "../DuplicateClusters.hpp"
 #include "../HandlerConvention.hpp"
 #include "../ImageChecks.hpp"
+#include "../PluginInfo.hpp"
 #include "../SearchTexts.hpp"
 #include "../SsimRefinement.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"
@@ -43,10 +44,8 @@ using CodeNames = std::map<std::string, std::string>;
   throw TessivException(code, std::string(texts::kDuplicatesPrefix) + text);
 }
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 void _checkLoaded(std::vector<std::string> const& featureTypes, std::string const& type) {
-  if (std::find(featureTypes.begin(), featureTypes.end(), type) == featureTypes.end()) {
+  if (!_contains(featureTypes, type)) {
     _fail(error_handling::INVALID_ARGUMENT, _text(texts::kDuplicatesUnknownFeature) + type + ".");
   }
 }

@@ -29,8 +29,6 @@ using messages::UpdateFileUrisRequest;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 std::unique_ptr<messages::Reply> _status(error_handling::StatusCodes code, std::string text) {
   return std::make_unique<StatusReply>(code, std::move(text));
 }

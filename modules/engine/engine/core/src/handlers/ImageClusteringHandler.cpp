@@ -13,6 +13,7 @@
 
 #include "../HandlerConvention.hpp"
 #include "../ImageChecks.hpp"
+#include "../PluginInfo.hpp"
 #include "../RegionFeatureRoutines.hpp"
 #include "../RegionRoutines.hpp"
 #include "../SearchRoutines.hpp"
@@ -69,8 +70,7 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(ImageClusteringRequest const& request) -> Reply {
   return answer<ImageClusteringRequest>([&]() -> Reply {
     std::string const& feature = request.featureType();
-    if (std::none_of(featureExtractors_.begin(), featureExtractors_.end(),
-                     [&](auto const& extractor) { return extractor->getName() == feature; })) {
+    if (_findPlugin(featureExtractors_, feature) == featureExtractors_.end()) {
       _fail(error_handling::INVALID_ARGUMENT, "Clustering feature not available");
     }
     std::vector<RegisteredImage> const& photos = request.registeredImages();

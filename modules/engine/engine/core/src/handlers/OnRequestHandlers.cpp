@@ -39,8 +39,6 @@ using utility::Configuration;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 // The smallest local index from 0 on that no stored region holds.
 int _firstFreeLocalIndex(ops::RegionsResult const& stored) {
   std::set<int> taken;
@@ -83,15 +81,14 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(CalculateRegionsRequest const& request) -> Reply {
   return answer<CalculateRegionsRequest>([&]() -> Reply {
     for (std::string const& type : request.segmenterTypes()) {
-      if (std::find(segmenterTypes_.begin(), segmenterTypes_.end(), type) ==
-          segmenterTypes_.end()) {
+      if (!_contains(segmenterTypes_, type)) {
         throw TessivException(error_handling::SEGMENTER_TYPE_UNKNOWN,
                               _text(texts::kCalculateSegmenterUnknown) + type);
       }
     }
     auto const selected = [&](std::string const& name) {
       auto const& types = request.segmenterTypes();
-      return types.empty() || std::find(types.begin(), types.end(), name) != types.end();
+      return types.empty() || _contains(types, name);
     };
     ImageWrapper photo(_loadPhoto(request.unregisteredImage()));
     messages::UnregisteredRegionsReply::UnregisteredRegions regions;
@@ -114,8 +111,7 @@ auto RequestHandler<Transaction>::handle(GetDescriptorsRequest const& request) -
     std::vector<std::shared_ptr<algorithms::fe::FeatureExtractor>> selected;
     for (auto const& extractor : featureExtractors_) {
       auto const& types = request.featureTypes();
-      if (!request.hasFeatureTypes() ||
-          std::find(types.begin(), types.end(), extractor->getName()) != types.end()) {
+      if (!request.hasFeatureTypes() || _contains(types, extractor->getName())) {
         selected.push_back(extractor);
       }
     }

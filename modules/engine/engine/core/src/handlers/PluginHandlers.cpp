@@ -74,20 +74,13 @@ auto RequestHandler<Transaction>::handle(messages::RemovePluginsRequest const& r
                               std::string(texts::kRemoveAutomatedTaggers));
       }
     }
-    std::set<std::string> configuredFeatureTypes;
-    std::set<std::string> configuredTables;
-    for (auto const& extractor : featureExtractors_) {
-      configuredFeatureTypes.insert(extractor->getName());
-      auto const table = bitcodeTableNames_.find(extractor->getName());
-      if (table != bitcodeTableNames_.end()) configuredTables.insert(table->second);
-    }
     ops::StatusResult removed;
     run<messages::RemovePluginsRequest>(
         ops::RemovePluginsOperation(
             {request.featureTypes().begin(), request.featureTypes().end()},
             {request.bitcodeMapperTypes().begin(), request.bitcodeMapperTypes().end()},
-            {request.taggerTypes().begin(), request.taggerTypes().end()}, configuredFeatureTypes,
-            configuredTables),
+            {request.taggerTypes().begin(), request.taggerTypes().end()}, _setOf(featureTypes_),
+            _setOf(bitcodeMapperTypes_)),
         removed);
     // A recommendation tagger still loaded can store data again at once.
     for (std::string const& name : request.taggerTypes()) {

@@ -38,16 +38,6 @@ using messages::RegisterImagesRequest;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
-// The names of the plug-ins of a list.
-template <class Plugins>
-std::set<std::string> _namesOf(Plugins const& plugins) {
-  std::set<std::string> names;
-  for (auto const& plugin : plugins) names.insert(plugin->getName());
-  return names;
-}
-
 // A photo's failure as its status, texts after `prefix`; a failure that
 // ends the whole request passes on.
 template <class Work>
@@ -117,8 +107,8 @@ Status RequestHandler<Transaction>::registerImage(UnregisteredImage const& image
     bool partial = false;
     if (analyze) {
       ImageWrapper wrapper = _loadImage(image, transaction_, &thumbnail);
-      std::set<std::string> const taggers = _namesOf(automatedTaggers_);
-      std::set<std::string> const features = _namesOf(featureExtractors_);
+      std::set<std::string> const taggers = _setOf(taggerTypes_);
+      std::set<std::string> const features = _setOf(featureTypes_);
       logging::log(_text(texts::kProcessImageOf) + image.fileUri() + _text(texts::kQuote),
                    texts::kLogStream, 0, logging::LogMsgType::Info);
       std::deque<std::string> processed;
@@ -228,18 +218,15 @@ Status RequestHandler<Transaction>::completeImage(RegisteredImage const& image,
     }
     std::set<std::string> missingTaggers;
     std::set<std::string> missingFeatures;
-    for (std::string const& name : _namesOf(automatedTaggers_)) {
+    for (std::string const& name : taggerTypes_) {
       if (appliedNames.count(name) == 0) missingTaggers.insert(name);
     }
-    for (std::string const& name : _namesOf(featureExtractors_)) {
+    for (std::string const& name : featureTypes_) {
       if (appliedNames.count(name) == 0) missingFeatures.insert(name);
     }
     if (missingTaggers.empty() && missingFeatures.empty()) return Status();
 
-    UnregisteredImage file(image.fileUri());
-    file.setImageProperties(image.imageProperties());
-    file.setImageRegion(image.imageRegion());
-    ImageWrapper wrapper = _loadImage(file, transaction_, nullptr);
+    ImageWrapper wrapper = _loadImage(_fileOf(image), transaction_, nullptr);
     std::deque<std::string> processed;
     ops::TaggingResultMap tags;
     ops::RegionFeaturesMap regions;

@@ -27,12 +27,6 @@ using error_handling::TessivException;
 using messages::RotateRegionsForImagesRequest;
 using messages::UpdatedRegionsReply;
 
-namespace {
-
-std::string _text(std::string_view text) { return std::string(text); }
-
-}  // namespace
-
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RotateRegionsForImagesRequest const& request) -> Reply {
   return answer<RotateRegionsForImagesRequest>([&]() -> Reply {

@@ -15,6 +15,7 @@
 
 #include "../ImageChecks.hpp"
 #include "../PhotoLoading.hpp"
+#include "../PluginInfo.hpp"
 #include "../RegionDescriptors.hpp"
 #include "../RegionFeatureRoutines.hpp"
 #include "../SearchConvention.hpp"
@@ -36,8 +37,6 @@ using messages::GetSimilarFacesRequest;
 using messages::SimilarFacesImagesReply;
 
 namespace {
-
-std::string _text(std::string_view text) { return std::string(text); }
 
 // (image id, region id, distance), by ascending distance.
 using FaceRows = std::vector<std::tuple<unsigned long long, unsigned long long, float>>;
@@ -177,7 +176,7 @@ auto RequestHandler<Transaction>::handle(GetSimilarFacesRequest const& request) 
     if (request.hasUnregisteredImageRegions() || request.hasRegisteredImageUnregisteredRegions()) {
       auto const extractor = findFeatureExtractor(featureType);
       auto const& handled = (*extractor)->getSegmenterNames();
-      if (std::find(handled.begin(), handled.end(), segmenterType) == handled.end()) {
+      if (!_contains(handled, segmenterType)) {
         throw TessivException(error_handling::INVALID_ARGUMENT,
                               _text(texts::kFacesSegmenterType) + segmenterType +
                                   _text(texts::kFacesUnknownToFeatureType) + featureType);

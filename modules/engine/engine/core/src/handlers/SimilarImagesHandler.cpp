@@ -10,6 +10,7 @@
 
 #include "../ImageChecks.hpp"
 #include "../PhotoLoading.hpp"
+#include "../PluginInfo.hpp"
 #include "../QueryTexts.hpp"
 #include "../RegionRoutines.hpp"
 #include "../SearchConvention.hpp"
@@ -35,8 +36,6 @@ using utility::Configuration;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 std::string _quoted(std::string const& text) { return "\"" + text + "\""; }
 
 }  // namespace
@@ -46,13 +45,11 @@ std::vector<std::string> RequestHandler<Transaction>::_selectFeatureTypes(
     std::vector<std::string> const& requested) const {
   std::vector<std::string> selected;
   for (std::string const& loaded : featureTypes_) {
-    if (std::find(requested.begin(), requested.end(), loaded) != requested.end()) {
-      selected.push_back(loaded);
-    }
+    if (_contains(requested, loaded)) selected.push_back(loaded);
   }
   if (selected.size() != requested.size()) {
     for (std::string const& type : requested) {
-      if (std::find(selected.begin(), selected.end(), type) == selected.end()) {
+      if (!_contains(selected, type)) {
         throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
                               _text(texts::kFeatureTypeUnknown) + type);
       }
@@ -65,7 +62,7 @@ template <class Transaction>
 std::set<std::string> RequestHandler<Transaction>::_neededSegmenters(
     std::string const& compared, std::vector<std::string> const& featureTypes) const {
   auto const isLoaded = [this](std::string const& type) {
-    return std::find(segmenterTypes_.begin(), segmenterTypes_.end(), type) != segmenterTypes_.end();
+    return _contains(segmenterTypes_, type);
   };
   if (!isLoaded(compared)) {
     throw TessivException(error_handling::SEGMENTER_TYPE_UNKNOWN,
@@ -73,10 +70,7 @@ std::set<std::string> RequestHandler<Transaction>::_neededSegmenters(
   }
   std::set<std::string> needed;
   for (auto const& extractor : featureExtractors_) {
-    if (std::find(featureTypes.begin(), featureTypes.end(), extractor->getName()) ==
-        featureTypes.end()) {
-      continue;
-    }
+    if (!_contains(featureTypes, extractor->getName())) continue;
     for (std::string const& type : extractor->getSegmenterNames()) {
       if (!isLoaded(type)) {
         throw TessivException(error_handling::SEGMENTER_TYPE_UNKNOWN,
@@ -154,9 +148,7 @@ void RequestHandler<Transaction>::_addUnregisteredExample(
   int const index = regions.front()->getGlobalIndex();
   DescriptionRecord<UnregisteredImage> record(image);
   for (std::string& featureType : featureTypes) {
-    auto const extractor =
-        std::find_if(featureExtractors_.begin(), featureExtractors_.end(),
-                     [&](auto const& loaded) { return loaded->getName() == featureType; });
+    auto const extractor = _findPlugin(featureExtractors_, featureType);
     if (extractor == featureExtractors_.end()) continue;
     // One extractor at a time, each on a thread of its own, as plug-ins may
     // keep per-thread state.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "../PluginInfo.hpp"
 #include "../QueryTexts.hpp"
 #include "../RegionRoutines.hpp"
 #include "../SearchConvention.hpp"
@@ -26,7 +27,7 @@ auto RequestHandler<Transaction>::handle(GetImagesByTextDescriptionRequest const
     std::shared_ptr<RetrievalSession> const session = retrievalSessionManager_.newSession();
     SessionEnd const end(*session);
     std::string featureType = request.featureType();
-    if (std::find(featureTypes_.begin(), featureTypes_.end(), featureType) == featureTypes_.end()) {
+    if (!_contains(featureTypes_, featureType)) {
       throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
                             std::string(texts::kFeatureTypeUnknown) + featureType);
     }
@@ -36,9 +37,7 @@ auto RequestHandler<Transaction>::handle(GetImagesByTextDescriptionRequest const
       throw TessivException(error_handling::UNEXPECTED_DESCRIPTOR_COUNT,
                             std::string(texts::kNoTextEncoderAssigned) + featureType);
     }
-    auto const encoder =
-        std::find_if(textEncoders_.begin(), textEncoders_.end(),
-                     [&](auto const& loaded) { return loaded->getName() == assigned->second; });
+    auto const encoder = _findPlugin(textEncoders_, assigned->second);
     if (encoder == textEncoders_.end()) {
       throw TessivException(error_handling::INVALID_ARGUMENT,
                             std::string(texts::kTextEncoderNotLoaded) + featureType +

@@ -13,6 +13,7 @@
 #include "../HandlerConvention.hpp"
 #include "../ImageChecks.hpp"
 #include "../PhotoAnalysis.hpp"
+#include "../PluginInfo.hpp"
 #include "../RegionRoutines.hpp"
 #include "../RegistrationTexts.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
@@ -34,19 +35,12 @@ using messages::UpdateImagesRequest;
 
 namespace {
 
-std::string _text(std::string_view text) { return std::string(text); }
-
 // The face kinds a face segmenter finds; faces added from outside (6) are
 // never matched.
 RegionTypes const& _faceTypesForMatching() {
   static RegionTypes const types{algorithms::segmentation::FACE_REGION_0,
                                  algorithms::segmentation::FACE_REGION_1};
   return types;
-}
-
-// A photo named by its custom id when it has one, else by its file URI.
-RegisteredImage _identityOf(ImageBase const& image) {
-  return image.hasCustomId() ? RegisteredImage(image.customId()) : RegisteredImage(image.fileUri());
 }
 
 using Outcome = std::pair<Status, FaceRegionMapping>;
@@ -92,8 +86,7 @@ auto RequestHandler<Transaction>::updateImage(
     std::set<std::string> const& taggerUpdateAnnotationsModeExcludedTaggerTypes,
     bool matchFaceRegions) -> std::pair<Status, FaceRegionMapping> {
   ImageAlias const* alias = _aliasOf(image, aliases);
-  RegisteredImage const target =
-      _identityOf(alias != nullptr && !storeOriginal ? ImageBase(*alias) : ImageBase(image));
+  RegisteredImage const target = _identityOf(_keyOf(image, aliases, storeOriginal));
   try {
     if (storeOriginal) {
       if (!_isImageRegistered(image, /*byFileUri=*/false, transaction_)) {
@@ -118,11 +111,8 @@ auto RequestHandler<Transaction>::updateImage(
     if (alias != nullptr) stored.push_back(*alias);
 
     try {
-      UnregisteredImage file(image.fileUri());
-      file.setImageProperties(image.imageProperties());
-      file.setImageRegion(image.imageRegion());
       std::vector<unsigned char> thumbnail;
-      ImageWrapper wrapper = _loadImage(file, transaction_, &thumbnail);
+      ImageWrapper wrapper = _loadImage(_fileOf(image), transaction_, &thumbnail);
 
       bool const fullUpdate = featureTypes.empty() && taggerTypes.empty();
       std::set<std::string> taggersToRun;
@@ -177,7 +167,7 @@ auto RequestHandler<Transaction>::updateImage(
       FaceRegionMatches exchangeRegions;
       std::vector<unsigned long long> oldFaceIds;
       std::string const faceSegmenter = utility::Configuration::instance().faceRegionSegmenter();
-      if (std::find(processed.begin(), processed.end(), faceSegmenter) != processed.end()) {
+      if (_contains(processed, faceSegmenter)) {
         NewFaceRegions const found =
             _extractFaceRegions(regions, _faceTypesForMatching(), faceSegmenter);
         // A face the user removed stays removed: neither stored nor tagged.
@@ -202,9 +192,8 @@ auto RequestHandler<Transaction>::updateImage(
         recorded.insert(recorded.end(), keptTaggers.begin(), keptTaggers.end());
       }
       PluginInfoList const plugins = getPluginInfos(recorded);
-      std::set<std::string> configured;
-      for (auto const& tagger : automatedTaggers_) configured.insert(tagger->getName());
-      for (auto const& extractor : featureExtractors_) configured.insert(extractor->getName());
+      std::set<std::string> configured = _setOf(taggerTypes_);
+      configured.insert(featureTypes_.begin(), featureTypes_.end());
 
       for (ImageBase const& identity : stored) {
         ops::StatusResult result;
