@@ -64,7 +64,9 @@ TEST(AdjacencyMapTest, ThreadedMapsEqualTheSingleThreadedOneAndAddTheirProgress)
           pairsOf(determineAdjacencyMap(elements, 1.5F, squared, threads, threaded, true, 0.5F)),
           expected)
           << n << " " << threads;
-      if (n >= 2) EXPECT_NEAR(threaded.progress().first, 60.0F, 1e-3F) << n << " " << threads;
+      if (n >= 2) {
+        EXPECT_NEAR(threaded.progress().first, 60.0F, 1e-3F) << n << " " << threads;
+      }
     }
   }
 }
