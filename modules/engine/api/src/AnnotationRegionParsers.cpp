@@ -3,6 +3,22 @@
 #include "ParserSupport.hpp"
 #include "ParserTexts.hpp"
 #include "qor/tessiv/api/ApiRequestParser.hpp"
+#include "qor/tessiv/engine/messages/requests/AddAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/AddRegionRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CalculateRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ConfirmAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationListRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationsByCustomIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationsWithConfidencesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRecommendedTagsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsByIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveAnnotationRelationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveFaceRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RenameCustomAnnotationRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RotateRegionsForImagesRequest.hpp"
 
 namespace qor::tessiv::api {
 

@@ -3,6 +3,21 @@
 #include "ParserSupport.hpp"
 #include "ParserTexts.hpp"
 #include "qor/tessiv/api/ApiRequestParser.hpp"
+#include "qor/tessiv/engine/messages/requests/CompleteImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/DeregisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDescriptorsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetErrorImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetFileUrisByIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetIdsByFileUrisRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesInDirectoryRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesWithSpecialStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetPluginVersionInformationRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetTessivInfoRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetThumbnailsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateFileUrisRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::api {
 

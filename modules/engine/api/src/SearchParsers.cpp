@@ -4,6 +4,13 @@
 #include "ParserSupport.hpp"
 #include "ParserTexts.hpp"
 #include "qor/tessiv/api/ApiRequestParser.hpp"
+#include "qor/tessiv/engine/messages/requests/ConvertDistanceLimitRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDistanceLimitRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesByTextDescriptionRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetSimilarFacesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetSimilarImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ImageClusteringRequest.hpp"
 
 namespace qor::tessiv::api {
 

@@ -3,6 +3,20 @@
 #include "ParserSupport.hpp"
 #include "ParserTexts.hpp"
 #include "qor/tessiv/api/ApiRequestParser.hpp"
+#include "qor/tessiv/engine/messages/requests/AddUpdateStepRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/BackupDatabaseRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CancelAsyncTaskRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/FilterDuplicateImagesByFileHashesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/FindDuplicateImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskResultRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetEntireImageRegionIdRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetNumberOfImagesRequiringBitcodeRepairRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ImageSortingRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/PerformAutoCullingRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemovePluginsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RepairBitcodesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateTaggerRequest.hpp"
 
 namespace qor::tessiv::api {
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "ParserTestSupport.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesByTextDescriptionRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetSimilarFacesRequest.hpp"
 #include "qor/testing/SmallStackThread.hpp"
 
 namespace qor::tessiv::api {

@@ -20,7 +20,7 @@
 #include "ApiTestSupport.hpp"
 #include "qor/tessiv/api/ApiResponseComposer.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
-#include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/tessiv/engine/messages/requests/LoadResourcesRequest.hpp"
 #include "qor/testing/LogCapture.hpp"
 #include "qor/testing/MustFinish.hpp"
 

@@ -10,6 +10,17 @@
 
 #include "ParserTestSupport.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/tessiv/engine/messages/requests/AddRegionRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CompleteImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ConvertDistanceLimitRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDistanceLimitRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRecommendedTagsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetSimilarFacesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetSimilarImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::api {
 namespace {

@@ -8,6 +8,20 @@
 
 #include "ParserTestSupport.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/tessiv/engine/messages/requests/AddAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ConfirmAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/DeregisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationsByCustomIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationsWithConfidencesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetErrorImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesWithSpecialStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetThumbnailsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ImageClusteringRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveAnnotationRelationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveFaceRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::api {
 namespace {

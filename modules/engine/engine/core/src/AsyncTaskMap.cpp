@@ -6,6 +6,7 @@
 
 #include "CoreTexts.hpp"
 #include "qor/logging/Logging.hpp"
+#include "qor/tessiv/engine/core/AsyncTask.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {

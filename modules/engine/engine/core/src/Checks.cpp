@@ -8,6 +8,8 @@
 #include "HandlerConvention.hpp"
 #include "ImageChecks.hpp"
 #include "PluginInfo.hpp"
+#include "qor/algorithms/fe/FeatureExtractor.hpp"
+#include "qor/algorithms/segmentation/Segmenter.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 
 namespace qor::tessiv::engine {

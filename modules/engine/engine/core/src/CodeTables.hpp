@@ -17,4 +17,12 @@ inline std::string codeTableName(
   return mapper + "_" + featureType + "_C" + std::to_string(c) + "Q" + std::to_string(q);
 }
 
+// The code table stem of a feature type with a mapper assignment in the
+// configuration in force: "<mapper>_<feature>_C<C>Q<Q>". std::out_of_range
+// without an assignment.
+inline std::string bitcodeTableName(std::string const& featureType) {
+  return codeTableName(
+      featureType, utility::Configuration::instance().bitcodeMapperAssignments().at(featureType));
+}
+
 }  // namespace qor::tessiv::engine

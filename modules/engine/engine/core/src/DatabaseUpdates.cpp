@@ -10,6 +10,8 @@
 
 #include "HandlerConvention.hpp"
 #include "PluginInfo.hpp"
+#include "qor/algorithms/fe/FeatureExtractor.hpp"
+#include "qor/algorithms/tagging/Tagger.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnAnalysisStatusToTableImages.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateOperationAddColumnImagesCountToTableAnnotations.hpp"

@@ -11,6 +11,7 @@
 #include "PhotoAnalysis.hpp"
 #include "QueryTexts.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetRegionsDetachmentsOperation.hpp"
 #include "qor/tessiv/engine/database/results/RegionsDetachmentsResult.hpp"
@@ -65,9 +66,9 @@ NewFaceRegions _extractFaceRegions(ops::RegionFeaturesMap const& regionFeatures,
   return faces;
 }
 
-template <class Transaction>
 FaceRegionsById _getRegisteredFaceRegions(RegisteredImage const& registeredImage,
-                                          RegionTypes const& regionTypes, Transaction& transaction,
+                                          RegionTypes const& regionTypes,
+                                          EngineTransaction& transaction,
                                           algorithms::misc::ImageWrapper* image) {
   std::string const segmenter(texts::kFaceRegionSegmenter);
   RegionsOfImage const regions =
@@ -84,7 +85,7 @@ ExistingFaceRegions RequestHandler<Transaction>::getFaceRegionDetachments(
     RegisteredImage const& image) {
   std::string const& faceSegmenter = Configuration::instance().faceRegionSegmenter();
   ops::RegionsDetachmentsResult rows;
-  runOrThrow(ops::GetRegionsDetachmentsOperation(image, faceSegmenter), rows,
+  runOrThrow(transaction_, ops::GetRegionsDetachmentsOperation(image, faceSegmenter), rows,
              operationPrefix<ops::GetRegionsDetachmentsOperation>(texts::kHandler));
   ExistingFaceRegions faces;
   for (auto const& [imageId, data, type, plugin] : rows.elements()) {
@@ -181,9 +182,6 @@ FaceRegionMapping RequestHandler<Transaction>::getOldNewFaceRegionMapping(
   return mapping;
 }
 
-template FaceRegionsById _getRegisteredFaceRegions(RegisteredImage const&, RegionTypes const&,
-                                                   EngineTransaction&,
-                                                   algorithms::misc::ImageWrapper*);
 template ExistingFaceRegions RequestHandler<EngineTransaction>::getFaceRegionDetachments(
     RegisteredImage const&);
 template FaceRegionMatches RequestHandler<EngineTransaction>::matchFaceRegionsWithExisting(

@@ -27,13 +27,9 @@ NewFaceRegions _extractFaceRegions(database::operations::RegionFeaturesMap const
 // The photo's stored regions of the segmenter "FaceRegionSegmenter" of the
 // given types by region id, placed on the image when one is given. The
 // errors of _getRegisteredRegions.
-template <class Transaction>
 FaceRegionsById _getRegisteredFaceRegions(RegisteredImage const& registeredImage,
-                                          RegionTypes const& regionTypes, Transaction& transaction,
+                                          RegionTypes const& regionTypes,
+                                          EngineTransaction& transaction,
                                           algorithms::misc::ImageWrapper* image = nullptr);
-
-extern template FaceRegionsById _getRegisteredFaceRegions(RegisteredImage const&,
-                                                          RegionTypes const&, EngineTransaction&,
-                                                          algorithms::misc::ImageWrapper*);
 
 }  // namespace qor::tessiv::engine

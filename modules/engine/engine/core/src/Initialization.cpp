@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CodeTables.hpp"
 #include "HandlerConvention.hpp"
 #include "PluginInfo.hpp"
 #include "qor/algorithms/Plugin.hpp"
@@ -34,6 +35,20 @@ namespace ops = database::operations;
 using error_handling::TessivException;
 using utility::Configuration;
 
+namespace {
+
+// Gives a plug-in its network factory (when it is assigned networks) and the
+// plug-in parameters.
+void _prepare(algorithms::Module& plugin) {
+  Configuration const& configuration = Configuration::instance();
+  if (configuration.neuralNetAssignments().count(plugin.getName()) != 0) {
+    plugin.setNeuralNetFactory(&algorithms::misc::NeuralNetFactory::instance());
+  }
+  plugin.setPluginParameters(configuration.pluginParameters());
+}
+
+}  // namespace
+
 template <class Transaction>
 void RequestHandler<Transaction>::initialize() {
   Configuration const& configuration = Configuration::instance();
@@ -56,7 +71,7 @@ void RequestHandler<Transaction>::initialize() {
   // The control tables come with the file; the engine never creates them.
   for (std::string_view const table : {texts::kVersionTable, texts::kUpdateTable}) {
     ops::ExistenceResult exists;
-    runOrThrow(ops::CheckTableExistenceOperation(_text(table)), exists,
+    runOrThrow(transaction_, ops::CheckTableExistenceOperation(_text(table)), exists,
                _text(texts::kCheckTableFailed));
     if (!exists.exists()) {
       throw TessivException(
@@ -66,11 +81,13 @@ void RequestHandler<Transaction>::initialize() {
   }
 
   ops::TessivVersionInfosResult versions;
-  runOrThrow(ops::GetTessivVersionInfosOperation(), versions, _text(texts::kGetVersionsFailed));
+  runOrThrow(transaction_, ops::GetTessivVersionInfosOperation(), versions,
+             _text(texts::kGetVersionsFailed));
   std::string history = _text(texts::kVersionHistory);
   if (versions.elements().empty()) {
     ops::StatusResult added;
     runOrThrow(
+        transaction_,
         ops::AddTessivVersionInfoOperation(texts::kEngineVersionMajor, texts::kEngineVersionMinor),
         added, _text(texts::kAddVersionFailed));
     history += std::to_string(texts::kEngineVersionMajor) + "." +
@@ -82,13 +99,15 @@ void RequestHandler<Transaction>::initialize() {
   logging::log(history, texts::kLogStream, 0, logging::LogMsgType::Status);
 
   ops::DatabaseUpdateInfosResult markers;
-  runOrThrow(ops::GetDatabaseUpdateInfosOperation(), markers, _text(texts::kGetMarkersFailed));
+  runOrThrow(transaction_, ops::GetDatabaseUpdateInfosOperation(), markers,
+             _text(texts::kGetMarkersFailed));
   processDatabaseUpdatesIfNecessary(configuration.performAutomaticDatabaseUpdates(),
                                     markers.databaseUpdateInfos(), transaction_);
 
   auto const addPlugin = [&](algorithms::Module const& plugin, std::string const& failurePrefix) {
     ops::StatusResult added;
-    runOrThrow(ops::AddPluginOperation(plugin.getName(), plugin.getMajorVersion(),
+    runOrThrow(transaction_,
+               ops::AddPluginOperation(plugin.getName(), plugin.getMajorVersion(),
                                        plugin.getMinorVersion()),
                added, failurePrefix);
   };
@@ -106,7 +125,7 @@ void RequestHandler<Transaction>::initialize() {
     }
     addPlugin(*extractor, _text(texts::kAddPluginFailed));
     ops::StatusResult created;
-    runOrThrow(ops::AddDescriptorTableOperation(name), created,
+    runOrThrow(transaction_, ops::AddDescriptorTableOperation(name), created,
                _text(texts::kAddDescriptorTableFailed));
   }
 
@@ -130,7 +149,7 @@ void RequestHandler<Transaction>::initialize() {
         configuration.fullSizeTagger()}) {
     ops::StatusResult added;
     runOrThrow(
-        ops::AddPluginOperation(custom, 0, 0), added,
+        transaction_, ops::AddPluginOperation(custom, 0, 0), added,
         _text(texts::kAddNamedPluginFailed) + custom + _text(texts::kAddNamedPluginFailedEnd));
   }
 
@@ -145,7 +164,7 @@ void RequestHandler<Transaction>::initialize() {
       bitcodeTableNames_.emplace(featureType, tableName);
       if (!_contains(bitcodeMapperTypes_, tableName)) bitcodeMapperTypes_.push_back(tableName);
       ops::StatusResult created;
-      runOrThrow(ops::AddBitcodeTableOperation(tableName), created,
+      runOrThrow(transaction_, ops::AddBitcodeTableOperation(tableName), created,
                  _text(texts::kAddBitcodeTableFailed));
       auto& mapper = *bitcodeMappers_.at(featureType);
       addPlugin(mapper, _text(texts::kAddPluginFailed));

@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "HandlerConvention.hpp"
+#include "LifeCycle.hpp"
+#include "qor/algorithms/fe/FeatureExtractor.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
+#include "qor/algorithms/segmentation/Segmenter.hpp"
+#include "qor/algorithms/tagging/Tagger.hpp"
+#include "qor/algorithms/text_encoder/TextEncoder.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
 #include "qor/tessiv/engine/database/utility/make_static.hpp"
 
 namespace qor::tessiv::engine {
@@ -32,6 +38,11 @@ void _closePool() {
 }
 
 }  // namespace
+
+void reopenPool() {
+  _closePool();
+  _pool().reinitialize();
+}
 
 template <class Transaction>
 void RequestHandler<Transaction>::loadResources() {
@@ -70,7 +81,7 @@ void RequestHandler<Transaction>::reset() {
   std::vector<std::shared_ptr<AsyncTask>> ended;
   {
     ExclusiveLock const exclusive{std::lock_guard<std::mutex>(gate_),
-                                  std::unique_lock<boost::shared_mutex>(mutex_)};
+                                  std::unique_lock<std::shared_mutex>(mutex_)};
     throwIfReset();
     retrievalSessionManager_.stopDeadSessionCollector();
     _closePool();
@@ -108,22 +119,16 @@ void RequestHandler<Transaction>::_releasePlugins() {
 }
 
 template <class Transaction>
-void RequestHandler<Transaction>::_reopenPool() {
-  _closePool();
-  _pool().reinitialize();
-}
-
-template <class Transaction>
 void RequestHandler<Transaction>::reinitialize() {
   ExclusiveLock const exclusive{std::lock_guard<std::mutex>(gate_),
-                                std::unique_lock<boost::shared_mutex>(mutex_)};
+                                std::unique_lock<std::shared_mutex>(mutex_)};
   if (!isReset_) {
     throw TessivException(error_handling::REQUEST_HANDLER_ALREADY_REINITIALIZED,
                           std::string(texts::kAlreadyReinitialized));
   }
   // An earlier attempt that failed after reopening left the pool open: it is
   // reopened on the database configured now either way.
-  _reopenPool();
+  reopenPool();
   // An earlier failed attempt may have left plug-ins and what initialize()
   // derived from them behind.
   _releasePlugins();
@@ -137,7 +142,6 @@ void RequestHandler<Transaction>::reinitialize() {
 template void RequestHandler<EngineTransaction>::loadResources();
 template void RequestHandler<EngineTransaction>::reset();
 template void RequestHandler<EngineTransaction>::reinitialize();
-template void RequestHandler<EngineTransaction>::_reopenPool();
 template void RequestHandler<EngineTransaction>::_releasePlugins();
 
 }  // namespace qor::tessiv::engine

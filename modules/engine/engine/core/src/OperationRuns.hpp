@@ -9,52 +9,48 @@
 #include <string_view>
 #include <typeinfo>
 
-#include <boost/core/demangle.hpp>
-
 #include "CoreTexts.hpp"
+#include "qor/tessiv/engine/core/EngineTransaction.hpp"
 #include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
 #include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {
 
-// The name of class T without its namespaces ("OptimizeDatabaseRequest"),
+// The name of a class without its namespaces ("OptimizeDatabaseRequest"),
 // as the failure and success texts name requests and operations.
+std::string className(std::type_info const& type);
 template <class T>
 std::string className() {
-  std::string const name = boost::core::demangle(typeid(T).name());
-  std::size_t const colon = name.rfind("::");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
+  return className(typeid(T));
 }
 
 // "<before><Operation>: ", the text before a failed operation's description;
 // `before` names who ran it ("RequestHandler: ", or a request as well).
+std::string operationPrefix(std::type_info const& operation, std::string_view before = {});
 template <class Operation>
 std::string operationPrefix(std::string_view before = {}) {
-  return std::string(before) + className<Operation>() + std::string(texts::kSeparator);
+  return operationPrefix(typeid(Operation), before);
 }
 
 // "RequestHandler: <Request>: "
+std::string requestPrefix(std::type_info const& request);
 template <class Request>
 std::string requestPrefix() {
-  return std::string(texts::kHandler) + className<Request>() + std::string(texts::kSeparator);
+  return requestPrefix(typeid(Request));
 }
 
 // "RequestHandler: <Request>: <Operation>: " before a failed operation's text.
+std::string operationFailurePrefix(std::type_info const& request, std::type_info const& operation);
 template <class Request, class Operation>
 std::string operationFailurePrefix() {
-  return operationPrefix<Operation>(requestPrefix<Request>());
+  return operationFailurePrefix(typeid(Request), typeid(Operation));
 }
 
 // Runs the operation; a failed one throws `code` with "<prefix><description>".
-template <class Transaction>
-void runOrThrow(Transaction& transaction, database::operations::DatabaseOperation const& operation,
+void runOrThrow(EngineTransaction& transaction,
+                database::operations::DatabaseOperation const& operation,
                 database::operations::DatabaseOperationResult& result, std::string_view prefix,
-                error_handling::StatusCodes code = error_handling::DATABASE_OPERATION_FAILED) {
-  transaction(operation, result);
-  if (!result.status()) {
-    throw error_handling::TessivException(code, std::string(prefix) + result.description());
-  }
-}
+                error_handling::StatusCodes code = error_handling::DATABASE_OPERATION_FAILED);
 
 }  // namespace qor::tessiv::engine

@@ -10,18 +10,14 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "PhotoLoading.hpp"
 #include "RegistrationTexts.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
-#include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/ImageAlias.hpp"
 #include "qor/tessiv/engine/ImageErrors.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
-#include "qor/tessiv/engine/database/operations/AddErrorImageOperation.hpp"
-#include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/core/EngineTransaction.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {
@@ -53,34 +49,9 @@ inline std::optional<ImageErrors> _errorImageOf(error_handling::StatusCodes code
 // goes on; a failed record throws 203 "Unable to insert error image into
 // database" instead. The wrapper serves its thumbnail and every plug-in, so
 // each size is resized once.
-template <class Transaction>
-algorithms::misc::ImageWrapper _loadImage(UnregisteredImage const& image, Transaction& transaction,
-                                          std::vector<unsigned char>* thumbnail) {
-  namespace misc = algorithms::misc;
-  try {
-    misc::ImageWrapper wrapper(_loadPhoto(image));
-    if (thumbnail != nullptr && utility::Configuration::instance().shallCreateThumbnails()) {
-      cv::Mat const small = wrapper.getImageByMaxDimension(
-          kThumbnailSide, misc::ResizeMethod::DEFAULT, misc::ResizeSource::BEST_STORED_COPY,
-          misc::ColorSpace::NONE, /*allowUpscale=*/true);
-      if (!cv::imencode(std::string(texts::kThumbnailExtension), small, *thumbnail,
-                        {cv::IMWRITE_JPEG_QUALITY, kThumbnailQuality})) {
-        thumbnail->clear();
-      }
-    }
-    return wrapper;
-  } catch (error_handling::TessivException const& e) {
-    std::optional<ImageErrors> const error = _errorImageOf(e.statusCode());
-    if (!error) throw;
-    database::operations::StatusResult result;
-    transaction(database::operations::AddErrorImageOperation(image, *error), result);
-    if (!result.status()) {
-      throw error_handling::TessivException(error_handling::DATABASE_OPERATION_FAILED,
-                                            std::string(texts::kErrorImageFailed));
-    }
-    throw;
-  }
-}
+algorithms::misc::ImageWrapper _loadImage(UnregisteredImage const& image,
+                                          EngineTransaction& transaction,
+                                          std::vector<unsigned char>* thumbnail);
 
 // The alias of the photo, when the request has one for its file URI.
 inline ImageAlias const* _aliasOf(ImageBase const& image,

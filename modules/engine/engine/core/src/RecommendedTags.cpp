@@ -8,12 +8,14 @@
 #include "ImageChecks.hpp"
 #include "PhotoLoading.hpp"
 #include "PluginInfo.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
 #include "qor/tessiv/engine/database/operations/AddOrUpdateImageAnnotationsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsWithConfidencesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesPluginsOperation.hpp"
 #include "qor/tessiv/engine/database/results/ImagesPluginsResult.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRecommendedTagsRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -94,14 +96,14 @@ StoredTags::StoredTags(std::vector<RegisteredImage> const& images,
                        std::set<std::string> const& taggers, EngineTransaction& transaction) {
   std::vector<std::string> const names(taggers.begin(), taggers.end());
   ops::ImagesPluginsResult plugins;
-  runFor<GetRecommendedTagsRequest>(transaction, ops::GetImagesPluginsOperation(images, names),
-                                    plugins);
+  run(transaction, typeid(GetRecommendedTagsRequest), ops::GetImagesPluginsOperation(images, names),
+      plugins);
   for (auto const& [fileUri, entries] : plugins.imagesPlugins()) {
     for (auto const& [plugin, version] : entries) pluginsByFileUri_[fileUri].insert(plugin);
   }
   ops::AnnotationsWithConfidencesResult stored;
-  runFor<GetRecommendedTagsRequest>(
-      transaction, ops::GetAnnotationsWithConfidencesOperation(images, names), stored);
+  run(transaction, typeid(GetRecommendedTagsRequest),
+      ops::GetAnnotationsWithConfidencesOperation(images, names), stored);
   rows_ = std::move(stored.elements());
   std::set<unsigned long long> regionIds;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -239,10 +241,10 @@ void _storeRecommendedTags(TaggingPlugins const& plugins, RegisteredImage const&
     }
   }
   ops::StatusResult stored;
-  runFor<GetRecommendedTagsRequest>(transaction,
-                                    ops::AddOrUpdateImageAnnotationsOperation(
-                                        image, infos, regions, existing, tags, removeExisting),
-                                    stored);
+  run(transaction, typeid(GetRecommendedTagsRequest),
+      ops::AddOrUpdateImageAnnotationsOperation(image, infos, regions, existing, tags,
+                                                removeExisting),
+      stored);
 }
 
 }  // namespace qor::tessiv::engine

@@ -50,10 +50,9 @@ ops::ImagesPluginsResult::PluginEntries const* _pluginsOf(ops::ImagesPluginsResu
 
 // Gives every requested segmenter that processed the photo but has no entry
 // an empty one.
-template <class Transaction>
 void _addProcessedSegmenters(RegisteredImage const& image,
                              std::vector<std::string> const& segmenterTypes,
-                             RegionsByImage& regions, Transaction& transaction) {
+                             RegionsByImage& regions, EngineTransaction& transaction) {
   auto const existing = regions.find(image);
   std::vector<std::string> missing;
   for (std::string const& segmenter : segmenterTypes) {
@@ -113,10 +112,9 @@ RegisteredImage const* RequestedImages::find(std::string const& fileUri,
   return first < images_.size() ? &images_[first] : nullptr;
 }
 
-template <class Transaction>
 RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const& images,
                                               std::string const& segmenterType,
-                                              Transaction& transaction) {
+                                              EngineTransaction& transaction) {
   RegionIdsByImage ids;
   if (images.empty()) {
     ops::FileUriIdsResult rows;
@@ -136,11 +134,10 @@ RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const
   return ids;
 }
 
-template <class Transaction>
 RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const& images,
                                      std::vector<std::string> const& annotations,
                                      std::vector<std::string> const& segmenterTypes,
-                                     RegionTypes const& regionTypes, Transaction& transaction,
+                                     RegionTypes const& regionTypes, EngineTransaction& transaction,
                                      algorithms::misc::ImageWrapper* image) {
   // The operation reads every photo's regions for an empty list.
   if (images.empty()) return {};
@@ -162,11 +159,10 @@ RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const& images,
   return regions;
 }
 
-template <class Transaction>
 RegionsOfImage _getRegisteredRegions(RegisteredImage const& registeredImage,
                                      std::vector<std::string> const& annotations,
                                      std::vector<std::string> const& segmenterTypes,
-                                     RegionTypes const& regionTypes, Transaction& transaction,
+                                     RegionTypes const& regionTypes, EngineTransaction& transaction,
                                      algorithms::misc::ImageWrapper* image) {
   RegionsByImage regions =
       _getRegisteredRegions(std::vector<RegisteredImage>{registeredImage}, annotations,
@@ -175,9 +171,8 @@ RegionsOfImage _getRegisteredRegions(RegisteredImage const& registeredImage,
   return found == regions.end() ? RegionsOfImage() : std::move(found->second);
 }
 
-template <class Transaction>
 RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const& regionIds,
-                                       Transaction& transaction) {
+                                       EngineTransaction& transaction) {
   ops::RawRegionsResult rows;
   runOrThrow(transaction, ops::GetRegionsByIdsOperation(regionIds), rows,
              operationPrefix<ops::GetRegionsByIdsOperation>());
@@ -188,9 +183,8 @@ RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const& re
   return regions;
 }
 
-template <class Transaction>
 unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const& segmenterType,
-                                                       Transaction& transaction) {
+                                                       EngineTransaction& transaction) {
   ops::IdsResult ids;
   runOrThrow(transaction, ops::GetRegionIdsOperation(segmenterType), ids,
              operationPrefix<ops::GetRegionIdsOperation>());
@@ -198,20 +192,5 @@ unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const& segmen
   _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction);
   throw TessivException(error_handling::INVALID_ARGUMENT, std::string(texts::kSegmenterInvalid));
 }
-
-template RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const&,
-                                                       std::string const&, EngineTransaction&);
-template RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const&,
-                                              std::vector<std::string> const&,
-                                              std::vector<std::string> const&, RegionTypes const&,
-                                              EngineTransaction&, algorithms::misc::ImageWrapper*);
-template RegionsOfImage _getRegisteredRegions(RegisteredImage const&,
-                                              std::vector<std::string> const&,
-                                              std::vector<std::string> const&, RegionTypes const&,
-                                              EngineTransaction&, algorithms::misc::ImageWrapper*);
-template RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const&,
-                                                EngineTransaction&);
-template unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const&,
-                                                                EngineTransaction&);
 
 }  // namespace qor::tessiv::engine

@@ -5,8 +5,8 @@
 // rotation, clustering and the searches. None writes; none takes a lock (the
 // calling handler holds the handler lock). A failed database operation
 // throws TessivException 203 with the operation's name before its
-// description; a stored region that cannot be rebuilt throws 124. The
-// templates are compiled once, for the engine's transaction.
+// description; a stored region that cannot be rebuilt throws 124. They run
+// on the engine's transaction.
 
 #include <map>
 #include <string>
@@ -61,10 +61,9 @@ class RequestedImages {
 // with at least one such region (203 "GetImageRegionIdsOperation: ...");
 // otherwise every listed photo, also without regions, a photo listed twice
 // keeping its first list (203 "GetRegionIdsOperation: ...").
-template <class Transaction>
 RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const& images,
                                               std::string const& segmenterType,
-                                              Transaction& transaction);
+                                              EngineTransaction& transaction);
 
 // The stored regions of the photos, each carrying every listed annotation,
 // from a listed segmenter, of a listed type (empty lists do not narrow), per
@@ -73,51 +72,29 @@ RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const
 // filters is listed with no regions; one that never processed it is absent.
 // 203 "RequestHandler: GetRegionsOperation: ..." or "RequestHandler:
 // GetImagesPluginsOperation: ...", 124.
-template <class Transaction>
 RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const& images,
                                      std::vector<std::string> const& annotations,
                                      std::vector<std::string> const& segmenterTypes,
-                                     RegionTypes const& regionTypes, Transaction& transaction,
+                                     RegionTypes const& regionTypes, EngineTransaction& transaction,
                                      algorithms::misc::ImageWrapper* image = nullptr);
 
 // The same for one photo: its entry, or nothing.
-template <class Transaction>
 RegionsOfImage _getRegisteredRegions(RegisteredImage const& registeredImage,
                                      std::vector<std::string> const& annotations,
                                      std::vector<std::string> const& segmenterTypes,
-                                     RegionTypes const& regionTypes, Transaction& transaction,
+                                     RegionTypes const& regionTypes, EngineTransaction& transaction,
                                      algorithms::misc::ImageWrapper* image = nullptr);
 
 // The stored regions of the ids that exist. 203 "GetRegionsByIdsOperation:
 // ...", 124.
-template <class Transaction>
 RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const& regionIds,
-                                       Transaction& transaction);
+                                       EngineTransaction& transaction);
 
 // The one region id stored for a segmenter that makes one region for every
 // photo (the whole-image segmenter). 203 "GetRegionIdsOperation: ..."; when
 // the segmenter has no id or several, 128 or 132 when no photo is registered
 // or analysed, else 100 "Given segmenter invalid.".
-template <class Transaction>
 unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const& segmenterType,
-                                                       Transaction& transaction);
-
-extern template RegionIdsByImage _getRegisteredImageRegionIds(std::vector<RegisteredImage> const&,
-                                                              std::string const&,
-                                                              EngineTransaction&);
-extern template RegionsByImage _getRegisteredRegions(std::vector<RegisteredImage> const&,
-                                                     std::vector<std::string> const&,
-                                                     std::vector<std::string> const&,
-                                                     RegionTypes const&, EngineTransaction&,
-                                                     algorithms::misc::ImageWrapper*);
-extern template RegionsOfImage _getRegisteredRegions(RegisteredImage const&,
-                                                     std::vector<std::string> const&,
-                                                     std::vector<std::string> const&,
-                                                     RegionTypes const&, EngineTransaction&,
-                                                     algorithms::misc::ImageWrapper*);
-extern template RegionsById _getRegisteredRegionsByIds(std::vector<unsigned long long> const&,
-                                                       EngineTransaction&);
-extern template unsigned long long _getRegionIdOfSingleRegionSegmenter(std::string const&,
-                                                                       EngineTransaction&);
+                                                       EngineTransaction& transaction);
 
 }  // namespace qor::tessiv::engine

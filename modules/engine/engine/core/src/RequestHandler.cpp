@@ -1,7 +1,8 @@
 // Construction and destruction of the request handler, the request table, the
 // two handlers without work of their own, plug-in loading and the plug-in
 // infos. The class is compiled here for the engine's transaction; the other
-// sources of this folder compile the members they define.
+// sources of this folder compile the members they define. The one source
+// that includes every request class: binding the table needs them all.
 
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
 
@@ -12,6 +13,7 @@
 
 #include "CodeTables.hpp"
 #include "HandlerConvention.hpp"
+#include "LifeCycle.hpp"
 #include "PluginInfo.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/builtin/FeatureExtractorUnitTest.hpp"
@@ -19,7 +21,10 @@
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/NotImplemented.hpp"
+#include "qor/tessiv/engine/core/AsyncTask.hpp"
+#include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
+#include "qor/tessiv/engine/messages/AllRequests.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -57,7 +62,7 @@ RequestHandler<Transaction>::RequestHandler()
       lockedImages_(std::make_shared<LockedImagesSet>()) {
   // The process-wide pool may still name the database of an earlier
   // handler, or of a construction that failed.
-  _reopenPool();
+  reopenPool();
   _loadPlugins();
   visitsFamily<RequestHandler>(VisitInvoker{});
   initialize();
@@ -100,15 +105,6 @@ void RequestHandler<Transaction>::_loadPlugins() {
 }
 
 template <class Transaction>
-void RequestHandler<Transaction>::_prepare(algorithms::Module& plugin) {
-  Configuration const& configuration = Configuration::instance();
-  if (configuration.neuralNetAssignments().count(plugin.getName()) != 0) {
-    plugin.setNeuralNetFactory(&algorithms::misc::NeuralNetFactory::instance());
-  }
-  plugin.setPluginParameters(configuration.pluginParameters());
-}
-
-template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::Request const& request) -> Reply {
   throwRequestNotImplemented(typeid(request));
 }
@@ -117,19 +113,6 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::InvalidRequest const& request) -> Reply {
   return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR,
                                                  request.description());
-}
-
-template <class Transaction>
-boost::shared_lock<boost::shared_mutex> RequestHandler<Transaction>::_sharedLock() {
-  { std::lock_guard<std::mutex> const pass(gate_); }
-  return boost::shared_lock<boost::shared_mutex>(mutex_);
-}
-
-template <class Transaction>
-void RequestHandler<Transaction>::runOrThrow(
-    database::operations::DatabaseOperation const& operation,
-    database::operations::DatabaseOperationResult& result, std::string_view failurePrefix) {
-  engine::runOrThrow(transaction_, operation, result, failurePrefix);
 }
 
 template <class Transaction>
@@ -152,12 +135,6 @@ auto RequestHandler<Transaction>::getPluginInfos(std::deque<std::string> const& 
     if (mapper != bitcodeMappers_.end()) infos.push_back(_createPluginInfo(*mapper->second));
   }
   return infos;
-}
-
-template <class Transaction>
-std::string RequestHandler<Transaction>::bitcodeTableName(std::string const& featureType) {
-  return codeTableName(featureType,
-                       Configuration::instance().bitcodeMapperAssignments().at(featureType));
 }
 
 template class RequestHandler<EngineTransaction>;

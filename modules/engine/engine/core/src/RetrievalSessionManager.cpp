@@ -5,6 +5,7 @@
 #include "CoreTexts.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/core/RetrievalSession.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {

@@ -3,13 +3,17 @@
 // The convention of the searches, written once: as every handler's (shared
 // lock, guards, catch clauses), but a failure's text starts with
 // "RequestHandler: <Request>: " (the guards' too), and a plug-in that
-// refuses a photo (its code 100) answers 111 with its own text alone.
+// refuses a photo (its code 100) answers 111 with its own text alone. With
+// it the pieces of a retrieval session that the searches share
+// (SearchConvention.cpp).
 
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "HandlerConvention.hpp"
-#include "PhotoLoading.hpp"
-#include "qor/error_handling/AlgorithmsException.hpp"
+#include "qor/tessiv/engine/core/RetrievalSession.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -26,27 +30,29 @@ class SessionEnd {
   RetrievalSession& session_;
 };
 
-template <class Transaction>
-template <class Request, class PrefixOf, bool prefixEveryFailure, class Body>
-auto RequestHandler<Transaction>::answerSearch(Body&& body) -> Reply {
-  boost::shared_lock<boost::shared_mutex> const lock = _sharedLock();
-  try {
-    throwIfGuarded<Request>();
-    return body();
-  } catch (error_handling::TessivException const& e) {
-    return std::make_unique<messages::StatusReply>(e.statusCode(),
-                                                   requestPrefix<PrefixOf>() + e.description());
-  } catch (qor::error_handling::AlgorithmsException const& e) {
-    if (_isTooSmall(e)) {
-      return std::make_unique<messages::StatusReply>(error_handling::IMAGE_TOO_SMALL, e.what());
-    }
-    return std::make_unique<messages::StatusReply>(error_handling::UNSPECIFIED_ERROR,
-                                                   requestPrefix<PrefixOf>() + e.what());
-  } catch (std::exception const& e) {
-    return std::make_unique<messages::StatusReply>(
-        error_handling::UNSPECIFIED_ERROR,
-        (prefixEveryFailure ? requestPrefix<PrefixOf>() : std::string()) + e.what());
-  }
-}
+// The searches' convention: `hold` kept for the whole call, the guards, then
+// `body`. Failure texts start with `prefix` ("RequestHandler: <Request>: ");
+// with `prefixEveryFailure` also those of exceptions that are neither the
+// engine's nor a plug-in's.
+Handler::Reply answerSearch(Handler const& handler, SharedHold hold, Guards guards,
+                            std::string const& prefix, bool prefixEveryFailure,
+                            std::function<Handler::Reply()> const& body);
+
+// The options every search sets on its session: the count or the limit and
+// thumbnails, the feature thresholds, the code search and its mappers (when
+// codes are enabled; the session keeps the address of `mappers`), the
+// keyword term and the photos searched in, when given.
+void _setSearchOptions(RetrievalSession& session, bool getCount, unsigned int limit,
+                       bool getThumbnail, bool useBitcodes,
+                       RetrievalSession::FeatureThresholdsMap const& thresholds,
+                       RetrievalSession::Mappers const& mappers,
+                       std::shared_ptr<AnnotationTerm> annotations,
+                       std::deque<unsigned long long> searchImages);
+
+// CountReply of `countedType` (1 without such a count), or the lists of
+// every feature type.
+Handler::Reply _replyOfSession(RetrievalSession const& session, bool getCount,
+                               std::string const& countedType, unsigned int limit,
+                               bool getThumbnail, bool getCustomId);
 
 }  // namespace qor::tessiv::engine

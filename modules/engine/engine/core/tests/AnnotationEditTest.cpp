@@ -10,6 +10,12 @@
 
 #include "AnnotationRules.hpp"
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/requests/AddAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ConfirmAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveAnnotationRelationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveFaceRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RenameCustomAnnotationRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -8,6 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/AnnotationListReply.hpp"
+#include "qor/tessiv/engine/messages/replies/AnnotationsByCustomIdsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/AnnotationsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/AnnotationsWithConfidencesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationListRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationsByCustomIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAnnotationsWithConfidencesRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -12,6 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskStatusReply.hpp"
+#include "qor/tessiv/engine/messages/replies/CountReply.hpp"
+#include "qor/tessiv/engine/messages/requests/CancelAsyncTaskRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskResultRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetNumberOfImagesRequiringBitcodeRepairRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RepairBitcodesRequest.hpp"
 #include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::testing {

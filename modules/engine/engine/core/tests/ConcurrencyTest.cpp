@@ -18,7 +18,16 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/tessiv/engine/core/AsyncTask.hpp"
 #include "qor/tessiv/engine/core/LockedImagesSet.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskStatusReply.hpp"
+#include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
+#include "qor/tessiv/engine/messages/requests/CancelAsyncTaskRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskResultRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetPluginVersionInformationRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetTessivInfoRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RepairBitcodesRequest.hpp"
 #include "qor/testing/Gate.hpp"
 #include "qor/testing/MustFinish.hpp"
 

@@ -10,6 +10,9 @@
 
 #include "HandlerConvention.hpp"
 #include "qor/tessiv/engine/database/operations/GetFileUrisByIdsOperation.hpp"
+#include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetFileUrisByIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/LoadResourcesRequest.hpp"
 
 namespace qor::tessiv::engine {
 namespace {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/DistanceLimitReply.hpp"
+#include "qor/tessiv/engine/messages/requests/ConvertDistanceLimitRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDistanceLimitRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -13,6 +13,13 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "EngineFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskStatusReply.hpp"
+#include "qor/tessiv/engine/messages/replies/DuplicateImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/FilterDuplicateImagesByFileHashesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/FindDuplicateImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskResultRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskStatusRequest.hpp"
 #include "qor/testing/Eventually.hpp"
 
 namespace qor::tessiv::testing {

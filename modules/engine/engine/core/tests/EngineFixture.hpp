@@ -29,8 +29,7 @@
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/engine/database/utility/make_static.hpp"
-#include "qor/tessiv/engine/messages/AllReplies.hpp"
-#include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
 #include "qor/testing/EnginePool.hpp"
 #include "qor/testing/LogCapture.hpp"
 

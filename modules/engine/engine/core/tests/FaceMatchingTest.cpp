@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveFaceRegionsRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -8,6 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/FileUrisByIdsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/IdsByFileUrisReply.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesInDirectoryReply.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesRegistrationStatusReply.hpp"
+#include "qor/tessiv/engine/messages/replies/ThumbnailsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetFileUrisByIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetIdsByFileUrisRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesInDirectoryRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesRegistrationStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetThumbnailsRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

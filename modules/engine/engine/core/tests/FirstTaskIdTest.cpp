@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
+#include "qor/tessiv/engine/messages/requests/RepairBitcodesRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

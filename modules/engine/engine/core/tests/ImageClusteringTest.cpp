@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/ImageClusteringReply.hpp"
+#include "qor/tessiv/engine/messages/requests/ImageClusteringRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -13,6 +13,13 @@
 #include "QueryFixture.hpp"
 #include "SearchRoutines.hpp"
 #include "qor/tessiv/engine/AnnotationTerm.hpp"
+#include "qor/tessiv/engine/messages/replies/CountReply.hpp"
+#include "qor/tessiv/engine/messages/replies/ErrorImagesReply.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
+#include "qor/tessiv/engine/messages/replies/RegisteredImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetErrorImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesWithSpecialStatusRequest.hpp"
 #include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::testing {

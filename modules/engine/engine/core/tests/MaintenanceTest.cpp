@@ -9,6 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/DatabaseIntegrityReply.hpp"
+#include "qor/tessiv/engine/messages/replies/TessivInfoReply.hpp"
+#include "qor/tessiv/engine/messages/replies/UpdateStepsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/AddUpdateStepRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/BackupDatabaseRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CheckDatabaseIntegrityRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetTessivInfoRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetUpdateStepsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/OptimizeDatabaseRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -12,6 +12,13 @@
 
 #include "QueryFixture.hpp"
 #include "RegionDescriptors.hpp"
+#include "qor/tessiv/engine/messages/replies/DescriptorsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/RawRegionsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/UnregisteredRegionsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/AddRegionRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CalculateRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDescriptorsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetEntireImageRegionIdRequest.hpp"
 #include "qor/testing/Gate.hpp"
 
 namespace qor::tessiv::testing {

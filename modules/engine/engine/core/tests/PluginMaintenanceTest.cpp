@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/tessiv/engine/messages/requests/RemovePluginsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateTaggerRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -11,6 +11,8 @@
 
 #include "QueryFixture.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
+#include "qor/tessiv/engine/messages/replies/RecommendedTagsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRecommendedTagsRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -8,6 +8,14 @@
 
 #include "QueryFixture.hpp"
 #include "RegionRoutines.hpp"
+#include "qor/tessiv/engine/messages/replies/IdReply.hpp"
+#include "qor/tessiv/engine/messages/replies/RawRegionsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/RegionsIdsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/RegionsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetEntireImageRegionIdRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsByIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -12,6 +12,14 @@
 #include "EngineFixture.hpp"
 #include "StoredPhotos.hpp"
 #include "qor/tessiv/engine/core/RegionRotation.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
+#include "qor/tessiv/engine/messages/replies/UpdatedRegionsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/CompleteImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/DeregisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RotateRegionsForImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateFileUrisRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -10,6 +10,27 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
+#include "qor/tessiv/engine/messages/replies/CountReply.hpp"
+#include "qor/tessiv/engine/messages/replies/DistanceLimitReply.hpp"
+#include "qor/tessiv/engine/messages/replies/PluginVersionsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/TessivInfoReply.hpp"
+#include "qor/tessiv/engine/messages/requests/AddUpdateStepRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/BackupDatabaseRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CancelAsyncTaskRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CheckDatabaseIntegrityRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskResultRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetAsyncTaskStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDistanceLimitRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetNumberOfImagesRequiringBitcodeRepairRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetPluginVersionInformationRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetTessivInfoRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetUpdateStepsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/InvalidRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/LoadResourcesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/OptimizeDatabaseRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RepairBitcodesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateTaggerRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.hpp"
 #include "TestDatabase.hpp"
+#include "qor/tessiv/engine/core/RetrievalSession.hpp"
 #include "qor/tessiv/testing/MinimalConfiguration.hpp"
 #include "qor/testing/Eventually.hpp"
 

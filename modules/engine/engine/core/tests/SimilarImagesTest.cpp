@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/CountReply.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetSimilarImagesRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesByTextDescriptionRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

@@ -10,6 +10,13 @@
 #include "StoredPhotos.hpp"
 #include "qor/tessiv/engine/database/operations/CompleteImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateImageOperation.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
+#include "qor/tessiv/engine/messages/replies/RawRegionsReply.hpp"
+#include "qor/tessiv/engine/messages/replies/UpdateImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/AddRegionRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveFaceRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {

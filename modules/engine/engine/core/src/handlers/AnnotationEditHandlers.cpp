@@ -15,6 +15,7 @@
 #include "../PluginInfo.hpp"
 #include "../QueryTexts.hpp"
 #include "../RegionRoutines.hpp"
+#include "qor/algorithms/tagging/Tagger.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/AddAnnotationOperation.hpp"
 #include "qor/tessiv/engine/database/operations/AddOrUpdateAnnotationRelationOperation.hpp"
@@ -27,6 +28,8 @@
 #include "qor/tessiv/engine/database/results/KnownAnnotationsResult.hpp"
 #include "qor/tessiv/engine/database/results/RegionInfosResult.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/messages/requests/AddAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/ConfirmAnnotationsRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -92,18 +95,18 @@ std::vector<RegisteredImage> _imagesOf(ops::ImageRegionList const& targets) {
 
 // Every photo and, in the region form, every region is stored, and every
 // region is a face region.
-template <class Transaction>
 void _checkTargetsStored(std::vector<RegisteredImage> const& images,
                          ops::ImageRegionList const& targets, bool regionForm,
-                         Transaction& transaction) {
+                         EngineTransaction& transaction) {
   ops::ImageIdsResult ids;
-  runFor<AddAnnotationsRequest>(transaction, ops::GetImageIdsOperation(images), ids);
+  run(transaction, typeid(AddAnnotationsRequest), ops::GetImageIdsOperation(images), ids);
   if (ids.elements().size() != images.size()) {
     _refuse(error_handling::IMAGE_NOT_REGISTERED, _text(texts::kAddImageNotRegistered));
   }
   if (!regionForm) return;
   ops::RegionInfosResult regions;
-  runFor<AddAnnotationsRequest>(transaction, ops::GetImageRegionInfosOperation(targets), regions);
+  run(transaction, typeid(AddAnnotationsRequest), ops::GetImageRegionInfosOperation(targets),
+      regions);
   if (regions.elements().size() != targets.size()) {
     _refuse(error_handling::REGION_NOT_REGISTERED, _text(texts::kAddRegionNotRegistered));
   }
@@ -121,13 +124,12 @@ void _checkTargetsStored(std::vector<RegisteredImage> const& images,
 
 // Attaches each pair the region does not hold yet from its tagger, with
 // confidence 1 and a record of the user's attachment.
-template <class Transaction>
 void _attach(RegisteredImage const& image, unsigned long long regionId,
              AddAnnotationsRequest::Annotations const& annotations, TaggerInfos const& taggers,
-             Transaction& transaction) {
+             EngineTransaction& transaction) {
   ops::AnnotationsWithConfidencesResult stored;
-  runFor<AddAnnotationsRequest>(
-      transaction, ops::GetAnnotationsWithConfidencesOperation(std::vector{image}, {}), stored);
+  run(transaction, typeid(AddAnnotationsRequest),
+      ops::GetAnnotationsWithConfidencesOperation(std::vector{image}, {}), stored);
   std::vector<TaggingResult> held;
   for (auto const& [imageId, fileUri, customId, storedRegion, results] : stored.elements()) {
     if (storedRegion != regionId) continue;
@@ -140,8 +142,7 @@ void _attach(RegisteredImage const& image, unsigned long long regionId,
     });
     if (present) continue;
     ops::StatusResult added;
-    runFor<AddAnnotationsRequest>(
-        transaction,
+    run(transaction, typeid(AddAnnotationsRequest),
         ops::AddOrUpdateAnnotationRelationOperation(image, annotation, taggers.at(tagger), regionId,
                                                     1.0F, /*addToAnnotationAttachments=*/true),
         added);
@@ -150,13 +151,12 @@ void _attach(RegisteredImage const& image, unsigned long long regionId,
 
 // A failed confirmation: 134 for an annotation no tagger knows (rather than
 // the database's constraint text), else 203 with the write's description.
-template <class Transaction>
 [[noreturn]] void _explainConfirmFailure(std::string const& annotation,
                                          ops::StatusResult const& failed,
-                                         Transaction& transaction) {
+                                         EngineTransaction& transaction) {
   ops::KnownAnnotationsResult known;
-  runFor<ConfirmAnnotationsRequest>(transaction,
-                                    ops::GetKnownAnnotationsOperation(/*doGetCount=*/false), known);
+  run(transaction, typeid(ConfirmAnnotationsRequest),
+      ops::GetKnownAnnotationsOperation(/*doGetCount=*/false), known);
   bool isKnown = false;
   for (auto const& [knownAnnotation, tagger, count] : known.elements()) {
     isKnown = isKnown || knownAnnotation == annotation;
@@ -174,7 +174,7 @@ template <class Transaction>
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(AddAnnotationsRequest const& request) -> Reply {
-  return answer<AddAnnotationsRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<AddAnnotationsRequest>, [&]() -> Reply {
     TaggerInfos const taggers = _taggerInfos(request.annotations(), automatedTaggers_);
     bool const regionForm = !request.registeredImageRegions().empty();
     if (!regionForm && (request.registeredImages().empty() || request.segmenterType().empty())) {
@@ -199,8 +199,8 @@ auto RequestHandler<Transaction>::handle(AddAnnotationsRequest const& request) -
     _checkTargetsStored(images, targets, regionForm, transaction_);
     for (auto const& [annotation, tagger] : request.annotations()) {
       ops::StatusResult added;
-      run<AddAnnotationsRequest>(ops::AddAnnotationOperation(annotation, taggers.at(tagger)),
-                                 added);
+      run(transaction_, typeid(AddAnnotationsRequest),
+          ops::AddAnnotationOperation(annotation, taggers.at(tagger)), added);
     }
     for (auto const& [image, regionId] : targets) {
       _attach(image, regionId, request.annotations(), taggers, transaction_);
@@ -212,33 +212,35 @@ auto RequestHandler<Transaction>::handle(AddAnnotationsRequest const& request) -
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(ConfirmAnnotationsRequest const& request) -> Reply {
-  return answer<ConfirmAnnotationsRequest>([&]() -> Reply {
-    if (request.registeredImages().empty() || request.segmenterType().empty()) {
-      _refuse(error_handling::INVALID_ARGUMENT, _text(texts::kConfirmWithoutTargets));
-    }
-    checkSegmenterType(request.segmenterType());
-    if (request.segmenterType() != texts::kWholeImageSegmenter) {
-      _refuse(error_handling::INVALID_ARGUMENT, _text(texts::kConfirmWrongSegmenter));
-    }
-    for (RegisteredImage const& image : request.registeredImages()) {
-      _checkImageRegistered(image, /*byFileUri=*/false, transaction_);
-    }
-    unsigned long long const wholeImage =
-        _getRegionIdOfSingleRegionSegmenter(request.segmenterType(), transaction_);
-    ops::PluginVersion const custom(Configuration::instance().customTagger(), {0, 0});
-    for (RegisteredImage const& image : request.registeredImages()) {
-      for (std::string const& annotation : request.annotations()) {
-        ops::StatusResult confirmed;
-        transaction_(
-            ops::AddOrUpdateAnnotationRelationOperation(image, annotation, wholeImage, 1.0F, custom,
-                                                        /*addToAnnotationAttachments=*/true),
-            confirmed);
-        if (!confirmed.status()) _explainConfirmFailure(annotation, confirmed, transaction_);
-      }
-    }
-    return std::make_unique<messages::StatusReply>(error_handling::SUCCESS,
-                                                   _text(texts::kAnnotationsAdded));
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<ConfirmAnnotationsRequest>,
+                [&]() -> Reply {
+                  if (request.registeredImages().empty() || request.segmenterType().empty()) {
+                    _refuse(error_handling::INVALID_ARGUMENT, _text(texts::kConfirmWithoutTargets));
+                  }
+                  checkSegmenterType(request.segmenterType());
+                  if (request.segmenterType() != texts::kWholeImageSegmenter) {
+                    _refuse(error_handling::INVALID_ARGUMENT, _text(texts::kConfirmWrongSegmenter));
+                  }
+                  for (RegisteredImage const& image : request.registeredImages()) {
+                    _checkImageRegistered(image, /*byFileUri=*/false, transaction_);
+                  }
+                  unsigned long long const wholeImage =
+                      _getRegionIdOfSingleRegionSegmenter(request.segmenterType(), transaction_);
+                  ops::PluginVersion const custom(Configuration::instance().customTagger(), {0, 0});
+                  for (RegisteredImage const& image : request.registeredImages()) {
+                    for (std::string const& annotation : request.annotations()) {
+                      ops::StatusResult confirmed;
+                      transaction_(ops::AddOrUpdateAnnotationRelationOperation(
+                                       image, annotation, wholeImage, 1.0F, custom,
+                                       /*addToAnnotationAttachments=*/true),
+                                   confirmed);
+                      if (!confirmed.status())
+                        _explainConfirmFailure(annotation, confirmed, transaction_);
+                    }
+                  }
+                  return std::make_unique<messages::StatusReply>(error_handling::SUCCESS,
+                                                                 _text(texts::kAnnotationsAdded));
+                });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(AddAnnotationsRequest const&) -> Reply;

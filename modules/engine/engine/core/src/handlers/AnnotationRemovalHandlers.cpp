@@ -24,6 +24,10 @@
 #include "qor/tessiv/engine/database/results/AnnotationsWithConfidencesResult.hpp"
 #include "qor/tessiv/engine/database/results/KnownAnnotationsResult.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveAnnotationRelationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveAnnotationsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RemoveFaceRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RenameCustomAnnotationRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -46,13 +50,11 @@ CustomTaggers _customTaggers() {
 
 // The (photo, annotation) pairs whose removal is the user's decision against
 // a tagger, from the tags the photos hold now.
-template <class Transaction>
 ops::ImageAnnotationSet _detachments(RemoveAnnotationRelationsRequest const& request,
-                                     Transaction& transaction) {
+                                     EngineTransaction& transaction) {
   ops::AnnotationsWithConfidencesResult rows;
-  runFor<RemoveAnnotationRelationsRequest>(
-      transaction, ops::GetAnnotationsWithConfidencesOperation(request.registeredImages(), {}),
-      rows);
+  run(transaction, typeid(RemoveAnnotationRelationsRequest),
+      ops::GetAnnotationsWithConfidencesOperation(request.registeredImages(), {}), rows);
   std::set<std::string> const named(request.taggerTypes().begin(), request.taggerTypes().end());
   CustomTaggers const custom = _customTaggers();
   ops::ImageAnnotationSet detachments;
@@ -82,94 +84,102 @@ ops::ImageAnnotationSet _detachments(RemoveAnnotationRelationsRequest const& req
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RemoveAnnotationRelationsRequest const& request) -> Reply {
-  return answer<RemoveAnnotationRelationsRequest>([&]() -> Reply {
-    bool const regionForm = !request.registeredImageRegions().empty();
-    if (regionForm &&
-        (request.taggerTypes().size() != 1 ||
-         request.taggerTypes().front() != Configuration::instance().customPersonTagger())) {
-      throw TessivException(error_handling::INVALID_ARGUMENT,
-                            _text(texts::kRegionsForPersonTaggerOnly));
-    }
-    ops::ImageAnnotationSet detachments;
-    if (!request.registeredImages().empty()) detachments = _detachments(request, transaction_);
-    ops::StatusResult removed;
-    runOrThrow(regionForm ? ops::RemoveAnnotationRelationsOperation(
-                                request.registeredImageRegions(), request.annotations(),
-                                request.taggerTypes(), detachments)
-                          : ops::RemoveAnnotationRelationsOperation(
-                                request.registeredImages(), request.annotations(),
-                                request.taggerTypes(), detachments),
-               removed, _text(texts::kRemoveRelationsFailed));
-    return succeeded<RemoveAnnotationRelationsRequest>();
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<RemoveAnnotationRelationsRequest>,
+      [&]() -> Reply {
+        bool const regionForm = !request.registeredImageRegions().empty();
+        if (regionForm &&
+            (request.taggerTypes().size() != 1 ||
+             request.taggerTypes().front() != Configuration::instance().customPersonTagger())) {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                _text(texts::kRegionsForPersonTaggerOnly));
+        }
+        ops::ImageAnnotationSet detachments;
+        if (!request.registeredImages().empty()) detachments = _detachments(request, transaction_);
+        ops::StatusResult removed;
+        runOrThrow(transaction_,
+                   regionForm ? ops::RemoveAnnotationRelationsOperation(
+                                    request.registeredImageRegions(), request.annotations(),
+                                    request.taggerTypes(), detachments)
+                              : ops::RemoveAnnotationRelationsOperation(
+                                    request.registeredImages(), request.annotations(),
+                                    request.taggerTypes(), detachments),
+                   removed, _text(texts::kRemoveRelationsFailed));
+        return succeeded<RemoveAnnotationRelationsRequest>();
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RenameCustomAnnotationRequest const& request) -> Reply {
-  return answer<RenameCustomAnnotationRequest>([&]() -> Reply {
-    ops::KnownAnnotationsResult known;
-    run<RenameCustomAnnotationRequest>(ops::GetKnownAnnotationsOperation(/*doGetCount=*/false),
-                                       known);
-    CustomTaggers const custom = _customTaggers();
-    for (auto const& [annotation, tagger, count] : known.elements()) {
-      if (annotation == request.annotation() && tagger != custom.customTagger &&
-          tagger != custom.customPersonTagger) {
-        throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kRenameNotCustom));
-      }
-    }
-    ops::StatusResult renamed;
-    run<RenameCustomAnnotationRequest>(
-        ops::RenameAnnotationOperation(request.annotation(), request.newName(), /*isCustom=*/true),
-        renamed);
-    return succeeded<RenameCustomAnnotationRequest>();
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<RenameCustomAnnotationRequest>, [&]() -> Reply {
+        ops::KnownAnnotationsResult known;
+        run(transaction_, typeid(RenameCustomAnnotationRequest),
+            ops::GetKnownAnnotationsOperation(/*doGetCount=*/false), known);
+        CustomTaggers const custom = _customTaggers();
+        for (auto const& [annotation, tagger, count] : known.elements()) {
+          if (annotation == request.annotation() && tagger != custom.customTagger &&
+              tagger != custom.customPersonTagger) {
+            throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kRenameNotCustom));
+          }
+        }
+        ops::StatusResult renamed;
+        run(transaction_, typeid(RenameCustomAnnotationRequest),
+            ops::RenameAnnotationOperation(request.annotation(), request.newName(),
+                                           /*isCustom=*/true),
+            renamed);
+        return succeeded<RenameCustomAnnotationRequest>();
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RemoveAnnotationsRequest const& request) -> Reply {
-  return answer<RemoveAnnotationsRequest>([&]() -> Reply {
-    ops::KnownAnnotationsResult known;
-    run<RemoveAnnotationsRequest>(ops::GetKnownAnnotationsOperation(/*doGetCount=*/false), known);
-    for (std::string const& annotation : request.annotations()) {
-      for (auto const& [knownAnnotation, tagger, count] : known.elements()) {
-        if (knownAnnotation != annotation) continue;
-        ops::StatusResult removed;
-        run<RemoveAnnotationsRequest>(
-            ops::RemoveAnnotationRelationsOperation({annotation}, {tagger}), removed);
-      }
-      ops::StatusResult removed;
-      run<RemoveAnnotationsRequest>(
-          ops::RemoveAnnotationOperation(annotation, /*keepDetachments=*/true), removed);
-    }
-    return succeeded<RemoveAnnotationsRequest>();
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<RemoveAnnotationsRequest>, [&]() -> Reply {
+        ops::KnownAnnotationsResult known;
+        run(transaction_, typeid(RemoveAnnotationsRequest),
+            ops::GetKnownAnnotationsOperation(/*doGetCount=*/false), known);
+        for (std::string const& annotation : request.annotations()) {
+          for (auto const& [knownAnnotation, tagger, count] : known.elements()) {
+            if (knownAnnotation != annotation) continue;
+            ops::StatusResult removed;
+            run(transaction_, typeid(RemoveAnnotationsRequest),
+                ops::RemoveAnnotationRelationsOperation({annotation}, {tagger}), removed);
+          }
+          ops::StatusResult removed;
+          run(transaction_, typeid(RemoveAnnotationsRequest),
+              ops::RemoveAnnotationOperation(annotation, /*keepDetachments=*/true), removed);
+        }
+        return succeeded<RemoveAnnotationsRequest>();
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RemoveFaceRegionsRequest const& request) -> Reply {
-  return answer<RemoveFaceRegionsRequest>([&]() -> Reply {
-    RegisteredImage const& image = request.registeredImage();
-    RegionIdsByImage const faces = _getRegisteredImageRegionIds(
-        {image}, std::string(texts::kFaceRegionSegmenter), transaction_);
-    std::vector<unsigned long long> const& faceIds = faces.begin()->second;
-    if (faceIds.empty()) {
-      throw TessivException(error_handling::INVALID_ARGUMENT,
-                            _text(texts::kNoFaceRegions) + image.getName());
-    }
-    for (unsigned long long const regionId : request.registeredImageRegions()) {
-      if (std::find(faceIds.begin(), faceIds.end(), regionId) == faceIds.end()) {
-        throw TessivException(error_handling::INVALID_ARGUMENT,
-                              _text(texts::kNotAFaceRegion) + std::to_string(regionId) +
-                                  _text(texts::kNotAFaceRegionOf) + image.getName());
-      }
-    }
-    ops::StatusResult removed;
-    run<RemoveFaceRegionsRequest>(
-        ops::RemoveImageRegionsOperation(image, request.registeredImageRegions(),
-                                         /*addToDetachmentTable=*/true),
-        removed);
-    return succeeded<RemoveFaceRegionsRequest>();
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<RemoveFaceRegionsRequest>, [&]() -> Reply {
+        RegisteredImage const& image = request.registeredImage();
+        RegionIdsByImage const faces = _getRegisteredImageRegionIds(
+            {image}, std::string(texts::kFaceRegionSegmenter), transaction_);
+        std::vector<unsigned long long> const& faceIds = faces.begin()->second;
+        if (faceIds.empty()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                _text(texts::kNoFaceRegions) + image.getName());
+        }
+        for (unsigned long long const regionId : request.registeredImageRegions()) {
+          if (std::find(faceIds.begin(), faceIds.end(), regionId) == faceIds.end()) {
+            throw TessivException(error_handling::INVALID_ARGUMENT,
+                                  _text(texts::kNotAFaceRegion) + std::to_string(regionId) +
+                                      _text(texts::kNotAFaceRegionOf) + image.getName());
+          }
+        }
+        ops::StatusResult removed;
+        run(transaction_, typeid(RemoveFaceRegionsRequest),
+            ops::RemoveImageRegionsOperation(image, request.registeredImageRegions(),
+                                             /*addToDetachmentTable=*/true),
+            removed);
+        return succeeded<RemoveFaceRegionsRequest>();
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(RemoveAnnotationRelationsRequest const&)

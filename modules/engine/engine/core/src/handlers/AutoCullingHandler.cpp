@@ -16,6 +16,7 @@
 #include "qor/tessiv/engine/database/operations/GetImageDataOperation.hpp"
 #include "qor/tessiv/engine/database/results/ImageDataResult.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/PerformAutoCullingRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -143,48 +144,50 @@ void _cullRemainingScenes(PerformAutoCullingRequest const& request,
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(PerformAutoCullingRequest const& request) -> Reply {
-  return answer<PerformAutoCullingRequest>([&]() -> Reply {
-    _checkAmount(request);
-    std::vector<culling::Collection> const collections =
-        _withoutEmptyScenes(request.inputCollections());
-    std::vector<FaceCollection> faceCollections;
-    for (FaceCollection& faces : request.inputCollectionsWithRegions()) {
-      if (!faces.empty()) faceCollections.push_back(std::move(faces));
-    }
-    if (collections.empty() && faceCollections.empty()) _refuse(texts::kCullingNoInput);
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<PerformAutoCullingRequest>, [&]() -> Reply {
+        _checkAmount(request);
+        std::vector<culling::Collection> const collections =
+            _withoutEmptyScenes(request.inputCollections());
+        std::vector<FaceCollection> faceCollections;
+        for (FaceCollection& faces : request.inputCollectionsWithRegions()) {
+          if (!faces.empty()) faceCollections.push_back(std::move(faces));
+        }
+        if (collections.empty() && faceCollections.empty()) _refuse(texts::kCullingNoInput);
 
-    std::vector<Scene> const combinedScenes =
-        collections.empty() ? std::vector<Scene>{} : combineCollections(collections, false);
-    // The request hands out copies: one for both steps.
-    PerformAutoCullingRequest::Annotations const annotations = request.annotations();
-    Scores result;
-    Scene covered;
-    if (!faceCollections.empty()) {
-      covered = _cullFaceGroups(request, annotations, combinedScenes, faceCollections, result);
-    }
-    if (!combinedScenes.empty() &&
-        (request.cullRemainingScenesWithoutFaces() || faceCollections.empty())) {
-      _cullRemainingScenes(request, annotations, combinedScenes, covered, result);
-    }
+        std::vector<Scene> const combinedScenes =
+            collections.empty() ? std::vector<Scene>{} : combineCollections(collections, false);
+        // The request hands out copies: one for both steps.
+        PerformAutoCullingRequest::Annotations const annotations = request.annotations();
+        Scores result;
+        Scene covered;
+        if (!faceCollections.empty()) {
+          covered = _cullFaceGroups(request, annotations, combinedScenes, faceCollections, result);
+        }
+        if (!combinedScenes.empty() &&
+            (request.cullRemainingScenesWithoutFaces() || faceCollections.empty())) {
+          _cullRemainingScenes(request, annotations, combinedScenes, covered, result);
+        }
 
-    messages::ImagesReply::ImageResults overall;
-    std::vector<std::string> fileUris;
-    for (auto const& [fileUri, score] : result) {
-      overall.emplace_back(RegisteredImage(fileUri), static_cast<double>(score));
-      fileUris.push_back(fileUri);
-    }
-    auto reply = std::make_unique<messages::ImagesReply>(std::move(overall));
-    if (request.getCustomIds()) {
-      ops::ImageDataResult rows;
-      runOrThrow(ops::GetImageDataOperation(fileUris, /*withThumbnails=*/false,
-                                            /*withCustomIds=*/true),
-                 rows, std::string(texts::kCulling));
-      for (auto const& [imageId, fileUri, customId, thumbnail] : rows.elements()) {
-        reply->addCustomId({fileUri, customId});
-      }
-    }
-    return reply;
-  });
+        messages::ImagesReply::ImageResults overall;
+        std::vector<std::string> fileUris;
+        for (auto const& [fileUri, score] : result) {
+          overall.emplace_back(RegisteredImage(fileUri), static_cast<double>(score));
+          fileUris.push_back(fileUri);
+        }
+        auto reply = std::make_unique<messages::ImagesReply>(std::move(overall));
+        if (request.getCustomIds()) {
+          ops::ImageDataResult rows;
+          runOrThrow(transaction_,
+                     ops::GetImageDataOperation(fileUris, /*withThumbnails=*/false,
+                                                /*withCustomIds=*/true),
+                     rows, std::string(texts::kCulling));
+          for (auto const& [imageId, fileUri, customId, thumbnail] : rows.elements()) {
+            reply->addCustomId({fileUri, customId});
+          }
+        }
+        return reply;
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(PerformAutoCullingRequest const&) -> Reply;

@@ -5,9 +5,12 @@
 #include <set>
 #include <string>
 
+#include "../CodeTables.hpp"
 #include "../HandlerConvention.hpp"
 #include "../PluginInfo.hpp"
+#include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/core/AsyncTask.hpp"
 #include "qor/tessiv/engine/database/operations/GetDescriptorOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesForBitcodeRepairOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RepairBitcodeOperation.hpp"
@@ -16,6 +19,8 @@
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
 #include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
 #include "qor/tessiv/engine/messages/replies/CountReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetNumberOfImagesRequiringBitcodeRepairRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RepairBitcodesRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -26,10 +31,10 @@ using messages::RepairBitcodesRequest;
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RepairBitcodesRequest const& request) -> Reply {
-  return answer<RepairBitcodesRequest>([&]() -> Reply {
-    return inlineOrAsTask(AsyncTaskType::REPAIR_BITCODES, request,
-                          [this](AsyncTask& task, RepairBitcodesRequest const& r) {
-                            return handleRepairBitcodesRequest(task, r);
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<RepairBitcodesRequest>, [&]() -> Reply {
+    return inlineOrAsTask(*this, AsyncTaskType::REPAIR_BITCODES, request.asynchronous(),
+                          [this, copy = RepairBitcodesRequest(request)](AsyncTask& task) {
+                            return handleRepairBitcodesRequest(task, copy);
                           });
   });
 }
@@ -40,7 +45,8 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
     AsyncTask& task, RepairBitcodesRequest const& /*request*/) -> Reply {
   ops::ImagesPluginsResult listed;
-  run<RepairBitcodesRequest>(ops::GetImagesForBitcodeRepairOperation(), listed);
+  run(transaction_, typeid(RepairBitcodesRequest), ops::GetImagesForBitcodeRepairOperation(),
+      listed);
   auto const& photos = listed.imagesPluginsByImageId();
 
   std::set<std::string> featureTypes;
@@ -67,13 +73,13 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
     }
     for (auto const& [featureType, version] : plugins) {
       ops::DescriptorResult descriptors;
-      run<RepairBitcodesRequest>(ops::GetDescriptorOperation(featureType, imageId, {}, false),
-                                 descriptors);
+      run(transaction_, typeid(RepairBitcodesRequest),
+          ops::GetDescriptorOperation(featureType, imageId, {}, false), descriptors);
       ops::StatusResult repaired;
       if (descriptors.elements().empty()) {
         // Nothing to compute from: the photo only leaves the list.
-        run<RepairBitcodesRequest>(ops::RepairBitcodeOperation(imageId, 0, featureType, "", {}),
-                                   repaired);
+        run(transaction_, typeid(RepairBitcodesRequest),
+            ops::RepairBitcodeOperation(imageId, 0, featureType, "", {}), repaired);
         continue;
       }
       if (descriptors.elements().size() > 1) {
@@ -82,7 +88,7 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
                                   std::string(texts::kRepairImageId) + std::to_string(imageId));
       }
       auto const& [regionId, descriptor] = descriptors.elements().front();
-      run<RepairBitcodesRequest>(
+      run(transaction_, typeid(RepairBitcodesRequest),
           ops::RepairBitcodeOperation(imageId, regionId, featureType, bitcodeTableName(featureType),
                                       bitcodeMappers_.at(featureType)->compute(descriptor)),
           repaired);
@@ -95,15 +101,17 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(
     messages::GetNumberOfImagesRequiringBitcodeRepairRequest const& /*request*/) -> Reply {
-  return answer<messages::GetNumberOfImagesRequiringBitcodeRepairRequest>([&]() -> Reply {
-    if (!utility::Configuration::instance().databaseEnabled()) {
-      return std::make_unique<messages::CountReply>(0);
-    }
-    ops::ImagesPluginsResult listed;
-    run<messages::GetNumberOfImagesRequiringBitcodeRepairRequest>(
-        ops::GetImagesForBitcodeRepairOperation(), listed);
-    return std::make_unique<messages::CountReply>(listed.imagesPlugins().size());
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_),
+      kGuardsOf<messages::GetNumberOfImagesRequiringBitcodeRepairRequest>, [&]() -> Reply {
+        if (!utility::Configuration::instance().databaseEnabled()) {
+          return std::make_unique<messages::CountReply>(0);
+        }
+        ops::ImagesPluginsResult listed;
+        run(transaction_, typeid(messages::GetNumberOfImagesRequiringBitcodeRepairRequest),
+            ops::GetImagesForBitcodeRepairOperation(), listed);
+        return std::make_unique<messages::CountReply>(listed.imagesPlugins().size());
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(RepairBitcodesRequest const&) -> Reply;

@@ -10,6 +10,8 @@
 #include "../SearchTexts.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/messages/replies/DistanceLimitReply.hpp"
+#include "qor/tessiv/engine/messages/requests/ConvertDistanceLimitRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDistanceLimitRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -86,43 +88,49 @@ float _convertDistanceLimit(float value, bool toNormalized, std::string const& f
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetDistanceLimitRequest const& request) -> Reply {
-  return answerSearch<GetDistanceLimitRequest, GetDistanceLimitRequest, true>([&]() -> Reply {
-    std::string const& featureType = request.featureType();
-    checkFeatureTypes({featureType});
-    if (auto refusal = _refusalOf(request.distanceLimitApplication(), request.withBitcodes())) {
-      return refusal;
-    }
-    utility::FeatureThresholds const& thresholds =
-        _getFeatureThresholds(featureThresholds_, featureType);
-    DistanceLimits const limits = _limitsOf(thresholds, request.distanceLimitApplication(),
-                                            request.withBitcodes(), texts::kUnknownApplication);
-    auto const limit = limits.find(request.distanceLimitLevel());
-    if (limit == limits.end()) {
-      throw TessivException(error_handling::INVALID_ARGUMENT,
-                            _text(texts::kNoLimitOfLevel) + featureType);
-    }
-    float const normalized =
-        _convertDistanceLimit(limit->second, true, featureType, request.distanceLimitApplication(),
-                              request.withBitcodes(), thresholds);
-    return std::make_unique<DistanceLimitReply>(limit->second, normalized);
-  });
+  return answerSearch(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<GetDistanceLimitRequest>,
+      requestPrefix<GetDistanceLimitRequest>(), /*prefixEveryFailure=*/true, [&]() -> Reply {
+        std::string const& featureType = request.featureType();
+        checkFeatureTypes({featureType});
+        if (auto refusal = _refusalOf(request.distanceLimitApplication(), request.withBitcodes())) {
+          return refusal;
+        }
+        utility::FeatureThresholds const& thresholds =
+            _getFeatureThresholds(featureThresholds_, featureType);
+        DistanceLimits const limits = _limitsOf(thresholds, request.distanceLimitApplication(),
+                                                request.withBitcodes(), texts::kUnknownApplication);
+        auto const limit = limits.find(request.distanceLimitLevel());
+        if (limit == limits.end()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                _text(texts::kNoLimitOfLevel) + featureType);
+        }
+        float const normalized = _convertDistanceLimit(limit->second, true, featureType,
+                                                       request.distanceLimitApplication(),
+                                                       request.withBitcodes(), thresholds);
+        return std::make_unique<DistanceLimitReply>(limit->second, normalized);
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(ConvertDistanceLimitRequest const& request) -> Reply {
-  return answerSearch<ConvertDistanceLimitRequest, GetDistanceLimitRequest, true>([&]() -> Reply {
-    std::string const& featureType = request.featureType();
-    checkFeatureTypes({featureType});
-    if (auto refusal = _refusalOf(request.distanceLimitApplication(), request.withBitcodes())) {
-      return refusal;
-    }
-    float const converted = _convertDistanceLimit(
-        request.value(), request.toNormalized(), featureType, request.distanceLimitApplication(),
-        request.withBitcodes(), _getFeatureThresholds(featureThresholds_, featureType));
-    if (request.toNormalized())
-      return std::make_unique<DistanceLimitReply>(request.value(), converted);
-    return std::make_unique<DistanceLimitReply>(converted, request.value());
-  });
+  // Its failures carry the prefix of the distance-limit request.
+  return answerSearch(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<ConvertDistanceLimitRequest>,
+      requestPrefix<GetDistanceLimitRequest>(), /*prefixEveryFailure=*/true, [&]() -> Reply {
+        std::string const& featureType = request.featureType();
+        checkFeatureTypes({featureType});
+        if (auto refusal = _refusalOf(request.distanceLimitApplication(), request.withBitcodes())) {
+          return refusal;
+        }
+        float const converted =
+            _convertDistanceLimit(request.value(), request.toNormalized(), featureType,
+                                  request.distanceLimitApplication(), request.withBitcodes(),
+                                  _getFeatureThresholds(featureThresholds_, featureType));
+        if (request.toNormalized())
+          return std::make_unique<DistanceLimitReply>(request.value(), converted);
+        return std::make_unique<DistanceLimitReply>(converted, request.value());
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(GetDistanceLimitRequest const&) -> Reply;

@@ -25,6 +25,8 @@
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
 #include "qor/tessiv/engine/messages/replies/AsyncTaskIdReply.hpp"
 #include "qor/tessiv/engine/messages/replies/DuplicateImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/FilterDuplicateImagesByFileHashesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/FindDuplicateImagesRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -75,11 +77,10 @@ void _dropPhotosWithoutCustomId(ops::BitcodesResult& rows) {
                  elements.end());
 }
 
-template <class Transaction>
-ops::BitcodesResult _readCodes(Transaction& transaction,
+ops::BitcodesResult _readCodes(EngineTransaction& transaction,
                                ops::GetBitcodesOperation const& operation) {
   ops::BitcodesResult rows;
-  runFor<FindDuplicateImagesRequest>(transaction, operation, rows);
+  run(transaction, typeid(FindDuplicateImagesRequest), operation, rows);
   _dropPhotosWithoutCustomId(rows);
   return rows;
 }
@@ -93,8 +94,7 @@ ResultClusters _withOrigins(PhotoClusters const& clusters,
   return result;
 }
 
-template <class Transaction>
-ResultClusters _findBitcodeClusters(AsyncTask& task, Transaction& transaction,
+ResultClusters _findBitcodeClusters(AsyncTask& task, EngineTransaction& transaction,
                                     std::vector<std::string> const& featureTypes,
                                     CodeNames const& codeNames, float weight,
                                     FindDuplicateImagesRequest const& request) {
@@ -128,8 +128,7 @@ ResultClusters _findBitcodeClusters(AsyncTask& task, Transaction& transaction,
   return result;
 }
 
-template <class Transaction>
-ResultClusters _findDescriptorClusters(AsyncTask& task, Transaction& transaction,
+ResultClusters _findDescriptorClusters(AsyncTask& task, EngineTransaction& transaction,
                                        std::vector<std::string> const& featureTypes,
                                        CodeNames const& codeNames, float weight,
                                        FindDuplicateImagesRequest const& request) {
@@ -167,10 +166,9 @@ ResultClusters _findDescriptorClusters(AsyncTask& task, Transaction& transaction
   return _withOrigins(combineClusters(codeClusters, timeClusters), request);
 }
 
-template <class Transaction>
 std::pair<std::vector<DuplicateImageResult>, std::vector<std::vector<float>>>
 _getFeaturesFromDatabase(std::vector<DuplicateImageResult> const& members, std::string const& type,
-                         Transaction& transaction) {
+                         EngineTransaction& transaction) {
   std::vector<RegisteredImage> photos;
   for (auto const& member : members) photos.push_back(member.registeredImage());
   ops::DescriptorsResult rows;
@@ -191,11 +189,10 @@ _getFeaturesFromDatabase(std::vector<DuplicateImageResult> const& members, std::
   return result;
 }
 
-template <class Transaction>
 ResultClusters _refineDuplicatesUsingDescriptors(ResultClusters const& clusters,
-                                                 std::string const& type, Transaction& transaction,
-                                                 float const& limit, unsigned const& threads,
-                                                 AsyncTask& task) {
+                                                 std::string const& type,
+                                                 EngineTransaction& transaction, float const& limit,
+                                                 unsigned const& threads, AsyncTask& task) {
   ResultClusters const result = refineEachCluster(clusters, task, [&](auto const& cluster) {
     auto [found, descriptors] = _getFeaturesFromDatabase(cluster, type, transaction);
     AdjacencyMap adjacency =
@@ -206,9 +203,8 @@ ResultClusters _refineDuplicatesUsingDescriptors(ResultClusters const& clusters,
   return removeSingularClusters(result);
 }
 
-template <class Transaction>
 ResultClusters _refineDuplicates(AsyncTask& task, ResultClusters const& clusters,
-                                 Transaction& transaction,
+                                 EngineTransaction& transaction,
                                  FindDuplicateImagesRequest const& request) {
   ResultClusters result;
   if (request.hasThumbnailsForSsim()) {
@@ -235,12 +231,13 @@ void _checkDescriptorType(std::vector<std::string> const& featureTypes,
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(FindDuplicateImagesRequest const& request) -> Reply {
-  return answer<FindDuplicateImagesRequest>([&]() -> Reply {
-    return inlineOrAsTask(AsyncTaskType::FIND_DUPLICATE_IMAGES, request,
-                          [this](AsyncTask& task, FindDuplicateImagesRequest const& r) {
-                            return handleFindDuplicateImagesRequest(task, r);
-                          });
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<FindDuplicateImagesRequest>, [&]() -> Reply {
+        return inlineOrAsTask(*this, AsyncTaskType::FIND_DUPLICATE_IMAGES, request.asynchronous(),
+                              [this, copy = FindDuplicateImagesRequest(request)](AsyncTask& task) {
+                                return handleFindDuplicateImagesRequest(task, copy);
+                              });
+      });
 }
 
 template <class Transaction>
@@ -287,42 +284,48 @@ auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(FilterDuplicateImagesByFileHashesRequest const& request)
     -> Reply {
-  return answer<FilterDuplicateImagesByFileHashesRequest>([&]() -> Reply {
-    auto const filter = [](AsyncTask& task,
-                           FilterDuplicateImagesByFileHashesRequest const& r) -> Reply {
-      ResultClusters const& input = r.clusters();
-      float members = 0.0F;
-      for (auto const& cluster : input) members += static_cast<float>(cluster.size());
-      task.setProgressMaximum(members);
-      ResultClusters output;
-      DuplicateImagesReply::StatusById errors;
-      std::unordered_map<std::string, std::vector<DuplicateImageResult>> groups;
-      std::vector<std::string> order;
-      for (auto const& cluster : input) {
-        groups.clear();
-        order.clear();
-        for (auto const& member : cluster) {
-          RegisteredImage const& photo = member.registeredImage();
-          try {
-            std::string const digest = image_handler::computeFileHash(photo);
-            auto [group, created] = groups.try_emplace(digest);
-            if (created) order.push_back(digest);
-            group->second.push_back(member);
-          } catch (TessivException const& e) {
-            // A file that cannot be read is no duplicate of another one.
-            if (photo.hasCustomId())
-              errors.try_emplace(photo.customId(), e.statusCode(), e.description());
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<FilterDuplicateImagesByFileHashesRequest>,
+      [&]() -> Reply {
+        auto const filter = [](AsyncTask& task,
+                               FilterDuplicateImagesByFileHashesRequest const& r) -> Reply {
+          ResultClusters const& input = r.clusters();
+          float members = 0.0F;
+          for (auto const& cluster : input) members += static_cast<float>(cluster.size());
+          task.setProgressMaximum(members);
+          ResultClusters output;
+          DuplicateImagesReply::StatusById errors;
+          std::unordered_map<std::string, std::vector<DuplicateImageResult>> groups;
+          std::vector<std::string> order;
+          for (auto const& cluster : input) {
+            groups.clear();
+            order.clear();
+            for (auto const& member : cluster) {
+              RegisteredImage const& photo = member.registeredImage();
+              try {
+                std::string const digest = image_handler::computeFileHash(photo);
+                auto [group, created] = groups.try_emplace(digest);
+                if (created) order.push_back(digest);
+                group->second.push_back(member);
+              } catch (TessivException const& e) {
+                // A file that cannot be read is no duplicate of another one.
+                if (photo.hasCustomId())
+                  errors.try_emplace(photo.customId(), e.statusCode(), e.description());
+              }
+              task.addProgress(1.0F);
+            }
+            for (std::string const& digest : order) {
+              if (groups[digest].size() >= 2) output.push_back(std::move(groups[digest]));
+            }
           }
-          task.addProgress(1.0F);
-        }
-        for (std::string const& digest : order) {
-          if (groups[digest].size() >= 2) output.push_back(std::move(groups[digest]));
-        }
-      }
-      return std::make_unique<DuplicateImagesReply>(std::move(output), std::move(errors));
-    };
-    return inlineOrAsTask(AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES, request, filter);
-  });
+          return std::make_unique<DuplicateImagesReply>(std::move(output), std::move(errors));
+        };
+        return inlineOrAsTask(
+            *this, AsyncTaskType::FILTER_DUPLICATE_IMAGES_BY_FILE_HASHES, request.asynchronous(),
+            [filter, copy = FilterDuplicateImagesByFileHashesRequest(request)](AsyncTask& task) {
+              return filter(task, copy);
+            });
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(FindDuplicateImagesRequest const&) -> Reply;

@@ -11,11 +11,15 @@
 #include "../HandlerConvention.hpp"
 #include "../ImageChecks.hpp"
 #include "../RegistrationTexts.hpp"
+#include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageDirectoryOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUriOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUrisOperation.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
+#include "qor/tessiv/engine/messages/requests/DeregisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateFileUrisRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -37,35 +41,36 @@ std::unique_ptr<messages::Reply> _status(error_handling::StatusCodes code, std::
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(DeregisterImagesRequest const& request) -> Reply {
-  return answer<DeregisterImagesRequest>([&]() -> Reply {
-    ops::StatusResult result;
-    std::vector<RegisteredImage> const& images = request.registeredImages();
-    if (!images.empty()) {
-      std::unique_ptr<LockedImagesToken> const token = lockedImages_->add(images);
-      transaction_(ops::RemoveImageOperation(images), result);
-    } else if (request.directoriesToDeregister().empty()) {
-      return _status(error_handling::INVALID_ARGUMENT, _text(texts::kDeregisterNothing));
-    } else {
-      std::vector<Directory> folders;
-      for (Directory const& folder : request.directoriesToDeregister()) {
-        if (!_hasFileScheme(folder.directory)) {
-          return _status(error_handling::INVALID_ARGUMENT, _text(texts::kDeregisterScheme));
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<DeregisterImagesRequest>, [&]() -> Reply {
+        ops::StatusResult result;
+        std::vector<RegisteredImage> const& images = request.registeredImages();
+        if (!images.empty()) {
+          std::unique_ptr<LockedImagesToken> const token = lockedImages_->add(images);
+          transaction_(ops::RemoveImageOperation(images), result);
+        } else if (request.directoriesToDeregister().empty()) {
+          return _status(error_handling::INVALID_ARGUMENT, _text(texts::kDeregisterNothing));
+        } else {
+          std::vector<Directory> folders;
+          for (Directory const& folder : request.directoriesToDeregister()) {
+            if (!_hasFileScheme(folder.directory)) {
+              return _status(error_handling::INVALID_ARGUMENT, _text(texts::kDeregisterScheme));
+            }
+            folders.push_back({_asFolder(folder.directory), folder.isRecursive});
+          }
+          transaction_(ops::RemoveImageDirectoryOperation(folders), result);
         }
-        folders.push_back({_asFolder(folder.directory), folder.isRecursive});
-      }
-      transaction_(ops::RemoveImageDirectoryOperation(folders), result);
-    }
-    if (!result.status()) {
-      return _status(error_handling::DATABASE_OPERATION_FAILED,
-                     _text(texts::kDeregisterFailed) + result.description());
-    }
-    return _status(error_handling::SUCCESS, {});
-  });
+        if (!result.status()) {
+          return _status(error_handling::DATABASE_OPERATION_FAILED,
+                         _text(texts::kDeregisterFailed) + result.description());
+        }
+        return _status(error_handling::SUCCESS, {});
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(UpdateFileUrisRequest const& request) -> Reply {
-  return answer<UpdateFileUrisRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<UpdateFileUrisRequest>, [&]() -> Reply {
     if (!_hasFileScheme(request.sourceDirectory())) {
       return _status(error_handling::INVALID_ARGUMENT, _text(texts::kMoveSourceScheme));
     }
@@ -87,7 +92,7 @@ auto RequestHandler<Transaction>::handle(UpdateFileUrisRequest const& request) -
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(UpdateFileUriRequest const& request) -> Reply {
-  return answer<UpdateFileUriRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<UpdateFileUriRequest>, [&]() -> Reply {
     RegisteredImage const& image = request.registeredImage();
     RegisteredImage const target(request.targetFileUri());
     // The photo and its new name: no analysis of either writes meanwhile.

@@ -23,6 +23,11 @@
 #include "qor/tessiv/engine/messages/replies/ImagesInDirectoryReply.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesRegistrationStatusReply.hpp"
 #include "qor/tessiv/engine/messages/replies/ThumbnailsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetFileUrisByIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetIdsByFileUrisRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesInDirectoryRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesRegistrationStatusRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetThumbnailsRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -37,48 +42,53 @@ using messages::StatusReply;
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetFileUrisByIdsRequest const& request) -> Reply {
-  return answer<GetFileUrisByIdsRequest>([&]() -> Reply {
-    ops::FileUrisByIdsResult result;
-    run<GetFileUrisByIdsRequest>(
-        ops::GetFileUrisByIdsOperation(request.ids(), request.useCustomIds()), result);
-    return std::make_unique<messages::FileUrisByIdsReply>(result.fileUris());
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<GetFileUrisByIdsRequest>, [&]() -> Reply {
+        ops::FileUrisByIdsResult result;
+        run(transaction_, typeid(GetFileUrisByIdsRequest),
+            ops::GetFileUrisByIdsOperation(request.ids(), request.useCustomIds()), result);
+        return std::make_unique<messages::FileUrisByIdsReply>(result.fileUris());
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetIdsByFileUrisRequest const& request) -> Reply {
-  return answer<GetIdsByFileUrisRequest>([&]() -> Reply {
-    ops::IdsByFileUrisResult result;
-    run<GetIdsByFileUrisRequest>(
-        ops::GetIdsByFileUrisOperation(request.fileUris(), request.useCustomIds()), result);
-    return std::make_unique<messages::IdsByFileUrisReply>(result.ids());
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<GetIdsByFileUrisRequest>, [&]() -> Reply {
+        ops::IdsByFileUrisResult result;
+        run(transaction_, typeid(GetIdsByFileUrisRequest),
+            ops::GetIdsByFileUrisOperation(request.fileUris(), request.useCustomIds()), result);
+        return std::make_unique<messages::IdsByFileUrisReply>(result.ids());
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetImagesInDirectoryRequest const& request) -> Reply {
-  return answer<GetImagesInDirectoryRequest>([&]() -> Reply {
-    if (!_hasFileScheme(request.directory())) {
-      return std::make_unique<StatusReply>(error_handling::INVALID_ARGUMENT,
-                                           std::string(texts::kFolderSchemeInvalid));
-    }
-    ops::ImagesInDirectoryResult result;
-    run<GetImagesInDirectoryRequest>(
-        ops::GetImagesInDirectoryOperation(_asFolder(request.directory()), request.isRecursive()),
-        result);
-    return std::make_unique<messages::ImagesInDirectoryReply>(result.registeredImageFileUris());
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<GetImagesInDirectoryRequest>, [&]() -> Reply {
+        if (!_hasFileScheme(request.directory())) {
+          return std::make_unique<StatusReply>(error_handling::INVALID_ARGUMENT,
+                                               std::string(texts::kFolderSchemeInvalid));
+        }
+        ops::ImagesInDirectoryResult result;
+        run(transaction_, typeid(GetImagesInDirectoryRequest),
+            ops::GetImagesInDirectoryOperation(_asFolder(request.directory()),
+                                               request.isRecursive()),
+            result);
+        return std::make_unique<messages::ImagesInDirectoryReply>(result.registeredImageFileUris());
+      });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetThumbnailsRequest const& request) -> Reply {
-  return answer<GetThumbnailsRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetThumbnailsRequest>, [&]() -> Reply {
     if (!utility::Configuration::instance().shallCreateThumbnails()) {
       return std::make_unique<StatusReply>(error_handling::INVALID_ARGUMENT,
                                            std::string(texts::kThumbnailsDisabled));
     }
     ops::ThumbnailsResult result;
-    run<GetThumbnailsRequest>(ops::GetThumbnailsOperation(request.registeredImages()), result);
+    run(transaction_, typeid(GetThumbnailsRequest),
+        ops::GetThumbnailsOperation(request.registeredImages()), result);
     if (result.elements().empty()) {
       return std::make_unique<StatusReply>(error_handling::IMAGE_NOT_REGISTERED,
                                            std::string(texts::kNoThumbnailMatches));
@@ -90,12 +100,14 @@ auto RequestHandler<Transaction>::handle(GetThumbnailsRequest const& request) ->
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetImagesRegistrationStatusRequest const& /*request*/)
     -> Reply {
-  return answer<GetImagesRegistrationStatusRequest>([&]() -> Reply {
-    ops::ImagesAnalysisStatusResult result;
-    run<GetImagesRegistrationStatusRequest>(ops::GetImagesAnalysisStatusOperation(), result);
-    return std::make_unique<messages::ImagesRegistrationStatusReply>(result.imagesAnalysisStatus(),
-                                                                     result.customIds());
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetImagesRegistrationStatusRequest>,
+                [&]() -> Reply {
+                  ops::ImagesAnalysisStatusResult result;
+                  run(transaction_, typeid(GetImagesRegistrationStatusRequest),
+                      ops::GetImagesAnalysisStatusOperation(), result);
+                  return std::make_unique<messages::ImagesRegistrationStatusReply>(
+                      result.imagesAnalysisStatus(), result.customIds());
+                });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(GetFileUrisByIdsRequest const&) -> Reply;

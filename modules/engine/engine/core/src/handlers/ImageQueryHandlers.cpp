@@ -11,6 +11,7 @@
 #include "../QueryTexts.hpp"
 #include "../SearchRoutines.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/core/RetrievalSession.hpp"
 #include "qor/tessiv/engine/database/operations/GetErrorImagesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetFilteredImagesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesOperation.hpp"
@@ -22,6 +23,9 @@
 #include "qor/tessiv/engine/messages/replies/CountReply.hpp"
 #include "qor/tessiv/engine/messages/replies/ErrorImagesReply.hpp"
 #include "qor/tessiv/engine/messages/replies/RegisteredImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetErrorImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesWithSpecialStatusRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -35,20 +39,18 @@ using utility::Configuration;
 namespace {
 
 // Count mode: the number of matching photos; 128 when none is registered.
-template <class Transaction>
 std::unique_ptr<messages::Reply> _countImages(GetImagesRequest const& request,
-                                              Transaction& transaction) {
+                                              EngineTransaction& transaction) {
   ops::CountResult count;
   if (request.hasAnnotations()) {
-    runFor<GetImagesRequest>(transaction,
-                             ops::GetFilteredImagesOperation(
-                                 request.annotations(), /*getCountOnly=*/true, 0,
-                                 /*randomize=*/false, request.invertSortOrder(),
-                                 /*withThumbnails=*/false, std::string(), request.searchImages()),
-                             count);
+    run(transaction, typeid(GetImagesRequest),
+        ops::GetFilteredImagesOperation(request.annotations(), /*getCountOnly=*/true, 0,
+                                        /*randomize=*/false, request.invertSortOrder(),
+                                        /*withThumbnails=*/false, std::string(),
+                                        request.searchImages()),
+        count);
   } else {
-    runFor<GetImagesRequest>(
-        transaction,
+    run(transaction, typeid(GetImagesRequest),
         ops::GetImagesOperation(/*getCountOnly=*/true, 0,
                                 /*withThumbnails=*/false, request.searchImages()),
         count);
@@ -77,7 +79,7 @@ void _reSort(ops::RetrievalResult& rows, std::string const& feature,
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetImagesRequest const& request) -> Reply {
-  return answer<GetImagesRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetImagesRequest>, [&]() -> Reply {
     if (request.getCount()) return _countImages(request, transaction_);
     if (!request.randomize() && request.quantity() != 0 && !request.hasAnnotations()) {
       return std::make_unique<messages::StatusReply>(error_handling::IMAGE_NOT_REGISTERED,
@@ -91,16 +93,17 @@ auto RequestHandler<Transaction>::handle(GetImagesRequest const& request) -> Rep
       // does; its operation would take it as a limit of no rows.
       unsigned int const quantity =
           request.quantity() != 0 ? request.quantity() : std::numeric_limits<unsigned int>::max();
-      run<GetImagesRequest>(
+      run(transaction_, typeid(GetImagesRequest),
           ops::GetFilteredImagesOperation(
               request.annotations(), /*getCountOnly=*/false, quantity, request.randomize(),
               !request.randomize() && request.invertSortOrder(), request.getThumbnail(),
               reSortFeature, request.searchImages()),
           rows);
     } else {
-      run<GetImagesRequest>(ops::GetImagesOperation(/*getCountOnly=*/false, request.quantity(),
-                                                    request.getThumbnail(), request.searchImages()),
-                            rows);
+      run(transaction_, typeid(GetImagesRequest),
+          ops::GetImagesOperation(/*getCountOnly=*/false, request.quantity(),
+                                  request.getThumbnail(), request.searchImages()),
+          rows);
     }
     auto& found = rows.elements();
     if (found.empty()) _checkHasRegisteredImages(/*analyzedOnly=*/false, transaction_);
@@ -123,31 +126,32 @@ auto RequestHandler<Transaction>::handle(GetImagesRequest const& request) -> Rep
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetImagesWithSpecialStatusRequest const& request)
     -> Reply {
-  return answer<GetImagesWithSpecialStatusRequest>([&]() -> Reply {
-    ops::ImageIdsResult rows;
-    run<GetImagesWithSpecialStatusRequest>(
-        ops::GetImagesWithSpecialStatusOperation(request.specialStatus(),
-                                                 request.restrictionCustomIds()),
-        rows);
-    std::vector<std::string> fileUris;
-    messages::RegisteredImagesReply::CustomIds customIds;
-    for (auto const& [fileUri, imageId, hasCustomId, customId] : rows.elements()) {
-      fileUris.push_back(fileUri);
-      if (hasCustomId) customIds.emplace(fileUri, customId);
-    }
-    return std::make_unique<messages::RegisteredImagesReply>(std::move(fileUris),
-                                                             std::move(customIds));
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetImagesWithSpecialStatusRequest>,
+                [&]() -> Reply {
+                  ops::ImageIdsResult rows;
+                  run(transaction_, typeid(GetImagesWithSpecialStatusRequest),
+                      ops::GetImagesWithSpecialStatusOperation(request.specialStatus(),
+                                                               request.restrictionCustomIds()),
+                      rows);
+                  std::vector<std::string> fileUris;
+                  messages::RegisteredImagesReply::CustomIds customIds;
+                  for (auto const& [fileUri, imageId, hasCustomId, customId] : rows.elements()) {
+                    fileUris.push_back(fileUri);
+                    if (hasCustomId) customIds.emplace(fileUri, customId);
+                  }
+                  return std::make_unique<messages::RegisteredImagesReply>(std::move(fileUris),
+                                                                           std::move(customIds));
+                });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetErrorImagesRequest const& request) -> Reply {
-  return answer<GetErrorImagesRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetErrorImagesRequest>, [&]() -> Reply {
     ops::ErrorImagesResult rows;
-    run<GetErrorImagesRequest>(request.hasErrorCode()
-                                   ? ops::GetErrorImagesOperation(request.errorCode())
-                                   : ops::GetErrorImagesOperation(),
-                               rows);
+    run(transaction_, typeid(GetErrorImagesRequest),
+        request.hasErrorCode() ? ops::GetErrorImagesOperation(request.errorCode())
+                               : ops::GetErrorImagesOperation(),
+        rows);
     std::deque<ErrorImage> errorImages;
     for (auto const& [fileUri, customId, errorCode] : rows.elements()) {
       errorImages.emplace_back(fileUri, customId, errorCode);

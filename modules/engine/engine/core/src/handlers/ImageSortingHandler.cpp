@@ -19,6 +19,7 @@
 #include "qor/tessiv/engine/database/results/AnnotationsWithConfidencesResult.hpp"
 #include "qor/tessiv/engine/database/results/FileUrisByIdsResult.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/ImageSortingRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -29,16 +30,17 @@ using utility::Configuration;
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(ImageSortingRequest const& request) -> Reply {
-  return answer<ImageSortingRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<ImageSortingRequest>, [&]() -> Reply {
     unsigned long long const wholePhoto =
         _getRegionIdOfSingleRegionSegmenter(std::string(texts::kWholeImageSegmenter), transaction_);
     std::vector<unsigned long long> const& ids = request.registeredImageCustomIds();
     ops::FileUrisByIdsResult uris;
-    run<ImageSortingRequest>(ops::GetFileUrisByIdsOperation(ids, true), uris);
+    run(transaction_, typeid(ImageSortingRequest), ops::GetFileUrisByIdsOperation(ids, true), uris);
     std::vector<RegisteredImage> photos;
     for (unsigned long long const id : ids) photos.emplace_back(id);
     ops::AnnotationsWithConfidencesResult rows;
-    run<ImageSortingRequest>(ops::GetAnnotationsWithConfidencesOperation(photos, {}), rows);
+    run(transaction_, typeid(ImageSortingRequest),
+        ops::GetAnnotationsWithConfidencesOperation(photos, {}), rows);
 
     Configuration const& configuration = Configuration::instance();
     std::string const& customTagger = configuration.customTagger();

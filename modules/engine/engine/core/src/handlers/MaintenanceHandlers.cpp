@@ -29,6 +29,12 @@
 #include "qor/tessiv/engine/messages/replies/DatabaseIntegrityReply.hpp"
 #include "qor/tessiv/engine/messages/replies/TessivInfoReply.hpp"
 #include "qor/tessiv/engine/messages/replies/UpdateStepsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/AddUpdateStepRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/BackupDatabaseRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CheckDatabaseIntegrityRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetTessivInfoRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetUpdateStepsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/OptimizeDatabaseRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -64,15 +70,19 @@ struct TemporaryFile {
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::OptimizeDatabaseRequest const& /*request*/)
     -> Reply {
-  return answer<messages::OptimizeDatabaseRequest>([&]() -> Reply {
-    ops::StatusResult vacuumed;
-    run<messages::OptimizeDatabaseRequest>(ops::VacuumDatabaseOperation(), vacuumed);
-    ops::StatusResult analysed;
-    run<messages::OptimizeDatabaseRequest>(ops::OptimizeDatabaseOperation(), analysed);
-    ops::StatusResult cleaned;
-    run<messages::OptimizeDatabaseRequest>(ops::CleanupDatabaseOperation(), cleaned);
-    return succeeded<messages::OptimizeDatabaseRequest>();
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<messages::OptimizeDatabaseRequest>,
+                [&]() -> Reply {
+                  ops::StatusResult vacuumed;
+                  run(transaction_, typeid(messages::OptimizeDatabaseRequest),
+                      ops::VacuumDatabaseOperation(), vacuumed);
+                  ops::StatusResult analysed;
+                  run(transaction_, typeid(messages::OptimizeDatabaseRequest),
+                      ops::OptimizeDatabaseOperation(), analysed);
+                  ops::StatusResult cleaned;
+                  run(transaction_, typeid(messages::OptimizeDatabaseRequest),
+                      ops::CleanupDatabaseOperation(), cleaned);
+                  return succeeded<messages::OptimizeDatabaseRequest>();
+                });
 }
 
 // The copy is written to a new file beside the destination and renamed over
@@ -80,67 +90,77 @@ auto RequestHandler<Transaction>::handle(messages::OptimizeDatabaseRequest const
 // the open database's own files are never a destination.
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& request) -> Reply {
-  return answer<messages::BackupDatabaseRequest>([&]() -> Reply {
-    std::string const& destination = request.destinationPath();
-    if (independent::isLiveDatabaseFile(utility::Configuration::instance().databaseName(),
-                                        destination)) {
-      throw TessivException(error_handling::DATABASE_IO_ERROR,
-                            std::string(texts::kBackupRefused) + destination);
-    }
-    TemporaryFile copy{_temporaryBeside(destination)};
-    ops::StatusResult written;
-    run<messages::BackupDatabaseRequest>(ops::BackupDatabaseOperation(copy.path), written);
-    fs::rename(copy.path, destination);
-    copy.kept = true;
-    return succeeded<messages::BackupDatabaseRequest>();
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<messages::BackupDatabaseRequest>,
+                [&]() -> Reply {
+                  std::string const& destination = request.destinationPath();
+                  if (independent::isLiveDatabaseFile(
+                          utility::Configuration::instance().databaseName(), destination)) {
+                    throw TessivException(error_handling::DATABASE_IO_ERROR,
+                                          std::string(texts::kBackupRefused) + destination);
+                  }
+                  TemporaryFile copy{_temporaryBeside(destination)};
+                  ops::StatusResult written;
+                  run(transaction_, typeid(messages::BackupDatabaseRequest),
+                      ops::BackupDatabaseOperation(copy.path), written);
+                  fs::rename(copy.path, destination);
+                  copy.kept = true;
+                  return succeeded<messages::BackupDatabaseRequest>();
+                });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::CheckDatabaseIntegrityRequest const& /*request*/)
     -> Reply {
-  return answer<messages::CheckDatabaseIntegrityRequest>([&]() -> Reply {
-    ops::DatabaseIntegrityResult checked;
-    runOrThrow(ops::CheckDatabaseIntegrityOperation(), checked,
-               std::string(texts::kIntegrityFailed));
-    return std::make_unique<messages::DatabaseIntegrityReply>(checked.integrityErrors().empty());
-  });
+  return answer(*this, sharedHold(gate_, mutex_),
+                kGuardsOf<messages::CheckDatabaseIntegrityRequest>, [&]() -> Reply {
+                  ops::DatabaseIntegrityResult checked;
+                  runOrThrow(transaction_, ops::CheckDatabaseIntegrityOperation(), checked,
+                             std::string(texts::kIntegrityFailed));
+                  return std::make_unique<messages::DatabaseIntegrityReply>(
+                      checked.integrityErrors().empty());
+                });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::GetUpdateStepsRequest const& /*request*/)
     -> Reply {
-  return answer<messages::GetUpdateStepsRequest>([&]() -> Reply {
-    ops::StringListResult steps;
-    run<messages::GetUpdateStepsRequest>(ops::GetUserUpdateStepsOperation(), steps);
-    return std::make_unique<messages::UpdateStepsReply>(std::move(steps.elements()));
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<messages::GetUpdateStepsRequest>,
+                [&]() -> Reply {
+                  ops::StringListResult steps;
+                  run(transaction_, typeid(messages::GetUpdateStepsRequest),
+                      ops::GetUserUpdateStepsOperation(), steps);
+                  return std::make_unique<messages::UpdateStepsReply>(std::move(steps.elements()));
+                });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::AddUpdateStepRequest const& request) -> Reply {
-  return answer<messages::AddUpdateStepRequest>([&]() -> Reply {
-    ops::StatusResult added;
-    run<messages::AddUpdateStepRequest>(
-        ops::AddUserUpdateStepOperation(request.updateStepIdentifier()), added);
-    return succeeded<messages::AddUpdateStepRequest>();
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<messages::AddUpdateStepRequest>,
+                [&]() -> Reply {
+                  ops::StatusResult added;
+                  run(transaction_, typeid(messages::AddUpdateStepRequest),
+                      ops::AddUserUpdateStepOperation(request.updateStepIdentifier()), added);
+                  return succeeded<messages::AddUpdateStepRequest>();
+                });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::GetTessivInfoRequest const& /*request*/)
     -> Reply {
-  return answer<messages::GetTessivInfoRequest>([&]() -> Reply {
-    ops::CountResult images;
-    run<messages::GetTessivInfoRequest>(ops::GetImageCountOperation(), images);
-    ops::NamedCountResult annotations;
-    run<messages::GetTessivInfoRequest>(ops::GetAnnotationsImagesCount(), annotations);
-    messages::TessivInfoReply::AnnotationStatistics statistics;
-    for (auto const& [annotation, count] : annotations.elements()) {
-      if (count != 0) statistics.emplace_back(annotation, count);
-    }
-    return std::make_unique<messages::TessivInfoReply>(images.count(), std::move(statistics));
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<messages::GetTessivInfoRequest>, [&]() -> Reply {
+        ops::CountResult images;
+        run(transaction_, typeid(messages::GetTessivInfoRequest), ops::GetImageCountOperation(),
+            images);
+        ops::NamedCountResult annotations;
+        run(transaction_, typeid(messages::GetTessivInfoRequest), ops::GetAnnotationsImagesCount(),
+            annotations);
+        messages::TessivInfoReply::AnnotationStatistics statistics;
+        for (auto const& [annotation, count] : annotations.elements()) {
+          if (count != 0) statistics.emplace_back(annotation, count);
+        }
+        return std::make_unique<messages::TessivInfoReply>(images.count(), std::move(statistics));
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(messages::OptimizeDatabaseRequest const&)

@@ -25,6 +25,9 @@
 #include "qor/tessiv/engine/messages/replies/DescriptorsReply.hpp"
 #include "qor/tessiv/engine/messages/replies/RawRegionsReply.hpp"
 #include "qor/tessiv/engine/messages/replies/UnregisteredRegionsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/AddRegionRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/CalculateRegionsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetDescriptorsRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -79,31 +82,32 @@ std::vector<float> _drawnFaceDescriptor(Extractors const& extractors, std::strin
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(CalculateRegionsRequest const& request) -> Reply {
-  return answer<CalculateRegionsRequest>([&]() -> Reply {
-    for (std::string const& type : request.segmenterTypes()) {
-      if (!_contains(segmenterTypes_, type)) {
-        throw TessivException(error_handling::SEGMENTER_TYPE_UNKNOWN,
-                              _text(texts::kCalculateSegmenterUnknown) + type);
-      }
-    }
-    auto const selected = [&](std::string const& name) {
-      auto const& types = request.segmenterTypes();
-      return types.empty() || _contains(types, name);
-    };
-    ImageWrapper photo(_loadPhoto(request.unregisteredImage()));
-    messages::UnregisteredRegionsReply::UnregisteredRegions regions;
-    for (auto const& segmenter : segmenters_) {
-      if (!selected(segmenter->getName())) continue;
-      segmenter->segment(photo);
-      regions[segmenter->getName()] = photo.getImageRegions(segmenter->getName());
-    }
-    return std::make_unique<messages::UnregisteredRegionsReply>(std::move(regions));
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<CalculateRegionsRequest>,
+                [&]() -> Reply {
+                  for (std::string const& type : request.segmenterTypes()) {
+                    if (!_contains(segmenterTypes_, type)) {
+                      throw TessivException(error_handling::SEGMENTER_TYPE_UNKNOWN,
+                                            _text(texts::kCalculateSegmenterUnknown) + type);
+                    }
+                  }
+                  auto const selected = [&](std::string const& name) {
+                    auto const& types = request.segmenterTypes();
+                    return types.empty() || _contains(types, name);
+                  };
+                  ImageWrapper photo(_loadPhoto(request.unregisteredImage()));
+                  messages::UnregisteredRegionsReply::UnregisteredRegions regions;
+                  for (auto const& segmenter : segmenters_) {
+                    if (!selected(segmenter->getName())) continue;
+                    segmenter->segment(photo);
+                    regions[segmenter->getName()] = photo.getImageRegions(segmenter->getName());
+                  }
+                  return std::make_unique<messages::UnregisteredRegionsReply>(std::move(regions));
+                });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetDescriptorsRequest const& request) -> Reply {
-  return answer<GetDescriptorsRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetDescriptorsRequest>, [&]() -> Reply {
     auto const& registered = request.imagesToProcess().registeredImages();
     auto const& unregistered = request.imagesToProcess().unregisteredImages();
     if (!registered.empty()) throwIfDatabaseDisabled();
@@ -119,7 +123,7 @@ auto RequestHandler<Transaction>::handle(GetDescriptorsRequest const& request) -
     for (RegisteredImage const& image : registered) {
       for (auto const& extractor : selected) {
         ops::DescriptorResult rows;
-        run<GetDescriptorsRequest>(
+        run(transaction_, typeid(GetDescriptorsRequest),
             ops::GetDescriptorOperation(extractor->getName(), image.fileUri(), {}), rows);
         std::unordered_map<unsigned long long, std::vector<float>> descriptors;
         for (auto const& [regionId, values] : rows.elements()) descriptors[regionId] = values;
@@ -145,7 +149,7 @@ auto RequestHandler<Transaction>::handle(GetDescriptorsRequest const& request) -
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(AddRegionRequest const& request) -> Reply {
-  return answer<AddRegionRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<AddRegionRequest>, [&]() -> Reply {
     RegisteredImage const& image = request.registeredImage();
     AddRegionRequest::Region const region = request.region();
     RegionInfo const drawn(region);
@@ -155,19 +159,19 @@ auto RequestHandler<Transaction>::handle(AddRegionRequest const& request) -> Rep
     if (describeFace) throwIfResourcesNotLoaded();
     _checkImageRegistered(image, /*byFileUri=*/false, transaction_);
     ops::RegionsResult stored;
-    run<AddRegionRequest>(ops::GetRegionsOperation({image}, {}, {drawn.segmenterType()}, {}),
-                          stored);
+    run(transaction_, typeid(AddRegionRequest),
+        ops::GetRegionsOperation({image}, {}, {drawn.segmenterType()}, {}), stored);
     RegionInfo const info(drawn.segmenterType(), drawn.regionType(), _firstFreeLocalIndex(stored),
                           drawn.regionData());
     ops::RawRegionsResult added;
     if (describeFace) {
       std::vector<float> const descriptor =
           _drawnFaceDescriptor(featureExtractors_, request.imageToAnalyze(), region);
-      run<AddRegionRequest>(
+      run(transaction_, typeid(AddRegionRequest),
           ops::AddRegionOperation(image, info, _text(texts::kFaceIdentityExtractor), descriptor),
           added);
     } else {
-      run<AddRegionRequest>(ops::AddRegionOperation(image, info), added);
+      run(transaction_, typeid(AddRegionRequest), ops::AddRegionOperation(image, info), added);
     }
     if (added.elements().size() != 1) {
       throw TessivException(error_handling::INTERNAL_ERROR,

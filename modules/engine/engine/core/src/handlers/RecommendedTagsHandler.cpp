@@ -12,7 +12,9 @@
 #include "../HandlerConvention.hpp"
 #include "../RecommendedTags.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
+#include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/messages/replies/RecommendedTagsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRecommendedTagsRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -56,51 +58,54 @@ TaggerResults _tagsOf(RegisteredImage const& image, GetRecommendedTagsRequest co
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetRecommendedTagsRequest const& request) -> Reply {
-  return answer<GetRecommendedTagsRequest>([&]() -> Reply {
-    RecommendedTagsMode const mode = request.mode();
-    bool const reads = mode == RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE ||
-                       mode == RecommendedTagsMode::READ;
-    bool const stores = mode == RecommendedTagsMode::CALCULATE_AND_STORE ||
-                        mode == RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE;
-    if (mode != RecommendedTagsMode::CALCULATE) throwIfDatabaseDisabled();
-    Configuration const& configuration = Configuration::instance();
-    auto const& registered = request.imagesToTag().registeredImages();
-    auto const& unregistered = request.imagesToTag().unregisteredImages();
-    if (!configuration.databaseEnabled() && !registered.empty()) {
-      throw TessivException(error_handling::INVALID_ARGUMENT,
-                            std::string(texts::kTagsDatabaseDisabled));
-    }
-    if (mode != RecommendedTagsMode::CALCULATE && !unregistered.empty()) {
-      throw TessivException(error_handling::INVALID_ARGUMENT,
-                            std::string(texts::kTagsOnlyCalculate));
-    }
-    // One token for all the photos: they are stored in turn, none changes meanwhile.
-    std::unique_ptr<LockedImagesToken> const token =
-        stores && !registered.empty() ? lockedImages_->add(registered) : nullptr;
-    _checkImagesToTag(request, transaction_);
-    std::set<std::string> const selected = _selectRecommendationTaggers(
-        request.taggerTypes(), recommendationTaggers_, configuration.fullSizeTagger());
-    StoredTags const stored =
-        reads && !selected.empty() ? StoredTags(registered, selected, transaction_) : StoredTags();
-    RequiredSegmenters const required =
-        _requiredSegmenters(recommendationTaggers_, selected, segmenterTypes_);
-    TaggingPlugins const plugins{
-        segmenters_, recommendationTaggers_, required, configuration.fullSizeTagger(),
-        request.hasMinimumPreviewSquarePixel() ? std::optional(request.minimumPreviewSquarePixel())
-                                               : std::nullopt};
-    auto reply = std::make_unique<messages::RecommendedTagsReply>();
-    for (RegisteredImage const& image : registered) {
-      reply->addRecommendedTags(
-          {image.fileUri(), _tagsOf(image, request, plugins, stored, selected, transaction_)});
-    }
-    for (UnregisteredImage const& image : unregistered) {
-      std::set<std::string> segmentersRun;
-      reply->addRecommendedTags(
-          {image.fileUri(), _computeRecommendedTags(plugins, image, nullptr, selected,
-                                                    segmentersRun, transaction_)});
-    }
-    return reply;
-  });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<GetRecommendedTagsRequest>, [&]() -> Reply {
+        RecommendedTagsMode const mode = request.mode();
+        bool const reads = mode == RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE ||
+                           mode == RecommendedTagsMode::READ;
+        bool const stores = mode == RecommendedTagsMode::CALCULATE_AND_STORE ||
+                            mode == RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE;
+        if (mode != RecommendedTagsMode::CALCULATE) throwIfDatabaseDisabled();
+        Configuration const& configuration = Configuration::instance();
+        auto const& registered = request.imagesToTag().registeredImages();
+        auto const& unregistered = request.imagesToTag().unregisteredImages();
+        if (!configuration.databaseEnabled() && !registered.empty()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                std::string(texts::kTagsDatabaseDisabled));
+        }
+        if (mode != RecommendedTagsMode::CALCULATE && !unregistered.empty()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                std::string(texts::kTagsOnlyCalculate));
+        }
+        // One token for all the photos: they are stored in turn, none changes meanwhile.
+        std::unique_ptr<LockedImagesToken> const token =
+            stores && !registered.empty() ? lockedImages_->add(registered) : nullptr;
+        _checkImagesToTag(request, transaction_);
+        std::set<std::string> const selected = _selectRecommendationTaggers(
+            request.taggerTypes(), recommendationTaggers_, configuration.fullSizeTagger());
+        StoredTags const stored = reads && !selected.empty()
+                                      ? StoredTags(registered, selected, transaction_)
+                                      : StoredTags();
+        RequiredSegmenters const required =
+            _requiredSegmenters(recommendationTaggers_, selected, segmenterTypes_);
+        TaggingPlugins const plugins{segmenters_, recommendationTaggers_, required,
+                                     configuration.fullSizeTagger(),
+                                     request.hasMinimumPreviewSquarePixel()
+                                         ? std::optional(request.minimumPreviewSquarePixel())
+                                         : std::nullopt};
+        auto reply = std::make_unique<messages::RecommendedTagsReply>();
+        for (RegisteredImage const& image : registered) {
+          reply->addRecommendedTags(
+              {image.fileUri(), _tagsOf(image, request, plugins, stored, selected, transaction_)});
+        }
+        for (UnregisteredImage const& image : unregistered) {
+          std::set<std::string> segmentersRun;
+          reply->addRecommendedTags(
+              {image.fileUri(), _computeRecommendedTags(plugins, image, nullptr, selected,
+                                                        segmentersRun, transaction_)});
+        }
+        return reply;
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(GetRecommendedTagsRequest const&) -> Reply;

@@ -11,6 +11,10 @@
 #include "qor/tessiv/engine/database/results/RegionsIdsResult.hpp"
 #include "qor/tessiv/engine/messages/replies/IdReply.hpp"
 #include "qor/tessiv/engine/messages/replies/RegionsIdsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetEntireImageRegionIdRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsByIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsIdsRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetRegionsRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -23,7 +27,7 @@ using messages::GetRegionsRequest;
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetRegionsRequest const& request) -> Reply {
-  return answer<GetRegionsRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetRegionsRequest>, [&]() -> Reply {
     return std::make_unique<messages::RegionsReply>(
         _getRegisteredRegions(request.registeredImages(), request.annotations(),
                               request.segmenterTypes(), request.regionTypes(), transaction_));
@@ -32,9 +36,9 @@ auto RequestHandler<Transaction>::handle(GetRegionsRequest const& request) -> Re
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetRegionsIdsRequest const& request) -> Reply {
-  return answer<GetRegionsIdsRequest>([&]() -> Reply {
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetRegionsIdsRequest>, [&]() -> Reply {
     ops::RegionsIdsResult rows;
-    run<GetRegionsIdsRequest>(
+    run(transaction_, typeid(GetRegionsIdsRequest),
         ops::GetRegionsIdsOperation(request.registeredImages(), request.annotations(),
                                     request.segmenterTypes(), request.regionTypes()),
         rows);
@@ -51,19 +55,21 @@ auto RequestHandler<Transaction>::handle(GetRegionsIdsRequest const& request) ->
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetRegionsByIdsRequest const& request) -> Reply {
-  return answer<GetRegionsByIdsRequest>([&]() -> Reply {
-    return std::make_unique<messages::RawRegionsReply>(
-        _getRegisteredRegionsByIds(request.regionIds(), transaction_));
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetRegionsByIdsRequest>,
+                [&]() -> Reply {
+                  return std::make_unique<messages::RawRegionsReply>(
+                      _getRegisteredRegionsByIds(request.regionIds(), transaction_));
+                });
 }
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetEntireImageRegionIdRequest const& /*request*/)
     -> Reply {
-  return answer<GetEntireImageRegionIdRequest>([&]() -> Reply {
-    return std::make_unique<messages::IdReply>(_getRegionIdOfSingleRegionSegmenter(
-        std::string(texts::kWholeImageSegmenter), transaction_));
-  });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetEntireImageRegionIdRequest>,
+                [&]() -> Reply {
+                  return std::make_unique<messages::IdReply>(_getRegionIdOfSingleRegionSegmenter(
+                      std::string(texts::kWholeImageSegmenter), transaction_));
+                });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(GetRegionsRequest const&) -> Reply;

@@ -15,16 +15,21 @@
 #include "../PluginInfo.hpp"
 #include "../QueryTexts.hpp"
 #include "../RegistrationTexts.hpp"
+#include "qor/algorithms/segmentation/Segmenter.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
+#include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/database/operations/AddImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CompleteImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetFileUrisByIdsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesPluginsOperation.hpp"
 #include "qor/tessiv/engine/database/results/FileUrisByIdsResult.hpp"
 #include "qor/tessiv/engine/database/results/ImagesPluginsResult.hpp"
+#include "qor/tessiv/engine/database/results/StatusResult.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
+#include "qor/tessiv/engine/messages/requests/CompleteImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -61,7 +66,8 @@ RegisteredImage _registeredOf(ImageBase const& image) {
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RegisterImagesRequest const& request) -> Reply {
-  return answer<RegisterImagesRequest>(
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<RegisterImagesRequest>,
       [&]() -> Reply {
         ImagesStatusReply::StatusByFileUri byFileUri;
         ImagesStatusReply::StatusByCustomId byCustomId;
@@ -159,7 +165,8 @@ Status RequestHandler<Transaction>::registerImage(UnregisteredImage const& image
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(CompleteImagesRequest const& request) -> Reply {
-  return answer<CompleteImagesRequest>(
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<CompleteImagesRequest>,
       [&]() -> Reply {
         ImagesStatusReply::StatusByFileUri byFileUri;
         ImagesStatusReply::StatusByCustomId byCustomId;

@@ -18,6 +18,7 @@
 #include "qor/tessiv/engine/database/results/IdsResult.hpp"
 #include "qor/tessiv/engine/database/results/RegionsResult.hpp"
 #include "qor/tessiv/engine/messages/replies/UpdatedRegionsReply.hpp"
+#include "qor/tessiv/engine/messages/requests/RotateRegionsForImagesRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -29,68 +30,71 @@ using messages::UpdatedRegionsReply;
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RotateRegionsForImagesRequest const& request) -> Reply {
-  return answer<RotateRegionsForImagesRequest>([&]() -> Reply {
-    std::vector<RegisteredImage> images;
-    std::map<std::string, ImageRotationInfo const*> infoByFileUri;
-    for (ImageRotationInfo const& info : request.imageRotationInfos()) {
-      _checkImageRegistered(info.registeredImage, /*byFileUri=*/false, transaction_);
-      images.push_back(info.registeredImage);
-      if (info.registeredImage.hasFileUri()) {
-        infoByFileUri.emplace(info.registeredImage.fileUri(), &info);
-      }
-    }
-    ops::RegionsResult rows;
-    runOrThrow(ops::GetRegionsOperation(images, {}, {_text(texts::kFaceRegionSegmenter)}, {}), rows,
-               texts::kRotateReadFailed);
-    // Rows grouped by file URI, in ascending order, each group in read order.
-    ops::UpdateImageRegionsOperation::RegionIdsByFileUri oldIds;
-    ops::UpdateImageRegionsOperation::RegionsByFileUri turned;
-    for (auto const& [fileUri, customId, regionId, segmenter, number, data, type] :
-         rows.elements()) {
-      auto const info = infoByFileUri.find(fileUri);
-      if (info == infoByFileUri.end()) continue;
-      ExifOrientation const delta =
-          computeExifOrientationDelta(info->second->oldOrientation, info->second->newOrientation);
-      auto const region = rotateRegion(_deserializeImageRegion(type, data, segmenter), delta,
-                                       info->second->aspectRatio);
-      if (region == nullptr) {
-        throw TessivException(error_handling::UNSPECIFIED_ERROR,
-                              _text(texts::kRotateFailed) + fileUri +
-                                  _text(texts::kRotateFailedRegion) + std::to_string(regionId) +
-                                  _text(texts::kRotateFailedType) + std::to_string(type));
-      }
-      oldIds[fileUri].push_back(regionId);
-      turned[fileUri].emplace_back(region);
-    }
-    auto reply = std::make_unique<UpdatedRegionsReply>(UpdatedRegionsReply::UpdatedRegions{});
-    if (oldIds.empty()) return reply;
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<RotateRegionsForImagesRequest>, [&]() -> Reply {
+        std::vector<RegisteredImage> images;
+        std::map<std::string, ImageRotationInfo const*> infoByFileUri;
+        for (ImageRotationInfo const& info : request.imageRotationInfos()) {
+          _checkImageRegistered(info.registeredImage, /*byFileUri=*/false, transaction_);
+          images.push_back(info.registeredImage);
+          if (info.registeredImage.hasFileUri()) {
+            infoByFileUri.emplace(info.registeredImage.fileUri(), &info);
+          }
+        }
+        ops::RegionsResult rows;
+        runOrThrow(transaction_,
+                   ops::GetRegionsOperation(images, {}, {_text(texts::kFaceRegionSegmenter)}, {}),
+                   rows, texts::kRotateReadFailed);
+        // Rows grouped by file URI, in ascending order, each group in read order.
+        ops::UpdateImageRegionsOperation::RegionIdsByFileUri oldIds;
+        ops::UpdateImageRegionsOperation::RegionsByFileUri turned;
+        for (auto const& [fileUri, customId, regionId, segmenter, number, data, type] :
+             rows.elements()) {
+          auto const info = infoByFileUri.find(fileUri);
+          if (info == infoByFileUri.end()) continue;
+          ExifOrientation const delta = computeExifOrientationDelta(info->second->oldOrientation,
+                                                                    info->second->newOrientation);
+          auto const region = rotateRegion(_deserializeImageRegion(type, data, segmenter), delta,
+                                           info->second->aspectRatio);
+          if (region == nullptr) {
+            throw TessivException(error_handling::UNSPECIFIED_ERROR,
+                                  _text(texts::kRotateFailed) + fileUri +
+                                      _text(texts::kRotateFailedRegion) + std::to_string(regionId) +
+                                      _text(texts::kRotateFailedType) + std::to_string(type));
+          }
+          oldIds[fileUri].push_back(regionId);
+          turned[fileUri].emplace_back(region);
+        }
+        auto reply = std::make_unique<UpdatedRegionsReply>(UpdatedRegionsReply::UpdatedRegions{});
+        if (oldIds.empty()) return reply;
 
-    std::vector<std::string> fileUris;
-    std::size_t expected = 0;
-    for (auto const& [fileUri, ids] : oldIds) {
-      fileUris.push_back(fileUri);
-      expected += ids.size();
-    }
-    // The code tables go with the feature tables, so turned faces keep their
-    // codes as well as their descriptors.
-    ops::IdsResult newIds;
-    runOrThrow(ops::UpdateImageRegionsOperation(fileUris, oldIds, turned, featureTypes_,
-                                                bitcodeMapperTypes_),
-               newIds, texts::kRotateStoreFailed);
-    if (newIds.elements().size() != expected) {
-      throw TessivException(error_handling::INTERNAL_ERROR,
-                            _text(texts::kRotateCountMismatch) +
-                                std::to_string(newIds.elements().size()) +
-                                _text(texts::kRotateCountExpected) + std::to_string(expected) +
-                                _text(texts::kRotateCountEnd));
-    }
-    UpdatedRegionsReply::UpdatedRegions updated;
-    auto next = newIds.elements().begin();
-    for (auto const& [fileUri, ids] : oldIds) {
-      for (unsigned long long const id : ids) updated[fileUri][id] = *next++;
-    }
-    return std::make_unique<UpdatedRegionsReply>(updated);
-  });
+        std::vector<std::string> fileUris;
+        std::size_t expected = 0;
+        for (auto const& [fileUri, ids] : oldIds) {
+          fileUris.push_back(fileUri);
+          expected += ids.size();
+        }
+        // The code tables go with the feature tables, so turned faces keep their
+        // codes as well as their descriptors.
+        ops::IdsResult newIds;
+        runOrThrow(transaction_,
+                   ops::UpdateImageRegionsOperation(fileUris, oldIds, turned, featureTypes_,
+                                                    bitcodeMapperTypes_),
+                   newIds, texts::kRotateStoreFailed);
+        if (newIds.elements().size() != expected) {
+          throw TessivException(error_handling::INTERNAL_ERROR,
+                                _text(texts::kRotateCountMismatch) +
+                                    std::to_string(newIds.elements().size()) +
+                                    _text(texts::kRotateCountExpected) + std::to_string(expected) +
+                                    _text(texts::kRotateCountEnd));
+        }
+        UpdatedRegionsReply::UpdatedRegions updated;
+        auto next = newIds.elements().begin();
+        for (auto const& [fileUri, ids] : oldIds) {
+          for (unsigned long long const id : ids) updated[fileUri][id] = *next++;
+        }
+        return std::make_unique<UpdatedRegionsReply>(updated);
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(RotateRegionsForImagesRequest const&)

@@ -26,6 +26,7 @@
 #include "qor/tessiv/engine/database/results/ImageDataResult.hpp"
 #include "qor/tessiv/engine/database/results/RegionRetrievalResult.hpp"
 #include "qor/tessiv/engine/messages/replies/SimilarFacesImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/GetSimilarFacesRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -111,194 +112,204 @@ std::vector<FaceMatch> _matchesOf(FaceRows const& rows) {
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetSimilarFacesRequest const& request) -> Reply {
-  return answerSearch<GetSimilarFacesRequest, GetSimilarFacesRequest,
-                      /*prefixEveryFailure=*/true>([&]() -> Reply {
-    std::string const prefix = requestPrefix<GetSimilarFacesRequest>();
-    std::string const& segmenterType = request.segmenterTypeToGetSimilarFacesFor();
-    std::string const& featureType = request.featureTypeToGetSimilarFacesFor();
-    bool const all = request.conjunction() == SimilarFacesConjunction::AND;
-    bool const any = request.conjunction() == SimilarFacesConjunction::OR;
-    checkSegmenterType(segmenterType);
-    checkFeatureTypes({featureType});
-    if (request.hasRegisteredImageRegions() && !request.hasRegisteredImages()) {
-      throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kRegionsWithoutImages));
-    }
-    if (!request.hasRegisteredImageRegions() && !request.hasRegisteredImageUnregisteredRegions() &&
-        !request.hasUnregisteredImageRegions()) {
-      throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kNoExampleRegion));
-    }
-    if (all) {
-      std::size_t count = 0;
-      for (auto const& [photo, ids] : request.registeredImageRegions()) count += ids.size();
-      for (auto const& [photo, shapes] : request.registeredImageUnregisteredRegions()) {
-        count += shapes.size();
-      }
-      for (auto const& [photo, shapes] : request.unregisteredImageRegions()) count += shapes.size();
-      // Each example is one more database search and one more face every
-      // found photo must show.
-      if (count > 10) {
-        throw TessivException(error_handling::TOO_MANY_EXAMPLE_FACES,
-                              _text(texts::kTooManyExampleFaces));
-      }
-    }
-    _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction_);
-    auto const& measures = utility::Configuration::instance().distanceMeasuresAssignments();
-    auto const measure = measures.find(featureType);
-    if (measure == measures.end()) {
-      throw TessivException(error_handling::INVALID_ARGUMENT,
-                            _text(texts::kFacesNoDistanceMeasure) + featureType +
-                                _text(texts::kFacesNoDistanceMeasureEnd));
-    }
-    for (RegisteredImage const& photo : request.registeredImages()) {
-      _checkImageAnalyzed(photo, /*eachIdentifier=*/false, transaction_);
-    }
-
-    SimilarFacesImagesReply::RegisteredImageResultLists storedKeys;
-    SimilarFacesImagesReply::RegisteredImageResultLists registeredShapeKeys;
-    SimilarFacesImagesReply::UnregisteredImageResultLists unregisteredShapeKeys;
-    std::vector<std::vector<float>> queries;
-    if (request.hasRegisteredImageRegions()) {
-      StoredRegionFeaturesByImage const features = _getRegisteredRegionFeatures(
-          request.registeredImageRegions(), featureType, /*skipMissing=*/false, transaction_);
-      std::map<std::pair<RegisteredImage, unsigned long long>, std::vector<float>> stored;
-      for (RegisteredImage const& photo : request.registeredImages()) {
-        auto const found = features.find(photo);
-        if (found == features.end()) continue;
-        for (auto const& [regionId, descriptor] : found->second) {
-          stored.emplace(std::make_pair(photo, regionId), descriptor);
-        }
-      }
-      for (auto& [key, descriptor] : stored) {
-        storedKeys.emplace(key, SimilarFacesImagesReply::Results());
-        queries.push_back(std::move(descriptor));
-      }
-    }
-    if (request.hasUnregisteredImageRegions() || request.hasRegisteredImageUnregisteredRegions()) {
-      auto const extractor = findFeatureExtractor(featureType);
-      auto const& handled = (*extractor)->getSegmenterNames();
-      if (!_contains(handled, segmenterType)) {
-        throw TessivException(error_handling::INVALID_ARGUMENT,
-                              _text(texts::kFacesSegmenterType) + segmenterType +
-                                  _text(texts::kFacesUnknownToFeatureType) + featureType);
-      }
-      auto const describe = [&](ImageBase const& photo, KeyedRegions const& shapes,
-                                std::string_view noShapes) {
-        if (shapes.empty()) {
-          throw TessivException(error_handling::INVALID_ARGUMENT, prefix + _text(noShapes));
-        }
-        if (!photo.hasFileUri()) {
+  return answerSearch(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<GetSimilarFacesRequest>,
+      requestPrefix<GetSimilarFacesRequest>(), /*prefixEveryFailure=*/true, [&]() -> Reply {
+        std::string const prefix = requestPrefix<GetSimilarFacesRequest>();
+        std::string const& segmenterType = request.segmenterTypeToGetSimilarFacesFor();
+        std::string const& featureType = request.featureTypeToGetSimilarFacesFor();
+        bool const all = request.conjunction() == SimilarFacesConjunction::AND;
+        bool const any = request.conjunction() == SimilarFacesConjunction::OR;
+        checkSegmenterType(segmenterType);
+        checkFeatureTypes({featureType});
+        if (request.hasRegisteredImageRegions() && !request.hasRegisteredImages()) {
           throw TessivException(error_handling::INVALID_ARGUMENT,
-                                _text(texts::kShapesWithoutFileUri));
+                                _text(texts::kRegionsWithoutImages));
         }
-        ImageWrapper wrapper(_loadPhoto(photo));
-        if (!request.preprocessUnregisteredRegions()) {
-          return _processImageRegions(wrapper, shapes, **extractor, nullptr, std::nullopt);
+        if (!request.hasRegisteredImageRegions() &&
+            !request.hasRegisteredImageUnregisteredRegions() &&
+            !request.hasUnregisteredImageRegions()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kNoExampleRegion));
         }
-        std::string const& segmenter = shapes.begin()->second->getSegmenter();
-        for (auto const& [index, shape] : shapes) {
-          if (shape->getSegmenter() != segmenter) {
-            throw TessivException(error_handling::INVALID_ARGUMENT,
-                                  _text(texts::kShapesOfMixedSegmenters));
+        if (all) {
+          std::size_t count = 0;
+          for (auto const& [photo, ids] : request.registeredImageRegions()) count += ids.size();
+          for (auto const& [photo, shapes] : request.registeredImageUnregisteredRegions()) {
+            count += shapes.size();
+          }
+          for (auto const& [photo, shapes] : request.unregisteredImageRegions())
+            count += shapes.size();
+          // Each example is one more database search and one more face every
+          // found photo must show.
+          if (count > 10) {
+            throw TessivException(error_handling::TOO_MANY_EXAMPLE_FACES,
+                                  _text(texts::kTooManyExampleFaces));
           }
         }
-        return _processImageRegions(wrapper, shapes, **extractor, *findSegmenter(segmenter),
-                                    algorithms::segmentation::FACE_REGION_0);
-      };
-      std::vector<std::vector<float>> shapeQueries;
-      for (auto const& [photo, shapes] : request.registeredImageUnregisteredRegions()) {
-        for (auto& [index, descriptor] : describe(photo, shapes, texts::kNoShapesOfRegistered)) {
-          registeredShapeKeys.emplace(std::make_pair(photo, index),
-                                      SimilarFacesImagesReply::Results());
-          shapeQueries.push_back(std::move(descriptor));
+        _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction_);
+        auto const& measures = utility::Configuration::instance().distanceMeasuresAssignments();
+        auto const measure = measures.find(featureType);
+        if (measure == measures.end()) {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                _text(texts::kFacesNoDistanceMeasure) + featureType +
+                                    _text(texts::kFacesNoDistanceMeasureEnd));
         }
-      }
-      for (auto const& [photo, shapes] : request.unregisteredImageRegions()) {
-        for (auto& [index, descriptor] : describe(photo, shapes, texts::kNoShapesOfUnregistered)) {
-          unregisteredShapeKeys.emplace(std::make_pair(photo, index),
-                                        SimilarFacesImagesReply::Results());
-          shapeQueries.push_back(std::move(descriptor));
+        for (RegisteredImage const& photo : request.registeredImages()) {
+          _checkImageAnalyzed(photo, /*eachIdentifier=*/false, transaction_);
         }
-      }
-      queries.insert(queries.end(), shapeQueries.begin(), shapeQueries.end());
-    }
 
-    bool const several = queries.size() >= 2;
-    unsigned int const minFaceRegions = all && several ? static_cast<unsigned>(queries.size()) : 0;
-    // With several examples the database bound is widened, as the summed
-    // distances of a photo decide afterwards.
-    float const distanceLimit = all && several && request.distanceLimit() > 0
-                                    ? request.distanceLimit() * 1.5F
-                                    : request.distanceLimit();
-    std::vector<FaceRows> perExample;
-    for (std::vector<float> const& query : queries) {
-      ops::RegionRetrievalResult rows;
-      transaction_(ops::GetSimilarFacesOperation(
-                       query, segmenterType, featureType, measure->second, distanceLimit,
-                       any ? request.limit() : 0, any, minFaceRegions, request.regionAnnotations(),
-                       request.annotations(), request.restrictionCustomIds()),
-                   rows);
-      if (!rows.status()) {
-        return std::make_unique<messages::StatusReply>(
-            error_handling::DATABASE_OPERATION_FAILED,
-            _text(texts::kFaceSearchFailed) + rows.description());
-      }
-      if (all && rows.elements().empty()) {
-        return std::make_unique<SimilarFacesImagesReply>(SimilarFacesImagesReply::Results());
-      }
-      perExample.emplace_back(rows.elements().begin(), rows.elements().end());
-    }
+        SimilarFacesImagesReply::RegisteredImageResultLists storedKeys;
+        SimilarFacesImagesReply::RegisteredImageResultLists registeredShapeKeys;
+        SimilarFacesImagesReply::UnregisteredImageResultLists unregisteredShapeKeys;
+        std::vector<std::vector<float>> queries;
+        if (request.hasRegisteredImageRegions()) {
+          StoredRegionFeaturesByImage const features = _getRegisteredRegionFeatures(
+              request.registeredImageRegions(), featureType, /*skipMissing=*/false, transaction_);
+          std::map<std::pair<RegisteredImage, unsigned long long>, std::vector<float>> stored;
+          for (RegisteredImage const& photo : request.registeredImages()) {
+            auto const found = features.find(photo);
+            if (found == features.end()) continue;
+            for (auto const& [regionId, descriptor] : found->second) {
+              stored.emplace(std::make_pair(photo, regionId), descriptor);
+            }
+          }
+          for (auto& [key, descriptor] : stored) {
+            storedKeys.emplace(key, SimilarFacesImagesReply::Results());
+            queries.push_back(std::move(descriptor));
+          }
+        }
+        if (request.hasUnregisteredImageRegions() ||
+            request.hasRegisteredImageUnregisteredRegions()) {
+          auto const extractor = findFeatureExtractor(featureType);
+          auto const& handled = (*extractor)->getSegmenterNames();
+          if (!_contains(handled, segmenterType)) {
+            throw TessivException(error_handling::INVALID_ARGUMENT,
+                                  _text(texts::kFacesSegmenterType) + segmenterType +
+                                      _text(texts::kFacesUnknownToFeatureType) + featureType);
+          }
+          auto const describe = [&](ImageBase const& photo, KeyedRegions const& shapes,
+                                    std::string_view noShapes) {
+            if (shapes.empty()) {
+              throw TessivException(error_handling::INVALID_ARGUMENT, prefix + _text(noShapes));
+            }
+            if (!photo.hasFileUri()) {
+              throw TessivException(error_handling::INVALID_ARGUMENT,
+                                    _text(texts::kShapesWithoutFileUri));
+            }
+            ImageWrapper wrapper(_loadPhoto(photo));
+            if (!request.preprocessUnregisteredRegions()) {
+              return _processImageRegions(wrapper, shapes, **extractor, nullptr, std::nullopt);
+            }
+            std::string const& segmenter = shapes.begin()->second->getSegmenter();
+            for (auto const& [index, shape] : shapes) {
+              if (shape->getSegmenter() != segmenter) {
+                throw TessivException(error_handling::INVALID_ARGUMENT,
+                                      _text(texts::kShapesOfMixedSegmenters));
+              }
+            }
+            return _processImageRegions(wrapper, shapes, **extractor, *findSegmenter(segmenter),
+                                        algorithms::segmentation::FACE_REGION_0);
+          };
+          std::vector<std::vector<float>> shapeQueries;
+          for (auto const& [photo, shapes] : request.registeredImageUnregisteredRegions()) {
+            for (auto& [index, descriptor] :
+                 describe(photo, shapes, texts::kNoShapesOfRegistered)) {
+              registeredShapeKeys.emplace(std::make_pair(photo, index),
+                                          SimilarFacesImagesReply::Results());
+              shapeQueries.push_back(std::move(descriptor));
+            }
+          }
+          for (auto const& [photo, shapes] : request.unregisteredImageRegions()) {
+            for (auto& [index, descriptor] :
+                 describe(photo, shapes, texts::kNoShapesOfUnregistered)) {
+              unregisteredShapeKeys.emplace(std::make_pair(photo, index),
+                                            SimilarFacesImagesReply::Results());
+              shapeQueries.push_back(std::move(descriptor));
+            }
+          }
+          queries.insert(queries.end(), shapeQueries.begin(), shapeQueries.end());
+        }
 
-    std::vector<std::vector<FaceMatch>> lists;
-    if (any) {
-      for (FaceRows const& rows : perExample) lists.push_back(_matchesOf(rows));
-    } else if (all) {
-      lists.push_back(_combineAll(perExample, request.limit()));
-    } else {
-      throw TessivException(error_handling::INVALID_ARGUMENT,
-                            _text(texts::kConjunctionNotImplemented));
-    }
-    std::set<unsigned long long> found;
-    for (auto const& list : lists) {
-      for (FaceMatch const& match : list) found.insert(match.imageId);
-    }
+        bool const several = queries.size() >= 2;
+        unsigned int const minFaceRegions =
+            all && several ? static_cast<unsigned>(queries.size()) : 0;
+        // With several examples the database bound is widened, as the summed
+        // distances of a photo decide afterwards.
+        float const distanceLimit = all && several && request.distanceLimit() > 0
+                                        ? request.distanceLimit() * 1.5F
+                                        : request.distanceLimit();
+        std::vector<FaceRows> perExample;
+        for (std::vector<float> const& query : queries) {
+          ops::RegionRetrievalResult rows;
+          transaction_(
+              ops::GetSimilarFacesOperation(query, segmenterType, featureType, measure->second,
+                                            distanceLimit, any ? request.limit() : 0, any,
+                                            minFaceRegions, request.regionAnnotations(),
+                                            request.annotations(), request.restrictionCustomIds()),
+              rows);
+          if (!rows.status()) {
+            return std::make_unique<messages::StatusReply>(
+                error_handling::DATABASE_OPERATION_FAILED,
+                _text(texts::kFaceSearchFailed) + rows.description());
+          }
+          if (all && rows.elements().empty()) {
+            return std::make_unique<SimilarFacesImagesReply>(SimilarFacesImagesReply::Results());
+          }
+          perExample.emplace_back(rows.elements().begin(), rows.elements().end());
+        }
 
-    PhotoData data;
-    if (!found.empty()) {
-      ops::ImageDataResult rows;
-      runOrThrow(
-          ops::GetImageDataOperation(std::vector<unsigned long long>(found.begin(), found.end()),
-                                     request.getThumbnail(), request.getCustomId()),
-          rows, texts::kFacesImageDataFailed);
-      for (auto const& [imageId, fileUri, customId, thumbnail] : rows.elements()) {
-        data.emplace(imageId, std::make_tuple(fileUri, customId, thumbnail));
-      }
-    }
-    SimilarFacesImagesReply::CustomIds customIds;
-    SimilarFacesImagesReply::Thumbnails thumbnails;
-    for (auto const& [imageId, photo] : data) {
-      auto const& [fileUri, customId, thumbnail] = photo;
-      if (request.getCustomId()) customIds.emplace(fileUri, customId);
-      if (request.getThumbnail()) thumbnails.emplace_back(fileUri, thumbnail);
-    }
+        std::vector<std::vector<FaceMatch>> lists;
+        if (any) {
+          for (FaceRows const& rows : perExample) lists.push_back(_matchesOf(rows));
+        } else if (all) {
+          lists.push_back(_combineAll(perExample, request.limit()));
+        } else {
+          throw TessivException(error_handling::INVALID_ARGUMENT,
+                                _text(texts::kConjunctionNotImplemented));
+        }
+        std::set<unsigned long long> found;
+        for (auto const& list : lists) {
+          for (FaceMatch const& match : list) found.insert(match.imageId);
+        }
 
-    std::unique_ptr<SimilarFacesImagesReply> reply;
-    if (all) {
-      reply = std::make_unique<SimilarFacesImagesReply>(_resultsOf(lists.front(), data));
-    } else {
-      // The examples' lists in query order: stored faces, then shapes on
-      // registered photos, then shapes on unregistered ones.
-      auto list = lists.begin();
-      for (auto* keys : {&storedKeys, &registeredShapeKeys}) {
-        for (auto& [key, results] : *keys) results = _resultsOf(*list++, data);
-      }
-      for (auto& [key, results] : unregisteredShapeKeys) results = _resultsOf(*list++, data);
-      reply = std::make_unique<SimilarFacesImagesReply>(storedKeys, registeredShapeKeys,
-                                                        unregisteredShapeKeys);
-    }
-    if (request.getCustomId()) reply->setCustomIds(customIds);
-    if (request.getThumbnail()) reply->setThumbnails(thumbnails);
-    return reply;
-  });
+        PhotoData data;
+        if (!found.empty()) {
+          ops::ImageDataResult rows;
+          runOrThrow(transaction_,
+                     ops::GetImageDataOperation(
+                         std::vector<unsigned long long>(found.begin(), found.end()),
+                         request.getThumbnail(), request.getCustomId()),
+                     rows, texts::kFacesImageDataFailed);
+          for (auto const& [imageId, fileUri, customId, thumbnail] : rows.elements()) {
+            data.emplace(imageId, std::make_tuple(fileUri, customId, thumbnail));
+          }
+        }
+        SimilarFacesImagesReply::CustomIds customIds;
+        SimilarFacesImagesReply::Thumbnails thumbnails;
+        for (auto const& [imageId, photo] : data) {
+          auto const& [fileUri, customId, thumbnail] = photo;
+          if (request.getCustomId()) customIds.emplace(fileUri, customId);
+          if (request.getThumbnail()) thumbnails.emplace_back(fileUri, thumbnail);
+        }
+
+        std::unique_ptr<SimilarFacesImagesReply> reply;
+        if (all) {
+          reply = std::make_unique<SimilarFacesImagesReply>(_resultsOf(lists.front(), data));
+        } else {
+          // The examples' lists in query order: stored faces, then shapes on
+          // registered photos, then shapes on unregistered ones.
+          auto list = lists.begin();
+          for (auto* keys : {&storedKeys, &registeredShapeKeys}) {
+            for (auto& [key, results] : *keys) results = _resultsOf(*list++, data);
+          }
+          for (auto& [key, results] : unregisteredShapeKeys) results = _resultsOf(*list++, data);
+          reply = std::make_unique<SimilarFacesImagesReply>(storedKeys, registeredShapeKeys,
+                                                            unregisteredShapeKeys);
+        }
+        if (request.getCustomId()) reply->setCustomIds(customIds);
+        if (request.getThumbnail()) reply->setThumbnails(thumbnails);
+        return reply;
+      });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(GetSimilarFacesRequest const&) -> Reply;

@@ -16,13 +16,18 @@
 #include "../PluginInfo.hpp"
 #include "../RegionRoutines.hpp"
 #include "../RegistrationTexts.hpp"
+#include "qor/algorithms/fe/FeatureExtractor.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/algorithms/tagging/Tagger.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
+#include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/database/operations/SetAnalysisStatusOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateImageOperation.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
 #include "qor/tessiv/engine/messages/replies/UpdateImagesReply.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::engine {
 
@@ -53,7 +58,8 @@ Outcome _failed(error_handling::StatusCodes code, std::string text) {
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(UpdateImagesRequest const& request) -> Reply {
-  return answer<UpdateImagesRequest>(
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<UpdateImagesRequest>,
       [&]() -> Reply {
         checkFeatureTypes({request.featureTypes().begin(), request.featureTypes().end()});
         checkTaggerTypes({request.taggerTypes().begin(), request.taggerTypes().end()});

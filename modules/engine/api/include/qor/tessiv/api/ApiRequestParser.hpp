@@ -41,7 +41,7 @@
 
 #include "qor/tessiv/api/data/ApiDataTypes.hpp"
 #include "qor/tessiv/engine/AsyncTaskType.hpp"
-#include "qor/tessiv/engine/messages/AllRequests.hpp"
+#include "qor/tessiv/engine/messages/Request.hpp"
 
 namespace qor::tessiv::api {
 

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "qor/tessiv/configuration/Configuration.hpp"
-#include "qor/tessiv/engine/database/operations/DatabaseOperation.hpp"
-#include "qor/tessiv/engine/database/results/DatabaseOperationResult.hpp"
-#include "qor/tessiv/engine/database/sqlite/DatabaseInterface.hpp"
-#include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
-#include "qor/tessiv/engine/database/sqlite/QueryResultParser.hpp"
-#include "qor/tessiv/engine/database/utility/make_static.hpp"
-
 namespace qor::tessiv::engine::database {
+
+namespace operations {
+class DatabaseOperation;
+class DatabaseOperationResult;
+}  // namespace operations
+
+namespace sqlite {
+class QueryComposer;
+class DatabaseInterface;
+class QueryResultParser;
+}  // namespace sqlite
 
 // The one call through which the engine runs a database operation: the
 // composer turns the operation into the statements of one transaction, the
@@ -19,16 +22,15 @@ namespace qor::tessiv::engine::database {
 //
 // Every object shares the process-wide composer, pool and parser
 // (make_static), so it holds only three references and may be called from any
-// number of threads at once, also on one object.
+// number of threads at once, also on one object. The members are compiled
+// once, for that instantiation (src/DatabaseTransaction.cpp), so that a
+// caller needs neither the composer, the pool nor the parser.
 template <class Composer, class Interface, class Parser>
 class DatabaseTransaction {
  public:
   // Binds the shared instances, building each on first use: the composer and
   // the parser build their dispatch tables. No connection is opened.
-  DatabaseTransaction()
-      : composer(utility::make_static<Composer>()),
-        databaseInterface(utility::make_static<Interface>()),
-        parser(utility::make_static<Parser>()) {}
+  DatabaseTransaction();
 
   // Runs `operation` and fills `result`. With the database disabled
   // (Configuration::instance().databaseEnabled() false) it returns at once and
@@ -43,12 +45,7 @@ class DatabaseTransaction {
   // connection's TessivException (119, 204, 208 to 211, 401) and the parser's
   // exceptions (after the SQL has been committed) pass on unchanged.
   void operator()(operations::DatabaseOperation const& operation,
-                  operations::DatabaseOperationResult& result) {
-    if (!utility::Configuration::instance().databaseEnabled()) return;
-    sqlite::TransactionQueries const queries = composer.dispatch(operation);
-    sqlite::RawQueryResult const raw = databaseInterface.executeQuery(queries);
-    parser.dispatch(result, raw);
-  }
+                  operations::DatabaseOperationResult& result);
 
  private:
   Composer& composer;

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "qor/tessiv/engine/AsyncTaskType.hpp"
-#include "qor/tessiv/engine/core/AsyncTask.hpp"
 
 namespace qor::tessiv::engine {
+
+class AsyncTask;
 
 // The request handler's tasks by id. Tasks are shared: a request that looks
 // a task up keeps it alive for as long as it uses it, whatever other requests

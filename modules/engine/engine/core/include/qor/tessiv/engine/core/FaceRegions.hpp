@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "qor/algorithms/segmentation/ImageRegion.hpp"
+namespace qor::algorithms::segmentation {
+class FaceImageRegion;
+}  // namespace qor::algorithms::segmentation
 
 namespace qor::tessiv::engine {
 

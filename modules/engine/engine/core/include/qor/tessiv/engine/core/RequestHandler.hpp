@@ -7,33 +7,54 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include <boost/thread/locks.hpp>
-#include <boost/thread/shared_mutex.hpp>
-
-#include "qor/algorithms/fe/FeatureExtractor.hpp"
-#include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
-#include "qor/algorithms/misc/ImageWrapper.hpp"
-#include "qor/algorithms/segmentation/Segmenter.hpp"
-#include "qor/algorithms/tagging/Tagger.hpp"
-#include "qor/algorithms/text_encoder/TextEncoder.hpp"
+#include "qor/algorithms/segmentation/RegionType.hpp"
 #include "qor/tessiv/configuration/FeatureThresholds.hpp"
 #include "qor/tessiv/engine/Status.hpp"
+#include "qor/tessiv/engine/TaggerUpdateAnnotationsMode.hpp"
 #include "qor/tessiv/engine/Visitor.hpp"
 #include "qor/tessiv/engine/core/AsyncTaskMap.hpp"
 #include "qor/tessiv/engine/core/EngineTransaction.hpp"
 #include "qor/tessiv/engine/core/FaceRegions.hpp"
-#include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/core/RetrievalSessionManager.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTypes.hpp"
-#include "qor/tessiv/engine/messages/AllRequests.hpp"
 #include "qor/tessiv/engine/messages/Reply.hpp"
+#include "qor/tessiv/engine/messages/Request.hpp"
+
+namespace qor::algorithms {
+class Module;
+namespace fe {
+class FeatureExtractor;
+}  // namespace fe
+namespace mapping::bitcodes {
+class Mapper;
+}  // namespace mapping::bitcodes
+namespace misc {
+class ImageWrapper;
+}  // namespace misc
+namespace segmentation {
+class Segmenter;
+}  // namespace segmentation
+namespace tagging {
+class Tagger;
+}  // namespace tagging
+namespace text_encoder {
+class TextEncoder;
+}  // namespace text_encoder
+}  // namespace qor::algorithms
 
 namespace qor::tessiv::engine {
+
+class AsyncTask;
+class ImageAlias;
+class ImageBase;
+class LockedImagesSet;
+class RegisteredImage;
+class UnregisteredImage;
 
 // The engine object: owns the loaded analysis plug-ins, the database
 // transaction, the retrieval-session manager, the asynchronous tasks, the
@@ -63,7 +84,14 @@ namespace qor::tessiv::engine {
 // resource loading. Requests may be dispatched from any number of threads.
 //
 // Transaction is the engine's EngineTransaction; the class is compiled once
-// for it (extern template below).
+// for it (extern template below). The header names the requests only through
+// their family list (messages/RequestList.hpp): the request table is bound in
+// src/RequestHandler.cpp, the one source that includes every request class,
+// and each handler source includes the requests it handles. A caller of
+// dispatch() includes the requests it builds and the replies it reads. The
+// team's own helpers (the convention every handler follows, the pieces the
+// searches share, plug-in loading) are plain functions over the
+// EngineTransaction in the sources under src/, not members.
 template <class Transaction>
 class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages::Request const> {
  public:
@@ -144,18 +172,11 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   void checkTaggerTypes(std::vector<std::string> const& types) const;   // 100, first unknown
   typename FeatureExtractors::iterator findFeatureExtractor(std::string const& type);  // 100
   typename Segmenters::iterator findSegmenter(std::string const& type);                // 100
-  // The checks of Request's row of the guard table (src/HandlerGuards.hpp).
-  template <class Request>
-  void throwIfGuarded() const;
 
   // The (name, version) of every selected plug-in: segmenters, automated
   // taggers, then feature extractors each followed by its hash mapper. An
   // empty `names` selects all; a mapper goes with its extractor.
   PluginInfoList getPluginInfos(std::deque<std::string> const& names) const;
-
-  // The code table stem of a feature type with a mapper assignment:
-  // "<mapper>_<feature>_C<C>Q<Q>". std::out_of_range without an assignment.
-  static std::string bitcodeTableName(std::string const& featureType);
 
   // --- Asynchronous tasks (src/handlers/TaskHandlers.cpp) ----------------
 
@@ -416,77 +437,16 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   Reply handle(messages::GetSimilarFacesRequest const& request);
 
  private:
-  // The convention: shared lock, the guards of Request's row, catch clauses;
-  // `failurePrefix` goes before the text of every failure it answers.
-  template <class Request, class Body>
-  Reply answer(Body&& body, std::string_view failurePrefix = {});
-  // For a request that may run as a task: with request.asynchronous(),
-  // work(task, copy of the request) runs as a new task of `type` and the
-  // reply is the task's id; otherwise work runs at once on a task of its own
-  // and its reply is the answer.
-  template <class Request, class TaskWork>
-  Reply inlineOrAsTask(AsyncTaskType const& type, Request const& request, TaskWork work);
-  // The searches' convention (src/SearchConvention.hpp): failure texts
-  // start with the name of PrefixOf; with `prefixEveryFailure` also those of
-  // exceptions that are not the engine's or a plug-in's.
-  template <class Request, class PrefixOf = Request, bool prefixEveryFailure = false, class Body>
-  Reply answerSearch(Body&& body);
-  // The loaded feature types (load order) a search names, all when it names
-  // none; 105 for one not loaded.
-  std::vector<std::string> _selectFeatureTypes(std::vector<std::string> const& requested) const;
-  // The segmenters the extractors of `featureTypes` describe; 122 when one
-  // of them, or the compared segmenter, is not loaded.
-  std::set<std::string> _neededSegmenters(std::string const& compared,
-                                          std::vector<std::string> const& featureTypes) const;
-  // The stored descriptors of a registered example on the compared region:
-  // 123, 100, 125, 114 and 203 as the similar-images search answers.
-  void _addRegisteredExample(RetrievalSession& session, RegisteredImage const& image,
-                             std::string const& segmenterType, unsigned long long regionId,
-                             std::vector<std::string>& featureTypes, bool useBitcodes);
-  // The descriptors of an example photo decoded and analysed on the spot;
-  // a feature type without a descriptor for the compared region is left out.
-  void _addUnregisteredExample(RetrievalSession& session, UnregisteredImage const& image,
-                               std::string const& segmenterType,
-                               std::set<std::string> const& neededSegmenters,
-                               std::vector<std::string>& featureTypes);
-  void _setSearchOptions(RetrievalSession& session, bool getCount, unsigned int limit,
-                         bool getThumbnail, bool useBitcodes,
-                         std::shared_ptr<AnnotationTerm> annotations,
-                         std::deque<unsigned long long> searchImages);
-  // CountReply of `countedType` (1 without such a count), or the lists of
-  // every feature type.
-  Reply _replyOfSession(RetrievalSession const& session, bool getCount,
-                        std::string const& countedType, unsigned int limit, bool getThumbnail,
-                        bool getCustomId);
-  // Runs one operation; a failed one throws 203 "RequestHandler: <Request>:
-  // <Operation>: <description>".
-  template <class Request, class Operation>
-  void run(Operation const& operation, database::operations::DatabaseOperationResult& result);
-  // The same with a text of its own before the description.
-  void runOrThrow(database::operations::DatabaseOperation const& operation,
-                  database::operations::DatabaseOperationResult& result,
-                  std::string_view failurePrefix);
-
-  // Closes the process-wide connection pool and opens it again on the
-  // configured database.
-  void _reopenPool();
   // Loads every configured plug-in, replacing what is loaded, and appends
   // the built-in test doubles the configuration names.
   void _loadPlugins();
   // Drops every loaded plug-in and all that _loadPlugins() and initialize()
   // derived from them (names, code tables, assignments, thresholds).
   void _releasePlugins();
-  // Gives a plug-in its network factory (when it is assigned networks) and
-  // the plug-in parameters.
-  void _prepare(algorithms::Module& plugin);
-  // The body of a task's thread.
-  void _runTask(AsyncTask& task, Work const& work);
-  // mutex_ held shared, taken after passing gate_.
-  boost::shared_lock<boost::shared_mutex> _sharedLock();
   // mutex_ held exclusively, taken while holding gate_.
   struct ExclusiveLock {
     std::lock_guard<std::mutex> gate;
-    std::unique_lock<boost::shared_mutex> lock;
+    std::unique_lock<std::shared_mutex> lock;
   };
 
   Transaction transaction_;
@@ -514,7 +474,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // reset and reinitialisation while they wait for mutex_: requests that
   // arrive then wait behind them instead of keeping them out for ever.
   std::mutex gate_;
-  mutable boost::shared_mutex mutex_;
+  // The handler lock: held shared by every request and task
+  // (src/HandlerConvention.hpp), exclusively by reset and reinitialisation.
+  mutable std::shared_mutex mutex_;
   bool isReset_ = false;
   std::mutex resourcesMutex_;
   std::atomic<bool> resourcesLoaded_{false};

@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "qor/tessiv/engine/core/EngineTransaction.hpp"
-#include "qor/tessiv/engine/core/RetrievalSession.hpp"
 
 namespace qor::tessiv::engine {
+
+class RetrievalSession;
 
 // Creates and numbers the sessions of the similarity searches and keeps each
 // one for a lifetime after its search, dropping expired ones on a thread of
@@ -38,7 +39,8 @@ namespace qor::tessiv::engine {
 template <class Transaction>
 class RetrievalSessionManager {
  public:
-  using Clock = RetrievalSession::Clock;
+  // The sessions' clock (RetrievalSession::Clock).
+  using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kDefaultScanInterval = std::chrono::seconds(60);
 
   RetrievalSessionManager(std::chrono::seconds lifetime, Transaction& transaction,
