@@ -29,6 +29,7 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerVerifyCullingProject.hpp"
 #include "qor/lrplugin/request_handling/responses/VerifiedCullingProjectResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"

@@ -26,8 +26,6 @@
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
-#include "qor/tessiv/engine/messages/AllReplies.hpp"
-#include "qor/tessiv/engine/messages/AllRequests.hpp"
 #include "qor/tessiv/engine/messages/replies/AnnotationsWithConfidencesReply.hpp"
 #include "qor/tessiv/engine/messages/replies/DescriptorsReply.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"

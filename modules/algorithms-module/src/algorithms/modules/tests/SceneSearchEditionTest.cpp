@@ -17,8 +17,6 @@
 #include "EditionTestSupport.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
-#include "qor/tessiv/engine/messages/AllReplies.hpp"
-#include "qor/tessiv/engine/messages/AllRequests.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesReply.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
 #include "qor/tessiv/engine/messages/replies/StatusReply.hpp"

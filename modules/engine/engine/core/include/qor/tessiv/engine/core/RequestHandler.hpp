@@ -90,8 +90,8 @@ class UnregisteredImage;
 // and each handler source includes the requests it handles. A caller of
 // dispatch() includes the requests it builds and the replies it reads. The
 // team's own helpers (the convention every handler follows, the pieces the
-// searches share, plug-in loading) are plain functions over the
-// EngineTransaction in the sources under src/, not members.
+// searches share, the body of a task's thread, plug-in preparation) are
+// plain functions over the EngineTransaction in the sources under src/.
 template <class Transaction>
 class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages::Request const> {
  public:
