@@ -32,8 +32,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ChildProcess.hpp"
-#include "HttpClient.hpp"
+#include "EndToEndClient.hpp"
 #include "qor/testing/ExifOrientation.hpp"
 #include "qor/testing/Files.hpp"
 #include "qor/testing/RawDb.hpp"
@@ -44,241 +43,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Ids = std::vector<std::int32_t>;
-
-// ---- the plug-in's side of the wire ------------------------------------------
-
-// A request frame: version 30, the type, then the payload, little-endian.
-class Request {
- public:
-  explicit Request(std::uint8_t type) : bytes_{30, type} {}
-
-  Request& u8(std::uint8_t value) {
-    bytes_.push_back(value);
-    return *this;
-  }
-  Request& flag(bool value) { return u8(value ? 1 : 0); }
-  Request& u32(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back((value >> shift) & 0xffu);
-    return *this;
-  }
-  Request& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
-  Request& f32(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return u32(bits);
-  }
-  Request& text(std::string const& value) {
-    u32(static_cast<std::uint32_t>(value.size()));
-    bytes_.insert(bytes_.end(), value.begin(), value.end());
-    return *this;
-  }
-  Request& ids(Ids const& values) {
-    u32(static_cast<std::uint32_t>(values.size()));
-    for (std::int32_t value : values) i32(value);
-    return *this;
-  }
-  Request& times(std::vector<std::uint32_t> const& values) {
-    u32(static_cast<std::uint32_t>(values.size()));
-    for (std::uint32_t value : values) u32(value);
-    return *this;
-  }
-  Request& texts(std::vector<std::string> const& values) {
-    u32(static_cast<std::uint32_t>(values.size()));
-    for (std::string const& value : values) text(value);
-    return *this;
-  }
-  Request& raw(std::vector<std::uint8_t> const& values) {
-    bytes_.insert(bytes_.end(), values.begin(), values.end());
-    return *this;
-  }
-
-  std::vector<std::uint8_t> const& bytes() const { return bytes_; }
-  // The HTTP body: "\x" and two lower-case hex digits a byte.
-  std::string body() const { return hexBody(bytes_); }
-
-  static std::string hexBody(std::vector<std::uint8_t> const& bytes) {
-    static char const digits[] = "0123456789abcdef";
-    std::string text = "\\x";
-    for (std::uint8_t byte : bytes) {
-      text += digits[byte >> 4];
-      text += digits[byte & 0xfu];
-    }
-    return text;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-// An answer: the HTTP status and body and, for a response frame (mark 23),
-// its type and payload.
-struct Answer {
-  int http = 0;
-  std::string body;
-  bool frame = false;
-  std::uint8_t type = 0;
-  std::vector<std::uint8_t> payload;
-};
-
-Answer _decode(Reply const& reply) {
-  Answer answer{reply.status, reply.body, false, 0, {}};
-  std::string const& body = reply.body;
-  if (reply.status != 200 || body.size() < 6 || body.compare(0, 2, "\\x") != 0 ||
-      body.size() % 2 != 0) {
-    return answer;
-  }
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 2; i < body.size(); i += 2) {
-    auto const digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      return -1;  // upper case included: the server writes lower case
-    };
-    int const high = digit(body[i]);
-    int const low = digit(body[i + 1]);
-    if (high < 0 || low < 0) return answer;
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
-  if (bytes[0] != 23) return answer;
-  answer.frame = true;
-  answer.type = bytes[1];
-  answer.payload.assign(bytes.begin() + 2, bytes.end());
-  return answer;
-}
-
-// Reads a payload; a read past its end marks the reader broken and yields
-// zeros, so a test checks whole() once at the end.
-class Payload {
- public:
-  explicit Payload(Answer const& answer) : bytes_(answer.payload) {}
-
-  std::uint8_t u8() {
-    if (!have(1)) return 0;
-    return bytes_[position_++];
-  }
-  bool flag() { return u8() != 0; }
-  std::uint32_t u32() {
-    if (!have(4)) return 0;
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes_[position_++]} << (8 * i);
-    return value;
-  }
-  std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-  float f32() {
-    std::uint32_t const bits = u32();
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-  }
-  std::string text() {
-    std::uint32_t const size = u32();
-    if (!have(size)) return {};
-    std::string value(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
-                      bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
-    position_ += size;
-    return value;
-  }
-  // A count, checked against the bytes left at `least` bytes an element.
-  std::uint32_t count(std::size_t least) {
-    std::uint32_t const value = u32();
-    if (!have(std::size_t{value} * least)) return 0;
-    return value;
-  }
-  // A list: its count, checked against the bytes left (an element takes at
-  // least 4 bytes, a byte 1), then its elements.
-  template <class T>
-  std::vector<T> list(T (Payload::*element)()) {
-    std::vector<T> values(count(sizeof(T) == 1 ? 1 : 4));
-    for (T& value : values) value = (this->*element)();
-    return values;
-  }
-  Ids ids() { return list(&Payload::i32); }
-  std::vector<std::string> texts() { return list(&Payload::text); }
-  std::vector<float> floats() { return list(&Payload::f32); }
-  std::vector<std::uint32_t> counts() { return list(&Payload::u32); }
-  std::vector<std::uint8_t> bytes() { return list(&Payload::u8); }
-
-  // Every byte read, none missing.
-  bool whole() const { return !broken_ && position_ == bytes_.size(); }
-
- private:
-  bool have(std::size_t size) {
-    if (broken_ || bytes_.size() - position_ < size) {
-      broken_ = true;
-      return false;
-    }
-    return true;
-  }
-
-  std::vector<std::uint8_t> const& bytes_;
-  std::size_t position_ = 0;
-  bool broken_ = false;
-};
-
-// The answer is a whole frame of the response type; otherwise says what came.
-::testing::AssertionResult isResponse(Answer const& answer, std::uint8_t type) {
-  if (answer.http != 200) {
-    return ::testing::AssertionFailure()
-           << "HTTP " << answer.http << " \"" << answer.body << "\" instead of response " << +type;
-  }
-  if (!answer.frame) {
-    return ::testing::AssertionFailure() << "no response frame: \"" << answer.body << "\"";
-  }
-  if (answer.type == type) return ::testing::AssertionSuccess();
-  if (answer.type == 1) {
-    Payload error(answer);
-    std::uint32_t const code = error.u32();
-    return ::testing::AssertionFailure()
-           << "ErrorResponse code " << code
-           << (code == 1 ? " (no request handler, or an unexpected failure)" : "")
-           << " instead of response " << +type;
-  }
-  return ::testing::AssertionFailure()
-         << "response " << +answer.type << " instead of response " << +type;
-}
-
-// The error code of an ErrorResponse; -1 for any other answer.
-std::int64_t _errorCode(Answer const& answer) {
-  if (!answer.frame || answer.type != 1) return -1;
-  Payload error(answer);
-  std::uint32_t const code = error.u32();
-  std::uint32_t const second = error.u32();
-  std::string const message = error.text();
-  if (!error.whole() || second != 0 || !message.empty()) return -1;
-  return code;
-}
-
-std::vector<Ids> _groups(Payload& payload) {
-  std::vector<Ids> groups(payload.count(4));
-  for (Ids& group : groups) group = payload.ids();
-  return groups;
-}
-
-// Culling clusters in the response form: name, type, photos, and the
-// photo-region pairs, which are read past.
-struct Cluster {
-  std::string name;
-  std::uint8_t type;
-  Ids photos;
-};
-
-std::vector<Cluster> _clusters(Payload& payload) {
-  std::vector<Cluster> clusters(payload.count(13));
-  for (Cluster& cluster : clusters) {
-    cluster.name = payload.text();
-    cluster.type = payload.u8();
-    cluster.photos = payload.ids();
-    std::uint32_t const regions = payload.count(8);
-    for (std::uint32_t i = 0; i < regions; ++i) payload.i32(), payload.i32();
-  }
-  return clusters;
-}
-
-Ids _sorted(Ids ids) {
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
 
 // ---- photos ------------------------------------------------------------------
 
@@ -304,22 +68,6 @@ cv::Mat _picture(int width, int height, cv::Scalar from, cv::Scalar to, unsigned
   }
   return image;
 }
-
-std::vector<std::uint8_t> _encode(cv::Mat const& image, std::string const& extension,
-                                  int quality = 92) {
-  std::vector<std::uint8_t> bytes;
-  std::vector<int> parameters;
-  if (extension == ".jpg") parameters = {cv::IMWRITE_JPEG_QUALITY, quality};
-  if (!cv::imencode(extension, image, bytes, parameters)) throw std::runtime_error("encode");
-  return bytes;
-}
-
-struct Photo {
-  std::int32_t id;
-  fs::path path;
-  std::uint32_t time;
-  std::uint8_t orientation = 0;
-};
 
 // The scenario's photos, by role.
 enum Role : std::int32_t {
@@ -347,165 +95,36 @@ std::vector<Photo> _makeLibrary(fs::path const& folder) {
     photos.push_back({id, folder / name, time, orientation});
   };
   cv::Mat const original = _picture(640, 480, {30, 60, 230}, {40, 220, 250}, 1);
-  std::vector<std::uint8_t> const originalBytes = _encode(original, ".jpg");
+  std::vector<std::uint8_t> const originalBytes = encodePicture(original, ".jpg");
   add(ORIGINAL, "original.jpg", originalBytes, kBase);
   add(BYTE_COPY, "copy of original.jpg", originalBytes, kBase + 2 * kDay);
   cv::Mat smaller;
   cv::resize(original, smaller, cv::Size(480, 360), 0, 0, cv::INTER_AREA);
-  add(NEAR_COPY, "near copy.jpg", _encode(smaller, ".jpg", 75), kBase + 4 * kDay);
+  add(NEAR_COPY, "near copy.jpg", encodePicture(smaller, ".jpg", 75), kBase + 4 * kDay);
   add(TURNED, "turned.jpg",
       qor::testing::withExifOrientation(
-          _encode(_picture(400, 300, {200, 40, 160}, {90, 10, 60}, 4), ".jpg"), 6),
+          encodePicture(_picture(400, 300, {200, 40, 160}, {90, 10, 60}, 4), ".jpg"), 6),
       kBase + 6 * kDay, 6);
-  add(SEA, "sea.png", _encode(_picture(800, 600, {180, 90, 20}, {250, 200, 120}, 5), ".png"),
+  add(SEA, "sea.png", encodePicture(_picture(800, 600, {180, 90, 20}, {250, 200, 120}, 5), ".png"),
       kBase + 8 * kDay);
   // Smaller than the input of the scene-content networks, which skip it.
-  add(FOREST, "forest.png", _encode(_picture(320, 240, {20, 120, 30}, {60, 200, 90}, 6), ".png"),
+  add(FOREST, "forest.png",
+      encodePicture(_picture(320, 240, {20, 120, 30}, {60, 200, 90}, 6), ".png"),
       kBase + 10 * kDay);
   add(BURST_FIRST, "burst 1.jpg",
-      _encode(_picture(720, 540, {120, 120, 120}, {230, 230, 230}, 7), ".jpg"), kBase + 12 * kDay);
+      encodePicture(_picture(720, 540, {120, 120, 120}, {230, 230, 230}, 7), ".jpg"),
+      kBase + 12 * kDay);
   add(BURST_SECOND, "burst 2.jpg",
-      _encode(_picture(720, 540, {110, 110, 130}, {220, 240, 230}, 8), ".jpg"),
+      encodePicture(_picture(720, 540, {110, 110, 130}, {220, 240, 230}, 8), ".jpg"),
       kBase + 12 * kDay + 3);
   add(HOUR_LATER, "an hour later.jpg",
-      _encode(_picture(600, 400, {0, 180, 250}, {200, 250, 255}, 9), ".jpg"),
+      encodePicture(_picture(600, 400, {0, 180, 250}, {200, 250, 255}, 9), ".jpg"),
       kBase + 12 * kDay + 3600);
   // A night sky: black but for the moon, so that its blacks are crushed.
   cv::Mat night(600, 800, CV_8UC3, cv::Scalar(0, 0, 0));
   cv::circle(night, cv::Point(640, 120), 40, cv::Scalar(180, 200, 200), cv::FILLED, cv::LINE_AA);
-  add(NIGHT, "night.jpg", _encode(night, ".jpg"), kBase + 14 * kDay);
+  add(NIGHT, "night.jpg", encodePicture(night, ".jpg"), kBase + 14 * kDay);
   return photos;
-}
-
-// ---- the server --------------------------------------------------------------
-
-std::string const kServeScript = QOR_SERVE_SCRIPT;
-std::string const kBuildFolder = QOR_BUILD_FOLDER;
-
-// search-backend as scripts/run.sh starts it, with TESSIV_PORT and
-// TESSIV_DATA set: replaced by the server, so signals reach the server.
-class Server {
- public:
-  Server(fs::path const& data, std::uint16_t port, fs::path const& output)
-      : data_(data),
-        port_(port),
-        process_(std::make_unique<ChildProcess>(
-            kServeScript, std::vector<std::string>{}, output.parent_path().string(),
-            output.string(),
-            std::vector<std::string>{"TESSIV_PORT=" + std::to_string(port),
-                                     "TESSIV_DATA=" + data.string(),
-                                     "BUILD_DIR=" + kBuildFolder})) {}
-
-  std::uint16_t port() const { return port_; }
-  fs::path const& data() const { return data_; }
-  ChildProcess& process() { return *process_; }
-
-  Answer ask(Request const& request) const { return ask(request.body()); }
-  Answer ask(std::string const& body) const { return _decode(post(port_, body)); }
-
-  // GetStatus answers with status 0 within `limit`.
-  bool awaitReady(std::chrono::milliseconds limit) const {
-    auto const deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (!process_->running()) return false;
-      try {
-        Answer const answer = ask(Request(7));
-        if (answer.frame && answer.type == 6 && answer.payload == std::vector<std::uint8_t>{0}) {
-          return true;
-        }
-      } catch (std::exception const&) {
-        // not listening yet
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-  bool answersStatus() const {
-    try {
-      Answer const answer = ask(Request(7));
-      return answer.frame && answer.type == 6 && answer.payload == std::vector<std::uint8_t>{0};
-    } catch (std::exception const&) {
-      return false;
-    }
-  }
-
-  std::string log() const {
-    return readFile((data_ / "logs" / "tessiv_search_backend_0.log").string());
-  }
-  std::string status() const { return readFile((data_ / "status.txt").string()); }
-
- private:
-  fs::path data_;
-  std::uint16_t port_;
-  std::unique_ptr<ChildProcess> process_;
-};
-
-// A registration batch (type 1) of the given photos, each with its own
-// orientation honoured.
-Request _registration(std::vector<Photo> const& photos) {
-  Request request(1);
-  request.u32(static_cast<std::uint32_t>(photos.size()));
-  for (Photo const& photo : photos) {
-    request.i32(photo.id).text(photo.path.string());
-    request.u8(photo.orientation).flag(photo.orientation == 0).flag(false);
-    request.u8(0);        // no alias
-    request.flag(false);  // no crop
-  }
-  request.flag(false);  // no limit on parallelism
-  return request;
-}
-
-struct AnalysisResult {
-  std::int32_t id;
-  bool partially;
-  std::uint8_t errorCode;
-};
-
-// The results fetched so far (type 29); false when the answer was not a
-// whole PhotoAnalysisResponse.
-::testing::AssertionResult _fetchResults(Server const& server, std::vector<AnalysisResult>& into) {
-  Answer const answer = server.ask(Request(29));
-  ::testing::AssertionResult const type = isResponse(answer, 2);
-  if (!type) return type;
-  Payload payload(answer);
-  std::uint32_t const count = payload.count(6);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    AnalysisResult result{};
-    result.id = payload.i32();
-    result.partially = payload.flag();
-    result.errorCode = payload.u8();
-    into.push_back(result);
-  }
-  if (!payload.whole()) return ::testing::AssertionFailure() << "PhotoAnalysisResponse not whole";
-  return ::testing::AssertionSuccess();
-}
-
-// The processing count (type 30), -1 when the answer is not a CountResponse.
-std::int64_t _processingCount(Server const& server) {
-  Answer const answer = server.ask(Request(30));
-  if (!isResponse(answer, 11)) return -1;
-  Payload payload(answer);
-  std::uint32_t const count = payload.u32();
-  return payload.whole() ? count : -1;
-}
-
-// Follows a batch until every photo has its result and nothing is in flight.
-::testing::AssertionResult _awaitResults(Server const& server, std::size_t expected,
-                                         std::vector<AnalysisResult>& results,
-                                         std::chrono::seconds limit) {
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    ::testing::AssertionResult const fetched = _fetchResults(server, results);
-    if (!fetched) return fetched;
-    std::int64_t const count = _processingCount(server);
-    if (count < 0) return ::testing::AssertionFailure() << "GetProcessingCount failed";
-    if (results.size() >= expected && count == 0) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() > deadline) {
-      return ::testing::AssertionFailure()
-             << results.size() << " of " << expected << " results, " << count << " in flight";
-    }
-    std::this_thread::sleep_for(200ms);
-  }
 }
 
 // Both database files pass SQLite's own check.
@@ -609,7 +228,7 @@ class EndToEndTest : public ::testing::Test {
     Answer const result = server_->ask(Request(41).u32(task).u8(kind));
     ASSERT_TRUE(isResponse(result, 19));
     Payload payload(result);
-    groups = _groups(payload);
+    groups = readGroups(payload);
     std::uint32_t const errors = payload.count(5);
     for (std::uint32_t i = 0; i < errors; ++i) {
       std::int32_t const photo = payload.i32();
@@ -633,7 +252,7 @@ class EndToEndTest : public ::testing::Test {
     Ids all = payload.ids();
     incomplete = payload.ids();
     EXPECT_TRUE(payload.whole());
-    return _sorted(all);
+    return sorted(all);
   }
 
   void startsOnAnEmptyFolder();
@@ -689,17 +308,17 @@ void EndToEndTest::startsOnAnEmptyFolder() {
 
 void EndToEndTest::registersALibrary() {
   photos_ = _makeLibrary(folder_.path() / "photos");
-  Answer const accepted = server_->ask(_registration(photos_));
+  Answer const accepted = server_->ask(registration(photos_));
   ASSERT_TRUE(isResponse(accepted, 12));
   EXPECT_TRUE(accepted.payload.empty());
   // Right after the answer every photo is either queued, in analysis or
   // waiting to be fetched.
-  std::int64_t const first = _processingCount(*server_);
+  std::int64_t const first = processingCount(*server_);
   EXPECT_GE(first, 1);
   EXPECT_LE(first, static_cast<std::int64_t>(photos_.size()));
 
   std::vector<AnalysisResult> results;
-  ASSERT_TRUE(_awaitResults(*server_, photos_.size(), results, 300s)) << server_->log();
+  ASSERT_TRUE(awaitResults(*server_, photos_.size(), results, 300s)) << server_->log();
   std::set<std::int32_t> seen;
   for (AnalysisResult const& result : results) {
     EXPECT_TRUE(seen.insert(result.id).second) << "two results for " << result.id;
@@ -710,7 +329,7 @@ void EndToEndTest::registersALibrary() {
   EXPECT_EQ(seen, allIds());
   // Fetched results are gone.
   std::vector<AnalysisResult> again;
-  ASSERT_TRUE(_fetchResults(*server_, again));
+  ASSERT_TRUE(fetchResults(*server_, again));
   EXPECT_TRUE(again.empty());
   registered_ = !stepFailing();
 
@@ -724,7 +343,7 @@ void EndToEndTest::registersALibrary() {
   }
   ASSERT_TRUE(isResponse(server_->ask(extended), 12));
   std::vector<AnalysisResult> extendedResults;
-  ASSERT_TRUE(_awaitResults(*server_, photos_.size(), extendedResults, 300s)) << server_->log();
+  ASSERT_TRUE(awaitResults(*server_, photos_.size(), extendedResults, 300s)) << server_->log();
   std::set<std::int32_t> analysed;
   for (AnalysisResult const& result : extendedResults) {
     analysed.insert(result.id);
@@ -782,7 +401,7 @@ void EndToEndTest::tagsTheLibrary() {
   EXPECT_EQ(byPhoto[BYTE_COPY], byPhoto[ORIGINAL]);
 
   // A photo nobody registered.
-  EXPECT_EQ(_errorCode(server_->ask(Request(17).i32(999))), 103);
+  EXPECT_EQ(errorCode(server_->ask(Request(17).i32(999))), 103);
 }
 
 void EndToEndTest::searchesSimilarPhotos() {
@@ -868,13 +487,13 @@ void EndToEndTest::searchesFaces() {
   faces.u32(10).texts({}).texts({}).u8(1).texts({}).f32(-1.f).ids({ORIGINAL});
   faces.u32(0).u8(1).ids({});
   Answer const similarFaces = server_->ask(faces);
-  std::int64_t const facesError = _errorCode(similarFaces);
+  std::int64_t const facesError = errorCode(similarFaces);
   if (facesError < 0) {
     ASSERT_TRUE(isResponse(similarFaces, 13));
     Payload facesPayload(similarFaces);
     std::uint32_t const pairs = facesPayload.count(8);
     for (std::uint32_t i = 0; i < pairs; ++i) facesPayload.u32(), facesPayload.u32();
-    _groups(facesPayload);
+    readGroups(facesPayload);
     EXPECT_TRUE(facesPayload.whole());
   } else {
     EXPECT_TRUE(facesError == 102 || facesError == 109) << "ErrorResponse code " << facesError;
@@ -925,7 +544,7 @@ void EndToEndTest::filtersByDigests() {
   fetchDuplicates(server_->ask(filter), 2, same);
   if (HasFatalFailure()) return;
   ASSERT_EQ(same.size(), 1u);
-  EXPECT_EQ(_sorted(same[0]), (Ids{ORIGINAL, BYTE_COPY}));
+  EXPECT_EQ(sorted(same[0]), (Ids{ORIGINAL, BYTE_COPY}));
 }
 
 void EndToEndTest::clustersBursts() {
@@ -936,11 +555,11 @@ void EndToEndTest::clustersBursts() {
       server_->ask(Request(40).f32(10.f).ids(everything).ids({}).times(timesOf(everything)));
   ASSERT_TRUE(isResponse(bursts, 19));
   Payload payload(bursts);
-  std::vector<Ids> const clusters = _groups(payload);
+  std::vector<Ids> const clusters = readGroups(payload);
   EXPECT_EQ(payload.count(5), 0u);
   EXPECT_TRUE(payload.whole());
   ASSERT_EQ(clusters.size(), 1u);
-  EXPECT_EQ(_sorted(clusters[0]), (Ids{BURST_FIRST, BURST_SECOND}));
+  EXPECT_EQ(sorted(clusters[0]), (Ids{BURST_FIRST, BURST_SECOND}));
 }
 
 void EndToEndTest::cullsAProject() {
@@ -957,7 +576,7 @@ void EndToEndTest::cullsAProject() {
   Answer const started = server_->ask(start);
   ASSERT_TRUE(isResponse(started, 23));
   Payload payload(started);
-  std::vector<Cluster> const clusters = _clusters(payload);
+  std::vector<Cluster> const clusters = readClusters(payload);
   for (Cluster const& cluster : clusters) {
     for (std::int32_t id : cluster.photos) EXPECT_TRUE(allIds().count(id)) << cluster.name;
   }
@@ -989,8 +608,8 @@ void EndToEndTest::cullsAProject() {
   Answer const verified = server_->ask(verify);
   ASSERT_TRUE(isResponse(verified, 24));
   Payload check(verified);
-  EXPECT_EQ(_sorted(check.ids()), everything);
-  EXPECT_EQ(_clusters(check).size(), clusters.size());
+  EXPECT_EQ(sorted(check.ids()), everything);
+  EXPECT_EQ(readClusters(check).size(), clusters.size());
   check.ids();  // changed photos
   EXPECT_TRUE(check.ids().empty()) << "photos not in the project";
   EXPECT_TRUE(check.ids().empty()) << "missing extended analysis, not asked for";
@@ -1004,7 +623,7 @@ void EndToEndTest::cullsAProject() {
   Answer const none = server_->ask(Request(60));
   ASSERT_TRUE(isResponse(none, 27));
   EXPECT_EQ(none.payload, (std::vector<std::uint8_t>{0, 0, 0, 0}));
-  EXPECT_EQ(_errorCode(server_->ask(Request(59).text(project))), 124);
+  EXPECT_EQ(errorCode(server_->ask(Request(59).text(project))), 124);
 }
 
 void EndToEndTest::keepsTheRegistry() {
@@ -1062,13 +681,13 @@ void EndToEndTest::backsUp() {
   // anything is written, and that file is kept.
   fs::path const data = server_->data();
   EXPECT_EQ(
-      _errorCode(server_->ask(
+      errorCode(server_->ask(
           Request(34).text((data / "backend.db").string()).text((backups / "second.db").string()))),
       3);
   EXPECT_FALSE(fs::exists(backups / "second.db"));
-  EXPECT_EQ(_errorCode(server_->ask(Request(34)
-                                        .text((backups / "third.db").string())
-                                        .text((data / "tessiv_search.db").string()))),
+  EXPECT_EQ(errorCode(server_->ask(Request(34)
+                                       .text((backups / "third.db").string())
+                                       .text((data / "tessiv_search.db").string()))),
             3);
   EXPECT_FALSE(fs::exists(backups / "third.db"));
   _expectIntact(data / "backend.db");
@@ -1159,7 +778,7 @@ std::vector<Photo> _makeBatch(fs::path const& folder, std::int32_t firstId, int 
     cv::Scalar const to(255 - 41 * i % 256, 29 * i % 256, 200);
     fs::path const path = folder / ("photo " + std::to_string(id) + ".jpg");
     qor::testing::writeFile(
-        path, _encode(_picture(1600, 1200, from, to, static_cast<unsigned>(id)), ".jpg"));
+        path, encodePicture(_picture(1600, 1200, from, to, static_cast<unsigned>(id)), ".jpg"));
     photos.push_back({id, path, kBase + static_cast<std::uint32_t>(i) * kDay});
   }
   return photos;
@@ -1172,7 +791,7 @@ Ids _registered(Server const& server) {
   Ids all = payload.ids();
   payload.ids();
   EXPECT_TRUE(payload.whole());
-  return _sorted(all);
+  return sorted(all);
 }
 
 TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
@@ -1185,21 +804,21 @@ TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
   {
     Server server(data, freePort(), folder.path() / "server-1");
     ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
-    ASSERT_TRUE(isResponse(server.ask(_registration(first)), 12));
+    ASSERT_TRUE(isResponse(server.ask(registration(first)), 12));
     std::vector<AnalysisResult> results;
-    ASSERT_TRUE(_awaitResults(server, first.size(), results, 300s)) << server.log();
+    ASSERT_TRUE(awaitResults(server, first.size(), results, 300s)) << server.log();
     for (AnalysisResult const& result : results) {
       EXPECT_EQ(result.errorCode, 0) << result.id;
       done.insert(result.id);
     }
 
     // The second batch is killed once some of it is done and some is not.
-    ASSERT_TRUE(isResponse(server.ask(_registration(second)), 12));
+    ASSERT_TRUE(isResponse(server.ask(registration(second)), 12));
     auto const deadline = std::chrono::steady_clock::now() + 300s;
     std::vector<AnalysisResult> partial;
     while (partial.empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
-      ASSERT_TRUE(_fetchResults(server, partial));
+      ASSERT_TRUE(fetchResults(server, partial));
     }
     ASSERT_FALSE(partial.empty()) << "no photo of the second batch was done";
     server.process().signal(SIGKILL);
@@ -1227,14 +846,14 @@ TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
   for (Photo const& photo : second) {
     if (!done.count(photo.id)) again.push_back(photo);
   }
-  ASSERT_TRUE(isResponse(server.ask(_registration(again)), 12));
+  ASSERT_TRUE(isResponse(server.ask(registration(again)), 12));
   std::vector<AnalysisResult> results;
-  ASSERT_TRUE(_awaitResults(server, again.size(), results, 600s)) << server.log();
+  ASSERT_TRUE(awaitResults(server, again.size(), results, 600s)) << server.log();
   for (AnalysisResult const& result : results) EXPECT_EQ(result.errorCode, 0) << result.id;
   Ids everything;
   for (Photo const& photo : first) everything.push_back(photo.id);
   for (Photo const& photo : second) everything.push_back(photo.id);
-  EXPECT_EQ(_registered(server), _sorted(everything));
+  EXPECT_EQ(_registered(server), sorted(everything));
 
   server.process().signal(SIGTERM);
   EXPECT_EQ(server.process().wait(60s), 143);

@@ -1,0 +1,417 @@
+#pragma once
+
+// The plug-in's side of the wire for the tests that speak to search-backend
+// from outside, over HTTP, with frames built and read here (no class of the
+// server's own): requests, answers and their payloads, and the server
+// started as scripts/run.sh starts it. The including test defines
+// QOR_SERVE_SCRIPT (scripts/serve.sh) and QOR_BUILD_FOLDER.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.hpp"
+#include "HttpClient.hpp"
+#include "qor/testing/Files.hpp"
+
+namespace qor::lrplugin::testing {
+
+namespace fs = std::filesystem;
+using Ids = std::vector<std::int32_t>;
+
+inline std::string const kServeScript = QOR_SERVE_SCRIPT;
+inline std::string const kBuildFolder = QOR_BUILD_FOLDER;
+
+// ---- the plug-in's side of the wire ------------------------------------------
+
+// A request frame: version 30, the type, then the payload, little-endian.
+class Request {
+ public:
+  explicit Request(std::uint8_t type) : bytes_{30, type} {}
+
+  Request& u8(std::uint8_t value) {
+    bytes_.push_back(value);
+    return *this;
+  }
+  Request& flag(bool value) { return u8(value ? 1 : 0); }
+  Request& u32(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back((value >> shift) & 0xffu);
+    return *this;
+  }
+  Request& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
+  Request& f32(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return u32(bits);
+  }
+  Request& text(std::string const& value) {
+    u32(static_cast<std::uint32_t>(value.size()));
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    return *this;
+  }
+  Request& ids(Ids const& values) {
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (std::int32_t value : values) i32(value);
+    return *this;
+  }
+  Request& times(std::vector<std::uint32_t> const& values) {
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (std::uint32_t value : values) u32(value);
+    return *this;
+  }
+  Request& texts(std::vector<std::string> const& values) {
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (std::string const& value : values) text(value);
+    return *this;
+  }
+  Request& raw(std::vector<std::uint8_t> const& values) {
+    bytes_.insert(bytes_.end(), values.begin(), values.end());
+    return *this;
+  }
+
+  std::vector<std::uint8_t> const& bytes() const { return bytes_; }
+  // The HTTP body: "\x" and two lower-case hex digits a byte.
+  std::string body() const { return hexBody(bytes_); }
+
+  static std::string hexBody(std::vector<std::uint8_t> const& bytes) {
+    static char const digits[] = "0123456789abcdef";
+    std::string text = "\\x";
+    for (std::uint8_t byte : bytes) {
+      text += digits[byte >> 4];
+      text += digits[byte & 0xfu];
+    }
+    return text;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// An answer: the HTTP status and body and, for a response frame (mark 23),
+// its type and payload.
+struct Answer {
+  int http = 0;
+  std::string body;
+  bool frame = false;
+  std::uint8_t type = 0;
+  std::vector<std::uint8_t> payload;
+};
+
+inline Answer decodeAnswer(Reply const& reply) {
+  Answer answer{reply.status, reply.body, false, 0, {}};
+  std::string const& body = reply.body;
+  if (reply.status != 200 || body.size() < 6 || body.compare(0, 2, "\\x") != 0 ||
+      body.size() % 2 != 0) {
+    return answer;
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 2; i < body.size(); i += 2) {
+    auto const digit = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;  // upper case included: the server writes lower case
+    };
+    int const high = digit(body[i]);
+    int const low = digit(body[i + 1]);
+    if (high < 0 || low < 0) return answer;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  if (bytes[0] != 23) return answer;
+  answer.frame = true;
+  answer.type = bytes[1];
+  answer.payload.assign(bytes.begin() + 2, bytes.end());
+  return answer;
+}
+
+// Reads a payload; a read past its end marks the reader broken and yields
+// zeros, so a test checks whole() once at the end.
+class Payload {
+ public:
+  explicit Payload(Answer const& answer) : bytes_(answer.payload) {}
+
+  std::uint8_t u8() {
+    if (!have(1)) return 0;
+    return bytes_[position_++];
+  }
+  bool flag() { return u8() != 0; }
+  std::uint32_t u32() {
+    if (!have(4)) return 0;
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes_[position_++]} << (8 * i);
+    return value;
+  }
+  std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+  float f32() {
+    std::uint32_t const bits = u32();
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+  }
+  std::string text() {
+    std::uint32_t const size = u32();
+    if (!have(size)) return {};
+    std::string value(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
+                      bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
+    position_ += size;
+    return value;
+  }
+  // A count, checked against the bytes left at `least` bytes an element.
+  std::uint32_t count(std::size_t least) {
+    std::uint32_t const value = u32();
+    if (!have(std::size_t{value} * least)) return 0;
+    return value;
+  }
+  // A list: its count, checked against the bytes left (an element takes at
+  // least 4 bytes, a byte 1), then its elements.
+  template <class T>
+  std::vector<T> list(T (Payload::*element)()) {
+    std::vector<T> values(count(sizeof(T) == 1 ? 1 : 4));
+    for (T& value : values) value = (this->*element)();
+    return values;
+  }
+  Ids ids() { return list(&Payload::i32); }
+  std::vector<std::string> texts() { return list(&Payload::text); }
+  std::vector<float> floats() { return list(&Payload::f32); }
+  std::vector<std::uint32_t> counts() { return list(&Payload::u32); }
+  std::vector<std::uint8_t> bytes() { return list(&Payload::u8); }
+
+  // Every byte read, none missing.
+  bool whole() const { return !broken_ && position_ == bytes_.size(); }
+
+ private:
+  bool have(std::size_t size) {
+    if (broken_ || bytes_.size() - position_ < size) {
+      broken_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<std::uint8_t> const& bytes_;
+  std::size_t position_ = 0;
+  bool broken_ = false;
+};
+
+// The answer is a whole frame of the response type; otherwise says what came.
+inline ::testing::AssertionResult isResponse(Answer const& answer, std::uint8_t type) {
+  if (answer.http != 200) {
+    return ::testing::AssertionFailure()
+           << "HTTP " << answer.http << " \"" << answer.body << "\" instead of response " << +type;
+  }
+  if (!answer.frame) {
+    return ::testing::AssertionFailure() << "no response frame: \"" << answer.body << "\"";
+  }
+  if (answer.type == type) return ::testing::AssertionSuccess();
+  if (answer.type == 1) {
+    Payload error(answer);
+    std::uint32_t const code = error.u32();
+    return ::testing::AssertionFailure()
+           << "ErrorResponse code " << code
+           << (code == 1 ? " (no request handler, or an unexpected failure)" : "")
+           << " instead of response " << +type;
+  }
+  return ::testing::AssertionFailure()
+         << "response " << +answer.type << " instead of response " << +type;
+}
+
+// The error code of an ErrorResponse; -1 for any other answer.
+inline std::int64_t errorCode(Answer const& answer) {
+  if (!answer.frame || answer.type != 1) return -1;
+  Payload error(answer);
+  std::uint32_t const code = error.u32();
+  std::uint32_t const second = error.u32();
+  std::string const message = error.text();
+  if (!error.whole() || second != 0 || !message.empty()) return -1;
+  return code;
+}
+
+inline std::vector<Ids> readGroups(Payload& payload) {
+  std::vector<Ids> groups(payload.count(4));
+  for (Ids& group : groups) group = payload.ids();
+  return groups;
+}
+
+// Culling clusters in the response form: name, type, photos, and the
+// photo-region pairs, which are read past.
+struct Cluster {
+  std::string name;
+  std::uint8_t type;
+  Ids photos;
+};
+
+inline std::vector<Cluster> readClusters(Payload& payload) {
+  std::vector<Cluster> clusters(payload.count(13));
+  for (Cluster& cluster : clusters) {
+    cluster.name = payload.text();
+    cluster.type = payload.u8();
+    cluster.photos = payload.ids();
+    std::uint32_t const regions = payload.count(8);
+    for (std::uint32_t i = 0; i < regions; ++i) payload.i32(), payload.i32();
+  }
+  return clusters;
+}
+
+inline Ids sorted(Ids ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// ---- photos ------------------------------------------------------------------
+
+inline std::vector<std::uint8_t> encodePicture(cv::Mat const& image, std::string const& extension,
+                                               int quality = 92) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<int> parameters;
+  if (extension == ".jpg") parameters = {cv::IMWRITE_JPEG_QUALITY, quality};
+  if (!cv::imencode(extension, image, bytes, parameters)) throw std::runtime_error("encode");
+  return bytes;
+}
+
+struct Photo {
+  std::int32_t id;
+  fs::path path;
+  std::uint32_t time;
+  std::uint8_t orientation = 0;
+};
+
+// ---- the server --------------------------------------------------------------
+
+// search-backend as scripts/run.sh starts it, with TESSIV_PORT and
+// TESSIV_DATA set: replaced by the server, so signals reach the server.
+class Server {
+ public:
+  Server(fs::path const& data, std::uint16_t port, fs::path const& output)
+      : data_(data),
+        port_(port),
+        process_(std::make_unique<ChildProcess>(
+            kServeScript, std::vector<std::string>{}, output.parent_path().string(),
+            output.string(),
+            std::vector<std::string>{"TESSIV_PORT=" + std::to_string(port),
+                                     "TESSIV_DATA=" + data.string(),
+                                     "BUILD_DIR=" + kBuildFolder})) {}
+
+  std::uint16_t port() const { return port_; }
+  fs::path const& data() const { return data_; }
+  ChildProcess& process() { return *process_; }
+
+  Answer ask(Request const& request) const { return ask(request.body()); }
+  Answer ask(std::string const& body) const { return decodeAnswer(post(port_, body)); }
+
+  // GetStatus answers with status 0 within `limit`.
+  bool awaitReady(std::chrono::milliseconds limit) const {
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!process_->running()) return false;
+      try {
+        Answer const answer = ask(Request(7));
+        if (answer.frame && answer.type == 6 && answer.payload == std::vector<std::uint8_t>{0}) {
+          return true;
+        }
+      } catch (std::exception const&) {
+        // not listening yet
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  bool answersStatus() const {
+    try {
+      Answer const answer = ask(Request(7));
+      return answer.frame && answer.type == 6 && answer.payload == std::vector<std::uint8_t>{0};
+    } catch (std::exception const&) {
+      return false;
+    }
+  }
+
+  std::string log() const {
+    return readFile((data_ / "logs" / "tessiv_search_backend_0.log").string());
+  }
+  std::string status() const { return readFile((data_ / "status.txt").string()); }
+
+ private:
+  fs::path data_;
+  std::uint16_t port_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+// A registration batch (type 1) of the given photos, each with its own
+// orientation honoured.
+inline Request registration(std::vector<Photo> const& photos) {
+  Request request(1);
+  request.u32(static_cast<std::uint32_t>(photos.size()));
+  for (Photo const& photo : photos) {
+    request.i32(photo.id).text(photo.path.string());
+    request.u8(photo.orientation).flag(photo.orientation == 0).flag(false);
+    request.u8(0);        // no alias
+    request.flag(false);  // no crop
+  }
+  request.flag(false);  // no limit on parallelism
+  return request;
+}
+
+struct AnalysisResult {
+  std::int32_t id;
+  bool partially;
+  std::uint8_t errorCode;
+};
+
+// The results fetched so far (type 29); false when the answer was not a
+// whole PhotoAnalysisResponse.
+inline ::testing::AssertionResult fetchResults(Server const& server,
+                                               std::vector<AnalysisResult>& into) {
+  Answer const answer = server.ask(Request(29));
+  ::testing::AssertionResult const type = isResponse(answer, 2);
+  if (!type) return type;
+  Payload payload(answer);
+  std::uint32_t const count = payload.count(6);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    AnalysisResult result{};
+    result.id = payload.i32();
+    result.partially = payload.flag();
+    result.errorCode = payload.u8();
+    into.push_back(result);
+  }
+  if (!payload.whole()) return ::testing::AssertionFailure() << "PhotoAnalysisResponse not whole";
+  return ::testing::AssertionSuccess();
+}
+
+// The processing count (type 30), -1 when the answer is not a CountResponse.
+inline std::int64_t processingCount(Server const& server) {
+  Answer const answer = server.ask(Request(30));
+  if (!isResponse(answer, 11)) return -1;
+  Payload payload(answer);
+  std::uint32_t const count = payload.u32();
+  return payload.whole() ? count : -1;
+}
+
+// Follows a batch until every photo has its result and nothing is in flight.
+inline ::testing::AssertionResult awaitResults(Server const& server, std::size_t expected,
+                                               std::vector<AnalysisResult>& results,
+                                               std::chrono::seconds limit) {
+  auto const deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    ::testing::AssertionResult const fetched = fetchResults(server, results);
+    if (!fetched) return fetched;
+    std::int64_t const count = processingCount(server);
+    if (count < 0) return ::testing::AssertionFailure() << "GetProcessingCount failed";
+    if (results.size() >= expected && count == 0) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() > deadline) {
+      return ::testing::AssertionFailure()
+             << results.size() << " of " << expected << " results, " << count << " in flight";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
+}  // namespace qor::lrplugin::testing
