@@ -8,7 +8,9 @@
 // identity per face) and the same number of landmark fits of the dlib model
 // on prepared cut-outs. Prints the plug-ins' time as a multiple of that.
 // OpenCV runs on one thread. Plug-ins, networks and the landmark model are
-// taken from the folder of this executable, where the build puts them.
+// taken from the folder of this executable, where the build puts them; with
+// the trained networks there (QOR_REAL_NETWORKS) the squares are no faces,
+// and real-networks-bench times the face plug-ins on a photo with faces.
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
+#include "support/FaceNetworks.hpp"
 #include "support/FastestRuns.hpp"
 
 namespace {
@@ -42,22 +45,6 @@ constexpr int HEIGHT = 4000;
 // The photo's 1280-pixel copy is 4.6875 times smaller.
 constexpr double TO_PHOTO = static_cast<double>(WIDTH) / 1280;
 
-misc::NeuralNetworkParameters _network(std::string const& model, int side,
-                                       std::string const& labels = "") {
-  misc::NeuralNetworkParameterDraft draft;
-  draft.inferenceEngine = nni::InferenceEngine::CORE_ML;
-  draft.definitionFile = "";
-  draft.modelFile = model;
-  draft.numThreads = 1;
-  draft.numStreams = 1;
-  if (side > 0) {
-    draft.imageWidth = draft.imageHeight = side;
-    draft.resizeMethod = misc::ResizeMethod::FILL;
-  }
-  if (!labels.empty()) draft.labelFile = labels;
-  return draft.build();
-}
-
 std::shared_ptr<nni::ImageTensor> _tensor(int side) {
   cv::Mat image(side, side, CV_8UC3);
   cv::randu(image, 0, 256);
@@ -66,40 +53,10 @@ std::shared_ptr<nni::ImageTensor> _tensor(int side) {
 
 struct Setting {
   Setting() {
-    std::string const data = algorithms::getPluginBasePath("").string() + "data/";
-    std::string const detector =
-        data + "FaceRegionSegmenter/face_detector/face_detector_coreml.mlmodel";
-    std::string const landmarks =
-        data + "FaceRegionSegmenter/face_landmark_detector/shape_predictor_68_face_landmarks.dat";
+    std::string const landmarks = qor::bench::landmarkModel();
     misc::NeuralNetFactory& factory = misc::NeuralNetFactory::instance();
-    factory.setParameterMap(
-        {{"faceDetector", _network(detector, 0)},
-         {"largeFaceDetector", _network(detector, 0)},
-         {"faceVerifier",
-          _network(data + "FaceRegionSegmenter/face_verifier/face_verifier_coreml.mlmodel", 128)},
-         {"faceClassifier", _network(data + "PortraitTagger/face_classifier_coreml.mlmodel", 224,
-                                     data + "PortraitTagger/labels.xml")},
-         {"faceIdentifierResNet",
-          _network(data + "FaceIdentityExtractor/face_identifier_zk_coreml.mlmodel", 224)}});
-    factory.setAssignmentMap(
-        {{"FaceRegionSegmenter", {"faceDetector", "largeFaceDetector", "faceVerifier"}},
-         {"PortraitTagger", {"faceClassifier", "faceIdentifierResNet"}},
-         {"FaceIdentityExtractor", {"faceIdentifierResNet"}}});
-    factory.setTasksMap(
-        {{{"FaceRegionSegmenter", "FACE_DETECTION"}, "faceDetector"},
-         {{"FaceRegionSegmenter", "LARGE_FACE_DETECTION"}, "largeFaceDetector"},
-         {{"FaceRegionSegmenter", "FACE_VERIFICATION"}, "faceVerifier"},
-         {{"PortraitTagger", "FACE_CLASSIFICATION"}, "faceClassifier"},
-         {{"PortraitTagger", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"},
-         {{"FaceIdentityExtractor", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"}});
-    algorithms::PluginParameters const parameters = {
-        {"FaceRegionSegmenter", {{"LANDMARK_DETECTOR", landmarks}}},
-        {"PortraitTagger",
-         {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"},
-          {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"}}},
-        {"FaceIdentityExtractor",
-         {{"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"}, {"LANDMARK_DETECTOR", landmarks}}},
-        {"ExternalFaceExtractor", {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
+    qor::bench::configureFaceNetworks(factory);
+    algorithms::PluginParameters const parameters = qor::bench::facePluginParameters();
 
     segmenters = algorithms::loadPlugins<algorithms::segmentation::Segmenter>(
         {"WholeImageSegmenter", "FaceRegionSegmenter"}, "");

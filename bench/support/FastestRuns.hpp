@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -73,6 +74,32 @@ inline void printRelativeTo(std::map<std::string, double> const& times, std::str
   std::printf("\n%s\n", heading.c_str());
   for (auto const& [name, time] : times) {
     std::printf("  %-45s %9.1f ms %6.2f\n", name.c_str(), time, time / base->second);
+  }
+}
+
+// Prints the fastest time of each benchmark of `pairs` (named without the
+// "/iterations..." suffix) and, when the pair names a baseline, that time as
+// a multiple of the baseline's.
+inline void printPairs(std::map<std::string, double> const& times,
+                       std::vector<std::pair<std::string, std::string>> const& pairs,
+                       std::string const& heading) {
+  auto const timeOf = [&](std::string const& name) {
+    for (auto const& [key, time] : times) {
+      if (key.substr(0, key.find('/')) == name) return time;
+    }
+    return -1.0;
+  };
+  std::printf("\n%s\n", heading.c_str());
+  for (auto const& [name, baseline] : pairs) {
+    double const time = timeOf(name);
+    if (time < 0.0) continue;
+    double const base = baseline.empty() ? -1.0 : timeOf(baseline);
+    if (base > 0.0) {
+      std::printf("  %-28s %9.1f ms %6.2f x %s (%.1f ms)\n", name.c_str(), time, time / base,
+                  baseline.c_str(), base);
+    } else {
+      std::printf("  %-28s %9.1f ms\n", name.c_str(), time);
+    }
   }
 }
 
