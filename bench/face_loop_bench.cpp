@@ -19,12 +19,10 @@
 
 #include <benchmark/benchmark.h>
 #include <dlib/image_processing/shape_predictor.h>
-#include <dlib/opencv/cv_image.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "qor/algorithms/Plugin.hpp"
-#include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/misc/NeuralNetworkParameters.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
@@ -88,16 +86,9 @@ struct Setting {
     // and the faces' cut-outs of the 1280-pixel copy as the aligner makes
     // them, from one run of the plug-ins.
     misc::ImageWrapper wrapper(photo);
-    cv::Mat const copy = prepare(wrapper);
+    cv::Mat const copy = qor::bench::prepareFaceCopy(wrapper);
     runPlugins(wrapper);
-    for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
-      auto const face =
-          std::dynamic_pointer_cast<algorithms::segmentation::FaceImageRegion const>(region);
-      cv::RotatedRect const box = face->getPixelRectangle(copy);
-      cutOuts.push_back(
-          algorithms::ip::regionOfInterest(copy, cv::RotatedRect(box.center, box.size, 0), 1.5f)
-              .first.clone());
-    }
+    cutOuts = qor::bench::faceCutOuts(wrapper, copy);
     faces = static_cast<int>(cutOuts.size());
     dlib::deserialize(landmarks) >> predictor;
     detection = _tensor(1280);
@@ -109,14 +100,6 @@ struct Setting {
                 factory.getNeuralNet("faceVerifier", true),
                 factory.getNeuralNet("faceClassifier", true),
                 factory.getNeuralNet("faceIdentifierResNet", true)};
-  }
-
-  // A new wrapper's 1280-pixel copy, as the engine has made it before the
-  // face segmenter runs.
-  static cv::Mat prepare(misc::ImageWrapper& wrapper) {
-    return wrapper.getImageByMaxDimension(1280, misc::ResizeMethod::SQUASH,
-                                          misc::ResizeSource::BEST_STORED_COPY,
-                                          misc::ColorSpace::BGR, true);
   }
 
   std::size_t runPlugins(misc::ImageWrapper& wrapper) const {
@@ -158,14 +141,7 @@ void BM_BareForwardCallsAndFits(benchmark::State& state) {
       outputs += s.networks[2]->forward(s.classification, {}).size();
       outputs += s.networks[3]->forward(s.identification, {}).size();
     }
-    for (cv::Mat const& cutOut : s.cutOuts) {
-      long const width = cutOut.cols / 2;
-      long const height = cutOut.rows / 2;
-      dlib::full_object_detection const shape = s.predictor(
-          dlib::cv_image<dlib::bgr_pixel>(cutOut),
-          dlib::rectangle(width / 2, height / 2, width / 2 + width, height / 2 + height));
-      outputs += shape.num_parts();
-    }
+    outputs += qor::bench::fitLandmarks(s.predictor, s.cutOuts);
     benchmark::DoNotOptimize(outputs);
   }
 }
@@ -174,7 +150,7 @@ void BM_FacePlugins(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     misc::ImageWrapper wrapper(setting->photo);
-    Setting::prepare(wrapper);
+    qor::bench::prepareFaceCopy(wrapper);
     state.ResumeTiming();
     benchmark::DoNotOptimize(setting->runPlugins(wrapper));
   }

@@ -20,14 +20,12 @@
 
 #include <benchmark/benchmark.h>
 #include <dlib/image_processing/shape_predictor.h>
-#include <dlib/opencv/cv_image.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/detection/ObjectDetection.hpp"
-#include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
@@ -97,16 +95,9 @@ struct Setting {
 
     photo = _photo();
     misc::ImageWrapper wrapper(photo);
-    cv::Mat const copy = prepareFaces(wrapper);
+    cv::Mat const copy = qor::bench::prepareFaceCopy(wrapper);
     for (auto const& segmenter : segmenters) segmenter->segment(wrapper);
-    for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
-      auto const face =
-          std::dynamic_pointer_cast<algorithms::segmentation::FaceImageRegion const>(region);
-      cv::RotatedRect const box = face->getPixelRectangle(copy);
-      cutOuts.push_back(
-          algorithms::ip::regionOfInterest(copy, cv::RotatedRect(box.center, box.size, 0), 1.5f)
-              .first.clone());
-    }
+    cutOuts = qor::bench::faceCutOuts(wrapper, copy);
     faces = static_cast<int>(cutOuts.size());
     // The detections the verifier saw: every face, and as many again for
     // the boxes it turns down (a generous count).
@@ -128,13 +119,6 @@ struct Setting {
     scene = _tensor(algorithms::detection::YoloV5Detector::networkInput(sceneCopy));
   }
 
-  // A wrapper's 1280-pixel copy, as the engine has made it before the face
-  // segmenter runs.
-  static cv::Mat prepareFaces(misc::ImageWrapper& wrapper) {
-    return wrapper.getImageByMaxDimension(1280, misc::ResizeMethod::SQUASH,
-                                          misc::ResizeSource::BEST_STORED_COPY,
-                                          misc::ColorSpace::BGR, true);
-  }
   // The copy the scene-content tagger hands its detector.
   static cv::Mat prepareScene(misc::ImageWrapper& wrapper) {
     return wrapper.getImageByMaxDimension(640, misc::ResizeMethod::OVERFLOW,
@@ -167,7 +151,7 @@ void BM_FaceSegmentation(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     misc::ImageWrapper wrapper(s.photo);
-    Setting::prepareFaces(wrapper);
+    qor::bench::prepareFaceCopy(wrapper);
     state.ResumeTiming();
     for (auto const& segmenter : s.segmenters) segmenter->segment(wrapper);
     benchmark::DoNotOptimize(wrapper.getImageRegions("FaceRegionSegmenter").size());
@@ -182,14 +166,7 @@ void BM_FaceSegmentationForwards(benchmark::State& state) {
     for (int i = 0; i < s.verifications; ++i) {
       outputs += s.networks[1]->forward(s.verification, {}).size();
     }
-    for (cv::Mat const& cutOut : s.cutOuts) {
-      long const width = cutOut.cols / 2;
-      long const height = cutOut.rows / 2;
-      dlib::full_object_detection const shape = s.predictor(
-          dlib::cv_image<dlib::bgr_pixel>(cutOut),
-          dlib::rectangle(width / 2, height / 2, width / 2 + width, height / 2 + height));
-      outputs += shape.num_parts();
-    }
+    outputs += qor::bench::fitLandmarks(s.predictor, s.cutOuts);
     benchmark::DoNotOptimize(outputs);
   }
 }
@@ -199,7 +176,7 @@ void BM_FaceIdentity(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     misc::ImageWrapper wrapper(s.photo);
-    Setting::prepareFaces(wrapper);
+    qor::bench::prepareFaceCopy(wrapper);
     for (auto const& segmenter : s.segmenters) segmenter->segment(wrapper);
     state.ResumeTiming();
     benchmark::DoNotOptimize(s.identity->compute(wrapper).size());
@@ -234,7 +211,7 @@ void BM_WholeAnalysis(benchmark::State& state) {
   Setting const& s = *setting;
   for (auto _ : state) {
     misc::ImageWrapper wrapper(s.photo);
-    Setting::prepareFaces(wrapper);
+    qor::bench::prepareFaceCopy(wrapper);
     for (auto const& segmenter : s.segmenters) segmenter->segment(wrapper);
     auto const tagged = s.tagger->annotateIntermediate(wrapper);
     std::vector<algorithms::tagging::LocalizedIntermediateResult> intermediate;

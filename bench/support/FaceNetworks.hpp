@@ -5,10 +5,18 @@
 // plug-ins themselves on the data folder beside their executable.
 
 #include <string>
+#include <vector>
+
+#include <dlib/image_processing/shape_predictor.h>
+#include <dlib/opencv/cv_image.h>
+#include <opencv2/core.hpp>
 
 #include "qor/algorithms/Plugin.hpp"
+#include "qor/algorithms/ip/ImageGeometry.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/misc/NeuralNetworkParameters.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
 
 namespace qor::bench {
 
@@ -79,6 +87,46 @@ inline algorithms::PluginParameters facePluginParameters() {
           {"FaceIdentityExtractor",
            {{"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"}, {"LANDMARK_DETECTOR", landmarks}}},
           {"ExternalFaceExtractor", {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
+}
+
+// A new wrapper's 1280-pixel copy, as the engine has made it before the face
+// segmenter runs.
+inline cv::Mat prepareFaceCopy(algorithms::misc::ImageWrapper& wrapper) {
+  return wrapper.getImageByMaxDimension(1280, algorithms::misc::ResizeMethod::SQUASH,
+                                        algorithms::misc::ResizeSource::BEST_STORED_COPY,
+                                        algorithms::misc::ColorSpace::BGR, true);
+}
+
+// The face segmenter's faces cut out of the 1280-pixel copy as the aligner
+// cuts them (upright, one and a half times their size).
+inline std::vector<cv::Mat> faceCutOuts(algorithms::misc::ImageWrapper& wrapper,
+                                        cv::Mat const& copy) {
+  std::vector<cv::Mat> cutOuts;
+  for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
+    auto const face =
+        std::dynamic_pointer_cast<algorithms::segmentation::FaceImageRegion const>(region);
+    cv::RotatedRect const box = face->getPixelRectangle(copy);
+    cutOuts.push_back(
+        algorithms::ip::regionOfInterest(copy, cv::RotatedRect(box.center, box.size, 0), 1.5f)
+            .first.clone());
+  }
+  return cutOuts;
+}
+
+// One landmark fit per cut-out, on the face in its middle; returns the
+// number of points fitted.
+inline std::size_t fitLandmarks(dlib::shape_predictor const& predictor,
+                                std::vector<cv::Mat> const& cutOuts) {
+  std::size_t points = 0;
+  for (cv::Mat const& cutOut : cutOuts) {
+    long const width = cutOut.cols / 2;
+    long const height = cutOut.rows / 2;
+    dlib::full_object_detection const shape =
+        predictor(dlib::cv_image<dlib::bgr_pixel>(cutOut),
+                  dlib::rectangle(width / 2, height / 2, width / 2 + width, height / 2 + height));
+    points += shape.num_parts();
+  }
+  return points;
 }
 
 }  // namespace qor::bench

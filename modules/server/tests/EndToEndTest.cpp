@@ -194,16 +194,7 @@ class EndToEndTest : public ::testing::Test {
                          [&](Photo const& p) { return p.id == id; });
   }
   // The keywords of one photo (type 17); empty when the answer is not whole.
-  std::vector<std::string> keywordsOf(std::int32_t id) {
-    Answer const answer = server_->ask(Request(17).i32(id));
-    EXPECT_TRUE(isResponse(answer, 21)) << id;
-    Payload payload(answer);
-    std::vector<std::string> keywords = payload.texts();
-    std::vector<float> const confidences = payload.floats();
-    EXPECT_TRUE(payload.whole());
-    EXPECT_EQ(keywords.size(), confidences.size());
-    return keywords;
-  }
+  std::vector<std::string> keywordsOf(std::int32_t id) { return photoKeywords(*server_, id); }
   // Waits for an engine task (type 35) to finish and fetches its groups
   // (type 41 of the kind).
   void fetchDuplicates(Answer const& started, std::uint8_t kind, std::vector<Ids>& groups) {

@@ -224,15 +224,6 @@ class RealNetworksEndToEndTest : public ::testing::Test {
   void tagsWhatThePhotosShow();
 
  protected:
-  std::vector<std::string> keywordsOf(std::int32_t id) const {
-    Answer const answer = server_->ask(Request(17).i32(id));
-    EXPECT_TRUE(isResponse(answer, 21)) << id;
-    Payload payload(answer);
-    std::vector<std::string> keywords = payload.texts();
-    payload.floats();
-    EXPECT_TRUE(payload.whole());
-    return keywords;
-  }
   Ids photosOf(std::string const& person) const {
     Ids ids;
     for (LibraryPhoto const& entry : library_) {
@@ -353,7 +344,7 @@ void RealNetworksEndToEndTest::cullsOnePersonsPhotosIntoOnePersonCluster() {
 
 void RealNetworksEndToEndTest::tagsWhatThePhotosShow() {
   auto const carries = [&](std::int32_t id, std::string const& keyword) {
-    std::vector<std::string> const keywords = keywordsOf(id);
+    std::vector<std::string> const keywords = photoKeywords(*server_, id);
     return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
   };
   // clang-format off

@@ -345,6 +345,18 @@ class Server {
   std::unique_ptr<ChildProcess> process_;
 };
 
+// The keywords of one photo (type 17); empty when the answer is not whole.
+inline std::vector<std::string> photoKeywords(Server const& server, std::int32_t id) {
+  Answer const answer = server.ask(Request(17).i32(id));
+  EXPECT_TRUE(isResponse(answer, 21)) << id;
+  Payload payload(answer);
+  std::vector<std::string> keywords = payload.texts();
+  std::vector<float> const confidences = payload.floats();
+  EXPECT_TRUE(payload.whole());
+  EXPECT_EQ(keywords.size(), confidences.size());
+  return keywords;
+}
+
 // A registration batch (type 1) of the given photos, each with its own
 // orientation honoured.
 inline Request registration(std::vector<Photo> const& photos) {
