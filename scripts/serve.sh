@@ -6,6 +6,9 @@
 #                database files (made on the first start, never remade), the
 #                log folder logs/ and the status file status.txt
 #   BUILD_DIR    the build folder (default build/ under the checkout)
+#   QOR_PLUGIN_FOLDER  the folder the server runs in, with its plug-ins and
+#                their data (default bin/ of the build folder; the tests'
+#                build/test-plugins serves the placeholder networks)
 # Further arguments are passed on to search-backend after the defaults; the
 # folders and files they name with -d, -l and -s are taken relative to the
 # folder this script was called from.
@@ -40,5 +43,5 @@ for argument in "$@"; do
 done
 
 echo "search-backend listens on http://127.0.0.1:$port/ with its data in $data and logs in $data/logs (Ctrl-C stops it)"
-cd "$build_dir/bin"
+cd "${QOR_PLUGIN_FOLDER:-$build_dir/bin}"
 exec "$server" "${arguments[@]}"

@@ -49,6 +49,10 @@ endfunction()
 
 file(MAKE_DIRECTORY "${TARGET}")
 file(GLOB entries RELATIVE "${SOURCE}" "${SOURCE}/*")
+# The plug-in kind folders are linked even before the first plug-in of their
+# kind is built.
+list(APPEND entries segmentationPlugins featurePlugins encoderPlugins bitcodePlugins taggingPlugins)
+list(REMOVE_DUPLICATES entries)
 foreach(entry IN LISTS entries)
   if(NOT entry STREQUAL "data")
     _link("${SOURCE}/${entry}" "${TARGET}/${entry}")

@@ -2,12 +2,12 @@
 # that both runs wrote the bytes the build serves, so a conversion depends on
 # the packs and the converter alone:
 #   cmake -DPYTHON=<python3> -DCONVERTER=<convert_networks.py> -DCACHE=<network cache>
-#         -DDATA=<bin/data> -DWORK=<scratch> "-DMODELS=<relative paths>" -P CheckConversion.cmake
+#         -DDOWNSCALE=<1 or 2> -DDATA=<bin/data> -DWORK=<scratch> "-DMODELS=<relative paths>" -P CheckConversion.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 foreach(run first second)
   execute_process(COMMAND "${PYTHON}" "${CONVERTER}" convert --cache "${CACHE}" --out "${WORK}/${run}"
-                          --fresh
+                          --downscale "${DOWNSCALE}" --fresh
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the ${run} conversion exited with ${rc}: ${err}")

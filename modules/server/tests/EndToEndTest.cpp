@@ -5,6 +5,10 @@
 // server's own classes: a mistake made the same way on both sides of the
 // wire cannot hide.
 //
+// The server runs in the tests' plug-in folder, on the placeholder networks
+// whatever bin/data serves, so that its analyses stay short;
+// RealNetworksEndToEndTest.cpp runs the trained networks through it.
+//
 // The scenario is one test whose steps run in order on one server; each step
 // names itself in the output, so a failing step is plain to see and the
 // later ones still run. The kill during a registration batch is a test of
@@ -43,6 +47,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+fs::path const kPlaceholderPlugins = QOR_TEST_PLUGIN_FOLDER;
 
 // ---- photos ------------------------------------------------------------------
 
@@ -273,7 +279,7 @@ void EndToEndTest::startsOnAnEmptyFolder() {
   fs::path const data = folder_.path() / "data";
   ASSERT_FALSE(fs::exists(data));
   std::uint16_t const port = freePort();
-  server_ = std::make_unique<Server>(data, port, folder_.path() / "server");
+  server_ = std::make_unique<Server>(data, port, folder_.path() / "server", kPlaceholderPlugins);
   ASSERT_TRUE(server_->awaitReady(180s)) << "stdout:\n"
                                          << server_->process().out() << "\nstderr:\n"
                                          << server_->process().err() << "\nlog:\n"
@@ -793,7 +799,7 @@ TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
 
   std::set<std::int32_t> done;
   {
-    Server server(data, freePort(), folder.path() / "server-1");
+    Server server(data, freePort(), folder.path() / "server-1", kPlaceholderPlugins);
     ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
     ASSERT_TRUE(isResponse(server.ask(registration(first)), 12));
     std::vector<AnalysisResult> results;
@@ -823,7 +829,7 @@ TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
               << " photos done" << std::endl;
   }
 
-  Server server(data, freePort(), folder.path() / "server-2");
+  Server server(data, freePort(), folder.path() / "server-2", kPlaceholderPlugins);
   ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
   _expectIntact(data / "backend.db");
   _expectIntact(data / "tessiv_search.db");

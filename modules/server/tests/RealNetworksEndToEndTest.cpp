@@ -207,10 +207,13 @@ class RealNetworksEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(isResponse(server_->ask(registration(photos)), 12));
     std::vector<AnalysisResult> results;
     ASSERT_TRUE(awaitResults(*server_, photos.size(), results, 600s)) << server_->log();
+    // Every photo is analysed by every plug-in: a plug-in that failed on a
+    // photo would leave tags out without failing the photo.
     bool failed = false;
     for (AnalysisResult const& result : results) {
       EXPECT_EQ(result.errorCode, 0) << result.id;
-      failed = failed || result.errorCode != 0;
+      EXPECT_FALSE(result.partially) << result.id << " was analysed in part";
+      failed = failed || result.errorCode != 0 || result.partially;
     }
     if (failed) std::cout << server_->log() << std::endl;
   }
@@ -357,7 +360,9 @@ void RealNetworksEndToEndTest::tagsWhatThePhotosShow() {
   };
   // clang-format on
   for (auto const& [id, keyword] : expected) {
-    EXPECT_TRUE(carries(id, keyword)) << id << " lacks " << keyword;
+    std::string carried;
+    for (std::string const& name : photoKeywords(*server_, id)) carried += " " + name;
+    EXPECT_TRUE(carries(id, keyword)) << id << " lacks " << keyword << "; it carries" << carried;
   }
   for (std::int32_t id : {BABOON, FRUITS}) {
     EXPECT_FALSE(carries(id, "people")) << id;

@@ -291,15 +291,15 @@ struct Photo {
 // TESSIV_DATA set: replaced by the server, so signals reach the server.
 class Server {
  public:
-  Server(fs::path const& data, std::uint16_t port, fs::path const& output)
+  // `pluginFolder`, when given, is the folder the server runs in (its
+  // plug-ins and their data) in place of the build's bin.
+  Server(fs::path const& data, std::uint16_t port, fs::path const& output,
+         fs::path const& pluginFolder = {})
       : data_(data),
         port_(port),
-        process_(std::make_unique<ChildProcess>(
-            kServeScript, std::vector<std::string>{}, output.parent_path().string(),
-            output.string(),
-            std::vector<std::string>{"TESSIV_PORT=" + std::to_string(port),
-                                     "TESSIV_DATA=" + data.string(),
-                                     "BUILD_DIR=" + kBuildFolder})) {}
+        process_(std::make_unique<ChildProcess>(kServeScript, std::vector<std::string>{},
+                                                output.parent_path().string(), output.string(),
+                                                environment(data, port, pluginFolder))) {}
 
   std::uint16_t port() const { return port_; }
   fs::path const& data() const { return data_; }
@@ -340,6 +340,15 @@ class Server {
   std::string status() const { return readFile((data_ / "status.txt").string()); }
 
  private:
+  static std::vector<std::string> environment(fs::path const& data, std::uint16_t port,
+                                              fs::path const& pluginFolder) {
+    std::vector<std::string> variables = {"TESSIV_PORT=" + std::to_string(port),
+                                          "TESSIV_DATA=" + data.string(),
+                                          "BUILD_DIR=" + kBuildFolder};
+    if (!pluginFolder.empty()) variables.push_back("QOR_PLUGIN_FOLDER=" + pluginFolder.string());
+    return variables;
+  }
+
   fs::path data_;
   std::uint16_t port_;
   std::unique_ptr<ChildProcess> process_;

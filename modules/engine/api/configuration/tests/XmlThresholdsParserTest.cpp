@@ -1,6 +1,5 @@
 // Thresholds files: validation against the compiled-in schema, reading into
-// FeatureThresholds, and the placeholder files the build puts beside the
-// server.
+// FeatureThresholds, and the files the build puts beside the server.
 
 #include "qor/tessiv/configuration/XmlThresholdsParser.hpp"
 
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -178,9 +179,17 @@ TEST_F(XmlThresholdsParserTest, LineBreakInsideATagIsWhiteSpace) {
 }
 
 TEST_F(XmlThresholdsParserTest, ProgramDataFilesParseAndAnswerEveryQuery) {
-  for (char const* name :
-       {"SceneEmbeddingExtractor/thresholds.xml", "ColorHistogramExtractor/thresholds.xml",
-        "FaceIdentityExtractor/thresholds.xml", "FaceIdentityExtractor/thresholds_zk.xml"}) {
+  // The face identity limits of the trained network are measured squared
+  // distances; the others are placeholders.
+  // clang-format off
+  std::vector<std::pair<char const*, float>> const files = {
+    {"SceneEmbeddingExtractor/thresholds.xml",  0.8f},
+    {"ColorHistogramExtractor/thresholds.xml",  0.8f},
+    {"FaceIdentityExtractor/thresholds.xml",    0.8f},
+    {"FaceIdentityExtractor/thresholds_zk.xml", 0.25f},
+  };
+  // clang-format on
+  for (auto const& [name, defaultLimit] : files) {
     SCOPED_TRACE(name);
     FeatureThresholds const t = parser_.parse(std::string(QOR_PROGRAM_DATA_DIR) + "/" + name);
     for (Engine engine : {Engine::INTEL, Engine::CORE_ML, Engine::ONNX_RUNTIME}) {
@@ -192,7 +201,7 @@ TEST_F(XmlThresholdsParserTest, ProgramDataFilesParseAndAnswerEveryQuery) {
       EXPECT_GT(t.getRetrievalReSortThreshold(engine), 0.0f);
     }
     EXPECT_EQ(t.getRetrievalDistanceLimits(Engine::CORE_ML, false).at(DistanceLimitLevel::DEFAULT),
-              0.8f);
+              defaultLimit);
   }
 }
 
