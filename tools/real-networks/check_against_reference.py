@@ -118,10 +118,8 @@ def _decode_ssd(raw, extra_dim):
     for level in range(6):
         box = raw[2 * level][0]
         classes = raw[2 * level + 1][0]
-        anchors = box.shape[0] // 4
         boxes.append(np.transpose(box, (1, 2, 0)).reshape(-1, 4))
         scores.append(np.transpose(classes, (1, 2, 0)).reshape(-1, 3)[:, 1])
-        del anchors
     encoding = np.concatenate(boxes)
     logits = np.concatenate(scores)
     anchors = extra_dim.reshape(-1, 4)
@@ -149,8 +147,7 @@ def main(argv):
     reference.add("recognition", "recognition", recognition_input[None])
     face = _photo(args.photo, 224)
     reference.add("recognition224", "recognition", face[None])
-    reference.human_models_package = human_models
-    checks = graph_networks.reference_runs(reference, _picture)
+    checks = graph_networks.reference_runs(reference, _picture, human_models)
     reference.run()
 
     worst = {}

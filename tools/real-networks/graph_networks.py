@@ -422,7 +422,7 @@ def build_object_detector(package):
 
 # ---- comparison with the originals -------------------------------------------------
 
-def reference_runs(reference, picture):
+def reference_runs(reference, picture, package):
     """Adds the bare networks' runs to `reference`; returns what to compare, by name.
 
     Each entry: (builder of the bare network, ONNX inputs, ONNX outputs,
@@ -451,7 +451,7 @@ def reference_runs(reference, picture):
 
     runs = [
         ("BlazeFace scores (bare)", "blazeface-front", "models/blazeface-front.json",
-         _blazeface_score_heads(GraphModel(reference.human_models_package, "models/blazeface-front.json")), 128, 3,
+         _blazeface_score_heads(GraphModel(package, "models/blazeface-front.json")), 128, 3,
          picture(128, 2) / 127.5 - 1),
         ("faceres (bare)", "faceres", "models/faceres.json", ["gender_pred/Sigmoid", "age_pred/Softmax"], 224, 3,
          picture(224, 3)),

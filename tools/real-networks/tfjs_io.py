@@ -7,6 +7,7 @@ weight manifest, human-models). Weights may be quantised to uint8 or uint16
 numpy arrays, since OpenCV's importer refuses float16 initialisers.
 """
 
+import base64
 import json
 import tarfile
 
@@ -87,7 +88,6 @@ class GraphModel:
         for node in document["modelTopology"]["node"]:
             self.nodes[node["name"]] = node
             self.order.append(node["name"])
-        self.signature = document.get("signature", {})
 
     @staticmethod
     def source(name):
@@ -125,6 +125,4 @@ class GraphModel:
 
 
 def _text(encoded):
-    import base64
-
     return base64.b64decode(encoded).decode("utf-8")

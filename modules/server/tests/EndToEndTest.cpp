@@ -48,7 +48,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-fs::path const kPlaceholderPlugins = QOR_TEST_PLUGIN_FOLDER;
+std::vector<std::string> const kPlaceholderPlugins = {std::string("QOR_PLUGIN_FOLDER=") +
+                                                      QOR_TEST_PLUGIN_FOLDER};
 
 // ---- photos ------------------------------------------------------------------
 

@@ -199,8 +199,12 @@ class RealNetworksEndToEndTest : public ::testing::Test {
   void SetUp() override {
     if (!QOR_REAL_NETWORKS_SERVED) GTEST_SKIP() << "bin/data serves the placeholder networks";
     library_ = _makeLibrary(folder_.path() / "photos");
-    server_ =
-        std::make_unique<Server>(folder_.path() / "data", freePort(), folder_.path() / "server");
+    // A compiled-model cache of its own: the cache keeps one entry per model
+    // file name, and the tests' placeholders of the same names, compiled by
+    // test programs running at the same time, would take its place.
+    server_ = std::make_unique<Server>(
+        folder_.path() / "data", freePort(), folder_.path() / "server",
+        std::vector<std::string>{"XDG_CACHE_HOME=" + (folder_.path() / "cache").string()});
     ASSERT_TRUE(server_->awaitReady(180s)) << server_->process().err() << server_->log();
     std::vector<Photo> photos;
     for (LibraryPhoto const& entry : library_) photos.push_back(entry.photo);
@@ -359,10 +363,13 @@ void RealNetworksEndToEndTest::tagsWhatThePhotosShow() {
     {BUS,        "bus"},
   };
   // clang-format on
+  for (std::int32_t id : {PORTRAIT, FOOTBALLER, BUS}) {
+    std::cout << "keywords of " << id << ":";
+    for (std::string const& name : photoKeywords(*server_, id)) std::cout << " " << name;
+    std::cout << std::endl;
+  }
   for (auto const& [id, keyword] : expected) {
-    std::string carried;
-    for (std::string const& name : photoKeywords(*server_, id)) carried += " " + name;
-    EXPECT_TRUE(carries(id, keyword)) << id << " lacks " << keyword << "; it carries" << carried;
+    EXPECT_TRUE(carries(id, keyword)) << id << " lacks " << keyword;
   }
   for (std::int32_t id : {BABOON, FRUITS}) {
     EXPECT_FALSE(carries(id, "people")) << id;

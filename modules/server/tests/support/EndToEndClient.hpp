@@ -291,15 +291,17 @@ struct Photo {
 // TESSIV_DATA set: replaced by the server, so signals reach the server.
 class Server {
  public:
-  // `pluginFolder`, when given, is the folder the server runs in (its
-  // plug-ins and their data) in place of the build's bin.
+  // `environment`: further variables of the server's environment, such as
+  // QOR_PLUGIN_FOLDER (the folder it runs in, with its plug-ins and their
+  // data, in place of the build's bin).
   Server(fs::path const& data, std::uint16_t port, fs::path const& output,
-         fs::path const& pluginFolder = {})
+         std::vector<std::string> environment = {})
       : data_(data),
         port_(port),
         process_(std::make_unique<ChildProcess>(kServeScript, std::vector<std::string>{},
                                                 output.parent_path().string(), output.string(),
-                                                environment(data, port, pluginFolder))) {}
+                                                withDefaults(std::move(environment), data, port))) {
+  }
 
   std::uint16_t port() const { return port_; }
   fs::path const& data() const { return data_; }
@@ -340,12 +342,11 @@ class Server {
   std::string status() const { return readFile((data_ / "status.txt").string()); }
 
  private:
-  static std::vector<std::string> environment(fs::path const& data, std::uint16_t port,
-                                              fs::path const& pluginFolder) {
-    std::vector<std::string> variables = {"TESSIV_PORT=" + std::to_string(port),
-                                          "TESSIV_DATA=" + data.string(),
-                                          "BUILD_DIR=" + kBuildFolder};
-    if (!pluginFolder.empty()) variables.push_back("QOR_PLUGIN_FOLDER=" + pluginFolder.string());
+  static std::vector<std::string> withDefaults(std::vector<std::string> variables,
+                                               fs::path const& data, std::uint16_t port) {
+    variables.insert(variables.begin(),
+                     {"TESSIV_PORT=" + std::to_string(port), "TESSIV_DATA=" + data.string(),
+                      "BUILD_DIR=" + kBuildFolder});
     return variables;
   }
 
