@@ -32,28 +32,58 @@ function(qor_add_library name)
   qor_set_warnings(${name})
 endfunction()
 
-# qor_add_test(NAME SOURCES ... [LIBS ...])
-# One GoogleTest executable, registered with CTest test by test twice: as it
-# is, and under a comma-decimal process locale with the test names prefixed
-# "comma-locale/" (the main of qor-test-support switches the locale when
-# QOR_TEST_LOCALE=comma). Every test must pass in both.
+# qor_add_test(NAME SOURCES ... [LIBS ...] [ONE_PASS_PER_PROCESS suite ...])
+# One GoogleTest executable, registered with CTest when CTest runs, one entry
+# per test suite ("NAME/<suite>"): its process runs the suite's cases under a
+# comma-decimal process locale, where they are named
+# "comma-locale/<suite>.<test>", and then once more as they are (the main of
+# qor-test-support switches the locale between the passes;
+# QOR_TEST_LOCALE=comma,C asks for both). Every test must pass in both. A
+# suite whose cases cannot run twice in one process (they test what happens
+# first in a process) is named in ONE_PASS_PER_PROCESS: its plain pass keeps
+# the entry "NAME/<suite>" and its comma pass gets a process and an entry of
+# its own, "comma-locale/NAME/<suite>". See QorTestEntries.cmake.
 function(qor_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ONE_PASS_PER_PROCESS" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
   if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_SOURCES)
-    message(FATAL_ERROR "qor_add_test(${name}): give SOURCES and optional LIBS")
+    message(FATAL_ERROR "qor_add_test(${name}): give SOURCES, optional LIBS and "
+                        "optional ONE_PASS_PER_PROCESS")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor-test-main GTest::gtest GTest::gmock)
   qor_set_warnings(${name})
   qor_optimise_for_tests(${name})
-  set(environment ENVIRONMENT "QOR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "comma-locale/"
-                       PROPERTIES ${environment}
-                                  ENVIRONMENT_MODIFICATION "QOR_TEST_LOCALE=set:comma")
+
+  # CTest reads this file before it runs tests; it lists the program's tests
+  # again whenever the program or this set-up is newer than the last list.
+  set(script "${_QOR_TEST_ENTRIES_SCRIPT}")
+  set(entries "${CMAKE_CURRENT_BINARY_DIR}/${name}-ctest-entries.cmake")
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}-ctest-include.cmake")
+  set(program "$<TARGET_FILE:${name}>")
+  file(GENERATE OUTPUT "${include}" CONTENT
+"if(EXISTS [==[${program}]==])
+  if(NOT EXISTS [==[${entries}]==] OR
+     NOT [==[${entries}]==] IS_NEWER_THAN [==[${program}]==] OR
+     NOT [==[${entries}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR
+     NOT [==[${entries}]==] IS_NEWER_THAN [==[${script}]==])
+    include([==[${script}]==])
+    qor_write_test_entries(
+      PROGRAM [==[${name}]==]
+      EXECUTABLE [==[${program}]==]
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+      TEST_TMP [==[${CMAKE_BINARY_DIR}/test-tmp]==]
+      OUTPUT [==[${entries}]==]
+      ONE_PASS_PER_PROCESS ${ARG_ONE_PASS_PER_PROCESS})
+  endif()
+  include([==[${entries}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 # qor_add_benchmark(NAME SOURCES ... [LIBS ...])
@@ -65,9 +95,7 @@ function(qor_add_benchmark name)
   qor_set_warnings(${name})
 endfunction()
 
-if(QOR_BUILD_TESTS)
-  include(GoogleTest)
-endif()
+set(_QOR_TEST_ENTRIES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QorTestEntries.cmake")
 
 # qor_embed_text(TARGET SYMBOL name FILE path)
 # Compiles the text of `path` into TARGET as `char const qor::embedded::name[]`

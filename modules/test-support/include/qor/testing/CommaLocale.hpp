@@ -51,22 +51,28 @@ enum class NumericLocale {
   comma,    // commaLocale() and the comma C locale above
 };
 
+// Makes `locale` the global C++ locale and the C library's LC_NUMERIC; false
+// when the C library has no such locale (see missingCommaCLocaleText).
+// Process-wide: not while other threads of the test run.
+inline bool useNumericLocale(NumericLocale locale) {
+  if (locale == NumericLocale::classic) {
+    std::locale::global(std::locale::classic());
+    return std::setlocale(LC_NUMERIC, "C") != nullptr;
+  }
+  std::locale::global(commaLocale());
+  return setCommaCLocale();
+}
+
 // For the life of the object the global C++ locale and the C library's
 // LC_NUMERIC are the given ones; both are put back afterwards. Fails the
 // running test when the comma C locale is missing. Not for tests that run
 // threads of their own meanwhile: the global locales are process-wide.
 class ScopedNumericLocale {
  public:
-  explicit ScopedNumericLocale(NumericLocale locale)
-      : previousCpp_(std::locale::global(locale == NumericLocale::comma ? commaLocale()
-                                                                        : std::locale::classic())) {
+  explicit ScopedNumericLocale(NumericLocale locale) {
     char const* const current = std::setlocale(LC_NUMERIC, nullptr);
     previousC_ = current != nullptr ? current : "C";
-    if (locale == NumericLocale::classic) {
-      std::setlocale(LC_NUMERIC, "C");
-    } else if (!setCommaCLocale()) {
-      ADD_FAILURE() << missingCommaCLocaleText();
-    }
+    if (!useNumericLocale(locale)) ADD_FAILURE() << missingCommaCLocaleText();
   }
   ~ScopedNumericLocale() {
     std::setlocale(LC_NUMERIC, previousC_.c_str());
@@ -76,7 +82,7 @@ class ScopedNumericLocale {
   ScopedNumericLocale& operator=(ScopedNumericLocale const&) = delete;
 
  private:
-  std::locale previousCpp_;
+  std::locale previousCpp_;  // a copy of the global locale
   std::string previousC_;
 };
 
