@@ -84,7 +84,7 @@ TEST(CoreMLUsedModelTest, SecondTakerWaitsForTheBorrowedInstance) {
     gotIt = true;
     return used.model();
   });
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(50ms);  // time enough for a second taker that wrongly gets it
   EXPECT_FALSE(gotIt) << "the only instance is borrowed";
   borrowed.reset();  // gives it back
   EXPECT_EQ(second.get(), instance);

@@ -31,12 +31,12 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "EndToEndClient.hpp"
+#include "qor/testing/Eventually.hpp"
 #include "qor/testing/ExifOrientation.hpp"
 #include "qor/testing/Files.hpp"
 #include "qor/testing/RawDb.hpp"
@@ -156,6 +156,23 @@ void _writeConfiguration(Request& request) {
   request.u8(1).u32(1).f32(0.f);  // smart selection amounts
 }
 
+// The state of an engine task (type 35) in `value`; a failure when the
+// answer is not a whole AsyncTaskStatusResponse with a progress of at most
+// 100, or when the task was canceled.
+::testing::AssertionResult _taskState(Server const& server, std::uint32_t task,
+                                      std::uint8_t& value) {
+  Answer const answer = server.ask(Request(35).u32(task));
+  ::testing::AssertionResult const type = isResponse(answer, 18);
+  if (!type) return type;
+  Payload payload(answer);
+  value = payload.u8();
+  std::uint8_t const progress = payload.u8();
+  if (!payload.whole()) return ::testing::AssertionFailure() << "AsyncTaskStatus not whole";
+  if (progress > 100) return ::testing::AssertionFailure() << "progress " << +progress;
+  if (value > 2) return ::testing::AssertionFailure() << "task canceled";
+  return ::testing::AssertionSuccess();
+}
+
 // ---- the scenario ------------------------------------------------------------
 
 class EndToEndTest : public ::testing::Test {
@@ -209,20 +226,16 @@ class EndToEndTest : public ::testing::Test {
     Payload id(started);
     std::uint32_t const task = id.u32();
     ASSERT_TRUE(id.whole());
-    auto const deadline = std::chrono::steady_clock::now() + 120s;
-    for (;;) {
-      Answer const status = server_->ask(Request(35).u32(task));
-      ASSERT_TRUE(isResponse(status, 18));
-      Payload state(status);
-      std::uint8_t const value = state.u8();
-      std::uint8_t const progress = state.u8();
-      ASSERT_TRUE(state.whole());
-      ASSERT_LE(progress, 100);
-      ASSERT_LE(value, 2) << "task canceled";
-      if (value == 2) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "task " << task << " still running";
-      std::this_thread::sleep_for(100ms);
-    }
+    std::uint8_t value = 0;
+    ::testing::AssertionResult state = ::testing::AssertionSuccess();
+    bool const finished = qor::testing::eventually(
+        [&] {
+          state = _taskState(*server_, task, value);
+          return !state || value == 2;
+        },
+        120s, kLookEvery);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(finished) << "task " << task << " still running";
     Answer const result = server_->ask(Request(41).u32(task).u8(kind));
     ASSERT_TRUE(isResponse(result, 19));
     Payload payload(result);
@@ -796,7 +809,10 @@ TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
   qor::testing::TempFolder folder("end-to-end-kill");
   fs::path const data = folder.path() / "data";
   std::vector<Photo> const first = _makeBatch(folder.path() / "first", 1, 3);
-  std::vector<Photo> const second = _makeBatch(folder.path() / "second", 100, 40);
+  // Twice the most photos the server analyses at once (12 threads), so that
+  // half of the batch at least still waits in the queue when the first
+  // result comes, whatever the machine.
+  std::vector<Photo> const second = _makeBatch(folder.path() / "second", 100, 24);
 
   std::set<std::int32_t> done;
   {
@@ -812,12 +828,15 @@ TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
 
     // The second batch is killed once some of it is done and some is not.
     ASSERT_TRUE(isResponse(server.ask(registration(second)), 12));
-    auto const deadline = std::chrono::steady_clock::now() + 300s;
     std::vector<AnalysisResult> partial;
-    while (partial.empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-      ASSERT_TRUE(fetchResults(server, partial));
-    }
+    ::testing::AssertionResult fetched = ::testing::AssertionSuccess();
+    qor::testing::eventually(
+        [&] {
+          fetched = fetchResults(server, partial);
+          return !fetched || !partial.empty();
+        },
+        300s, kLookEvery);
+    ASSERT_TRUE(fetched);
     ASSERT_FALSE(partial.empty()) << "no photo of the second batch was done";
     server.process().signal(SIGKILL);
     EXPECT_EQ(server.process().wait(30s), 128 + SIGKILL);

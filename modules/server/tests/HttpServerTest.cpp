@@ -16,12 +16,14 @@
 #include "HttpClient.hpp"
 #include "LogCapture.hpp"
 #include "qor/lrplugin/http/HTTPServer.hpp"
+#include "qor/testing/Eventually.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::lrplugin::http {
 namespace {
 
 using namespace std::chrono_literals;
+using qor::testing::eventually;
 using testing::Connection;
 using testing::Reply;
 
@@ -191,15 +193,11 @@ TEST(HttpServerTest, AHalfRequestIsClosedAtTheTimeLimit) {
   EXPECT_LT(waited, 5s);
   EXPECT_EQ(recorder.calls(), 0u);
   // The socket closes before the line is written.
-  for (int i = 0; i < 200 && !log.has("http::HttpServer::handleRequest: error during read: The "
-                                      "socket was closed due to a timeout");
-       ++i) {
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(
-      log.has("http::HttpServer::handleRequest: error during read: The socket was closed "
-              "due to a timeout"))
-      << log.text();
+  EXPECT_TRUE(eventually([&] {
+    return log.has(
+        "http::HttpServer::handleRequest: error during read: The socket was closed due to a "
+        "timeout");
+  })) << log.text();
 }
 
 TEST(HttpServerTest, TheTimeLimitSparesACallbackThatTakesLonger) {
@@ -208,7 +206,7 @@ TEST(HttpServerTest, TheTimeLimitSparesACallbackThatTakesLonger) {
   Recorder recorder;
   RunningServer running(
       [&recorder](HTTPRequest const& request) {
-        std::this_thread::sleep_for(400ms);
+        std::this_thread::sleep_for(400ms);  // longer than the limit: the behaviour tested
         return recorder.callback()(request);
       },
       2, {.requestTime = 100ms});
@@ -245,7 +243,7 @@ TEST(HttpServerTest, BadExchangesDoNotCostPoolThreads) {
         if (request.body().rfind("reset", 0) == 0) {
           int const round = std::stoi(request.body().substr(5));
           ++entered;
-          while (resets.load() <= round) std::this_thread::sleep_for(1ms);
+          EXPECT_TRUE(eventually([&] { return resets.load() > round; }));
         }
         int const status = request.body() == "status" ? 1000 : 200;
         return HTTPResponse(status, {}, HTTPResponse::Payload(1 << 20, 'x'));
@@ -254,7 +252,7 @@ TEST(HttpServerTest, BadExchangesDoNotCostPoolThreads) {
   for (int round = 0; round < 3; ++round) {
     Connection connection(running.port());
     connection.send(testing::request("POST", running.host(), "reset" + std::to_string(round)));
-    while (entered.load() <= round) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(eventually([&] { return entered.load() > round; }));
     connection.reset();
     ++resets;
     EXPECT_EQ(testing::post(running.port(), "status").status, 0);
@@ -274,6 +272,8 @@ TEST(HttpServerTest, StopEndsListenAlsoWithOpenConnections) {
   Connection idle(server.port());
   Connection half(server.port());
   half.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  // Nothing shows when the server has taken both connections and read the
+  // half request; the pause gives it the time, so the stop meets them open.
   std::this_thread::sleep_for(50ms);
   server.stop();
   ASSERT_EQ(listening.wait_for(10s), std::future_status::ready);

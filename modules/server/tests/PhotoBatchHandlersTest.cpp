@@ -334,7 +334,10 @@ TEST_F(PhotoBatchTest, ACancelDuringABatch) {
     auto queued = std::make_shared<UpdatePhotosRequest>();
     resources.requests->push(queued);
     // Every thread holds a photo in the held tagger.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] {
+      std::string const held = qor::testing::readFile(hold + ".held");
+      return std::count(held.begin(), held.end(), '\n') >= static_cast<std::ptrdiff_t>(threads);
+    }));
 
     CancelInitializationRequest cancel;
     EXPECT_NE(dynamic_cast<OkayResponse const*>(handler(10).handleRequest(cancel).get()), nullptr);

@@ -203,6 +203,7 @@ TEST_F(ServerProcessTest, EndsWhenTheHostApplicationIsGone) {
   auto const watched = start({"-p", std::to_string(freePort()), "-l", ".", "-s", "status.txt"},
                              {"TESSIV_HOST_PROCESS=" + hostName});
   ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 20s)) << log();
+  // The server looks for its host every 2 s: it must outlive a look.
   EXPECT_EQ(watched->wait(3s), -1);
   host.signal(SIGKILL);
   host.wait(5s);

@@ -1,6 +1,7 @@
 // The records the server's threads share: the queues between the HTTP side
 // and the workers, and the status records.
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -13,11 +14,13 @@
 #include "qor/lrplugin/Status.hpp"
 #include "qor/lrplugin/request_handling/RequestHandlerStatus.hpp"
 #include "qor/lrplugin/request_handling/SharedQueue.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::lrplugin::request_handling {
 namespace {
 
 using namespace std::chrono_literals;
+using qor::testing::eventually;
 
 struct Item {
   int id;
@@ -93,14 +96,20 @@ TEST(SharedQueueTest, EachEntryWakesOneWaiterThatWantsIt) {
   auto const any = [](Queue::Entries const& entries) -> std::optional<std::size_t> {
     return entries.empty() ? std::nullopt : std::optional<std::size_t>(0);
   };
-  auto const never = [] { return false; };
+  // A waiter asks `never` under the queue's lock right before it waits, so
+  // once both have asked, both wait.
+  std::atomic<int> asked{0};
+  auto const never = [&] {
+    ++asked;
+    return false;
+  };
   auto first = std::async(std::launch::async, [&] { return queue.waitAndTake(any, never); });
   auto second = std::async(std::launch::async, [&] { return queue.waitAndTake(any, never); });
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(eventually([&] { return asked >= 2; }));
   queue.push(std::make_shared<Item>(Item{1}));
   auto const ready = [](auto& waiter) { return waiter.wait_for(0s) == std::future_status::ready; };
-  for (int i = 0; i < 1000 && !ready(first) && !ready(second); ++i)
-    std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(eventually([&] { return ready(first) || ready(second); }));
+  // Time for the other waiter to return too, were it wrongly given the entry.
   std::this_thread::sleep_for(50ms);
   EXPECT_NE(ready(first), ready(second));
   queue.push(std::make_shared<Item>(Item{2}));

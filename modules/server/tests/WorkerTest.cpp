@@ -19,6 +19,7 @@
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/ErrorResponse.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::lrplugin::request_handling {
 namespace {
@@ -242,7 +243,7 @@ TEST(WorkerTest, TheExchangeOfACancelledBatchEnds) {
     // An UpdatePhotosRequest without photos, full update, no limit.
     return handler.handleRequest(http::HTTPRequest("POST", "", {}, "\\x1e1c000000000000", 0, 0));
   });
-  while (crew.resources.requests->size() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(qor::testing::eventually([&] { return crew.resources.requests->size() > 0; }));
   crew.workers.front()->cancelInitialization();
   ASSERT_EQ(exchange.wait_for(5s), std::future_status::ready);
   http::HTTPResponse const response = exchange.get();

@@ -21,6 +21,7 @@
 #include "qor/tessiv/api/ApiResponseComposer.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"
 #include "qor/tessiv/engine/messages/requests/LoadResourcesRequest.hpp"
+#include "qor/testing/Eventually.hpp"
 #include "qor/testing/LogCapture.hpp"
 #include "qor/testing/MustFinish.hpp"
 
@@ -278,15 +279,15 @@ TEST(FrameTest, TerminateWaitsForRunningCallsAndLaterCallsWaitForIt) {
   auto const count = [&] { return call<6, CountResult>(lock)->count; };
   auto first = std::async(std::launch::async, count);
   auto second = std::async(std::launch::async, count);
-  while (entered < 2) std::this_thread::sleep_for(1ms);  // both run at once
+  EXPECT_TRUE(::qor::testing::eventually([&] { return entered == 2; }));  // both run at once
   auto terminate = std::async(std::launch::async,
                               [&] { return frame::terminateCall<Functions<6>>(lock)->statusCode; });
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(100ms);  // time enough for a terminate that wrongly returns
   EXPECT_EQ(terminate.wait_for(0s), std::future_status::timeout);
   // Issued while terminate waits: queues behind it instead of running.
   auto late =
       std::async(std::launch::async, [&] { return statusOf(call<6, CountResult>(lock)->status); });
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(100ms);  // time enough for a late call that wrongly runs
   EXPECT_EQ(entered, 2);
   release = true;
   EXPECT_EQ(mustFinish(first, "first call"), 7u);

@@ -244,9 +244,8 @@ TEST_F(LifeCycleTest, TaskIdsCountFromOneAndAreNeverReused) {
     auto const first = repairBitcodesAsync();
     ASSERT_EQ(statusOf(first->status), Status(0, ""));
     EXPECT_EQ(first->taskId, 1u);
-    while (getAsyncTaskStatus(GetAsyncTaskStatusData(1))->taskStatus != AsyncTaskStatus::FINISHED) {
-      std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(
+        qor::testing::eventually([] { return stateOf(1) == AsyncTaskStatus::FINISHED; }, 60s));
     // A repair task's outcome cannot be fetched; it stays.
     for (int round = 0; round < 2; ++round) {
       EXPECT_EQ(statusOf(getAsyncTaskResultFindDuplicateImages(GetAsyncTaskResultData(1))->status),
@@ -358,9 +357,11 @@ TEST_F(LifeCycleTest, TerminateWaitsForRunningCallsAndLaterCallsForIt) {
     auto const search = [] { return statusOf(findDuplicateImages(allPhotos())->status); };
     auto first = std::async(std::launch::async, search);
     auto second = std::async(std::launch::async, search);
+    // Nothing shows when the searches hold the engine, nor when terminate
+    // waits for them: pauses give them the time.
     std::this_thread::sleep_for(300ms);  // both hold the engine
     auto ended = std::async(std::launch::async, [] { return statusOf(*terminate()); });
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms);  // terminate waits for them
     auto late = std::async(std::launch::async, [] { return statusOf(getTessivInfo()->status); });
     EXPECT_EQ(ended.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(within(120s, "first search", [&] { return first.get(); }), Status(0, ""));

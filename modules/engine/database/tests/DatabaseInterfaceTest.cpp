@@ -113,10 +113,14 @@ TEST_F(DatabaseInterfaceTest, BusyFileAnswers204WithinSecondsAndResetWaitsNoLong
   // SQLite's 50-second busy timeout ran inside the first BEGIN IMMEDIATE
   // before the few seconds of retries began, all under the pool's shared
   // lock, so a writer holding the file kept a query, reset and terminate
-  // waiting for close to a minute. The bound is generous: only its order of
-  // magnitude is tested.
-  constexpr auto kBound = std::chrono::seconds(20);
-  DatabaseInterface pool(path);
+  // waiting for close to a minute. The pool here has a budget of half a
+  // second, a tenth of the default, which its connections must keep to: the
+  // bound is generous (only the order of magnitude is tested) but below the
+  // default budget, and the default stays a few seconds.
+  constexpr auto kBudget = std::chrono::milliseconds(500);
+  constexpr auto kBound = std::chrono::seconds(4);
+  static_assert(BusyLimits{}.wait <= std::chrono::seconds(20), "a few seconds by default");
+  DatabaseInterface pool(path, BusyLimits{kBudget});
   pool.executeQuery(query("SELECT 1"));  // the file is in WAL from here on
   RawDb other(path);
   other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (1);");

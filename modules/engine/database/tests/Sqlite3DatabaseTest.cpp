@@ -270,6 +270,8 @@ TEST_F(Sqlite3DatabaseTest, LockReleasedWithinTheBusyBudgetLetsTheQueryRun) {
     SCOPED_TRACE(statements);
     other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (99);");
     std::thread release([&] {
+      // The lock is held a while, well within the budget, so the query
+      // meets it and has to wait.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       other.exec("COMMIT");
     });

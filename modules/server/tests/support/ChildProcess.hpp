@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qor/testing/Eventually.hpp"
@@ -67,18 +66,16 @@ class ChildProcess {
   // The exit code (128 + the signal for a program a signal ended); -1 when it
   // still runs after `limit`.
   int wait(std::chrono::milliseconds limit) {
-    auto const deadline = std::chrono::steady_clock::now() + limit;
-    while (!exitCode_) {
-      int status = 0;
-      pid_t const done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return *exitCode_;
+    bool const ended = qor::testing::eventually(
+        [&] {
+          if (exitCode_) return true;
+          int status = 0;
+          if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+          exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          return true;
+        },
+        limit);
+    return ended ? *exitCode_ : -1;
   }
 
   std::string out() const { return readFile(outPath_); }

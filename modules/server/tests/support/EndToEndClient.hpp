@@ -16,13 +16,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ChildProcess.hpp"
 #include "HttpClient.hpp"
+#include "qor/testing/Eventually.hpp"
 #include "qor/testing/Files.hpp"
 
 namespace qor::lrplugin::testing {
@@ -32,6 +32,9 @@ using Ids = std::vector<std::int32_t>;
 
 inline std::string const kServeScript = QOR_SERVE_SCRIPT;
 inline std::string const kBuildFolder = QOR_BUILD_FOLDER;
+// How often a wait asks the server again: often enough to add little to the
+// wait, seldom enough to leave the server to the work awaited.
+inline constexpr std::chrono::milliseconds kLookEvery{20};
 
 // ---- the plug-in's side of the wire ------------------------------------------
 
@@ -310,22 +313,17 @@ class Server {
   Answer ask(Request const& request) const { return ask(request.body()); }
   Answer ask(std::string const& body) const { return decodeAnswer(post(port_, body)); }
 
-  // GetStatus answers with status 0 within `limit`.
+  // GetStatus answers with status 0 within `limit`; false at once when the
+  // server has ended.
   bool awaitReady(std::chrono::milliseconds limit) const {
-    auto const deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (!process_->running()) return false;
-      try {
-        Answer const answer = ask(Request(7));
-        if (answer.frame && answer.type == 6 && answer.payload == std::vector<std::uint8_t>{0}) {
-          return true;
-        }
-      } catch (std::exception const&) {
-        // not listening yet
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    bool ended = false;
+    return qor::testing::eventually(
+               [&] {
+                 ended = !process_->running();
+                 return ended || answersStatus();
+               },
+               limit, kLookEvery) &&
+           !ended;
   }
   bool answersStatus() const {
     try {
@@ -421,19 +419,21 @@ inline std::int64_t processingCount(Server const& server) {
 inline ::testing::AssertionResult awaitResults(Server const& server, std::size_t expected,
                                                std::vector<AnalysisResult>& results,
                                                std::chrono::seconds limit) {
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    ::testing::AssertionResult const fetched = fetchResults(server, results);
-    if (!fetched) return fetched;
-    std::int64_t const count = processingCount(server);
-    if (count < 0) return ::testing::AssertionFailure() << "GetProcessingCount failed";
-    if (results.size() >= expected && count == 0) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() > deadline) {
-      return ::testing::AssertionFailure()
-             << results.size() << " of " << expected << " results, " << count << " in flight";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  ::testing::AssertionResult outcome = ::testing::AssertionSuccess();
+  std::int64_t count = 0;
+  bool const done = qor::testing::eventually(
+      [&] {
+        outcome = fetchResults(server, results);
+        count = processingCount(server);
+        if (outcome && count < 0) {
+          outcome = ::testing::AssertionFailure() << "GetProcessingCount failed";
+        }
+        return !outcome || (results.size() >= expected && count == 0);
+      },
+      limit, kLookEvery);
+  if (done || !outcome) return outcome;
+  return ::testing::AssertionFailure()
+         << results.size() << " of " << expected << " results, " << count << " in flight";
 }
 
 }  // namespace qor::lrplugin::testing

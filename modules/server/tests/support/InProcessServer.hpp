@@ -5,6 +5,7 @@
 // and the HTTP front on a free loopback port, listening while the object
 // lives.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -18,6 +19,7 @@
 #include "qor/lrplugin/http/HttpHandler.hpp"
 #include "qor/lrplugin/request_handling/HandlerTable.hpp"
 #include "qor/lrplugin/request_handling/Worker.hpp"
+#include "qor/testing/Eventually.hpp"
 
 namespace qor::lrplugin::testing {
 
@@ -38,15 +40,15 @@ class InProcessServer {
     });
     // A worker whose handlers fail to initialise never becomes ready: give
     // up after a while instead of hanging the run.
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (auto const& worker : workers_) {
-      while (!worker->getIsReady()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          stop();
-          throw std::runtime_error("the workers did not become ready");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+    bool const ready = qor::testing::eventually(
+        [&] {
+          return std::all_of(workers_.begin(), workers_.end(),
+                             [](auto const& worker) { return worker->getIsReady(); });
+        },
+        std::chrono::seconds(30));
+    if (!ready) {
+      stop();
+      throw std::runtime_error("the workers did not become ready");
     }
   }
   ~InProcessServer() { stop(); }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -29,9 +30,11 @@ inline std::string standInParameter(qor::algorithms::PluginParameters const& par
 }
 
 // Holds the calling thread while the file `path` exists, at most 30 s; an
-// empty path holds nothing.
+// empty path holds nothing. A call that is held first adds a line to the file
+// `path` + ".held", so that a test can wait until its calls are held.
 inline void standInHoldWhile(std::string const& path) {
   if (path.empty()) return;
+  if (std::filesystem::exists(path)) std::ofstream(path + ".held", std::ios::app) << "held\n";
   auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::filesystem::exists(path) && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -28,6 +28,7 @@
 #include "qor/tessiv/engine/messages/requests/GetPluginVersionInformationRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/GetTessivInfoRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/RepairBitcodesRequest.hpp"
+#include "qor/testing/Eventually.hpp"
 #include "qor/testing/Gate.hpp"
 #include "qor/testing/MustFinish.hpp"
 
@@ -40,6 +41,7 @@ using engine::AsyncTask;
 using engine::AsyncTaskStatus;
 using engine::AsyncTaskType;
 
+using qor::testing::eventually;
 using qor::testing::mustFinish;
 
 class ConcurrencyTest : public EngineTest {
@@ -64,7 +66,7 @@ TEST_F(ConcurrencyTest, AResetCancelsRunningTasksBeforeWaitingForThem) {
         running = true;
         return untilCanceled(task);
       });
-  while (!running) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(eventually([&] { return running.load(); }));
   auto done = std::async(std::launch::async, [&] { handler->reset(); });
   mustFinish(done, "reset beside a running task");
   handler->reinitialize();
@@ -82,6 +84,8 @@ TEST_F(ConcurrencyTest, AResetBesideAJustStartedTaskReturns) {
   });
   EXPECT_TRUE(gate.awaitWaiting(1));
   auto done = std::async(std::launch::async, [&] { handler->reset(); });
+  // Nothing shows that the reset waits for the lock, nor that the late task's
+  // thread waits behind it: pauses give them the time.
   std::this_thread::sleep_for(100ms);  // the reset now waits for the lock
   handler->handleAsynchronously(AsyncTaskType::REPAIR_BITCODES, [&](AsyncTask&) -> Reply {
     lateWorkRan = true;
@@ -99,7 +103,7 @@ TEST_F(ConcurrencyTest, DestroyingTheHandlerEndsItsRunningTasks) {
     running = true;
     return untilCanceled(task);
   });
-  while (!running) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(eventually([&] { return running.load(); }));
   auto done = std::async(std::launch::async, [&] { handler.reset(); });
   mustFinish(done, "destruction beside a running task");
 }

@@ -206,7 +206,9 @@ TEST_F(OnRequestTest, RegionRequestsWaitBehindAPendingReset) {
                                 });
   EXPECT_TRUE(gate.awaitWaiting(1));
   auto reset = std::async(std::launch::async, [&] { handler->reset(); });
-  std::this_thread::sleep_for(100ms);  // the reset now waits for the lock
+  // The reset now waits for the lock: nothing shows it, so a pause gives it
+  // the time (a request let in before it would wrongly run).
+  std::this_thread::sleep_for(100ms);
   auto entire =
       std::async(std::launch::async, [&] { return send(GetEntireImageRegionIdRequest()); });
   auto add = std::async(std::launch::async,

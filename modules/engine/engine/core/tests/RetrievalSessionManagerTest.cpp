@@ -53,7 +53,7 @@ TEST_F(RetrievalSessionManagerTest, OnlySessionsWhoseSearchRanLongEnoughAgoExpir
   auto const old = manager.newSession();
   old->setTimestamp(RetrievalSession::Clock::now() - 2s);
   EXPECT_TRUE(reaches(manager, 1));
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(50ms);  // ten more rounds of the collector, which must spare it
   EXPECT_EQ(manager.sessionCount(), 1u) << "a session without a finished search expired";
   EXPECT_NE(log.text().find("Cleanup session with id: 1\n"), std::string::npos);
   EXPECT_EQ(log.text().find("Cleanup session with id: 0"), std::string::npos);
@@ -69,7 +69,8 @@ TEST_F(RetrievalSessionManagerTest, StoppingRemovesEverySessionOfAWaitingCollect
   Manager manager(180s, transaction);
   manager.newSession();
   manager.newSession();
-  // Let the collector reach its minute-long wait; the stop wakes it at once.
+  // Let the collector reach its minute-long wait (nothing shows it; a pause
+  // gives it the time); the stop wakes it at once.
   std::this_thread::sleep_for(200ms);
   auto const before = std::chrono::steady_clock::now();
   manager.stopDeadSessionCollector();

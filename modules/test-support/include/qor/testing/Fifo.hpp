@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "qor/testing/Eventually.hpp"
+
 namespace qor::testing {
 
 // A FIFO (named pipe) at `path`, made for tests of code that must not wait
@@ -44,11 +46,7 @@ class Fifo {
       }
       done = true;
     });
-    auto const deadline = std::chrono::steady_clock::now() + limit;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    bool const inTime = done;
+    bool const inTime = eventually([&] { return done.load(); }, limit);
     while (!done) {
       // A blocked reader's open returns once a writer opens; closing the
       // writer again gives it end of file for any read that follows.
