@@ -309,7 +309,7 @@ TEST_F(CoreMLNeuralNetTest, RunsOnNamedIntegerTokenInputsOfAnyLength) {
 
 TEST_F(CoreMLNeuralNetTest, CompiledModelIsReusedAndRefreshedWhenTheFileChanges) {
   const fs::path model = copyModel("identity", "models/Encoder_coreml.mlmodel");
-  const fs::path entry = cacheFolder() / "Encoder_coreml.mlmodel";
+  const fs::path entry = entryFor(model);
   const auto input = floatTensor(Shape{1, 2, 3}, {1, 2, 3, 4, 5, 6});
 
   EXPECT_EQ(load(model.string())->getOutputNames(), (std::vector<std::string>{"output"}));
@@ -322,7 +322,7 @@ TEST_F(CoreMLNeuralNetTest, CompiledModelIsReusedAndRefreshedWhenTheFileChanges)
   fs::last_write_time(model, fs::last_write_time(model) + std::chrono::seconds(2));
   const auto changed = load(model.string());
   EXPECT_EQ(changed->getOutputNames(), (std::vector<std::string>{"changed"}));
-  EXPECT_FALSE(fs::exists(entry / "marker")) << "a changed model file is compiled again";
+  EXPECT_FALSE(fs::exists(entryFor(model) / "marker")) << "a changed model file is compiled again";
 }
 
 // The record of which file a compiled model came from was written through a
@@ -330,7 +330,7 @@ TEST_F(CoreMLNeuralNetTest, CompiledModelIsReusedAndRefreshedWhenTheFileChanges)
 // said, so a change of locale between two runs compiled every model again.
 TEST_F(CoreMLNeuralNetTest, CompiledModelIsReusedUnderAnotherProcessLocale) {
   const fs::path model = copyModel("identity", "Locale_coreml.mlmodel");
-  const fs::path entry = cacheFolder() / "Locale_coreml.mlmodel";
+  const fs::path entry = entryFor(model);
   {
     qor::testing::ScopedNumericLocale const classic(qor::testing::NumericLocale::classic);
     load(model.string());
@@ -344,7 +344,7 @@ TEST_F(CoreMLNeuralNetTest, CompiledModelIsReusedUnderAnotherProcessLocale) {
 TEST_F(CoreMLNeuralNetTest, ADamagedCachedModelIsCompiledAgain) {
   const fs::path model = copyModel("identity", "Net_coreml.mlmodel");
   load(model.string());
-  const fs::path entry = cacheFolder() / "Net_coreml.mlmodel";
+  const fs::path entry = entryFor(model);
   testing::writeFile(entry / "model.onnx", "damaged");
   const auto net = load(model.string(), 2);
   EXPECT_EQ(net->getOutputNames(), (std::vector<std::string>{"output"}));

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestSupport.hpp"
@@ -40,7 +48,7 @@ TEST_F(ModelCompilationTest, CompiledBundlePathsAreReturnedUnchanged) {
 TEST_F(ModelCompilationTest, FirstUseCompilesLaterUsesReuse) {
   const fs::path model = copyModel("identity", "a/Net.mlmodel");
   const std::string entry = _compileModel(model.string(), false);
-  EXPECT_EQ(entry, (cacheFolder() / "Net.mlmodel").string());
+  EXPECT_EQ(entry, entryFor(model).string());
   EXPECT_TRUE(fs::is_directory(entry));
   EXPECT_TRUE(fs::exists(fs::path(entry) / "model.onnx"));
   EXPECT_TRUE(fs::exists(fs::path(entry) / kCompiledFromFileName));
@@ -54,7 +62,7 @@ TEST_F(ModelCompilationTest, FirstUseCompilesLaterUsesReuse) {
   EXPECT_TRUE(fs::exists(fs::path(entry) / "model.onnx"));
 }
 
-TEST_F(ModelCompilationTest, AChangedModelFileIsCompiledAgain) {
+TEST_F(ModelCompilationTest, EachContentOfAModelFileHasItsOwnEntry) {
   // A stale compiled copy must not outlive a change of the model file, nor
   // serve another file that merely has the same name.
   const fs::path model = copyModel("identity", "a/Net.mlmodel");
@@ -63,22 +71,108 @@ TEST_F(ModelCompilationTest, AChangedModelFileIsCompiledAgain) {
 
   fs::last_write_time(model, fs::last_write_time(model) + std::chrono::seconds(5));
   EXPECT_EQ(_compileModel(model.string(), false), entry);
-  EXPECT_FALSE(marked(entry)) << "a new modification time makes a new entry";
-  mark(entry);
+  EXPECT_TRUE(marked(entry)) << "the same bytes with a new modification time reuse the entry";
+
+  const fs::path sameBytes = copyModel("identity", "elsewhere/Net.mlmodel");
+  EXPECT_EQ(_compileModel(sameBytes.string(), false), entry);
+  EXPECT_TRUE(marked(entry)) << "the same bytes in another folder reuse the entry";
 
   const fs::path other = copyModel("identity_changed", "b/Net.mlmodel");
-  EXPECT_EQ(_compileModel(other.string(), false), entry);
-  EXPECT_FALSE(marked(entry)) << "another file of the same name is compiled for itself";
-  const std::string bytes = qor::testing::readFile(fs::path(entry) / "model.onnx");
+  const std::string otherEntry = _compileModel(other.string(), false);
+  EXPECT_EQ(otherEntry, entryFor(other).string());
+  EXPECT_NE(otherEntry, entry) << "another file of the same name is compiled for itself";
+  const std::string bytes = qor::testing::readFile(fs::path(otherEntry) / "model.onnx");
   EXPECT_NE(bytes.find("changed"), std::string::npos);
 
-  // Nothing but the entries is left behind in the cache folder.
-  int entries = 0;
+  copyModel("identity_changed", "a/Net.mlmodel");
+  EXPECT_EQ(_compileModel(model.string(), false), otherEntry) << "a changed file, a new entry";
+
+  // Nothing but the two entries is left behind in the cache folder: no
+  // staging folder and no entry moved aside.
+  std::vector<std::string> entries;
   for (const auto& item : fs::directory_iterator(cacheFolder())) {
-    EXPECT_EQ(item.path().filename(), "Net.mlmodel");
-    ++entries;
+    entries.push_back(item.path().string());
   }
-  EXPECT_EQ(entries, 1);
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> expected = {entry, otherEntry};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+}
+
+// Runs `body(i)` for i = 0 … count - 1 in as many forked processes at once;
+// returns how many of them ended otherwise than with code 0.
+int failedProcesses(int count, const std::function<bool(int)>& body) {
+  std::fflush(nullptr);
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      bool passed = false;
+      try {
+        passed = body(i);
+      } catch (...) {
+      }
+      std::_Exit(passed ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  int failed = 0;
+  for (const pid_t child : children) {
+    int status = 0;
+    const bool ended = child != -1 && ::waitpid(child, &status, 0) == child;
+    failed += ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  }
+  return failed;
+}
+
+// Entries were keyed by the model file's name alone, so a process compiling
+// another model of that name replaced the entry another process had just
+// been handed, which then loaded the wrong network or a half-replaced entry;
+// a model compiled on another volume was even copied into its entry file by
+// file while others read it.
+TEST_F(ModelCompilationTest, ProcessesCompilingSameNamedModelsAtOnceEachReadTheirOwn) {
+  const std::vector<fs::path> models = {copyModel("identity", "de/encoder_coreml.mlmodel"),
+                                        copyModel("identity_changed", "fr/encoder_coreml.mlmodel")};
+  std::vector<std::string> bytes;
+  for (const fs::path& model : models) {
+    bytes.push_back(qor::testing::readFile(model));
+  }
+  // Where the models are compiled: beside the cache, and on another volume
+  // when the machine has a memory file system.
+  std::vector<fs::path> compileFolders = {temp_.path()};
+  struct stat cacheVolume {};
+  struct stat memoryVolume {};
+  if (::stat(temp_.path().c_str(), &cacheVolume) == 0 && ::stat("/dev/shm", &memoryVolume) == 0 &&
+      cacheVolume.st_dev != memoryVolume.st_dev) {
+    std::string pattern = "/dev/shm/qor-compile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    compileFolders.push_back(pattern);
+  }
+  for (const fs::path& compileFolder : compileFolders) {
+    environment_.set("TMPDIR", compileFolder.string());
+    fs::remove_all(cacheFolder());
+    // Two processes per model; every fourth round forces a compilation,
+    // which swaps the entry under the other process of that model.
+    constexpr int kRounds = 60;
+    const int failed = failedProcesses(4, [&](int i) {
+      const std::size_t own = static_cast<std::size_t>(i) % models.size();
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string entry = _compileModel(models[own].string(), round % 4 == i / 2);
+        std::ifstream stream(fs::path(entry) / "model.onnx", std::ios::binary);
+        const std::string read((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+        if (read != bytes[own]) {
+          return false;
+        }
+      }
+      return true;
+    });
+    EXPECT_EQ(failed, 0) << "processes that read another model's entry, a partial one or none, "
+                         << "compiling in " << compileFolder;
+  }
+  if (compileFolders.size() > 1) {
+    fs::remove_all(compileFolders.back());
+  }
 }
 
 TEST_F(ModelCompilationTest, AModelThatCannotBeCompiledLeavesNoEntry) {
@@ -91,7 +185,7 @@ TEST_F(ModelCompilationTest, AModelThatCannotBeCompiledLeavesNoEntry) {
     EXPECT_EQ(std::string(e.what()).rfind("Unable to compile model on the device: ", 0), 0u)
         << e.what();
   }
-  EXPECT_FALSE(fs::exists(cacheFolder() / "Broken.mlmodel"));
+  EXPECT_TRUE(!fs::exists(cacheFolder()) || fs::is_empty(cacheFolder()));
   // No half-made bundle is left in the temporary directory either.
   for (const auto& item : fs::directory_iterator(temp_.path())) {
     EXPECT_NE(item.path().filename().string().rfind("qor_compiled_", 0), 0u) << item.path();
@@ -146,7 +240,8 @@ TEST_F(ModelCompilationTest, CacheIsAPrivateFolderInTheUsersCacheDirectory) {
   for (const Case& c : cases) {
     environment_.set("XDG_CACHE_HOME", c.cacheHome);
     environment_.set("HOME", c.home);
-    EXPECT_EQ(_compileModel(model.string(), false), (c.folder / "Net.mlmodel").string()) << c.what;
+    const std::string entry = _compileModel(model.string(), false);
+    EXPECT_EQ(fs::path(entry).parent_path(), c.folder) << c.what;
     for (fs::path folder = c.folder;; folder = folder.parent_path()) {
       EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << c.what << ": " << folder;
       if (folder == c.made) break;
@@ -174,7 +269,7 @@ TEST_F(ModelCompilationTest, CacheFolderOfAnotherUserIsRefused) {
       [&] { _compileModel(model.string(), false); },
       "neural_net_interface: CoreML: unable to create directory for compiled models: " +
           folder.string() + ": owned by another user");
-  EXPECT_FALSE(fs::exists(folder / "Net.mlmodel"));
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,22 @@ class CacheFixture : public ::testing::Test {
   }
 
   fs::path cacheFolder() const { return temp_.path() / "cache" / "qor_neural_net_interface"; }
+
+  // Where the cache keeps the compiled copy of the model file at `model`:
+  // under its name, "-" and the SHA-256 of its bytes as sha256sum gives it.
+  fs::path entryFor(const fs::path& model) const {
+    const std::string command = "sha256sum '" + model.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+      ADD_FAILURE() << "cannot run " << command;
+      return {};
+    }
+    char digest[65] = {};
+    const std::size_t got = std::fread(digest, 1, 64, pipe);
+    ::pclose(pipe);
+    EXPECT_EQ(got, 64u) << command;
+    return cacheFolder() / (model.filename().string() + "-" + digest);
+  }
 
   // A copy of a generated model at `relative` inside the test's folder.
   fs::path copyModel(const std::string& model, const fs::path& relative) {

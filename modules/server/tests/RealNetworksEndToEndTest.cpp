@@ -199,9 +199,9 @@ class RealNetworksEndToEndTest : public ::testing::Test {
   void SetUp() override {
     if (!QOR_REAL_NETWORKS_SERVED) GTEST_SKIP() << "bin/data serves the placeholder networks";
     library_ = _makeLibrary(folder_.path() / "photos");
-    // A compiled-model cache of its own: the cache keeps one entry per model
-    // file name, and the tests' placeholders of the same names, compiled by
-    // test programs running at the same time, would take its place.
+    // A compiled-model cache of its own: the server compiles every network
+    // on its first start, as on a fresh machine, and the user's cache is
+    // left alone.
     server_ = std::make_unique<Server>(
         folder_.path() / "data", freePort(), folder_.path() / "server",
         std::vector<std::string>{"XDG_CACHE_HOME=" + (folder_.path() / "cache").string()});

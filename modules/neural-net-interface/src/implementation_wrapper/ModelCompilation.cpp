@@ -1,11 +1,12 @@
 #include "ModelCompilation.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,11 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <cryptopp/files.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
 
 #include "../NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
@@ -39,29 +45,22 @@ bool _namesCompiledBundle(const std::string& path) {
   return dot != std::string::npos && last.substr(dot) == texts::kCompiledExtension;
 }
 
-// Which file a bundle is compiled from: its absolute path, size and
-// modification time. Empty when the file cannot be examined, so that it
-// matches no bundle.
-std::string _cacheKey(const std::string& modelPath) {
-  std::error_code code;
-  const fs::path absolute = fs::absolute(modelPath, code).lexically_normal();
-  if (code) {
+// The SHA-256 of the model file's bytes in lower-case hex, the key of its
+// cache entry: two model files share an entry exactly when they hold the same
+// bytes, whatever their names, folders or modification times. Empty when the
+// file cannot be read, so that the compiler reports why.
+std::string _contentDigest(const std::string& modelPath) {
+  std::string hex;
+  try {
+    CryptoPP::SHA256 sha;
+    CryptoPP::FileSource(
+        modelPath.c_str(), true,
+        new CryptoPP::HashFilter(sha, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex),
+                                                               /*uppercase=*/false)));
+  } catch (const CryptoPP::Exception&) {
     return {};
   }
-  const auto size = fs::file_size(absolute, code);
-  if (code) {
-    return {};
-  }
-  const auto modified = fs::last_write_time(absolute, code);
-  if (code) {
-    return {};
-  }
-  // std::to_string, unlike a stream, never groups digits as a process locale
-  // may: the key is stored and compared with later ones.
-  const auto nanoseconds =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
-  return absolute.string() + "\n" + std::to_string(size) + "\n" + std::to_string(nanoseconds) +
-         "\n";
+  return hex;
 }
 
 std::string _readCompiledFrom(const fs::path& bundle) {
@@ -72,58 +71,79 @@ std::string _readCompiledFrom(const fs::path& bundle) {
   return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-void _writeCompiledFrom(const fs::path& bundle, const std::string& key) {
+void _writeCompiledFrom(const fs::path& bundle, const std::string& record) {
   std::ofstream stream(bundle / kCompiledFromFileName, std::ios::binary);
-  stream << key;
+  stream << record;
   stream.close();
   if (!stream) {
     throw std::runtime_error("cannot write " + (bundle / kCompiledFromFileName).string());
   }
 }
 
-// Copies every entry of `bundle` that `target` lacks into `target`, links
-// as links, then removes `bundle`.
-void _copyMissingEntries(const fs::path& bundle, const fs::path& target) {
-  if (!fs::exists(fs::symlink_status(target))) {
-    fs::create_directory(target, bundle);
+// Moves the freshly compiled `bundle` into a new folder of a unique name
+// inside the cache folder, where no reader looks, and returns that folder. A
+// bundle compiled on another volume is copied there, so that the entry is
+// still put in place by one rename.
+fs::path _stageInCacheFolder(const fs::path& bundle, const fs::path& folder) {
+  std::string pattern = (folder / ".staging-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw fs::filesystem_error("cannot make a staging folder", folder,
+                               std::error_code(errno, std::generic_category()));
   }
-  for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
-    const fs::path destination = target / entry.path().lexically_relative(bundle);
-    if (fs::exists(fs::symlink_status(destination))) {
-      continue;
-    }
-    if (entry.is_symlink()) {
-      fs::copy_symlink(entry.path(), destination);
-    } else if (entry.is_directory()) {
-      fs::create_directory(destination, entry.path());
-    } else {
-      fs::copy_file(entry.path(), destination);
-    }
+  const fs::path staging = pattern;
+  std::error_code code;
+  // A folder may be renamed onto an empty one.
+  fs::rename(bundle, staging, code);
+  if (code) {
+    fs::copy(bundle, staging, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::remove_all(bundle);
   }
-  fs::remove_all(bundle);
+  return staging;
 }
 
-// Puts `bundle` in place of an existing entry at `target`.
-void _replaceEntry(const fs::path& bundle, const fs::path& target, const std::string& key,
-                   bool force) {
+// Swaps the folders `staging` and `target` in one step; false when the file
+// system cannot.
+bool _exchange(const fs::path& staging, const fs::path& target) {
+  return ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Puts the complete entry `staging` in place at `target` by renaming, so that
+// no reader, in this process or another, ever sees a partial entry.
+//
+// Without `force` an entry already at `target` holds the same bytes (its
+// name is their digest) and is kept. With `force` it is swapped for the new
+// one in one step, so that a reader finds the old or the new entry, never
+// none; where the file system cannot swap, the old entry is moved aside
+// first.
+void _putInPlace(const fs::path& staging, const fs::path& target, bool force) {
+  // Another caller has put an entry there first.
+  const auto taken = [](const std::error_code& code) {
+    return code == std::errc::directory_not_empty || code == std::errc::file_exists;
+  };
+  const auto refuse = [&](const std::error_code& code) {
+    fs::remove_all(staging);
+    throw fs::filesystem_error("cannot put the compiled model in place", staging, target, code);
+  };
   std::error_code code;
-  // Another caller may just have put an entry of the same file in place.
-  if (!force && !key.empty() && _readCompiledFrom(target) == key) {
-    fs::remove_all(bundle);
-    return;
-  }
-  if (fs::exists(fs::symlink_status(target))) {
-    // Moving the old entry aside first keeps readers from seeing it half
-    // removed; it is then deleted at leisure.
-    const fs::path aside = target.string() + ".old-" + bundle.filename().string();
-    fs::rename(target, aside, code);
-    fs::remove_all(code ? target : aside);
-  }
-  fs::rename(bundle, target, code);
+  fs::rename(staging, target, code);
   if (!code) {
     return;
   }
-  _copyMissingEntries(bundle, target);
+  if (!taken(code)) {
+    refuse(code);
+  }
+  if (force && !_exchange(staging, target)) {
+    const fs::path aside = staging.string() + "-old";
+    // Fails harmlessly when another caller has just moved it aside.
+    fs::rename(target, aside, code);
+    fs::rename(staging, target, code);
+    fs::remove_all(aside);
+    if (code && !taken(code)) {
+      refuse(code);
+    }
+  }
+  // What is left at `staging` is the old entry or an unneeded copy.
+  fs::remove_all(staging);
 }
 
 // The user's cache directory, as the XDG base directory rules name it; a
@@ -220,9 +240,10 @@ std::string _compileModel(const std::string& modelPath, const bool& force) {
   }
   const fs::path folder = _compiledModelFolder();
   _ensureCacheFolder(folder);
-  const fs::path target = folder.string() + "/" + fileName;
-  const std::string key = _cacheKey(modelPath);
-  if (!force && !key.empty() && fs::exists(target) && _readCompiledFrom(target) == key) {
+  const std::string digest = _contentDigest(modelPath);
+  const fs::path target = folder / (fileName + "-" + digest);
+  const std::string record = digest + "\n";
+  if (!force && !digest.empty() && _readCompiledFrom(target) == record) {
     return target.string();
   }
 
@@ -235,18 +256,28 @@ std::string _compileModel(const std::string& modelPath, const bool& force) {
     throw std::runtime_error(texts::kUnableToCompileWithReason + error->localizedDescription);
   }
   const fs::path bundle = compiled;
+  // The entry's name must say which bytes were compiled: a file rewritten
+  // meanwhile leaves that open.
+  if (digest.empty() || _contentDigest(modelPath) != digest) {
+    std::error_code ignored;
+    fs::remove_all(bundle, ignored);
+    throw std::runtime_error(texts::kUnableToCompileWithReason +
+                             std::string("the model file changed while it was compiled: ") +
+                             modelPath);
+  }
+  fs::path staging;
   try {
-    _writeCompiledFrom(bundle, key);
+    staging = _stageInCacheFolder(bundle, folder);
+    _writeCompiledFrom(staging, record);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(bundle, ignored);
+    if (!staging.empty()) {
+      fs::remove_all(staging, ignored);
+    }
     throw;
   }
-  std::error_code code;
-  fs::rename(bundle, target, code);
-  if (code) {
-    _replaceEntry(bundle, target, key, force);
-  }
+  _putInPlace(staging, target, force);
   return target.string();
 }
 
