@@ -284,7 +284,9 @@ void RealNetworksEndToEndTest::putsEachFaceCloserToItsOwnCopiesThanToAnyoneElse(
         nearestOther = std::min(nearestOther, distance);
       }
     }
-    if (farthestOwn > 0) EXPECT_LT(farthestOwn, nearestOther) << a;
+    if (farthestOwn > 0) {
+      EXPECT_LT(farthestOwn, nearestOther) << a;
+    }
     sameMost = std::max(sameMost, farthestOwn);
     otherLeast = std::min(otherLeast, nearestOther);
   }
