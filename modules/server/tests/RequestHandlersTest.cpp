@@ -459,7 +459,8 @@ TEST_F(RequestHandlersEngineTest, PluginResultRemoval) {
     RemoveFeaturePluginsRequest remove;
     remove.setFeatureTypes({"SceneEmbeddingExtractor"});
     remove.setBitcodeMapperTypes({"LevelHashMapper"});
-    records.ready(33)->handleRequest(remove);
+    EXPECT_NE(dynamic_cast<OkayResponse const*>(records.ready(33)->handleRequest(remove).get()),
+              nullptr);
     EXPECT_EQ(
         log.infoCount(
             "RequestHandlerRemoveFeaturePlugins: Remove: SceneEmbeddingExtractor, LevelHashMapper"),
@@ -467,6 +468,35 @@ TEST_F(RequestHandlersEngineTest, PluginResultRemoval) {
     RemoveFeaturePluginsRequest nothing;
     records.ready(33)->handleRequest(nothing);
     EXPECT_EQ(log.infoCount("RequestHandlerRemoveFeaturePlugins: Remove: "), 1);
+  });
+}
+
+// A mapper named by its plug-in name was refused with error 1, and the
+// whole request with it; it now loses the codes of every table it fills,
+// and its photos count as analysed in part until they are completed.
+TEST_F(RequestHandlersEngineTest, AMapperNamedByItsPluginNameLosesItsCodes) {
+  inChildProcess([&] {
+    std::string const table = "CoreTestMapper_FaceIdentityExtractor_C32Q2";
+    plugins.writeModel(table, "P1");
+    auto settings = handlerSettings();
+    settings.mapper = true;
+    settings.mappedFeature = "FaceIdentityExtractor";
+    startEngine(settings);
+    storePhoto({"file:///p/1.jpg", 1, {{wholeImageRegion()}}, handlerPlugins()});
+    db().exec("INSERT INTO " + table + "_bitcodes SELECT id, " + regionIdOf(wholeImageRegion()) +
+              ", x'0F' FROM images;");
+    auto const removeMappers = [&](std::vector<std::string> const& mappers) {
+      RemoveFeaturePluginsRequest remove;
+      remove.setBitcodeMapperTypes(mappers);
+      return records.ready(33)->handleRequest(remove);
+    };
+    // A name the identifier check refuses still refuses the request.
+    EXPECT_EQ(errorCodeOf(removeMappers({"CoreTestMapper", "Core_Mapper"})), 1u);
+    EXPECT_EQ(value("SELECT count(*) FROM " + table + "_bitcodes"), "1");
+
+    EXPECT_NE(dynamic_cast<OkayResponse const*>(removeMappers({"CoreTestMapper"}).get()), nullptr);
+    EXPECT_EQ(value("SELECT count(*) FROM " + table + "_bitcodes"), "0");
+    EXPECT_EQ(value("SELECT analysis_status FROM images"), "2");
   });
 }
 

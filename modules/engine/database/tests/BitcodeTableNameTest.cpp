@@ -90,7 +90,6 @@ TEST_F(BitcodeTableNameTest, ComposedNamesReachEveryCodeStatement) {
 
 TEST_F(BitcodeTableNameTest, AnyOtherNameIsRefusedEverywhere) {
   for (std::string const stem : {
-           "Hash",                 // a plain plug-in name is no code table
            "M_F",                  // no code size
            "M_F_C32",              // no Q
            "M_F_C32Q",             // Q without digits
@@ -108,6 +107,19 @@ TEST_F(BitcodeTableNameTest, AnyOtherNameIsRefusedEverywhere) {
       expectInvalidArgument([&] { compose(*operation); },
                             "QueryComposer: name not allowed in SQL: " + stem);
     }
+  }
+}
+
+// A plain plug-in name is no code table; only a removal takes it, as the
+// name of the mapper whose tables go.
+TEST_F(BitcodeTableNameTest, APlainMapperNameIsRefusedEverywhereButInARemoval) {
+  for (auto const& operation : namingOperations("Hash")) {
+    if (dynamic_cast<RemovePluginsOperation const*>(operation.get()) != nullptr) {
+      EXPECT_NO_THROW(compose(*operation));
+      continue;
+    }
+    expectInvalidArgument([&] { compose(*operation); },
+                          "QueryComposer: name not allowed in SQL: Hash");
   }
 }
 

@@ -209,6 +209,24 @@ TEST_F(PluginTableCompositionTest, RemovalDropsGonePluginsAndEmptiesConfiguredOn
             std::vector<std::string>{"7|1"});
 }
 
+// The client names a mapper by its plug-in name, which named no table, so
+// the removal was refused; it now empties each configured table of that
+// mapper and leaves other mappers' tables alone.
+TEST_F(PluginTableCompositionTest, AMapperNamedByItsPluginNameLosesEveryConfiguredTable) {
+  addPhotoRegion();
+  for (char const* table : {"H_A_C8Q2", "H_B_C8Q2", "HX_A_C8Q2"}) {
+    write(AddBitcodeTableOperation(table));
+    exec(std::string("INSERT INTO ") + table + "_bitcodes VALUES (7, 3, x'01');");
+  }
+  std::set<std::string> const configured{"H_A_C8Q2", "H_B_C8Q2", "HX_A_C8Q2"};
+  write(RemovePluginsOperation({}, {"H", "Unknown"}, {}, {}, configured));
+  for (char const* table : {"H_A_C8Q2", "H_B_C8Q2"}) {
+    EXPECT_EQ(value(std::string("SELECT count(*) FROM ") + table + "_bitcodes"), "0") << table;
+  }
+  EXPECT_EQ(value("SELECT count(*) FROM HX_A_C8Q2_bitcodes"), "1");
+  EXPECT_EQ(rows("SELECT id, analysis_status FROM images"), std::vector<std::string>{"7|2"});
+}
+
 // Names written into SQL as table or plug-in names must be plain identifiers.
 TEST_F(PluginTableCompositionTest, RefusesNamesThatAreNotPlainIdentifiers) {
   std::string const bad = "x' OR '1'='1";

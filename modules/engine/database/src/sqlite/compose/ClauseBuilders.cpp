@@ -33,9 +33,12 @@ bool _isAlphanumeric(char c) {
 
 }  // namespace
 
+bool isPlainIdentifier(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), _isAlphanumeric);
+}
+
 std::string const& checkedIdentifier(std::string const& name, std::string_view refusalPrefix) {
-  bool const allowed = !name.empty() && std::all_of(name.begin(), name.end(), _isAlphanumeric);
-  if (!allowed) throwInvalidArgument(std::string(refusalPrefix) + name);
+  if (!isPlainIdentifier(name)) throwInvalidArgument(std::string(refusalPrefix) + name);
   return name;
 }
 

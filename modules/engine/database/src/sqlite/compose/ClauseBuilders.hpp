@@ -40,9 +40,11 @@ SubQuery _createQuery(std::string const& sql, QueryParameter const& parameter);
 // Appends parameter under the next number and returns its placeholder "?N".
 std::string bindParameter(QueryParameter parameter, QueryParameters& parameters, int& index);
 
-// Returns name when it is a non-empty run of ASCII letters and digits, the
-// only names that may be written into SQL as a table, function or plug-in
-// name; anything else throws TessivException 100 with refusalPrefix + name.
+// Whether name is a non-empty run of ASCII letters and digits, the only
+// names that may be written into SQL as a table, function or plug-in name.
+bool isPlainIdentifier(std::string_view name);
+// Returns name when isPlainIdentifier; anything else throws TessivException
+// 100 with refusalPrefix + name.
 std::string const& checkedIdentifier(std::string const& name, std::string_view refusalPrefix);
 // The same with the composer's general refusal text.
 std::string const& checkedIdentifier(std::string const& name);

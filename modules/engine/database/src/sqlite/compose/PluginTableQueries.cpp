@@ -88,6 +88,21 @@ void _keepKnownAnnotations(TransactionQueries& queries, std::string const& tagge
       _plain(head + "SELECT annotation FROM " + kKnownAnnotationsTable + ") ); "));
 }
 
+// The code tables a mapper name of a removal stands for: a table stem as the
+// engine composes it stands for itself, the plain name of a mapper plug-in
+// for every configured table of that mapper; any other name is refused.
+void _addCodeTablesOf(std::string const& mapper, std::set<std::string> const& configured,
+                      std::set<std::string>& tables) {
+  if (!isPlainIdentifier(mapper)) {
+    tables.insert(checkedBitcodeTableName(mapper));
+    return;
+  }
+  std::string const prefix = mapper + "_";
+  for (std::string const& table : configured) {
+    if (table.compare(0, prefix.size(), prefix) == 0) tables.insert(table);
+  }
+}
+
 }  // namespace
 
 // Adds the (name, major, minor) row once.
@@ -187,7 +202,8 @@ TransactionQueries QueryComposer::composeQuery(UpdateTaggerOperation const& oper
 }
 
 // Drops the data of plug-ins that are gone and empties that of configured
-// ones, whose photos then count as analysed before the status existed.
+// ones, whose photos then count as analysed before the status existed. A
+// mapper's plug-in name empties each of its configured code tables.
 TransactionQueries QueryComposer::composeQuery(RemovePluginsOperation const& operation) const {
   std::string const status = std::to_string(2);
   TransactionQueries queries;
@@ -207,9 +223,13 @@ TransactionQueries QueryComposer::composeQuery(RemovePluginsOperation const& ope
                                        _pluginIdsNamed(name) + ";"));
     }
   }
+  std::set<std::string> tables;
   for (std::string const& mapper : operation.bitcodeMapperTypes()) {
-    std::string const& name = checkedBitcodeTableName(mapper);
-    if (operation.configuredBitcodeMapperTypes().count(mapper) == 0) {
+    _addCodeTablesOf(mapper, operation.configuredBitcodeMapperTypes(), tables);
+  }
+  for (std::string const& table : tables) {
+    std::string const& name = checkedBitcodeTableName(table);
+    if (operation.configuredBitcodeMapperTypes().count(table) == 0) {
       queries.queries.push_back(_plain("DROP TABLE IF EXISTS " + name + "_bitcodes;"));
     } else {
       queries.queries.push_back(_plain("UPDATE images SET analysis_status = " + status +

@@ -9,7 +9,9 @@
 namespace qor::tessiv::engine::database::operations {
 
 // Removes plug-ins with their tables, relations and records; the configured
-// extractors and mappers stay.
+// extractors and mappers stay. A mapper is named by a code table stem
+// ("<mapper>_<feature>_C<C>Q<Q>") or by its plug-in name, which stands for
+// each configured code table of that mapper.
 class RemovePluginsOperation : public DatabaseOperation {
  public:
   DEFINE_VISITABLE()
