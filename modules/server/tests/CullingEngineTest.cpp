@@ -95,6 +95,20 @@ TEST_F(CullingEngineTest, ContentClustersFollowTheListedNamesByConfidence) {
   });
 }
 
+// A tag without a translation (a colour, sharpness or exposure tag) made the
+// grouping throw "Missing translation of annotation", so no project could
+// group by it; it is named by itself.
+TEST_F(CullingEngineTest, AContentClusterOfAnUntranslatedTagIsNamedByTheTag) {
+  withEngine([] {
+    storeTagged(1, {{"brown", 0.6F}});
+    std::vector<CullingCluster> clusters;
+    clusterPhotosByAnnotation({1}, {uriOf(1)}, {"brown"}, 0, Language::GERMAN, 7, clusters);
+    EXPECT_EQ(
+        clusters,
+        (std::vector<CullingCluster>{CullingCluster("brown #7", Type::CONTENT, {1}, {}, false)}));
+  });
+}
+
 // A name listed twice, or two names with one translation, gave two clusters
 // of one (type, name), which storing and reading merge into one cluster.
 TEST_F(CullingEngineTest, ContentClusterNamesAreUniqueWithinOneCall) {

@@ -521,15 +521,14 @@ TEST_F(CullingHandlersTest, AFailedRegroupingLeavesTheProjectAsStored) {
     storeProject();
     std::string const before = storedRows();
     std::string const configuration = sql("SELECT configuration FROM culling_collections");
-    // Content regroups, then the date grouping fails on its unknown interval.
+    // Content would regroup, but the sequences lack a capture time.
     CullingConfiguration changed = contentConfiguration();
     model::CullingConfigurationGrouping grouping = changed.grouping();
     grouping.setContentAnnotations({"sky", "dog"});
-    grouping.setGroupByCaptureDate(true);
-    grouping.setCaptureDateInterval(model::CaptureDateInterval{99});
+    grouping.setGroupBySequences(true);
     changed.setGrouping(grouping);
     HandlerLog log;
-    EXPECT_EQ(errorCodeOf(send(58, *adjustRequest(changed, {10, 20, 30, 40, 50, 60}))), 1u);
+    EXPECT_EQ(errorCodeOf(send(58, *adjustRequest(changed, {10, 20, 30, 40, 50}))), 1u);
     EXPECT_NE(log.errors().find("exception during grouping of photos: "), std::string::npos)
         << log.errors();
     EXPECT_EQ(storedRows(), before);

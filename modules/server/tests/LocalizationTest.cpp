@@ -70,6 +70,23 @@ TEST(LocalizeTest, MissingEntriesThrowTheirTexts) {
             "Missing translation of annotation dog for language: 4");
 }
 
+// Content clusters of tags without a translation (every colour, sharpness
+// and exposure tag) failed the whole culling request; such a tag is now
+// shown by its own name.
+TEST(LocalizeTest, ATagWithoutATranslationIsLabelledByItsName) {
+  AnnotationTranslations const translations = {{"dog", {{Language::GERMAN, "Hund"}}}};
+  struct Case {
+    char const* tag;
+    Language language;
+    char const* label;
+  };
+  for (Case const& c :
+       {Case{"dog", Language::GERMAN, "Hund"}, Case{"dog", Language::FRENCH, "dog"},
+        Case{"brown", Language::GERMAN, "brown"}, Case{"", Language::ENGLISH, ""}}) {
+    EXPECT_EQ(annotationLabel(translations, c.tag, c.language), c.label) << c.tag;
+  }
+}
+
 // A data folder with the taggers' translation files, written byte for byte.
 class TranslationFilesTest : public ::testing::Test {
  protected:

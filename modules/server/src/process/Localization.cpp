@@ -125,4 +125,16 @@ std::string localizeAnnotation(std::string const& tagName, Language language) {
   return localizeAnnotation(LOCALIZED_ANNOTATIONS, tagName, language);
 }
 
+std::string annotationLabel(AnnotationTranslations const& translations, std::string const& tagName,
+                            Language language) {
+  auto const languages = translations.find(tagName);
+  if (languages == translations.end()) return tagName;
+  auto const text = languages->second.find(language);
+  return text == languages->second.end() ? tagName : text->second;
+}
+
+std::string annotationLabel(std::string const& tagName, Language language) {
+  return annotationLabel(LOCALIZED_ANNOTATIONS, tagName, language);
+}
+
 }  // namespace qor::lrplugin::request_handling::utility::localization

@@ -176,7 +176,7 @@ void clusterPhotosByAnnotation(std::vector<std::uint64_t> const& customIds,
     }
     if (photoIds.empty() || photoIds.size() < minimumClusterSize) continue;
     std::string const label =
-        _uniqueLabel(utility::localization::localizeAnnotation(name, language), labels);
+        _uniqueLabel(utility::localization::annotationLabel(name, language), labels);
     clusters.emplace_back(_named(label, projectId), CullingSubcollectionType::CONTENT, photoIds,
                           CullingCluster::PhotoRegionIds{}, false);
   }

@@ -133,9 +133,10 @@ void clusterPhotosWithTessivEngine(std::vector<std::uint64_t> const& customIds,
                                    std::vector<CullingCluster>& clusters);
 
 // One cluster per listed annotation name the photos carry, photos by
-// descending confidence, named by the name's translation. A name listed
-// twice gives one cluster; a translation an earlier cluster of the call took
-// gets " 1", " 2", ... before " #".
+// descending confidence, named by the name's translation, or by the name
+// itself when it has none in `language`. A name listed twice gives one
+// cluster; a label an earlier cluster of the call took gets " 1", " 2", ...
+// before " #".
 void clusterPhotosByAnnotation(std::vector<std::uint64_t> const& customIds,
                                std::vector<std::string> const& fileUris,
                                std::vector<std::string> const& contentAnnotations,

@@ -78,4 +78,13 @@ std::string localizeAnnotation(AnnotationTranslations const& translations,
 // The same from LOCALIZED_ANNOTATIONS.
 std::string localizeAnnotation(std::string const& tagName, Language language);
 
+// The name a tag is shown under in `language`: its translation from
+// `translations`, or the tag's own name when it has none in that language
+// (only four taggers ship translation files). Throws nothing of its own.
+std::string annotationLabel(AnnotationTranslations const& translations, std::string const& tagName,
+                            Language language);
+
+// The same from LOCALIZED_ANNOTATIONS.
+std::string annotationLabel(std::string const& tagName, Language language);
+
 }  // namespace qor::lrplugin::request_handling::utility::localization
