@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,34 @@ TEST(SearchHandlersTest, RefusedRequestsNeverReachTheEngine) {
     fetch.setResultKind(3);
     EXPECT_EQ(raised(records.ready(41), fetch),
               "RequestHandlerGetAsyncTaskResultDuplicates: Unknown AsyncTaskDuplicatesType");
+  });
+}
+
+// A distance limit that is not a number selects nothing meaningful; the
+// searches that take one refuse it as a bad request before any engine call.
+TEST(SearchHandlersTest, ANaNDistanceLimitIsRefused) {
+  inChildProcess([] {
+    HandlerLog log;
+    HandlerRecords records;
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    GetSimilarPhotosRequest similar;
+    similar.setSearchMode(1);
+    similar.setExamplePhotos(std::vector<int>{1});
+    similar.setDistanceLimit(nan);
+    GetSimilarFacesRequest faces;
+    faces.setConjunction(1);
+    faces.setDistanceLimit(nan);
+    GetPhotosByTextPromptRequest prompt;
+    prompt.setText("dog");
+    prompt.setDistanceLimit(nan);
+    std::vector<std::pair<int, BaseRequest const*>> const requests = {
+        {2, &similar}, {23, &faces}, {51, &prompt}};
+    // The prompt handler makes its translator from the program's data.
+    ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
+    for (auto const& [type, request] : requests) {
+      EXPECT_EQ(errorCodeOf(records.ready(type)->handleRequest(*request)), 3u) << type;
+    }
+    EXPECT_TRUE(log.hasError("handleRequest: distance limit is not a number")) << log.errors();
   });
 }
 
@@ -203,6 +233,23 @@ TEST_F(SearchHandlersEngineTest, DrawingFaces) {
   });
 }
 
+// A photo id the engine did not know drew no faces, answered Okay and wrote
+// a plain copy; it answers 103 and writes nothing.
+TEST_F(SearchHandlersEngineTest, DrawingForAnUnknownPhotoWritesNothing) {
+  inChildProcess([&] {
+    startEngine();
+    HandlerLog log;
+    DrawPhotoFaceRegionsRequest draw;
+    draw.setPhotoId(9);
+    draw.setInputImagePath(writeImage("in.png", 40, 30));
+    draw.setOutputImagePath(folder.file("out.jpg"));
+    EXPECT_EQ(errorCodeOf(records.ready(26)->handleRequest(draw)), 103u);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out.jpg")));
+    EXPECT_TRUE(log.hasError("getFileUrisByIds: Photo not initialized: customId 9"))
+        << log.errors();
+  });
+}
+
 // The drawing wrote in place over whatever the output path named, a live
 // database file included.
 TEST_F(SearchHandlersEngineTest, DrawingNeverWritesALiveDatabaseFile) {
@@ -297,6 +344,58 @@ TEST_F(SearchHandlersEngineTest, KeywordSearch) {
     request.setGetCount(false);
     request.setTagMode(2);
     EXPECT_EQ(errorCodeOf(records.ready(12)->handleRequest(request)), 102u);
+  });
+}
+
+// Some 1000 keywords made a condition deeper than SQLite takes (error 5),
+// and more than the engine takes answered 1: every list the engine takes is
+// searched, a longer one is refused as a bad request before the engine.
+TEST_F(SearchHandlersEngineTest, KeywordListsAsLongAsTheEngineTakes) {
+  inChildProcess([&] {
+    startEngine();
+    storePhoto({"file:///p/1.jpg", 1, {{wholeImageRegion(), {tag("a", 0.9F)}}}, handlerPlugins()});
+    storePhoto({"file:///p/2.jpg", 2, {{wholeImageRegion(), {tag("b", 0.8F)}}}, handlerPlugins()});
+    auto const names = [](std::size_t count, std::string const& last) {
+      std::vector<std::string> list;
+      for (std::size_t i = 1; i < count; ++i) list.push_back("k" + std::to_string(i));
+      list.push_back(last);
+      return list;
+    };
+    auto const search = [&](std::vector<std::string> const& tags,
+                            std::vector<std::string> const& excluded, bool count) {
+      GetPhotosByKeywordRequest request;
+      request.setTags(tags);
+      request.setTagMode(1);
+      request.setExcludedTags(excluded);
+      request.setLimit(10);
+      request.setGetCount(count);
+      return records.ready(12)->handleRequest(request);
+    };
+    struct Case {
+      std::size_t tags;
+      std::size_t excluded;
+      std::vector<int> found;
+    };
+    for (Case const& c : {Case{1000, 0, {1}}, Case{0, 999, {1, 2}}, Case{999, 998, {1}}}) {
+      auto const tags = c.tags == 0 ? std::vector<std::string>{} : names(c.tags, "a");
+      auto const excluded = c.excluded == 0 ? std::vector<std::string>{} : names(c.excluded, "x");
+      auto const found = as<PhotosResponse>(search(tags, excluded, false)).photoIds();
+      EXPECT_EQ(std::set<int>(found.begin(), found.end()),
+                std::set<int>(c.found.begin(), c.found.end()))
+          << c.tags << " and " << c.excluded;
+      EXPECT_EQ(as<CountResponse>(search(tags, excluded, true)).count(), c.found.size());
+    }
+    HandlerLog log;
+    for (Case const& c : {Case{1001, 0, {}}, Case{0, 1000, {}}, Case{1000, 1, {}}}) {
+      auto const tags = c.tags == 0 ? std::vector<std::string>{} : names(c.tags, "a");
+      auto const excluded = c.excluded == 0 ? std::vector<std::string>{} : names(c.excluded, "x");
+      for (bool const count : {false, true}) {
+        EXPECT_EQ(errorCodeOf(search(tags, excluded, count)), 3u)
+            << c.tags << " and " << c.excluded;
+      }
+    }
+    EXPECT_TRUE(log.hasError("handleRequest: too many keywords: 1001 and 0 excluded"))
+        << log.errors();
   });
 }
 
@@ -416,6 +515,9 @@ TEST_F(SimilarPhotosEngineTest, ByColourTheExampleComesFirstThenItsNearCopy) {
     EXPECT_EQ(similar(std::vector<int>{7}), (std::vector<int>{7, 12, 30, 40}));
     // The measure halves the cosine distance: 30 lies at 0.2, 40 at 0.5.
     EXPECT_EQ(similar(std::vector<int>{7}, 0.3F), (std::vector<int>{7, 12, 30}));
+    // An infinite limit acted as 0, which only the example's exact copies pass.
+    EXPECT_EQ(similar(std::vector<int>{7}, std::numeric_limits<float>::infinity()),
+              (std::vector<int>{7, 12, 30, 40}));
     // A plain path goes to the engine as the file URI of a photo to analyse;
     // the stand-in extractor gives it the descriptor of 30.
     std::string const path = folder.file("example.png");
@@ -464,6 +566,52 @@ TEST_F(SearchHandlersEngineTest, TextPromptsReachTheEngineAsTypedOrTranslated) {
               (std::vector<int>{3}));
     request.setSearchPhotoIds({1, 2});
     EXPECT_EQ(errorCodeOf(handler->handleRequest(request)), 102u);
+    // An infinite limit acted as 0; it passes every photo.
+    request.setSearchPhotoIds({});
+    request.setDistanceLimit(std::numeric_limits<float>::infinity());
+    std::vector<int> const all = as<PhotosResponse>(handler->handleRequest(request)).photoIds();
+    EXPECT_EQ(std::set<int>(all.begin(), all.end()), (std::set<int>{1, 2, 3}));
+  });
+}
+
+// A 10 MB prompt held a worker for seconds in the tokenizers; German prompts
+// the translator found too long answered 1 while English ones were cut
+// silently. Up to the documented length both languages are searched, beyond
+// it both are refused as bad requests at once.
+TEST_F(SearchHandlersEngineTest, PromptsLongerThanTheCapAreRefusedInBothLanguages) {
+  inChildProcess([&] {
+    ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
+    auto settings = standInSettings();
+    settings.textEncoders = {"CoreTestTextEncoder"};
+    settings.textEncoderAssignments = {{"SceneEmbeddingExtractor", "CoreTestTextEncoder"}};
+    startEngine(settings);
+    auto plugins = handlerPlugins();
+    plugins.push_back({"SceneEmbeddingExtractor", {1, 0}});
+    storePhoto({"file:///p/1.jpg",
+                1,
+                {{wholeImageRegion(),
+                  {},
+                  {qor::tessiv::engine::FeatureResult("SceneEmbeddingExtractor", {1, 0, 0, 0})}}},
+                plugins});
+    auto handler = records.ready(51);
+    HandlerLog log;
+    for (int const language : {1, 2}) {
+      GetPhotosByTextPromptRequest request;
+      request.setLimit(10);
+      request.setLanguage(language);
+      std::string const numbers = "1 0 0 0";
+      request.setText(numbers +
+                      std::string(request_handler::MAX_PROMPT_LENGTH - numbers.size(), ' '));
+      EXPECT_EQ(as<PhotosResponse>(handler->handleRequest(request)).photoIds(), std::vector<int>{1})
+          << language;
+      for (std::size_t const length :
+           {request_handler::MAX_PROMPT_LENGTH + 1, std::size_t{10} << 20}) {
+        request.setText(std::string(length, 'a'));
+        EXPECT_EQ(errorCodeOf(handler->handleRequest(request)), 3u) << language << " " << length;
+      }
+    }
+    EXPECT_TRUE(log.hasError("handleRequest: prompt too long: 251 bytes, at most 250"))
+        << log.errors();
   });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/tessiv/api/data/AnnotationTerm.hpp"
 #include "qor/tessiv/api/data/ApiDataTypes.hpp"
 #include "qor/tessiv/engine/AnnotationTerm.hpp"
 #include "qor/tessiv/engine/ImageAlias.hpp"
@@ -29,7 +30,7 @@ using EngineRegion = std::shared_ptr<algorithms::segmentation::ImageRegion>;
 using ImageRegions = std::vector<std::pair<engine::RegisteredImage, unsigned long long>>;
 
 // Nesting the keyword conversion accepts; the root is level 1.
-inline constexpr std::size_t kMaxTermDepth = 1000;
+inline constexpr std::size_t kMaxTermDepth = MAX_ANNOTATION_TERM_DEPTH;
 
 // Index pair of a region handed with a photo: local 10001, global 0 for a
 // rectangle (the face region takes them the other way round).

@@ -109,6 +109,40 @@ TEST_F(FilteredImageCompositionTest, CountThumbnailsAndFeatures) {
   EXPECT_EQ(std::get<6>(result.elements()[1]), std::vector<float>{2.0F});
 }
 
+// A keyword list of some 1000 names became a chain as deep as the list,
+// which SQLite refused as an expression tree too deep; chains as long as the
+// engine takes terms (1000 levels) are searched.
+TEST_F(FilteredImageCompositionTest, ChainsOfAThousandKeywordsAreSearched) {
+  auto const chain = [](Term first, int length, auto&& next, auto&& join) {
+    Term term = std::move(first);
+    for (int i = 1; i < length; ++i) term = join(term, next(i));
+    return term;
+  };
+  auto const unknown = [](int i) { return tag("k" + std::to_string(i)); };
+  auto const dog = [](int) { return tag("dog"); };
+  auto const notUnknown = [&](int i) { return no(unknown(i)); };
+  struct Case {
+    char const* what;
+    Term term;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> const cases = {
+      {"all of one name", chain(tag("dog"), 1000, dog, both), {"101:0.95", "102:0.5"}},
+      {"any of many names", chain(tag("cat"), 1000, unknown, either), {"102:0.8", "103:0.6"}},
+      {"one name, none of many",
+       both(tag("cat"), chain(no(tag("k0")), 998, notUnknown, both)),
+       {"102:0.8", "103:0.6"}},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(found(search(c.term)), c.expected) << c.what;
+    EXPECT_EQ(
+        read<CountResult>(GetFilteredImagesOperation(c.term, true, 0, false, false, false, "", {}))
+            .count(),
+        c.expected.size())
+        << c.what;
+  }
+}
+
 TEST_F(FilteredImageCompositionTest, RefusesEmptyTermsAndBadNames) {
   expectInvalidArgument([&] { run(search(nullptr)); },
                         "QueryComposer buildTermString: Empty AnnotationTerm");

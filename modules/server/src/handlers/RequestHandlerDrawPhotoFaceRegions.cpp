@@ -115,6 +115,9 @@ std::unique_ptr<BaseResponse> RequestHandlerDrawPhotoFaceRegions::handleRequest(
       throw std::runtime_error(texts::LIVE_DATABASE_TARGET + request.outputImagePath());
     }
   }
+  // A photo the engine does not hold has no faces to draw: nothing is written.
+  RegisteredPhoto registered = registeredPhoto(request, request.photoId(), getName());
+  if (registered.refusal) return std::move(registered.refusal);
   auto const faces = common_requests::getFrontalFaceRegions(customIdOf(request.photoId()));
   std::vector<unsigned char> const bytes = _readImage(request.inputImagePath());
   auto const declared = qor::raw::declaredImageSize(bytes.data(), bytes.size());

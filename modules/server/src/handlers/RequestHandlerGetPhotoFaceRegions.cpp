@@ -12,6 +12,7 @@
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
+#include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/FaceRegionsResponse.hpp"
 #include "qor/raw/ImageLimits.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -128,20 +129,9 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
   std::vector<unsigned long long> regionIds;
   for (auto const& [regionId, rect] : faces) regionIds.push_back(regionId);
 
-  auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customId}, true));
-  if (uris->status.statusCode != 0) {
-    detail::logError(_scope, "handleRequest", __LINE__, texts::FILE_URIS_BY_IDS,
-                     uris->status.description);
-    return common_requests::createErrorResponse(uris->status, request, getName(),
-                                                texts::API_GET_FILE_URIS_BY_IDS);
-  }
-  auto const found = uris->fileUris.find(customId);
-  if (found == uris->fileUris.end()) {
-    detail::logError(_scope, "handleRequest", __LINE__, texts::PHOTO_NOT_INITIALIZED,
-                     std::to_string(request.photoId()));
-    return errorResponse(request, protocol_error::PHOTO_NOT_REGISTERED);
-  }
-  std::string const& fileUri = found->second;
+  RegisteredPhoto registered = registeredPhoto(request, request.photoId(), getName());
+  if (registered.refusal) return std::move(registered.refusal);
+  std::string const& fileUri = registered.fileUri;
 
   auto const read = api::getRecommendedTags(api::GetRecommendedTagsData(
       {fileUri}, {}, api::RecommendedTagsMode::READ, {plugin_names::FOCUS_CHECK_TAGGER}));

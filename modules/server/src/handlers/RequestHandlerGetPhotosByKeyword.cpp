@@ -1,5 +1,6 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByKeyword.hpp"
 
+#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
@@ -14,6 +15,13 @@ namespace api = qor::tessiv::api;
 std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByKeyword::handleRequest(
     GetPhotosByKeywordRequest const& request) {
   checkInitialized();
+  if (api::AnnotationTerm::depthOfAnnotations(
+          request.tags().size(), request.excludedTags().size()) > api::MAX_ANNOTATION_TERM_DEPTH) {
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::TOO_MANY_KEYWORDS,
+                     std::to_string(request.tags().size()) + texts::AND +
+                         std::to_string(request.excludedTags().size()) + texts::EXCLUDED);
+    return errorResponse(request, protocol_error::BAD_REQUEST);
+  }
   auto const keywords = api::AnnotationTerm::createFromAnnotations(
       request.tags(), request.tagMode() == 1, request.excludedTags(), false);
   auto const photoIds = customIdsOf(request.photoIds());

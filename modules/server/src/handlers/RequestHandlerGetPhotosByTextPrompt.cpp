@@ -82,6 +82,15 @@ int RequestHandlerGetPhotosByTextPrompt::initialize() {
 std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByTextPrompt::handleRequest(
     GetPhotosByTextPromptRequest const& request) {
   checkInitialized();
+  // Longer prompts cost the tokenizers time for text the encoder would cut.
+  if (request.text().size() > MAX_PROMPT_LENGTH) {
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::PROMPT_TOO_LONG,
+                     std::to_string(request.text().size()) + texts::PROMPT_TOO_LONG_END +
+                         std::to_string(MAX_PROMPT_LENGTH));
+    return errorResponse(request, protocol_error::BAD_REQUEST);
+  }
+  std::optional<float> const distanceLimit = engineDistanceLimit(request.distanceLimit());
+  if (!distanceLimit) return badDistanceLimitResponse(request, getName());
   std::string text;
   if (request.language() == _english) {
     text = request.text();
@@ -105,8 +114,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByTextPrompt::handleRequest
   }
   auto const found = api::getImagesByTextDescription(api::GetImagesByTextDescriptionData(
       text, plugin_names::SCENE_EMBEDDING_EXTRACTOR, request.limit(), /*useBitcodes=*/false,
-      /*getCustomId=*/true, nullptr, request.distanceLimit(),
-      customIdsOf(request.searchPhotoIds())));
+      /*getCustomId=*/true, nullptr, *distanceLimit, customIdsOf(request.searchPhotoIds())));
   if (found->status.statusCode != 0) {
     return common_requests::createErrorResponse(found->status, request, getName(),
                                                 texts::API_GET_IMAGES);

@@ -40,6 +40,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
                      std::to_string(request.conjunction()));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
+  std::optional<float> const distanceLimit = engineDistanceLimit(request.distanceLimit());
+  if (!distanceLimit) return badDistanceLimitResponse(request, getName());
   api::GetSimilarFacesData::RegionIdsByCustomId regions;
   for (int const photoId : request.examplePhotoIds()) {
     auto const customId = customIdOf(photoId);
@@ -63,7 +65,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
   if (regions.empty()) return errorResponse(request, protocol_error::FEATURES_MISSING);
 
   auto const found = api::getSimilarFaces(api::GetSimilarFacesData(
-      request.limit(), request.distanceLimit(), conjunction, /*getThumbnail=*/false,
+      request.limit(), *distanceLimit, conjunction, /*getThumbnail=*/false,
       /*getCustomId=*/true, plugin_names::FACE_REGION_SEGMENTER,
       plugin_names::FACE_IDENTITY_EXTRACTOR, customIdsOf(request.examplePhotoIds()), regions,
       api::AnnotationTerm::createFromAnnotations(request.filterTags(), false, {}, false),

@@ -71,12 +71,14 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequest(
                      std::to_string(request.searchMode()));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
+  std::optional<float> const distanceLimit = engineDistanceLimit(request.distanceLimit());
+  if (!distanceLimit) return badDistanceLimitResponse(request, getName());
   if (auto const* ids = std::get_if<std::vector<int>>(&request.examplePhotos())) {
-    return handleRequestCustomId(request, featureType, *ids, request.distanceLimit());
+    return handleRequestCustomId(request, featureType, *ids, *distanceLimit);
   }
   return handleRequestFileUri(request, featureType,
                               std::get<std::vector<std::string>>(request.examplePhotos()),
-                              request.distanceLimit());
+                              *distanceLimit);
 }
 
 std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestFileUri(

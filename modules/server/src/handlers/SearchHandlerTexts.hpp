@@ -68,8 +68,16 @@ inline constexpr char UNKNOWN_LANGUAGE[]                     = "RequestHandlerGe
 inline constexpr char DESTROY_TRANSLATOR_FAILED[]            = "destructor: Error in destroyTranslator (";
 inline constexpr char CODE_END[]                             = "): ";
 inline constexpr char NO_RESULT_LIST[]                       = "result does not contain result list";
+inline constexpr char PROMPT_TOO_LONG[]                      = "handleRequest: prompt too long: ";
+inline constexpr char PROMPT_TOO_LONG_END[]                  = " bytes, at most ";
+
+// Keywords.
+inline constexpr char TOO_MANY_KEYWORDS[]                    = "handleRequest: too many keywords: ";
+inline constexpr char AND[]                                  = " and ";
+inline constexpr char EXCLUDED[]                             = " excluded";
 
 // Similar photos and faces.
+inline constexpr char DISTANCE_LIMIT_NAN[]                   = "handleRequest: distance limit is not a number";
 inline constexpr char SEARCH_MODE_UNKNOWN[]                  = "search mode unknown: ";
 inline constexpr char ERROR_[]                               = ": error ";
 inline constexpr char SIMILAR_EXTERNAL[]                     = " in api::getSimilarImages (external): ";

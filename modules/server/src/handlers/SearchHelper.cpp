@@ -1,9 +1,11 @@
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "../ServerLog.hpp"
+#include "HandlerTexts.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
@@ -25,6 +27,36 @@ std::vector<unsigned long long> customIdsOf(std::vector<int> const& photoIds) {
     ids.push_back(customIdOf(id));
   }
   return ids;
+}
+
+std::optional<float> engineDistanceLimit(float requested) {
+  if (std::isnan(requested)) return std::nullopt;
+  return std::isinf(requested) && requested > 0 ? NO_DISTANCE_LIMIT : requested;
+}
+
+std::unique_ptr<BaseResponse> badDistanceLimitResponse(BaseRequest const& request,
+                                                       std::string const& scope) {
+  detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::DISTANCE_LIMIT_NAN);
+  return errorResponse(request, protocol_error::BAD_REQUEST);
+}
+
+RegisteredPhoto registeredPhoto(BaseRequest const& request, int photoId, std::string const& scope) {
+  unsigned long long const customId = customIdOf(photoId);
+  auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customId}, true));
+  if (uris->status.statusCode != 0) {
+    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::FILE_URIS_BY_IDS,
+                     uris->status.description);
+    return {{},
+            common_requests::createErrorResponse(uris->status, request, scope,
+                                                 texts::API_GET_FILE_URIS_BY_IDS)};
+  }
+  auto const found = uris->fileUris.find(customId);
+  if (found == uris->fileUris.end()) {
+    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::PHOTO_NOT_INITIALIZED,
+                     std::to_string(photoId));
+    return {{}, errorResponse(request, protocol_error::PHOTO_NOT_REGISTERED)};
+  }
+  return {found->second, nullptr};
 }
 
 std::unique_ptr<BaseResponse> firstListResponse(BaseRequest const& request,

@@ -1,5 +1,6 @@
 #include "qor/tessiv/api/data/AnnotationTerm.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -92,6 +93,14 @@ Term AnnotationTerm::createFromAnnotations(std::vector<std::string> const& annot
     _join(result, std::move(excluded), false);
   }
   return result;
+}
+
+std::size_t AnnotationTerm::depthOfAnnotations(std::size_t annotationCount,
+                                               std::size_t excludedAnnotationCount) {
+  // A chain of n names is n levels deep; a negated name adds one.
+  std::size_t const excluded = excludedAnnotationCount == 0 ? 0 : excludedAnnotationCount + 1;
+  if (annotationCount == 0 || excluded == 0) return std::max(annotationCount, excluded);
+  return std::max(annotationCount, excluded) + 1;
 }
 
 AnnotationTermSimple::AnnotationTermSimple(std::string const& annotation)

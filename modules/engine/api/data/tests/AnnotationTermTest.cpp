@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,43 @@ TEST(AnnotationTerms, CreatedFromListsAsLeftNestedChains) {
     EXPECT_EQ(shape(AnnotationTerm::createFromAnnotations(c.included, c.includedByOr, c.excluded,
                                                           c.excludedByOr)),
               c.shape);
+  }
+}
+
+// The number of nodes on the longest path from `term` down.
+std::size_t depth(AnnotationTerm const* term) {
+  if (auto const* pair = dynamic_cast<detail::AnnotationTermPair const*>(term)) {
+    return 1 + std::max(depth(pair->annotationTerm1.get()), depth(pair->annotationTerm2.get()));
+  }
+  if (auto const* negation = dynamic_cast<AnnotationTermNot const*>(term)) {
+    return 1 + depth(negation->annotationTerm.get());
+  }
+  return term ? 1 : 0;
+}
+
+// The server refuses keyword lists the engine would refuse by the depth of
+// their tree, known before the tree is built.
+TEST(AnnotationTerms, TheDepthOfACreatedTreeIsKnownFromTheListLengths) {
+  for (auto const& [included, excluded] :
+       std::vector<std::pair<std::size_t, std::size_t>>{{0, 0},
+                                                        {1, 0},
+                                                        {0, 1},
+                                                        {3, 0},
+                                                        {0, 3},
+                                                        {1, 1},
+                                                        {2, 1},
+                                                        {1, 2},
+                                                        {5, 2},
+                                                        {999, 0},
+                                                        {1000, 0},
+                                                        {998, 1},
+                                                        {0, 999},
+                                                        {997, 998}}) {
+    Term const term =
+        AnnotationTerm::createFromAnnotations(std::vector<std::string>(included, "a"), false,
+                                              std::vector<std::string>(excluded, "x"), true);
+    EXPECT_EQ(AnnotationTerm::depthOfAnnotations(included, excluded), depth(term.get()))
+        << included << " and " << excluded << " excluded";
   }
 }
 

@@ -1,5 +1,9 @@
 #include "AnnotationFilters.hpp"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
@@ -26,51 +30,150 @@ std::string _placeholderList(std::list<std::string> const& annotations, QueryPar
   return list;
 }
 
+// The operands of the run of one kind (AND or OR) that `term` heads, left to
+// right: nested nodes of that kind are walked through without recursion, so
+// a run of any length costs no stack.
+std::vector<std::shared_ptr<AnnotationTerm>> _chainOperands(
+    std::shared_ptr<AnnotationTerm> const& term, bool conjunction) {
+  auto const sameKind = [&](std::shared_ptr<AnnotationTerm> const& node) {
+    return conjunction ? _as<AnnotationTermAnd>(node) != nullptr
+                       : _as<AnnotationTermOr>(node) != nullptr;
+  };
+  std::vector<std::shared_ptr<AnnotationTerm>> operands;
+  std::vector<std::shared_ptr<AnnotationTerm>> pending{term};
+  while (!pending.empty()) {
+    std::shared_ptr<AnnotationTerm> node = std::move(pending.back());
+    pending.pop_back();
+    if (!sameKind(node)) {
+      operands.push_back(std::move(node));
+      continue;
+    }
+    auto const& pair = static_cast<detail::AnnotationTermPair const&>(*node);
+    pending.push_back(pair.annotationTerm2());
+    pending.push_back(pair.annotationTerm1());
+  }
+  return operands;
+}
+
+std::string _join(std::vector<std::string> const& operands, std::size_t first, std::size_t end,
+                  char const* separator) {
+  std::string joined;
+  for (std::size_t i = first; i < end; ++i) {
+    if (i > first) joined += separator;
+    joined += operands[i];
+  }
+  return joined;
+}
+
+// SQLite nests "a AND b AND c ..." one level per operand and refuses more
+// than 1000 levels; runs longer than this are split into parenthesised
+// groups, which nest no deeper than their own runs.
+constexpr std::size_t kOperandsPerGroup = 100;
+
+// The operands joined by `separator`: a run of up to kOperandsPerGroup as a
+// flat list, a longer one as groups of that many, joined the same way.
+std::string _joinShallow(std::vector<std::string> operands, char const* separator) {
+  while (operands.size() > kOperandsPerGroup) {
+    std::vector<std::string> groups;
+    for (std::size_t first = 0; first < operands.size(); first += kOperandsPerGroup) {
+      std::size_t const end = std::min(operands.size(), first + kOperandsPerGroup);
+      groups.push_back("(" + _join(operands, first, end, separator) + ")");
+    }
+    operands = std::move(groups);
+  }
+  return _join(operands, 0, operands.size(), separator);
+}
+
+// The rows of `lookup` whose annotation matches `condition`.
+std::string _rows(LeafLookup const& lookup, std::string const& condition) {
+  return "SELECT " + lookup.columns + " FROM " + lookup.table + " WHERE annotation " + condition;
+}
+
+std::string _membership(LeafLookup const& lookup, bool negated, std::string const& rows) {
+  return lookup.key + (negated ? " NOT IN (" : " IN (") + rows + ")";
+}
+
+// One test of a run's names: whether the row carries (or, negated, lacks)
+// all of them or any of them. A lone name is looked up by itself; several
+// by one IN list, so that a run of any length costs one sub-select.
+std::string _namesTest(LeafLookup const& lookup, std::vector<std::string> const& names, bool all,
+                       bool negated, QueryParameters& parameters, int& index) {
+  if (names.size() == 1) {
+    return _membership(
+        lookup, negated,
+        _rows(lookup, "= " + bindParameter(_createQueryParameter(names[0]), parameters, index)));
+  }
+  std::set<std::string> const distinct(names.begin(), names.end());
+  std::string list;
+  for (std::string const& name : distinct) {
+    if (!list.empty()) list += ", ";
+    list += bindParameter(_createQueryParameter(name), parameters, index);
+  }
+  std::string rows = _rows(lookup, "IN (" + list + ")");
+  if (all) {
+    rows += " GROUP BY " + lookup.columns +
+            " HAVING count(DISTINCT annotation) = " + std::to_string(distinct.size());
+  }
+  return _membership(lookup, negated, rows);
+}
+
 }  // namespace
 
 std::pair<std::string, std::list<std::string>> buildTermString(
-    std::shared_ptr<AnnotationTerm> const& term, std::string const& simplePrefix,
-    std::string const& simpleSuffix, std::string const& notPrefix, std::string const& notSuffix,
+    std::shared_ptr<AnnotationTerm> const& term, LeafLookup const& lookup,
     QueryParameters& parameters, int& index) {
   if (!term) throwInvalidArgument(texts::kEmptyTerm);
-  auto recurse = [&](std::shared_ptr<AnnotationTerm> const& inner) {
-    return buildTermString(inner, simplePrefix, simpleSuffix, notPrefix, notSuffix, parameters,
-                           index);
-  };
   if (auto const* simple = _as<AnnotationTermSimple>(term)) {
-    std::string const placeholder =
-        bindParameter(_createQueryParameter(simple->annotation()), parameters, index);
-    return {simplePrefix + placeholder + simpleSuffix, {simple->annotation()}};
+    return {_namesTest(lookup, {simple->annotation()}, true, false, parameters, index),
+            {simple->annotation()}};
   }
   if (auto const* negation = _as<AnnotationTermNot>(term)) {
     if (auto const* simple = _as<AnnotationTermSimple>(negation->annotationTerm())) {
-      std::string const placeholder =
-          bindParameter(_createQueryParameter(simple->annotation()), parameters, index);
-      return {notPrefix + placeholder + notSuffix, {simple->annotation()}};
+      return {_namesTest(lookup, {simple->annotation()}, true, true, parameters, index),
+              {simple->annotation()}};
     }
-    auto inner = recurse(negation->annotationTerm());
+    auto inner = buildTermString(negation->annotationTerm(), lookup, parameters, index);
     return {"NOT (" + inner.first + ")", std::move(inner.second)};
   }
-  auto const* conjunction = _as<AnnotationTermAnd>(term);
-  auto const* disjunction = _as<AnnotationTermOr>(term);
-  if (conjunction == nullptr && disjunction == nullptr)
+  bool const conjunction = _as<AnnotationTermAnd>(term) != nullptr;
+  if (!conjunction && _as<AnnotationTermOr>(term) == nullptr)
     throwInvalidArgument(texts::kTermKindUnknown);
-  auto const& pair = conjunction != nullptr
-                         ? static_cast<detail::AnnotationTermPair const&>(*conjunction)
-                         : static_cast<detail::AnnotationTermPair const&>(*disjunction);
-  auto sameKind = [&](std::shared_ptr<AnnotationTerm> const& operand) {
-    return conjunction != nullptr ? _as<AnnotationTermAnd>(operand) != nullptr
-                                  : _as<AnnotationTermOr>(operand) != nullptr;
-  };
-  auto left = recurse(pair.annotationTerm1());
-  auto right = recurse(pair.annotationTerm2());
-  std::string const leftText =
-      sameKind(pair.annotationTerm1()) ? left.first : "(" + left.first + ")";
-  std::string const rightText =
-      sameKind(pair.annotationTerm2()) ? right.first : "(" + right.first + ")";
-  left.second.splice(left.second.end(), right.second);
-  return {leftText + (conjunction != nullptr ? " AND " : " OR ") + rightText,
-          std::move(left.second)};
+  // The run's plain names and negated names each become one test; a run of
+  // negations holds when the row lacks any (OR) or all (AND) of them.
+  std::vector<std::string> names;
+  std::vector<std::string> negatedNames;
+  std::vector<std::shared_ptr<AnnotationTerm>> others;
+  for (std::shared_ptr<AnnotationTerm>& operand : _chainOperands(term, conjunction)) {
+    auto const* negation = _as<AnnotationTermNot>(operand);
+    auto const* negated =
+        negation ? _as<AnnotationTermSimple>(negation->annotationTerm()) : nullptr;
+    if (auto const* simple = _as<AnnotationTermSimple>(operand)) {
+      names.push_back(simple->annotation());
+    } else if (negated != nullptr) {
+      negatedNames.push_back(negated->annotation());
+    } else {
+      others.push_back(std::move(operand));
+    }
+  }
+  std::vector<std::string> operands;
+  std::list<std::string> annotations;
+  if (!names.empty()) {
+    operands.push_back("(" + _namesTest(lookup, names, conjunction, false, parameters, index) +
+                       ")");
+    annotations.insert(annotations.end(), names.begin(), names.end());
+  }
+  if (!negatedNames.empty()) {
+    operands.push_back(
+        "(" + _namesTest(lookup, negatedNames, !conjunction, true, parameters, index) + ")");
+    annotations.insert(annotations.end(), negatedNames.begin(), negatedNames.end());
+  }
+  for (std::shared_ptr<AnnotationTerm> const& operand : others) {
+    auto built = buildTermString(operand, lookup, parameters, index);
+    operands.push_back("(" + built.first + ")");
+    annotations.splice(annotations.end(), built.second);
+  }
+  return {_joinShallow(std::move(operands), conjunction ? " AND " : " OR "),
+          std::move(annotations)};
 }
 
 std::list<std::string> buildPlainAnnotationList(std::shared_ptr<AnnotationTerm> const& term,
@@ -100,10 +203,8 @@ std::string filterImages(std::shared_ptr<AnnotationTerm> const& term,
   std::string condition;
   std::string placeholders;
   if (term) {
-    auto built = buildTermString(
-        term, "image_id IN (SELECT image_id FROM images_annotations WHERE annotation = ", ")",
-        "image_id NOT IN (SELECT image_id FROM images_annotations WHERE annotation = ", ")",
-        parameters, index);
+    auto built =
+        buildTermString(term, {"image_id", "image_id", "images_annotations"}, parameters, index);
     condition = std::move(built.first);
     placeholders = _placeholderList(built.second, parameters, index);
   }
@@ -156,13 +257,8 @@ std::string filterRegions(std::string const& segmenter,
   if (regionTerm) {
     // A region passes by the tags of that region, not by those of its photo.
     auto built = buildTermString(
-        regionTerm,
-        "(image_id, region_id) IN (SELECT image_id, region_id FROM images_regions_annotations "
-        "WHERE annotation = ",
-        ")",
-        "(image_id, region_id) NOT IN (SELECT image_id, region_id FROM "
-        "images_regions_annotations WHERE annotation = ",
-        ")", parameters, index);
+        regionTerm, {"(image_id, region_id)", "image_id, region_id", "images_regions_annotations"},
+        parameters, index);
     std::string const placeholders = _placeholderList(built.second, parameters, index);
     regionJoin =
         " JOIN ( WITH images_regions_annotations AS ( SELECT DISTINCT image_id, region_id, "

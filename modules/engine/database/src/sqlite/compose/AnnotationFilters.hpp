@@ -17,14 +17,25 @@
 
 namespace qor::tessiv::engine::database::sqlite {
 
-// (condition, annotation texts left to right). A simple term becomes
-// simplePrefix + "?N" + simpleSuffix, a NOT of a simple term notPrefix + "?N"
-// + notSuffix, any other NOT "NOT (...)"; AND and OR operands are
-// parenthesised unless they are of the same kind. A null term or an unknown
-// kind throws TessivException 100.
+// Where the leaves of a term look their names up: rows whose `key` (a
+// column or a row value) is among `columns` of `table` rows of that
+// annotation.
+struct LeafLookup {
+  std::string key;
+  std::string columns;
+  std::string table;
+};
+
+// (condition, annotation texts of the leaves). A name is tested as
+// "<key> IN (SELECT <columns> FROM <table> WHERE annotation = ?N)", a NOT of
+// a name with NOT IN, any other NOT as "NOT (...)". The plain names of a run
+// of ANDs or ORs are tested together by one IN list (all of them: grouped by
+// <columns> and counted), its negated names likewise; other operands are
+// parenthesised, and more than 100 of them split into groups of 100, so that
+// SQLite takes conditions of any length. Names are bound as text under the
+// next numbers. A null term or an unknown kind throws TessivException 100.
 std::pair<std::string, std::list<std::string>> buildTermString(
-    std::shared_ptr<AnnotationTerm> const& term, std::string const& simplePrefix,
-    std::string const& simpleSuffix, std::string const& notPrefix, std::string const& notSuffix,
+    std::shared_ptr<AnnotationTerm> const& term, LeafLookup const& lookup,
     QueryParameters& parameters, int& index);
 
 // The annotation texts of the term left to right, without the negated ones

@@ -9,10 +9,11 @@
 namespace qor::lrplugin::request_handling::request_handler {
 
 // Outlines the frontal faces of a photo on an image file and writes the
-// result as a JPEG file; answers OkayResponse and raises every failure as a
-// std::runtime_error. The output is written to a temporary file beside the
-// target and renamed over it, so a failure leaves no partial file; a target
-// naming a live database file is refused. Refuses to run before initialize().
+// result as a JPEG file; answers OkayResponse. A photo the engine does not
+// hold is answered with ErrorResponse 103 and nothing is read or written;
+// every other failure is raised as a std::runtime_error. The output is written to a temporary file
+// beside the target and renamed over it, so a failure leaves no partial file; a target naming a
+// live database file is refused. Refuses to run before initialize().
 class RequestHandlerDrawPhotoFaceRegions final
     : public RequestHandler<DrawPhotoFaceRegionsRequest> {
  public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,9 +11,16 @@
 
 namespace qor::lrplugin::request_handling::request_handler {
 
+// The longest prompt searched, in bytes of UTF-8: some 40 words, several
+// times a real prompt, and within what the translator takes (it refuses
+// more than 256 tokens, and its tokenizer needs at most one per byte).
+inline constexpr std::size_t MAX_PROMPT_LENGTH = 250;
+
 // Searches photos by a typed description: English (language 1) as typed,
 // German (2) through the text-processing library's translator "de_en",
-// other languages refused with a std::runtime_error. The translator is
+// other languages refused with a std::runtime_error. A prompt longer than
+// MAX_PROMPT_LENGTH, in either language, is refused with ErrorResponse 3
+// before it is translated or encoded; so is a distance limit that is NaN. The translator is
 // created once per process by the first initialize() from
 // "./data/Translator" (relative to the working folder; a failed creation
 // throws and is tried again by the next handler) and destroyed with the last

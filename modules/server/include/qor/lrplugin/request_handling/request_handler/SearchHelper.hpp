@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -25,6 +26,20 @@ namespace qor::lrplugin::request_handling::request_handler {
 // The photo ids widened with their sign, in order.
 std::vector<unsigned long long> customIdsOf(std::vector<int> const& photoIds);
 
+// The engine's "no distance limit": any negative limit is one.
+inline constexpr float NO_DISTANCE_LIMIT = -1.0F;
+
+// A request's distance limit as the engine takes it: +inf, which passes
+// every photo, becomes NO_DISTANCE_LIMIT; any other number stays as it is.
+// NaN, which no search can apply, gives nothing.
+std::optional<float> engineDistanceLimit(float requested);
+
+// The answer to a request whose distance limit is NaN: ErrorResponse 3,
+// after the line "handleRequest: distance limit is not a number" to "err"
+// behind the prefix of `scope`.
+std::unique_ptr<BaseResponse> badDistanceLimitResponse(BaseRequest const& request,
+                                                       std::string const& scope);
+
 // The custom ids (low 32 bits) of the file URIs of `ranked` (a ranking or
 // face matches: the file URI first in each entry), in order; URIs without a
 // custom id are left out.
@@ -38,6 +53,18 @@ std::vector<int> photoIdsOf(Ranked const& ranked,
   }
   return photoIds;
 }
+
+// The file URI under which the engine holds the photo `photoId`, or the
+// answer to `request` when it holds none or cannot tell: ErrorResponse 103
+// after the line "getFileUrisByIds: Photo not initialized: customId <id>",
+// or the engine's failure through createErrorResponse naming
+// getFileUrisByIds after the line "getFileUrisByIds: <description>"; the
+// lines to "err" behind the prefix of `scope`.
+struct RegisteredPhoto {
+  std::string fileUri;
+  std::unique_ptr<BaseResponse> refusal;
+};
+RegisteredPhoto registeredPhoto(BaseRequest const& request, int photoId, std::string const& scope);
 
 // The answer of a successful ranked search: ErrorResponse 102 when the
 // result holds no list (logged for `scope`) or its first list by name is

@@ -16,11 +16,16 @@
 // that makes a new owner of an inner node from a weak pointer while the last
 // other owner releases the tree may find that node's operands emptied.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qor::tessiv::api {
+
+// The deepest keyword tree the engine takes, the root counted as level 1;
+// the engine refuses a deeper one with status 100.
+inline constexpr std::size_t MAX_ANNOTATION_TERM_DEPTH = 1000;
 
 class AnnotationTerm {
  public:
@@ -36,6 +41,11 @@ class AnnotationTerm {
   static std::shared_ptr<AnnotationTerm> createFromAnnotations(
       std::vector<std::string> const& annotations, bool annotationsJoinedByOr,
       std::vector<std::string> const& excludedAnnotations, bool excludedJoinedByOr);
+
+  // The depth of the tree createFromAnnotations builds from lists of these
+  // lengths (0 for no tree), computed without building it.
+  static std::size_t depthOfAnnotations(std::size_t annotationCount,
+                                        std::size_t excludedAnnotationCount);
 };
 
 // The photo carries the annotation with this name.
