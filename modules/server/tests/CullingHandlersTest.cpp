@@ -302,6 +302,36 @@ TEST_F(CullingHandlersTest, QueriesAndRenaming) {
   });
 }
 
+// A rename to a name another cluster of its type had was stored as two rows
+// that read back as one cluster, so verification, clean-up and the smart
+// selection took two clusters for one; it is refused and changes nothing.
+TEST_F(CullingHandlersTest, ARenameToANameItsTypeHasIsRefused) {
+  run([&] {
+    storeProject();
+    std::string const before = storedRows();
+    RenameCullingClusterRequest rename;
+    rename.setProjectName("trip");
+    rename.setSubcollectionType(Type::CONTENT);
+    rename.setOldName("Dog");
+    rename.setNewName("Sky");
+    HandlerLog log;
+    EXPECT_EQ(errorCodeOf(send(67, rename)), 125u);
+    EXPECT_TRUE(
+        log.hasError("handleRequest: the subcollection has a cluster of that name already: "
+                     "\"Sky\""))
+        << log.errors();
+    EXPECT_EQ(storedRows(), before);
+    EXPECT_EQ(sql("SELECT count(*) FROM culling_clusters WHERE renamed = 1"), "0");
+    // A name of another type, or the cluster's own name, is free.
+    for (char const* free : {"P", "Dog"}) {
+      rename.setNewName(free);
+      EXPECT_NE(dynamic_cast<OkayResponse const*>(send(67, rename).get()), nullptr) << free;
+      rename.setOldName(free);
+    }
+    EXPECT_EQ(clustersOf("trip").size(), storedClusters().size());
+  });
+}
+
 TEST_F(CullingHandlersTest, CleanUpDeletesTheUnlistedClustersOfOneType) {
   run([&] {
     storeProject();

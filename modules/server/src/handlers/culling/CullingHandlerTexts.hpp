@@ -35,6 +35,7 @@ inline constexpr char OVERALL_LIST[]               = "overallList";
 inline constexpr char EMPTY_LIST[]                 = "Received an empty list!";
 inline constexpr char NO_PHOTO_ID[]                = "Could not find corresponding photo id for image '";
 inline constexpr char NO_PHOTO_ID_END[]            = "'";
+inline constexpr char NAME_TAKEN[]                 = "handleRequest: the subcollection has a cluster of that name already: ";
 
 // Progress lines (behind the class name).
 inline constexpr char PROJECT[]                    = ": project: ";
