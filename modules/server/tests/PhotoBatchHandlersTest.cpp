@@ -212,6 +212,25 @@ TEST_F(PhotoBatchTest, ASkippedTaggerRegistersPartially) {
   });
 }
 
+// One file sent twice in one batch under two ids: the later id took the
+// first one's registration away while it was analysed, so one id answered 0
+// and the other 103, or both 0 with only the later registered. The first id
+// registers the file; the later one gets 113, registered twice at once.
+TEST_F(PhotoBatchTest, AFileSentTwiceInOneBatchIsRegisteredUnderItsFirstId) {
+  inChildProcess([&] {
+    startEngine(standInSettings());
+    HandlerLog log;
+    submit<InitializePhotosRequest>(
+        1, {photo(41, "twice.jpg"), photo(42, "twice.jpg"), photo(43, "other.jpg")});
+    EXPECT_EQ(resultsOf(3), (Results{{41, false, 0}, {42, false, 113}, {43, false, 0}}));
+    std::vector<int> registeredIds = registeredPhotos().first;
+    std::sort(registeredIds.begin(), registeredIds.end());
+    EXPECT_EQ(registeredIds, (std::vector<int>{41, 43}));
+    EXPECT_TRUE(log.hasError("duplicate photo has been registered in the same time. custom ID: 42"))
+        << log.errors();
+  });
+}
+
 // Completion runs the automated plug-ins a photo has no record of, here a
 // tagger configured after the photo was registered.
 TEST_F(PhotoBatchTest, CompletionRunsTheTaggersAPhotoLacks) {
@@ -471,6 +490,38 @@ TEST_F(PhotoBatchTest, GetNeedExtendedAnalysisListsPhotosLackingTheirResults) {
     submit<ExtendedAnalysisRequest>(55, photos({34}));
     ASSERT_EQ(resultsOf(1), (Results{{34, false, 0}}));
     EXPECT_EQ(need(), (std::vector<int>{32, 33}));
+  });
+}
+
+// A photo with a frontal face whose sharpness and exposure step failed after
+// its face step had stored the full-size results counted as done, and never
+// got those tags; it needs the analysis until they are there.
+TEST_F(PhotoBatchTest, AFacePhotoWhoseSharpnessStepFailedStillNeedsTheAnalysis) {
+  inChildProcess([&] {
+    std::string const failing = switchFile("blur-fails");
+    startEngine(with("BlurLevelTagger", "FAIL_WHILE", failing));
+    UninitializedPhoto const face = registered(35, "p35.jpg");
+    auto const portrait = api::getRecommendedTags(api::GetRecommendedTagsData(
+        std::vector<std::string>{api::pathToFileUri(face.filePath())}, {},
+        api::RecommendedTagsMode::CALCULATE_AND_STORE, {"PortraitTagger"}));
+    ASSERT_EQ(portrait->status.statusCode, 0u) << portrait->status.description;
+    GetNeedExtendedAnalysisRequest request;
+    request.setPhotoIds({35});
+    auto const need = [&] {
+      return as<PhotosResponse>(handler(56).handleRequest(request)).photoIds();
+    };
+
+    submit<ExtendedAnalysisRequest>(55, {face});
+    Results const failed = resultsOf(1);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].errorCode(), 0u);
+    EXPECT_EQ(need(), std::vector<int>{35});
+
+    std::filesystem::remove(failing);
+    submit<ExtendedAnalysisRequest>(55, {face});
+    EXPECT_EQ(resultsOf(1), (Results{{35, false, 0}}));
+    EXPECT_TRUE(need().empty());
+    EXPECT_EQ(tagsOf(35).count("sharpness"), 1u);
   });
 }
 

@@ -96,10 +96,13 @@ std::optional<StoredTaggers> _storedTaggersOf(api::RecommendedTagsResult const& 
   return stored;
 }
 
+// A photo with a frontal face needs the full-size face tags besides: its
+// sharpness and exposure step may have failed after the face step stored
+// its results, and must then run again.
 bool _needsExtendedAnalysis(std::optional<StoredTaggers> const& stored) {
   if (!stored) return false;
-  if (stored->portrait && stored->frontalFace) return !stored->fullSize;
-  return !stored->blurLevel || !stored->brightness;
+  bool const faceStepMissing = stored->portrait && stored->frontalFace && !stored->fullSize;
+  return faceStepMissing || !stored->blurLevel || !stored->brightness;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerInitializePhotos.hpp"
 
 #include <exception>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,8 +47,30 @@ bool _endsWith(std::string const& text, std::string const& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Database& database) {
+// The photo id that registers each file of a batch: the first one that names
+// the file.
+using FileOwners = std::map<std::string, int>;
+
+FileOwners _fileOwners(std::vector<UninitializedPhoto> const& photos) {
+  FileOwners owners;
+  for (UninitializedPhoto const& photo : photos) {
+    owners.try_emplace(photo.filePath(), photo.customId());
+  }
+  return owners;
+}
+
+PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Database& database,
+                                  FileOwners const& owners) {
   int const photoId = photo.customId();
+  // A file the batch sends again under another id would take the first id's
+  // registration away while it is analysed; like a photo registered twice
+  // at the same moment, the later id is refused.
+  auto const owner = owners.find(photo.filePath());
+  if (owner != owners.end() && owner->second != photoId) {
+    detail::logError(kClass, "processPhoto", __LINE__, texts::DUPLICATE_REGISTRATION,
+                     std::to_string(photoId));
+    return {photoId, false, protocol_error::PHOTO_REGISTERED_TWICE};
+  }
   if (std::uint32_t const code = _ensureFileUriNonExistence(photo, database); code != 0) {
     return {photoId, false, code};
   }
@@ -105,16 +129,16 @@ RequestHandlerInitializePhotos::RequestHandlerInitializePhotos(
 std::unique_ptr<BaseResponse> RequestHandlerInitializePhotos::handleRequest(
     InitializePhotosRequest const& request) {
   // The batch may outlive this handler: it holds the database itself.
-  return processor_->processPhotos(MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID, request, request.photos(),
-                                   batchLimit(request.limitParallelism()),
-                                   [database = database_](UninitializedPhoto const& photo) {
-                                     return _processPhoto(photo, *database);
-                                   });
+  return processor_->processPhotos(
+      MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID, request, request.photos(),
+      batchLimit(request.limitParallelism()),
+      [database = database_, owners = _fileOwners(request.photos())](
+          UninitializedPhoto const& photo) { return _processPhoto(photo, *database, owners); });
 }
 
 PhotoAnalysisResult RequestHandlerInitializePhotos::processPhoto(
     UninitializedPhoto const& photo) const {
-  return _processPhoto(photo, *database_);
+  return _processPhoto(photo, *database_, {});
 }
 
 std::uint32_t RequestHandlerInitializePhotos::ensureFileUriNonExistence(

@@ -64,11 +64,12 @@ PhotoStatus photoStatusOf(
     char const* context, char const* function, char const* missing);
 
 // Whether the registered photo `fileUri` still lacks the extended analysis,
-// read from its stored tags: a photo with a frontal face of
-// "PortraitTagger" lacks it while it has no "FullSizeTagger" results;
-// another lacks it while it has no "BlurLevelTagger" or no
-// "BrightnessTagger" results. False on any failure (engine failures are
-// translated and logged, exceptions logged, behind `callerName`).
+// read from its stored tags: every photo lacks it while it has no
+// "BlurLevelTagger" or no "BrightnessTagger" results, and a photo with a
+// frontal face of "PortraitTagger" also while it has no "FullSizeTagger"
+// results. A tagger that skipped the photo (too small for it) is recorded
+// with the photo and counts as done. False on any failure (engine failures
+// are translated and logged, exceptions logged, behind `callerName`).
 bool photoNeedsExtendedAnalysis(std::string const& fileUri, std::string const& callerName);
 
 // How many photos photosNeedExtendedAnalysis reads with one engine call.

@@ -12,9 +12,11 @@ namespace qor::lrplugin::request_handling::request_handler {
 
 // Registers and analyses a batch of photos through the batch processor; each
 // photo's earlier registrations (by file URI or custom id, its alias's
-// included) are removed first, with their culling memberships. The answer is
-// the processor's; each photo's result reaches the PhotoAnalysisStatus store.
-// Runs also before initialize().
+// included) are removed first, with their culling memberships. A file the
+// batch names again under another photo id is registered under the first
+// id; each later one ends with 113, as a photo registered twice at the same
+// moment. The answer is the processor's; each photo's result reaches the
+// PhotoAnalysisStatus store. Runs also before initialize().
 class RequestHandlerInitializePhotos final : public BatchRequestHandler<InitializePhotosRequest> {
  public:
   static constexpr char MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID[] = "RequestHandlerInitializePhotos";
