@@ -12,7 +12,8 @@
 // The scenario is one test whose steps run in order on one server; each step
 // names itself in the output, so a failing step is plain to see and the
 // later ones still run. The kill during a registration batch is a test of
-// its own, on a second server.
+// its own, on a second server; so are the answers on real photos from
+// Debian's opencv-doc, on a third.
 
 #include <signal.h>
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -255,13 +257,13 @@ class EndToEndTest : public ::testing::Test {
     for (std::int32_t id : ids) times.push_back(photo(id).time);
     return times;
   }
-  // Every registered photo (type 5), ascending, and the incomplete ones.
+  // Every registered photo (type 5) and the incomplete ones, both ascending.
   Ids registeredIds(Ids& incomplete) {
     Answer const answer = server_->ask(Request(5));
     EXPECT_TRUE(isResponse(answer, 5));
     Payload payload(answer);
     Ids all = payload.ids();
-    incomplete = payload.ids();
+    incomplete = sorted(payload.ids());
     EXPECT_TRUE(payload.whole());
     return sorted(all);
   }
@@ -875,6 +877,153 @@ TEST(EndToEndKillTest, AKillDuringAnalysisLosesNothingThatWasDone) {
   server.process().signal(SIGTERM);
   EXPECT_EQ(server.process().wait(60s), 143);
   EXPECT_EQ(server.status().substr(server.status().size() - 4), "143\n");
+}
+
+// ---- answers on real photos -----------------------------------------------------
+
+// Photos from Debian's opencv-doc, read where the package puts them.
+fs::path const kExampleData = "/usr/share/doc/opencv-doc/examples/data";
+
+class EndToEndRealPhotosTest : public EndToEndTest {
+ protected:
+  enum Id : std::int32_t { BABOON = 201, FRUITS = 202, BUILDING = 203, STARRY = 204, AGAIN = 299 };
+
+  void SetUp() override {
+    for (auto const& [id, name] :
+         std::vector<std::pair<Id, char const*>>{{BABOON, "baboon.jpg"},
+                                                 {FRUITS, "fruits.jpg"},
+                                                 {BUILDING, "building.jpg"},
+                                                 {STARRY, "starry_night.jpg"}}) {
+      photos_.push_back({id, kExampleData / name, kBase});
+    }
+  }
+
+  // Similar photos by colour (type 2) of `example` under a distance limit.
+  Answer similarByColour(std::int32_t example, float distanceLimit) const {
+    Request request(2);
+    request.u32(20).flag(false).u8(2).f32(distanceLimit).texts({});
+    request.u8(1).ids({example}).ids({});
+    return server_->ask(request);
+  }
+
+  void registersOneFileTwice();
+  void searchesWithoutADistanceLimit();
+  void groupsByAnUntranslatedTag();
+  void removesAMapperByItsName();
+};
+
+// The same file under a second id in the same batch.
+void EndToEndRealPhotosTest::registersOneFileTwice() {
+  std::vector<Photo> batch = photos_;
+  batch.push_back({AGAIN, photo(BABOON).path, kBase});
+  ASSERT_TRUE(isResponse(server_->ask(registration(batch)), 12));
+  std::vector<AnalysisResult> results;
+  ASSERT_TRUE(awaitResults(*server_, batch.size(), results, 300s)) << server_->log();
+  std::map<std::int32_t, int> codes;
+  for (AnalysisResult const& result : results) codes[result.id] = result.errorCode;
+  EXPECT_EQ(codes, (std::map<std::int32_t, int>{
+                       {BABOON, 0}, {FRUITS, 0}, {BUILDING, 0}, {STARRY, 0}, {AGAIN, 113}}));
+  Ids incomplete;
+  EXPECT_EQ(registeredIds(incomplete), everyId());
+  registered_ = !stepFailing();
+}
+
+void EndToEndRealPhotosTest::searchesWithoutADistanceLimit() {
+  ASSERT_TRUE(registered_) << "needs the registered photos";
+  Answer const unlimited = similarByColour(FRUITS, -1.f);
+  ASSERT_TRUE(isResponse(unlimited, 3));
+  Payload all(unlimited);
+  Ids const every = sorted(all.ids());
+  EXPECT_TRUE(all.whole());
+  EXPECT_EQ(every, everyId());
+  Answer const infinite = similarByColour(FRUITS, std::numeric_limits<float>::infinity());
+  ASSERT_TRUE(isResponse(infinite, 3));
+  Payload limitless(infinite);
+  EXPECT_EQ(sorted(limitless.ids()), every);
+  EXPECT_TRUE(limitless.whole());
+  EXPECT_EQ(errorCode(similarByColour(FRUITS, std::numeric_limits<float>::quiet_NaN())), 3);
+}
+
+// Content grouping by the colour tags the photos carry: no tagger of colours
+// ships translations, so the clusters are named by the tags themselves, in
+// German as in any language.
+void EndToEndRealPhotosTest::groupsByAnUntranslatedTag() {
+  ASSERT_TRUE(registered_) << "needs the registered photos";
+  std::map<std::string, Ids> carriers;
+  for (Photo const& photo : photos_) {
+    for (std::string const& keyword : keywordsOf(photo.id)) carriers[keyword].push_back(photo.id);
+  }
+  std::vector<std::string> colours;
+  for (auto const& [keyword, ids] : carriers) {
+    if (keyword.rfind("color_group_", 0) == 0) colours.push_back(keyword);
+  }
+  ASSERT_FALSE(colours.empty()) << "no colour tag on the photos";
+  Ids const everything = everyId();
+  Request start(54);
+  start.u32(8).text("Colours").u8(2).u8(2).ids(everything);
+  start.times(std::vector<std::uint32_t>(everything.size(), kBase)).ids({}).ids({});
+  start.flag(false).flag(false).flag(false).flag(false);  // rejections
+  start.flag(false).f32(0.f);                             // people
+  start.flag(true).texts(colours);                        // content
+  start.flag(false).u8(1).f32(0.f).f32(0.f);              // visual similarity
+  start.flag(false).u8(5);                                // capture date
+  start.flag(false).u32(0);                               // sequences
+  start.u32(0);                                           // minimum cluster size
+  start.flag(false).u8(1).u8(0).u8(1);                    // selection marker
+  start.flag(false).u8(1).texts({}).texts({}).texts({}).u8(1).u32(1).f32(0.f);
+  Answer const started = server_->ask(start);
+  ASSERT_TRUE(isResponse(started, 23));
+  Payload payload(started);
+  std::map<std::string, Ids> content;
+  for (Cluster const& cluster : readClusters(payload)) {
+    if (cluster.type == 2) content[cluster.name] = sorted(cluster.photos);
+  }
+  EXPECT_TRUE(payload.whole());
+  std::map<std::string, Ids> expected;
+  for (std::string const& colour : colours) expected[colour + " #8"] = sorted(carriers[colour]);
+  EXPECT_EQ(content, expected);
+  Answer const projects = server_->ask(Request(60));
+  ASSERT_TRUE(isResponse(projects, 27));
+  Payload list(projects);
+  EXPECT_EQ(list.count(8), 1u);
+}
+
+// The shipped mapper of the colour descriptors, named by its plug-in name:
+// its codes go, and the photos count as analysed in part until completed.
+void EndToEndRealPhotosTest::removesAMapperByItsName() {
+  ASSERT_TRUE(registered_) << "needs the registered photos";
+  Ids before;
+  registeredIds(before);
+  ASSERT_NE(before, everyId()) << "every photo analysed in part already";
+  // A name the identifier check refuses refuses the request; nothing goes.
+  EXPECT_EQ(errorCode(server_->ask(Request(33).texts({}).texts({"Level_Hash"}))), 1);
+  Ids incomplete;
+  registeredIds(incomplete);
+  EXPECT_EQ(incomplete, before);
+  Answer const removed = server_->ask(Request(33).texts({}).texts({"LevelHashMapper"}));
+  ASSERT_TRUE(isResponse(removed, 12));
+  EXPECT_EQ(registeredIds(incomplete), everyId());
+  EXPECT_EQ(incomplete, everyId());
+  qor::testing::RawDb engine((server_->data() / "backend.db").string());
+  EXPECT_EQ(engine.value("SELECT count(*) FROM LevelHashMapper_ColorHistogramExtractor_C128Q4_"
+                         "bitcodes"),
+            "0");
+  EXPECT_NE(engine.value("SELECT count(*) FROM "
+                         "LevelHashMapperNormalized_SceneEmbeddingExtractor_C256Q4_bitcodes"),
+            "0");
+}
+
+TEST_F(EndToEndRealPhotosTest, Scenario) {
+  for (Photo const& photo : photos_) {
+    ASSERT_TRUE(fs::exists(photo.path)) << photo.path << ": install opencv-doc";
+  }
+  step("1 start on an empty folder", [&] { startsOnAnEmptyFolder(); });
+  ASSERT_TRUE(server_ && server_->answersStatus()) << "the server did not start";
+  step("2 one file twice in one batch", [&] { registersOneFileTwice(); });
+  step("3 similar photos without a distance limit", [&] { searchesWithoutADistanceLimit(); });
+  step("4 content clusters of untranslated tags", [&] { groupsByAnUntranslatedTag(); });
+  step("5 a mapper removed by its plug-in name", [&] { removesAMapperByItsName(); });
+  step("6 shut-down", [&] { shutsDown(); });
 }
 
 }  // namespace
