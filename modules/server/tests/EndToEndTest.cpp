@@ -921,11 +921,11 @@ void EndToEndRealPhotosTest::registersOneFileTwice() {
   ASSERT_TRUE(awaitResults(*server_, batch.size(), results, 300s)) << server_->log();
   std::map<std::int32_t, int> codes;
   for (AnalysisResult const& result : results) codes[result.id] = result.errorCode;
-  EXPECT_EQ(codes, (std::map<std::int32_t, int>{
-                       {BABOON, 0}, {FRUITS, 0}, {BUILDING, 0}, {STARRY, 0}, {AGAIN, 113}}));
   Ids incomplete;
   EXPECT_EQ(registeredIds(incomplete), everyId());
   registered_ = !stepFailing();
+  EXPECT_EQ(codes, (std::map<std::int32_t, int>{
+                       {BABOON, 0}, {FRUITS, 0}, {BUILDING, 0}, {STARRY, 0}, {AGAIN, 113}}));
 }
 
 void EndToEndRealPhotosTest::searchesWithoutADistanceLimit() {

@@ -476,12 +476,7 @@ TEST_F(RequestHandlersEngineTest, PluginResultRemoval) {
 // and its photos count as analysed in part until they are completed.
 TEST_F(RequestHandlersEngineTest, AMapperNamedByItsPluginNameLosesItsCodes) {
   inChildProcess([&] {
-    std::string const table = "CoreTestMapper_FaceIdentityExtractor_C32Q2";
-    plugins.writeModel(table, "P1");
-    auto settings = handlerSettings();
-    settings.mapper = true;
-    settings.mappedFeature = "FaceIdentityExtractor";
-    startEngine(settings);
+    std::string const table = startEngineWithMapper(handlerSettings(), "FaceIdentityExtractor");
     storePhoto({"file:///p/1.jpg", 1, {{wholeImageRegion()}}, handlerPlugins()});
     db().exec("INSERT INTO " + table + "_bitcodes SELECT id, " + regionIdOf(wholeImageRegion()) +
               ", x'0F' FROM images;");

@@ -534,8 +534,12 @@ TEST_F(SimilarPhotosEngineTest, ByColourTheExampleComesFirstThenItsNearCopy) {
 
 // The test encoder reads a prompt of numbers as its descriptor, so the
 // ranking shows the text the engine received.
-TEST_F(SearchHandlersEngineTest, TextPromptsReachTheEngineAsTypedOrTranslated) {
-  inChildProcess([&] {
+class TextPromptEngineTest : public SearchHandlersEngineTest {
+ protected:
+  // Starts the engine with that encoder in the program folder, where the
+  // prompt handler finds its translator, and stores photos of the given
+  // scene descriptors.
+  void startWithScenes(std::vector<std::pair<int, std::vector<float>>> const& scenes) {
     ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
     auto settings = standInSettings();
     settings.textEncoders = {"CoreTestTextEncoder"};
@@ -543,8 +547,7 @@ TEST_F(SearchHandlersEngineTest, TextPromptsReachTheEngineAsTypedOrTranslated) {
     startEngine(settings);
     auto plugins = handlerPlugins();
     plugins.push_back({"SceneEmbeddingExtractor", {1, 0}});
-    for (auto const& [id, descriptor] : std::vector<std::pair<int, std::vector<float>>>{
-             {1, {1, 0, 0, 0}}, {2, {1, 1, 0, 0}}, {3, {0, 0, 1, 0}}}) {
+    for (auto const& [id, descriptor] : scenes) {
       storePhoto({"file:///p/" + std::to_string(id) + ".jpg",
                   static_cast<unsigned long long>(id),
                   {{wholeImageRegion(),
@@ -552,6 +555,12 @@ TEST_F(SearchHandlersEngineTest, TextPromptsReachTheEngineAsTypedOrTranslated) {
                     {qor::tessiv::engine::FeatureResult("SceneEmbeddingExtractor", descriptor)}}},
                   plugins});
     }
+  }
+};
+
+TEST_F(TextPromptEngineTest, TextPromptsReachTheEngineAsTypedOrTranslated) {
+  inChildProcess([&] {
+    startWithScenes({{1, {1, 0, 0, 0}}, {2, {1, 1, 0, 0}}, {3, {0, 0, 1, 0}}});
     auto handler = records.ready(51);
     GetPhotosByTextPromptRequest request;
     request.setLimit(10);
@@ -578,21 +587,9 @@ TEST_F(SearchHandlersEngineTest, TextPromptsReachTheEngineAsTypedOrTranslated) {
 // the translator found too long answered 1 while English ones were cut
 // silently. Up to the documented length both languages are searched, beyond
 // it both are refused as bad requests at once.
-TEST_F(SearchHandlersEngineTest, PromptsLongerThanTheCapAreRefusedInBothLanguages) {
+TEST_F(TextPromptEngineTest, PromptsLongerThanTheCapAreRefusedInBothLanguages) {
   inChildProcess([&] {
-    ASSERT_EQ(chdir(QOR_PROGRAM_FOLDER), 0);
-    auto settings = standInSettings();
-    settings.textEncoders = {"CoreTestTextEncoder"};
-    settings.textEncoderAssignments = {{"SceneEmbeddingExtractor", "CoreTestTextEncoder"}};
-    startEngine(settings);
-    auto plugins = handlerPlugins();
-    plugins.push_back({"SceneEmbeddingExtractor", {1, 0}});
-    storePhoto({"file:///p/1.jpg",
-                1,
-                {{wholeImageRegion(),
-                  {},
-                  {qor::tessiv::engine::FeatureResult("SceneEmbeddingExtractor", {1, 0, 0, 0})}}},
-                plugins});
+    startWithScenes({{1, {1, 0, 0, 0}}});
     auto handler = records.ready(51);
     HandlerLog log;
     for (int const language : {1, 2}) {
@@ -713,12 +710,7 @@ TEST_F(DuplicateTasksTest, FilteringKeepsByteIdenticalFilesFetchedOnce) {
 // as the mapper would have stored them: 1 and 2 share theirs, 3 differs.
 TEST_F(DuplicateTasksTest, ExactFastSearchFindsTheSharedCodeOnceFetched) {
   inChildProcess([&] {
-    std::string const table = "CoreTestMapper_ColorHistogramExtractor_C32Q2";
-    plugins.writeModel(table, "P1");
-    auto settings = standInSettings();
-    settings.mapper = true;
-    settings.mappedFeature = "ColorHistogramExtractor";
-    startEngine(settings);
+    std::string const table = startEngineWithMapper(standInSettings(), "ColorHistogramExtractor");
     auto photoPlugins = handlerPlugins();
     photoPlugins.push_back({"ColorHistogramExtractor", {1, 0}});
     for (auto const& [id, code] : std::vector<std::pair<int, std::string>>{

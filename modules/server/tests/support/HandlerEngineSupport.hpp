@@ -176,6 +176,18 @@ class HandlerEngineTest : public qor::tessiv::testing::QueryTest {
     records.context.database->open();
   }
   void startEngine() { startEngine(handlerSettings()); }
+  // Starts the engine on `settings` with the core's test mapper coding the
+  // descriptors of `feature`; returns the stem of its code table, whose
+  // model is written first.
+  std::string startEngineWithMapper(qor::tessiv::testing::EngineSettings settings,
+                                    std::string const& feature) {
+    std::string const table = "CoreTestMapper_" + feature + "_C32Q2";
+    plugins.writeModel(table, "P1");
+    settings.mapper = true;
+    settings.mappedFeature = feature;
+    startEngine(settings);
+    return table;
+  }
   // Ends the running engine and starts it again on `settings` (a second
   // initialize alone keeps the plug-ins loaded with their old parameters).
   void restartEngine(qor::tessiv::testing::EngineSettings const& settings) {

@@ -12,8 +12,9 @@
 namespace qor::lrplugin::request_handling::request_handler {
 
 // The longest prompt searched, in bytes of UTF-8: some 40 words, several
-// times a real prompt, and within what the translator takes (it refuses
-// more than 256 tokens, and its tokenizer needs at most one per byte).
+// times a real prompt, and within what the translator takes (the shipped one
+// refuses more than 256 tokens; its tokenizer makes no more tokens than
+// bytes, falling back to one token a byte for text it does not know).
 inline constexpr std::size_t MAX_PROMPT_LENGTH = 250;
 
 // Searches photos by a typed description: English (language 1) as typed,
