@@ -315,7 +315,12 @@ TEST_F(CullingHandlersTest, ARenameToANameItsTypeHasIsRefused) {
     rename.setOldName("Dog");
     rename.setNewName("Sky");
     HandlerLog log;
-    EXPECT_EQ(errorCodeOf(send(67, rename)), 125u);
+    // The handler's own failure answer: code 1, no second code, no message.
+    auto const response = send(67, rename);
+    auto const& refusal = as<ErrorResponse>(response);
+    EXPECT_EQ(refusal.errorCode(), 1u);
+    EXPECT_EQ(refusal.secondCode(), 0u);
+    EXPECT_EQ(refusal.message(), "");
     EXPECT_TRUE(
         log.hasError("handleRequest: the subcollection has a cluster of that name already: "
                      "\"Sky\""))

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "culling/CullingFailures.hpp"
 #include "culling/CullingHandlerTexts.hpp"
 #include "qor/lrplugin/database/operations/GetCullingClustersOperation.hpp"
 #include "qor/lrplugin/database/operations/RenameCullingClusterOperation.hpp"
 #include "qor/lrplugin/database/results/CullingClustersResult.hpp"
-#include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -40,12 +41,10 @@ std::unique_ptr<BaseResponse> RequestHandlerRenameCullingCluster::handleRequest(
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     std::lock_guard<std::mutex> lock(_renaming);
     // Storing and reading key a cluster by (type, name): a second cluster of
-    // one name would be read back merged with the first.
-    if (_nameTaken(*database_, request)) {
-      detail::logError(getName().c_str(), "handleRequest", __LINE__, culling_texts::NAME_TAKEN,
-                       "\"" + request.newName() + "\"");
-      return errorResponse(request, protocol_error::CULLING_CLUSTER_NAME_TAKEN);
-    }
+    // one name would be read back merged with the first. The refusal takes
+    // the handler's one failure path: logged with its reason, code 1.
+    if (_nameTaken(*database_, request))
+      throw std::runtime_error(culling_texts::NAME_TAKEN + ("\"" + request.newName() + "\""));
     database::OkayResult result;
     database_->executeOperation(
         database::RenameCullingClusterOperation(request.projectName(), request.subcollectionType(),

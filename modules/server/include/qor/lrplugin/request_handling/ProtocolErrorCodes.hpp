@@ -54,8 +54,6 @@ inline constexpr std::uint32_t BATCH_QUEUE_FULL = 115;
 inline constexpr std::uint32_t NO_PHOTOS_REGISTERED = 116;
 // no culling project of that name
 inline constexpr std::uint32_t UNKNOWN_CULLING_PROJECT = 124;
-// a rename to a name another cluster of the same subcollection has
-inline constexpr std::uint32_t CULLING_CLUSTER_NAME_TAKEN = 125;
 inline constexpr std::uint32_t FILE_READ_WRITE_ERROR = 200;
 inline constexpr std::uint32_t DATABASE_DAMAGED = 201;
 inline constexpr std::uint32_t DATABASE_NOT_FOUND = 202;

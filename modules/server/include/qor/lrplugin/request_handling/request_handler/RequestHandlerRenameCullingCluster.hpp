@@ -10,9 +10,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 
 // Renames one cluster of a project (by subcollection type and exact current
 // name) and marks it renamed by the user: OkayResponse whether or not a
-// cluster matched. A new name another cluster of that subcollection has is
-// refused with ErrorResponse 125; any failure gives ErrorResponse 1. A
-// refusal or failure changes nothing. Renames run one at a time.
+// cluster matched. Any failure gives ErrorResponse 1 and is logged with its
+// reason, a new name that another cluster of that subcollection has among
+// them. A refusal or failure changes nothing. Renames run one at a time.
 class RequestHandlerRenameCullingCluster final
     : public DatabaseRequestHandler<RenameCullingClusterRequest> {
  public:
