@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,106 @@ TEST_F(SqlFunctionsTest, UncomparableDescriptorsRankLastAndPassNoLimit) {
     EXPECT_EQ(names("SELECT name FROM photos WHERE " + distance + " <= " + limit, {}),
               std::vector<std::string>{});
   }
+}
+
+// Every kernel set against the in-order loops: the four measures of one set
+// with their in-order counterparts.
+struct KernelMeasure {
+  char const* name;
+  DescriptorDistance DescriptorKernels::*of;
+  float largest;
+};
+
+constexpr KernelMeasure kKernelMeasures[] = {
+    {"sqEuclidean", &DescriptorKernels::sqEuclidean, misc::kLargestSqEuclideanDistance},
+    {"cosine", &DescriptorKernels::cosine, misc::kLargestCosineDistance},
+    {"sqEuclideanIgnoreNegatives", &DescriptorKernels::sqEuclideanIgnoreNegatives,
+     misc::kLargestSqEuclideanIgnoreNegativesDistance},
+    {"manhattan", &DescriptorKernels::manhattan, misc::kLargestManhattanDistance},
+};
+
+TEST(DescriptorKernelsTest, EveryKernelSetAgreesWithTheInOrderLoops) {
+  // The vector kernels sum in lanes and blocks and read the last n mod 8
+  // floats as a padded block: a sum may differ from the in-order one in its
+  // last bits, never more, and the cases of the largest value must stay.
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  float const inf = std::numeric_limits<float>::infinity();
+  float const tiny = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    std::string what;
+    std::vector<float> a;
+    std::vector<float> b;
+  };
+  std::mt19937 random(768);
+  std::normal_distribution<float> normal(0.0f, 1.0f);
+  auto const noise = [&](std::size_t n) {
+    std::vector<float> v(n);
+    for (float& x : v) x = normal(random);
+    return v;
+  };
+  auto const with = [](std::vector<float> v, std::size_t at, float value) {
+    v[at] = value;
+    return v;
+  };
+  std::vector<Case> cases;
+  // Lengths below, at and around the block widths of 8 and 16, and real ones.
+  for (std::size_t n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 128, 512, 768, 1001}) {
+    std::string const length = std::to_string(n) + " floats";
+    std::vector<float> const a = noise(n);
+    std::vector<float> const b = noise(n);
+    cases.push_back({length, a, b});
+    cases.push_back({length + ", equal", a, a});
+    cases.push_back({length + ", zero query", std::vector<float>(n, 0.0f), b});
+    cases.push_back({length + ", zero stored", a, std::vector<float>(n, 0.0f)});
+    cases.push_back({length + ", NaN last", a, with(b, n - 1, nan)});
+    cases.push_back({length + ", NaN first", with(a, 0, nan), b});
+    cases.push_back(
+        {length + ", NaN beside a negative", with(a, n - 1, -1.0f), with(b, n - 1, nan)});
+    cases.push_back({length + ", infinity last", a, with(b, n - 1, inf)});
+    cases.push_back(
+        {length + ", infinity against itself", with(a, n / 2, inf), with(b, n / 2, inf)});
+    cases.push_back({length + ", square overflows", with(a, n - 1, 3e19f), b});
+    cases.push_back({length + ", subnormal", with(a, 0, tiny), with(b, 0, -tiny)});
+  }
+  cases.push_back({"none", {}, {}});
+  std::vector<float> all(768);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<float>(i % 7) - 3.0f;
+  cases.push_back({"large sums", all, with(all, 5, 1e4f)});
+
+  DescriptorKernels const& inOrder = inOrderDescriptorKernels();
+  std::vector<DescriptorKernels> const kernels = availableDescriptorKernels();
+  ASSERT_STREQ(kernels.front().name, inOrder.name);
+  for (Case const& c : cases) {
+    // Blob memory has no alignment: read from one byte past an aligned start.
+    std::vector<char> a(c.a.size() * sizeof(float) + 1);
+    std::vector<char> b(c.b.size() * sizeof(float) + 1);
+    if (!c.a.empty()) std::memcpy(a.data() + 1, c.a.data(), c.a.size() * sizeof(float));
+    if (!c.b.empty()) std::memcpy(b.data() + 1, c.b.data(), c.b.size() * sizeof(float));
+    for (KernelMeasure const& m : kKernelMeasures) {
+      float const expected = (inOrder.*m.of)(a.data() + 1, b.data() + 1, c.a.size());
+      for (DescriptorKernels const& k : kernels) {
+        SCOPED_TRACE(c.what + ", " + m.name + ", " + k.name);
+        float const got = (k.*m.of)(a.data() + 1, b.data() + 1, c.a.size());
+        if (expected == m.largest || std::isinf(expected)) {
+          EXPECT_EQ(got, expected);
+        } else if (std::string(m.name) == "cosine") {
+          // 0.5 - 0.5 * similarity: the similarity within 1e-5 of its scale 1.
+          EXPECT_NEAR(got, expected, 1e-5f);
+        } else if (c.a == c.b) {
+          EXPECT_EQ(got, 0.0f);
+        } else {
+          EXPECT_NEAR(got, expected, 1e-5f * std::fabs(expected));
+        }
+      }
+    }
+  }
+  // The functions the SQL side calls run the last set.
+  std::vector<float> const a = noise(33);
+  std::vector<float> const b = noise(33);
+  EXPECT_EQ(cosineDistanceOf(a.data(), b.data(), a.size()),
+            kernels.back().cosine(a.data(), b.data(), a.size()));
+  EXPECT_EQ(manhattanDistanceOf(a.data(), b.data(), a.size()),
+            kernels.back().manhattan(a.data(), b.data(), a.size()));
 }
 
 TEST_F(SqlFunctionsTest, CodesThatCannotBeComparedGetTheLargestDistanceOnBothSides) {

@@ -3,12 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "qor/algorithms/misc/HashMatching.hpp"
 #include "qor/algorithms/misc/LargestDistances.hpp"
+#include "qor/tessiv/engine/database/sqlite/DescriptorDistances.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 
@@ -19,13 +19,6 @@ using qor::algorithms::misc::kLargestSqEuclideanDistance;
 using qor::algorithms::misc::kLargestSqEuclideanIgnoreNegativesDistance;
 
 namespace {
-
-// Blob memory from SQLite carries no alignment promise.
-inline float _floatAt(unsigned char const* bytes, std::size_t index) {
-  float value;
-  std::memcpy(&value, bytes + index * sizeof(float), sizeof(float));
-  return value;
-}
 
 // Two descriptor arguments as n floats each, or not comparable: a NULL or
 // empty blob, or float counts that differ (1 to 3 trailing bytes are
@@ -61,64 +54,6 @@ void _descriptorMeasure(sqlite3_context* context, sqlite3_value** arguments, Mea
 constexpr unsigned char kLastByteMask[8] = {0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 
 }  // namespace
-
-float sqEuclideanDistanceOf(void const* a, void const* b, std::size_t n) {
-  auto const* x = static_cast<unsigned char const*>(a);
-  auto const* y = static_cast<unsigned char const*>(b);
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) {
-    float const d = _floatAt(x, i) - _floatAt(y, i);
-    sum += d * d;
-  }
-  return n == 0 || std::isnan(sum) ? kLargestSqEuclideanDistance : sum;
-}
-
-float cosineDistanceOf(void const* a, void const* b, std::size_t n) {
-  auto const* x = static_cast<unsigned char const*>(a);
-  auto const* y = static_cast<unsigned char const*>(b);
-  float dot = 0.0f;
-  float normA = 0.0f;
-  float normB = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) {
-    float const u = _floatAt(x, i);
-    float const v = _floatAt(y, i);
-    dot += u * v;
-    normA += u * u;
-    normB += v * v;
-  }
-  float const distance = 0.5f - (0.5f * dot) / (std::sqrt(normB) * std::sqrt(normA));
-  // 0/0 for a zero or empty vector, NaN or infinity for non-finite input: no
-  // direction, so no similarity.
-  return std::isfinite(distance) ? distance : kLargestCosineDistance;
-}
-
-float sqEuclideanIgnoreNegativesDistanceOf(void const* a, void const* b, std::size_t n) {
-  auto const* x = static_cast<unsigned char const*>(a);
-  auto const* y = static_cast<unsigned char const*>(b);
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) {
-    float const u = _floatAt(x, i);
-    float const v = _floatAt(y, i);
-    if (v >= 0.0f && u >= 0.0f) {
-      float const d = u - v;
-      sum += d * d;
-    } else if (std::isnan(u) || std::isnan(v)) {
-      // Not a negative value to pass over: the descriptor is damaged.
-      return kLargestSqEuclideanIgnoreNegativesDistance;
-    }
-  }
-  return n == 0 || std::isnan(sum) ? kLargestSqEuclideanIgnoreNegativesDistance : sum;
-}
-
-float manhattanDistanceOf(void const* a, void const* b, std::size_t n) {
-  auto const* x = static_cast<unsigned char const*>(a);
-  auto const* y = static_cast<unsigned char const*>(b);
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) {
-    sum += std::fabs(_floatAt(x, i) - _floatAt(y, i));
-  }
-  return n == 0 || std::isnan(sum) ? kLargestManhattanDistance : sum;
-}
 
 void sqEuclideanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
   _descriptorMeasure(context, arguments, &sqEuclideanDistanceOf, kLargestSqEuclideanDistance);

@@ -17,28 +17,17 @@
 
 #include <cstddef>
 
+#include "qor/tessiv/engine/database/sqlite/DescriptorDistances.hpp"
+
 struct sqlite3_context;
 struct sqlite3_value;
 
 namespace qor::tessiv::engine::database::sqlite {
 
-// Distances of two descriptors of n floats each, read from possibly unaligned
-// memory. Single-precision sums in index order. n of 0, or a NaN in either
-// descriptor (also one that arises, as from an infinity less itself), gives
-// the measure's largest value.
-float sqEuclideanDistanceOf(void const* a, void const* b, std::size_t n);
-// (1 - cosine similarity) / 2 in [0, 1]. A zero vector (or an empty or
-// non-finite one) has no direction and gets the largest distance, 1.
-float cosineDistanceOf(void const* a, void const* b, std::size_t n);
-// Squared Euclidean distance over the positions where neither value is
-// negative.
-float sqEuclideanIgnoreNegativesDistanceOf(void const* a, void const* b, std::size_t n);
-float manhattanDistanceOf(void const* a, void const* b, std::size_t n);
-
 // SQL "sqEuclideanDistance"(a, b) -> REAL, and likewise
 // "sqEuclideanIgnoreNegativesDistance", "manhattanDistance" and
-// "cosineDistance": the function above over the floats of a, when b holds as
-// many.
+// "cosineDistance": the function of DescriptorDistances.hpp over the floats of
+// a, when b holds as many.
 void sqEuclideanDistance(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
 void sqEuclideanIgnoreNegativesDistance(sqlite3_context* context, int argumentCount,
                                         sqlite3_value** arguments);
