@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DuplicateClusters.hpp"
+#include "qor/algorithms/misc/CodeRows.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"
 #include "support/HandTimed.hpp"
 
@@ -151,6 +152,11 @@ int main() {
   std::printf(
       "duplicates-bench: %zu photos, %u threads, limit %u (%zu groups; bare loop %zu pairs)\n",
       kPhotos, threads, kLimit, groups, pairs);
+  char const* const kernelNames[] = {"level walk per pair", "16-byte vectors or 64-bit words",
+                                     "32-byte vectors (AVX2) or POPCNT"};
+  std::printf(
+      "  code scan kernel: %s\n",
+      kernelNames[static_cast<int>(qor::algorithms::misc::supportedCodeScanKernels().back())]);
   std::printf("  grouping (map, components, merge): wall %8.1f ms  cpu %8.1f ms\n", task.wall * 1e3,
               task.cpu * 1e3);
   std::printf("  bare XOR+POPCNT all pairs:         wall %8.1f ms  cpu %8.1f ms\n", bare.wall * 1e3,

@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   if (baseline == times.end() || baseline->second <= 0.0) {
     return 0;
   }
-  std::printf("\nFastest run over all %lld pairs, and relative to the bare popcount loop:\n",
+  std::printf("\nKernel: %s\n", qor::algorithms::misc::matchHashesKernel());
+  std::printf("Fastest run over all %lld pairs, and relative to the bare popcount loop:\n",
               static_cast<long long>(PAIRS));
   for (auto const& [name, time] : times) {
     std::printf("  %-50s %9.1f ms %6.2f ns/pair %6.2f\n", name.c_str(), time,

@@ -413,7 +413,27 @@ unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned c
                      limit);
   }
 #endif
+#if defined(QOR_RUNTIME_TARGETS)
+  // One-bit codes go straight to the counting kernel, as in the plain form:
+  // their limited form costs one comparison more than the count.
+  if (q == 1 && HAS_POPCOUNT) {
+    return _matchPopcount<true>(a, b, c, q, limit);
+  }
+#endif
   return _matchLimitedOther(a, b, c, q, limit);
+}
+
+char const* matchHashesKernel() {
+#if defined(QOR_RUNTIME_TARGETS)
+  if (HAS_POPCOUNT) {
+    return "SSE2 level blocks, POPCNT for 1-bit levels";
+  }
+#endif
+#if defined(__SSE2__)
+  return "SSE2 level blocks, portable bit count for 1-bit levels";
+#else
+  return "level walk, portable bit count for 1-bit levels";
+#endif
 }
 
 }  // namespace qor::algorithms::misc

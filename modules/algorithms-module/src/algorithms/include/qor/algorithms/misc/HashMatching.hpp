@@ -31,6 +31,9 @@ unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned c
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q,
                      unsigned const& limit);
 
+/// What the two forms above run on this CPU, in words (for benchmarks).
+char const* matchHashesKernel();
+
 /// Squared Euclidean distance of `a` and `b`, summed in single precision with
 /// one fused multiply-add per element; returns the running sum as soon as it
 /// is greater than `limit`. Descriptors that cannot be compared (different
