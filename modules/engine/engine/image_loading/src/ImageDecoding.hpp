@@ -46,6 +46,16 @@ cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
                            ImageProperties const& properties, std::uint32_t minImageDimension,
                            std::optional<std::uint32_t> minSquarePixels, std::string const& type);
 
+// A JPEG of three colour components decoded by libjpeg-turbo straight into
+// blue-green-red rows of a buffer the calling thread keeps and reuses once
+// no matrix made from it is alive any more (so a caller holding the previous
+// photo gets a new buffer): the pixels cv::imdecode gives with IMREAD_COLOR,
+// and with IMREAD_IGNORE_ORIENTATION unless `applyFileOrientation`. An empty
+// matrix for everything else (no JPEG, other components, damaged data, an
+// EXIF orientation that would turn the image, several APP1 segments), which
+// the caller decodes with OpenCV.
+cv::Mat _decodeJpegReusingBuffer(Bytes const& bytes, bool applyFileOrientation);
+
 // Turns `image` in place by an EXIF orientation value; 0, 1 and values above
 // 8 leave it unchanged, as does an empty image.
 void _rotateImageByExifOrientation(cv::Mat& image, std::uint32_t orientation);

@@ -153,7 +153,8 @@ cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
         StatusCodes::UNSUPPORTED_PIXEL_TYPE,
         texts::tooManyPixels(declared->first, declared->second, raw::kMaxImagePixels));
   }
-  cv::Mat image = cv::imdecode(data, flags);
+  cv::Mat image = _decodeJpegReusingBuffer(data, /*applyFileOrientation=*/orientation == 0);
+  if (image.empty()) image = cv::imdecode(data, flags);
   if (image.empty()) {
     throw TessivException(StatusCodes::UNSUPPORTED_PIXEL_TYPE, texts::opencvGaveNoImage(type));
   }

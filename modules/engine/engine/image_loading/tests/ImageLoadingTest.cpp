@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "ImageLoadingTestSupport.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
@@ -149,6 +152,100 @@ TEST(ImageLoading, UriFormsAndCarriedBytesChooseTheDecoder) {
       [&] { handler::loadResource(raw, 0, 0, 0); }, 116,
       "ImageHandler: Could not decode image from image data with Raw-Module. Image data "
       "is supported for OpenCV formats only: file:///nowhere/photo.nef");
+}
+
+// JPEG photos are decoded by libjpeg-turbo into a buffer each thread keeps,
+// OpenCV only for what that path leaves to it: either way every pixel must
+// be the one cv::imread gives, with and without the file's orientation.
+TEST(ImageLoading, JpegPixelsAreThoseOfImread) {
+  TempFolder folder;
+  struct Case {
+    std::string name;
+    std::vector<unsigned char> bytes;
+  };
+  cv::Mat photo(4000, 6000, CV_8UC3);
+  cv::randn(photo, cv::Scalar::all(128), cv::Scalar::all(40));
+  cv::GaussianBlur(photo, photo, cv::Size(0, 0), 3.0);
+  cv::Mat small(13, 17, CV_8UC3);
+  cv::randu(small, cv::Scalar::all(0), cv::Scalar::all(256));
+  cv::Mat grey(30, 40, CV_8UC1);
+  cv::randu(grey, cv::Scalar::all(0), cv::Scalar::all(256));
+  std::vector<unsigned char> const quarters = encode(quadrants(400, 300), ".jpg");
+  std::vector<unsigned char> truncated = encode(small, ".jpg");
+  truncated.resize(truncated.size() * 2 / 3);
+  std::vector<Case> cases = {
+      {"24 megapixels", encode(photo, ".jpg")},
+      {"odd size", encode(small, ".jpg")},
+      {"one pixel", encode(small(cv::Rect(0, 0, 1, 1)).clone(), ".jpg")},
+      {"progressive",
+       [&] {
+         std::vector<unsigned char> bytes;
+         cv::imencode(".jpg", small, bytes, {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+         return bytes;
+       }()},
+      {"quality 100, restart markers",
+       [&] {
+         std::vector<unsigned char> bytes;
+         cv::imencode(".jpg", small, bytes,
+                      {cv::IMWRITE_JPEG_QUALITY, 100, cv::IMWRITE_JPEG_RST_INTERVAL, 2});
+         return bytes;
+       }()},
+      {"grey", encode(grey, ".jpg")},
+      {"orientation 1 in EXIF", withExifOrientation(quarters, 1)},
+      {"orientation 6 in EXIF", withExifOrientation(quarters, 6)},
+      {"orientation 9 in EXIF", withExifOrientation(quarters, 9)},
+      {"two EXIF blocks", withExifOrientation(withExifOrientation(quarters, 1), 6)},
+      {"truncated", truncated},
+  };
+  namespace fs = std::filesystem;
+  std::size_t realPhotos = 0;
+  fs::path const examples = "/usr/share/doc/opencv-doc/examples/data";
+  if (fs::is_directory(examples)) {
+    for (auto const& entry : fs::directory_iterator(examples)) {
+      if (entry.path().extension() != ".jpg") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      cases.push_back({entry.path().filename().string(),
+                       std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {})});
+      ++realPhotos;
+    }
+  }
+  EXPECT_GT(realPhotos, 0u) << "Debian's opencv-doc provides the real photos";
+  int index = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const name = "photo" + std::to_string(index++) + ".jpg";
+    writeFile(folder.file(name), c.bytes);
+    for (std::uint32_t orientation : {0u, 1u}) {
+      int const flags =
+          orientation == 0 ? cv::IMREAD_COLOR : cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
+      cv::Mat const expected = cv::imread(folder.file(name), flags);
+      ASSERT_FALSE(expected.empty());
+      cv::Mat const got =
+          handler::loadResource(unregistered(fileUri(folder, name), orientation), 0, 0, 0);
+      ASSERT_EQ(got.size(), expected.size()) << "orientation " << orientation;
+      ASSERT_EQ(got.type(), expected.type());
+      EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0) << "orientation " << orientation;
+    }
+  }
+}
+
+// The decoding buffer a thread reuses was once handed out again while the
+// previous photo was still held: the next decode must never overwrite a
+// photo its caller still holds.
+TEST(ImageLoading, HeldPhotosAreNeverOverwrittenByTheNextDecode) {
+  TempFolder folder;
+  writeFile(folder.file("a.jpg"),
+            encode(cv::Mat(300, 400, CV_8UC3, cv::Scalar(10, 20, 30)), ".jpg"));
+  writeFile(folder.file("b.jpg"),
+            encode(cv::Mat(300, 400, CV_8UC3, cv::Scalar(200, 100, 50)), ".jpg"));
+  cv::Mat const a = handler::loadResource(RegisteredImage(fileUri(folder, "a.jpg")), 0, 0, 0);
+  cv::Mat const aBefore = a.clone();
+  for (int round = 0; round < 3; ++round) {
+    cv::Mat const b = handler::loadResource(RegisteredImage(fileUri(folder, "b.jpg")), 0, 0, 0);
+    EXPECT_NE(a.data, b.data);
+    EXPECT_EQ(cv::norm(a, aBefore, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(b, cv::imread(folder.file("b.jpg")), cv::NORM_INF), 0.0);
+  }
 }
 
 TEST(ImageLoading, FailuresCarryTheirCodeAndText) {
