@@ -3,11 +3,12 @@
 // with thumbnails, the plug-ins being those that bench/analysis_throughput.xml
 // configures (the analysis plug-ins that run no network). Next to it in the
 // same run, the bare work: the same photos decoded by the engine's image
-// loader and resized once to every size, method and colour space the wrapper
-// hands the thumbnail and those plug-ins. Both run on one thread and on
-// K = min(cores - 1, 12) threads that take the photos from one shared
-// counter, as the server's workers take requests; the engine's time is
-// printed as a multiple of the bare work's on the same number of threads.
+// loader (libjpeg-turbo into a buffer each thread reuses) and resized once to
+// every size, method and colour space the wrapper hands the thumbnail and
+// those plug-ins. Both run on one thread and on K = min(cores - 1, 12)
+// threads that take the photos from one shared counter, as the server's
+// workers take requests; the engine's time and its peak resident memory are
+// printed as multiples of the bare work's on the same number of threads.
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -192,21 +194,43 @@ struct Fixture {
 
 std::unique_ptr<Fixture> fixture;
 
+// The process's peak resident memory in MiB since the last reset; the reset
+// (Linux's clear_refs 5) lets each run report its own peak.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peakMemoryMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+// The highest peak of any run, by benchmark and thread count.
+std::map<std::string, double> peaks;
+
+void notePeak(char const* benchmark, unsigned threads) {
+  double& peak = peaks[std::string(benchmark) + "/" + std::to_string(threads)];
+  peak = std::max(peak, peakMemoryMiB());
+}
+
 void BM_Registration(benchmark::State& state) {
   auto const threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     fixture->freshDatabase();
+    resetPeakMemory();
     state.ResumeTiming();
     onThreads(threads, [](int photo) { fixture->registerPhoto(photo); });
   }
+  notePeak("BM_Registration", threads);
 }
 
 void BM_BareWork(benchmark::State& state) {
   auto const threads = static_cast<unsigned>(state.range(0));
+  resetPeakMemory();
   for (auto _ : state) {
     onThreads(threads, [](int photo) { fixture->bareWork(photo); });
   }
+  notePeak("BM_BareWork", threads);
 }
 
 void configure(benchmark::internal::Benchmark* b) {
@@ -240,6 +264,11 @@ int main(int argc, char** argv) {
     if (engine == times.end() || bare == times.end()) continue;
     std::printf("  %2u thread(s): registration %8.1f ms, bare work %8.1f ms, ratio %5.2f\n",
                 threads, engine->second, bare->second, engine->second / bare->second);
+    double const enginePeak = peaks["BM_Registration/" + std::to_string(threads)];
+    double const barePeak = peaks["BM_BareWork/" + std::to_string(threads)];
+    std::printf(
+        "              peak memory: registration %6.0f MiB, bare work %6.0f MiB, ratio %5.2f\n",
+        enginePeak, barePeak, barePeak > 0.0 ? enginePeak / barePeak : 0.0);
   }
   return 0;
 }
