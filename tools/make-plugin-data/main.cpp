@@ -3,23 +3,33 @@
 // plug-in base folder (the folder of the plug-in kind folders):
 //
 //   data/ColorHistogramExtractor/HSV_pca.yaml
-//       principal components of the colour histograms of generated pictures;
+//       principal components of the colour histograms of real photos: every
+//       photo (.jpg, .png) of the photo folder, whole and in five crops of
+//       two thirds of its sides (its four corners and its centre);
 //   data/ColorTagger/lut.flt
 //       the colour-palette tagger's HLS lookup table, by the rule below, in
 //       the indices of data/ColorTagger/labels.xml (which must be there);
 //   bitcodePlugins/LevelHashMapper_ColorHistogramExtractor_C128Q4.bc.model
-//       the plain level hash mapper trained on those histograms' projections;
+//       the plain level hash mapper, codes of 128 bits in levels of 4 bits,
+//       trained on those histograms' projections;
 //   bitcodePlugins/LevelHashMapperNormalized_SceneEmbeddingExtractor_C256Q4.bc.model
-//       the normalising mapper trained on placeholder unit vectors of 1024
-//       values (no scene network is trained here).
+//       the normalising mapper, codes of 256 bits in levels of 4 bits,
+//       trained on the embeddings of the same pictures by the scene network
+//       of data/SceneEmbeddingExtractor (which must be there), so that a
+//       network put in the placeholder's place gets its own model with the
+//       next build.
 //
-// The pictures are segmented by the segmenter plug-ins found in the base
-// folder. Every input and random draw comes from fixed seeds and OpenCV runs on one
-// thread, so two runs write byte-identical files: stored codes stay
-// comparable from build to build.
+// Each mapper makes the code its table's name promises (C bits in levels of
+// Q bits): the engine refuses a model of another length. The pictures are
+// segmented by the segmenter plug-ins found in the base folder. Photos are
+// read in name order, every random draw comes from a fixed seed and OpenCV
+// runs on one thread, so two runs on the same photos write byte-identical
+// files: stored codes stay comparable from build to build.
 //
-//   make-plugin-data <plug-in base folder>
+//   make-plugin-data <plug-in base folder> <photo folder>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -29,59 +39,72 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "FeatureExtractorColorHistogram.hpp"
+#include "FeatureExtractorSceneEmbedding.hpp"
 #include "LevelHashITQ.hpp"
 #include "LevelHashNormITQ.hpp"
 #include "qor/algorithms/Plugin.hpp"
+#include "qor/algorithms/fe/ConvertDescriptors.hpp"
+#include "qor/algorithms/io/PcaFile.hpp"
 #include "qor/algorithms/io/TensorFile.hpp"
+#include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/utility/XmlAnnotationsParser.hpp"
+#include "qor/error_handling/AlgorithmsException.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qor::algorithms::fe::Descriptor;
 
-constexpr std::uint64_t PICTURE_SEED = 20240611;
-constexpr std::uint64_t EMBEDDING_SEED = 20240612;
 constexpr std::uint64_t TRAINING_SEED = 20240613;
-constexpr int PICTURES = 600;
-constexpr int PICTURE_SIDE = 224;
 constexpr int PCA_COMPONENTS = 64;
-constexpr int EMBEDDINGS = 512;
 constexpr int EMBEDDING_LENGTH = 1024;
 
-// --- colour histograms of generated pictures ---------------------------------
+// The code of each mapper's table: C bits in levels of Q bits.
+struct CodeTable {
+  unsigned bits;
+  unsigned bitsPerDimension;
+};
+constexpr CodeTable HISTOGRAM_CODES{128, 4};
+constexpr CodeTable EMBEDDING_CODES{256, 4};
 
-cv::Scalar _randomColour(cv::RNG& rng) {
-  cv::Mat hsv(1, 1, CV_8UC3,
-              cv::Scalar(rng.uniform(0, 180), rng.uniform(0, 256), rng.uniform(0, 256)));
-  cv::Mat bgr;
-  cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
-  cv::Vec3b const c = bgr.at<cv::Vec3b>(0, 0);
-  return cv::Scalar(c[0], c[1], c[2]);
+std::string _modelFile(std::string const& mapper, std::string const& feature,
+                       CodeTable const& table) {
+  return mapper + "_" + feature + "_C" + std::to_string(table.bits) + "Q" +
+         std::to_string(table.bitsPerDimension) + ".bc.model";
 }
 
-// A picture of a few coloured shapes on a coloured ground; one in five grey.
-cv::Mat _picture(cv::RNG& rng) {
-  cv::Mat picture(PICTURE_SIDE, PICTURE_SIDE, CV_8UC3, _randomColour(rng));
-  int const shapes = rng.uniform(1, 8);
-  for (int i = 0; i < shapes; ++i) {
-    cv::Point const a(rng.uniform(0, PICTURE_SIDE), rng.uniform(0, PICTURE_SIDE));
-    if (rng.uniform(0, 2) == 0) {
-      cv::Point const b(rng.uniform(0, PICTURE_SIDE), rng.uniform(0, PICTURE_SIDE));
-      cv::rectangle(picture, a, b, _randomColour(rng), cv::FILLED);
-    } else {
-      cv::circle(picture, a, rng.uniform(8, PICTURE_SIDE / 2), _randomColour(rng), cv::FILLED);
+// --- colour histograms of real photos ----------------------------------------
+
+// The photos of the folder (.jpg and .png, not below it) in name order.
+std::vector<fs::path> _photoFiles(fs::path const& folder) {
+  std::vector<fs::path> files;
+  for (auto const& entry : fs::directory_iterator(folder)) {
+    std::string const extension = entry.path().extension().string();
+    if (entry.is_regular_file() && (extension == ".jpg" || extension == ".png")) {
+      files.push_back(entry.path());
     }
   }
-  if (rng.uniform(0, 5) == 0) {
-    cv::Mat grey;
-    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(grey, picture, cv::COLOR_GRAY2BGR);
+  std::sort(files.begin(), files.end());
+  if (files.empty()) throw std::runtime_error("no photo in " + folder.string());
+  return files;
+}
+
+// The photo and its five crops of two thirds of each side: the four corners
+// and the centre. More views of the same colours in other layouts.
+std::vector<cv::Mat> _views(cv::Mat const& photo) {
+  int const w = photo.cols * 2 / 3;
+  int const h = photo.rows * 2 / 3;
+  int const right = photo.cols - w;
+  int const bottom = photo.rows - h;
+  std::vector<cv::Mat> views{photo};
+  for (cv::Point const corner : {cv::Point(0, 0), cv::Point(right, 0), cv::Point(0, bottom),
+                                 cv::Point(right, bottom), cv::Point(right / 2, bottom / 2)}) {
+    views.push_back(photo(cv::Rect(corner, cv::Size(w, h))));
   }
-  return picture;
+  return views;
 }
 
 using Segmenters = std::vector<std::shared_ptr<qor::algorithms::segmentation::Segmenter>>;
@@ -95,33 +118,83 @@ qor::algorithms::misc::ImageWrapper _segmented(cv::Mat const& picture,
   return wrapper;
 }
 
-qor::algorithms::PluginParameters _histogramParameters(std::string const& pcaFile) {
+qor::algorithms::PluginParameters _parameters(std::string const& pcaFile) {
   return {{"ColorHistogramExtractor",
            {{"PCA_FILE", pcaFile},
             {"NINE_CELL_SEGMENTER", "NineCellSegmenter"},
-            {"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
+            {"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}},
+          {"SceneEmbeddingExtractor", {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
 }
 
-void _writeHistogramModels(fs::path const& base) {
+// The process's network factory with the scene network at the base, set as
+// the edition sets it (224 x 224 input, 1024 values from "feature_vector"),
+// on one thread.
+void _configureSceneNetwork(fs::path const& base) {
+  qor::algorithms::misc::NeuralNetworkParameterDraft draft;
+  draft.inferenceEngine = qor::neural_net_interface::InferenceEngine::CORE_ML;
+  draft.definitionFile = "";
+  draft.modelFile =
+      (base / "data" / "SceneEmbeddingExtractor" / "scene_embedding_extractor_coreml.mlmodel")
+          .string();
+  draft.imageWidth = draft.imageHeight = 224;
+  draft.featureSizeBeforePca = EMBEDDING_LENGTH;
+  draft.usedLayerFeatureExtractor = "feature_vector";
+  draft.numThreads = draft.numStreams = 1;
+  auto& factory = qor::algorithms::misc::NeuralNetFactory::instance();
+  factory.setParameterMap({{"sceneEmbeddingExtractor", draft.build()}});
+  factory.setAssignmentMap({{"SceneEmbeddingExtractor", {"sceneEmbeddingExtractor"}}});
+  factory.setTasksMap({});
+}
+
+bool _finite(Descriptor<float> const& descriptor) {
+  return std::all_of(descriptor.values.begin(), descriptor.values.end(),
+                     [](float v) { return std::isfinite(v); });
+}
+
+// Trains the mapper for codes of the table on the descriptors and writes its
+// model file.
+void _writeModel(qor::algorithms::mapping::bitcodes::LevelHash& mapper, CodeTable const& table,
+                 std::vector<Descriptor<float>> const& descriptors, fs::path const& file) {
+  cv::theRNG().state = TRAINING_SEED;
+  mapper.setParameters(table.bits, table.bitsPerDimension);
+  mapper.train(descriptors);
+  fs::create_directories(file.parent_path());
+  mapper.write(file.string());
+}
+
+// The colour histograms' principal components and both mappers' models,
+// learnt from every view of every photo of the folder.
+void _writeCodeModels(fs::path const& base, fs::path const& photoFolder) {
   Segmenters const segmenters =
       qor::algorithms::loadPlugins<qor::algorithms::segmentation::Segmenter>(
           {"WholeImageSegmenter", "NineCellSegmenter"}, base);
   fs::path const pcaFile = base / "data" / "ColorHistogramExtractor" / "HSV_pca.yaml";
   fs::create_directories(pcaFile.parent_path());
-  qor::algorithms::fe::FeatureExtractorColorHistogram extractor;
-  extractor.setPluginParameters(_histogramParameters(pcaFile.string()));
+  qor::algorithms::fe::FeatureExtractorColorHistogram colour;
+  colour.setPluginParameters(_parameters(pcaFile.string()));
+  _configureSceneNetwork(base);
+  qor::algorithms::fe::FeatureExtractorSceneEmbedding scene;
+  scene.setNeuralNetFactory(&qor::algorithms::misc::NeuralNetFactory::instance());
+  scene.setPluginParameters(_parameters(pcaFile.string()));
+  scene.loadResources();
 
-  cv::RNG rng(PICTURE_SEED);
-  std::vector<cv::Mat> pictures;
-  cv::Mat histograms(PICTURES,
-                     qor::algorithms::fe::FeatureExtractorColorHistogram::CELLS *
-                         qor::algorithms::fe::FeatureExtractorColorHistogram::BINS,
-                     CV_32F);
-  for (int i = 0; i < PICTURES; ++i) {
-    pictures.push_back(_picture(rng));
-    auto wrapper = _segmented(pictures.back(), segmenters);
-    std::vector<float> const histogram = extractor.computeJoinedHistogram(wrapper);
-    std::copy(histogram.begin(), histogram.end(), histograms.ptr<float>(i));
+  cv::Mat histograms;
+  std::vector<Descriptor<float>> embeddings;
+  for (fs::path const& file : _photoFiles(photoFolder)) {
+    cv::Mat const photo = cv::imread(file.string(), cv::IMREAD_COLOR);
+    if (photo.empty()) throw std::runtime_error("could not read " + file.string());
+    for (cv::Mat const& view : _views(photo)) {
+      auto wrapper = _segmented(view, segmenters);
+      histograms.push_back(cv::Mat(colour.computeJoinedHistogram(wrapper)).reshape(1, 1));
+      // Skipped as the engine skips them: pictures too small for the network,
+      // and embeddings the network could not make (an all-black picture).
+      try {
+        Descriptor<float> embedding = scene.compute(wrapper).front().descriptor;
+        if (_finite(embedding)) embeddings.push_back(std::move(embedding));
+      } catch (qor::error_handling::AlgorithmsException const& e) {
+        if (e.statusCode() != qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN) throw;
+      }
+    }
   }
   cv::PCA const pca(histograms, cv::noArray(), cv::PCA::DATA_AS_ROW, PCA_COMPONENTS);
   {
@@ -130,41 +203,20 @@ void _writeHistogramModels(fs::path const& base) {
             << pca.eigenvalues;
   }
 
-  // The mapper learns on what the extractor now computes from the file.
-  extractor.loadResources();
+  // The colour mapper learns on what the extractor computes with the model
+  // as written: the histograms projected by the file's components.
   std::vector<Descriptor<float>> descriptors;
-  for (cv::Mat const& picture : pictures) {
-    auto wrapper = _segmented(picture, segmenters);
-    descriptors.push_back(extractor.compute(wrapper).front().descriptor);
-  }
-  cv::theRNG().state = TRAINING_SEED;
-  qor::algorithms::mapping::bitcodes::LevelHashITQ mapper;
-  mapper.train(descriptors);
-  fs::create_directories(base / "bitcodePlugins");
-  mapper.write((base / "bitcodePlugins" / "LevelHashMapper_ColorHistogramExtractor_C128Q4.bc.model")
-                   .string());
-}
-
-// --- placeholder scene embeddings --------------------------------------------
-
-void _writeEmbeddingModel(fs::path const& base) {
-  cv::RNG rng(EMBEDDING_SEED);
-  cv::Mat values(EMBEDDINGS, EMBEDDING_LENGTH, CV_32F);
-  rng.fill(values, cv::RNG::NORMAL, 0.0, 1.0);
-  std::vector<Descriptor<float>> descriptors;
-  for (int i = 0; i < EMBEDDINGS; ++i) {
-    std::vector<float> row(values.ptr<float>(i), values.ptr<float>(i) + EMBEDDING_LENGTH);
-    double const norm = cv::norm(values.row(i));
-    for (float& value : row) value = static_cast<float>(value / norm);
-    descriptors.emplace_back(std::move(row));
-  }
-  cv::theRNG().state = TRAINING_SEED;
-  qor::algorithms::mapping::bitcodes::LevelHashNormITQ mapper;
-  mapper.train(descriptors);
-  fs::create_directories(base / "bitcodePlugins");
-  mapper.write((base / "bitcodePlugins" /
-                "LevelHashMapperNormalized_SceneEmbeddingExtractor_C256Q4.bc.model")
-                   .string());
+  qor::algorithms::fe::matToDescriptors(
+      qor::algorithms::io::loadPCA(pcaFile.string().c_str()).project(histograms), descriptors);
+  qor::algorithms::mapping::bitcodes::LevelHashITQ colourMapper;
+  _writeModel(colourMapper, HISTOGRAM_CODES, descriptors,
+              base / "bitcodePlugins" /
+                  _modelFile("LevelHashMapper", "ColorHistogramExtractor", HISTOGRAM_CODES));
+  qor::algorithms::mapping::bitcodes::LevelHashNormITQ sceneMapper;
+  _writeModel(
+      sceneMapper, EMBEDDING_CODES, embeddings,
+      base / "bitcodePlugins" /
+          _modelFile("LevelHashMapperNormalized", "SceneEmbeddingExtractor", EMBEDDING_CODES));
 }
 
 // --- the colour-palette tagger's lookup table --------------------------------
@@ -235,16 +287,15 @@ void _writeLookupTable(fs::path const& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make-plugin-data <plug-in base folder>\n";
+  if (argc != 3) {
+    std::cerr << "usage: make-plugin-data <plug-in base folder> <photo folder>\n";
     return 2;
   }
   try {
     cv::setNumThreads(1);
     fs::path const base(argv[1]);
     _writeLookupTable(base);
-    _writeHistogramModels(base);
-    _writeEmbeddingModel(base);
+    _writeCodeModels(base, argv[2]);
   } catch (std::exception const& error) {
     std::cerr << "make-plugin-data: " << error.what() << "\n";
     return 1;

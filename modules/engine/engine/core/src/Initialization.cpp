@@ -168,8 +168,21 @@ void RequestHandler<Transaction>::initialize() {
                  _text(texts::kAddBitcodeTableFailed));
       auto& mapper = *bitcodeMappers_.at(featureType);
       addPlugin(mapper, _text(texts::kAddPluginFailed));
-      mapper.load(pluginBase + _text(texts::kMapperModelFolder) + tableName +
-                  _text(texts::kMapperModelExtension));
+      std::string const modelFile = pluginBase + _text(texts::kMapperModelFolder) + tableName +
+                                    _text(texts::kMapperModelExtension);
+      mapper.load(modelFile);
+      // Codes of another length than the table's cannot be compared with
+      // the table's distance: every distance would come out "uncomputable".
+      auto const& [mapperName, measure, tableBits, levelBits] =
+          configuration.bitcodeMapperAssignments().at(featureType);
+      if (mapper.numberOfBits() != tableBits) {
+        throw TessivException(
+            error_handling::INVALID_ARGUMENT,
+            _text(texts::kMapperModelLength) + modelFile + _text(texts::kMapperModelLengthMakes) +
+                std::to_string(mapper.numberOfBits()) + _text(texts::kMapperModelLengthTable) +
+                tableName + _text(texts::kMapperModelLengthHolds) + std::to_string(tableBits) +
+                _text(texts::kMapperModelLengthEnd));
+      }
     }
   }
 

@@ -1,10 +1,11 @@
 // A hash mapper for the engine core's tests: version 1.2. load() reads its
 // model file, whose first line is a code prefix; compute() returns that prefix
 // followed by one byte per descriptor value (the value cast to char), so a
-// stored code shows which model file was read. When the model's second line
-// is "gate <path>", every computation after the first waits while a file
-// exists at <path> (at most 30 seconds), so a test can hold a repair between
-// two photos.
+// stored code shows which model file was read. When a later line of the
+// model is "gate <path>", every computation after the first waits while a
+// file exists at <path> (at most 30 seconds), so a test can hold a repair
+// between two photos. The code length it reports is 32 bits (the length of
+// the tests' code table), or n after a line "bits <n>".
 
 #include <atomic>
 #include <fstream>
@@ -37,16 +38,20 @@ class CoreTestMapper : public qor::algorithms::mapping::bitcodes::Mapper {
     std::ifstream in(modelFile);
     if (!in) throw std::runtime_error("CoreTestMapper: no model at " + modelFile);
     std::getline(in, prefix_);
-    std::string gateLine;
-    if (std::getline(in, gateLine) && gateLine.rfind("gate ", 0) == 0) gate_ = gateLine.substr(5);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("gate ", 0) == 0) gate_ = line.substr(5);
+      if (line.rfind("bits ", 0) == 0) bits_ = static_cast<unsigned>(std::stoul(line.substr(5)));
+    }
   }
 
   void write(const std::string& /*modelFile*/) const override {}
   void setParameters(unsigned /*numberOfBits*/, unsigned /*bitsPerDimension*/) override {}
+  unsigned numberOfBits() const override { return bits_; }
 
  private:
   std::string prefix_;
   std::string gate_;
+  unsigned bits_ = 32;
   mutable std::atomic<int> calls_{0};
 };
 

@@ -49,6 +49,25 @@ TEST_F(InitializationTest, TheMapperReadsItsModelBesideThePluginsUnderTheCodeTab
   }
 }
 
+// Shipped models made codes of 32 bits for tables of 128 and 256 bits, and
+// the engine stored them, so that no code distance could be computed; a
+// model of another length than its table's is refused at start-up.
+TEST_F(InitializationTest, RefusesAMapperModelWhoseCodesDoNotFitItsTable) {
+  plugins.writeModel(kCodeTable, "P1\nbits 16");
+  try {
+    start(fullSettings());
+    ADD_FAILURE() << "started with codes of 16 bits for a table of 32";
+  } catch (error_handling::TessivException const& e) {
+    EXPECT_EQ(e.statusCode(), error_handling::INVALID_ARGUMENT);
+    EXPECT_EQ(e.description(), "RequestHandler: The mapper model " + plugins.path() +
+                                   "bitcodePlugins/" + kCodeTable +
+                                   ".bc.model makes codes of 16 bits, but its code table " +
+                                   kCodeTable + " holds codes of 32 bits.");
+  }
+  plugins.writeModel(kCodeTable, "P1\nbits 32");
+  EXPECT_NO_THROW(start(fullSettings()));
+}
+
 TEST_F(InitializationTest, WithoutBitcodesNoCodeTableIsMadeAndNoModelRead) {
   EngineSettings s = fullSettings();
   s.mapper = false;

@@ -1,7 +1,9 @@
 // The level hash model file: load and write.
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +111,15 @@ void LevelHash::load(std::string const& modelFile) {
   auto thresholds = _readRows(in, dimensions, thresholdsPerRow);
   if (!in) {
     _refuse("File " + _quoted(modelFile) + " is shorter than its header promises");
+  }
+  // A projection or threshold that is not a finite number gives every
+  // descriptor the same level in that dimension, whatever it holds.
+  for (auto const* rows : {&projection, &thresholds}) {
+    for (auto const& row : *rows) {
+      if (!std::all_of(row.begin(), row.end(), [](float v) { return std::isfinite(v); })) {
+        _refuse("File " + _quoted(modelFile) + " holds a value that is not a finite number");
+      }
+    }
   }
 
   numberOfBits_ = bits;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -243,25 +244,71 @@ TEST_F(LevelHashTest, LoadRefusesModelsThatDoNotHoldWhatTheirHeaderSays) {
   EXPECT_EQ(mapper.projection().size(), 16u);
 }
 
-TEST_F(LevelHashTest, GeneratedModelsLoadAndCodeTheirFeatures) {
-  std::string const path =
-      testing::PLUGIN_BASE +
-      "/bitcodePlugins/LevelHashMapperNormalized_SceneEmbeddingExtractor_C256Q4.bc.model";
-  std::string const content = ::qor::testing::readFile(path);
-  std::string const header = "LevelHashMapperNormalized\n#32\n#2\n#16\n#1024\n";
-  EXPECT_EQ(content.substr(0, header.size()), header);
-  EXPECT_EQ(content.size(), header.size() + 65536 + 192);
+// A projection or threshold that is not a finite number was loaded, and that
+// dimension gave every descriptor the same level.
+TEST_F(LevelHashTest, LoadRefusesValuesThatAreNotFinite) {
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  float const inf = std::numeric_limits<float>::infinity();
+  std::vector<float> projection(16 * 16, 0.0f);
+  for (int d = 0; d < 16; ++d) projection[d * 16 + d] = 1.0f;
+  std::vector<float> thresholds;
+  for (int d = 0; d < 16; ++d) thresholds.insert(thresholds.end(), {-1.0f, 0.0f, 1.0f});
+  struct BadCase {
+    bool inProjection;
+    std::size_t at;
+    float value;
+  };
+  for (BadCase const& c : {BadCase{true, 0, nan}, BadCase{true, 255, inf}, BadCase{false, 47, -inf},
+                           BadCase{false, 20, nan}}) {
+    std::vector<float> p = projection;
+    std::vector<float> t = thresholds;
+    (c.inProjection ? p : t)[c.at] = c.value;
+    std::string const path = fileWith(_model("#32\n#2\n#16\n#16\n", p, t));
+    LevelHashITQ mapper;
+    EXPECT_EQ(
+        testing::errorText([&] { mapper.load(path); }),
+        "LevelHash::load() - File \"" + path + "\" holds a value that is not a finite number.\n")
+        << c.at;
+    EXPECT_TRUE(mapper.projection().empty());
+  }
+}
 
-  auto const normalised = testing::loadPlugin<Mapper>("LevelHashMapperNormalized");
-  normalised->load(path);
-  EXPECT_EQ(normalised->compute(std::vector<float>(1024, 0.5f)).size(), 4u);
-  EXPECT_EQ(testing::errorText([&] { normalised->compute(std::vector<float>(684, 0.5f)); }),
-            "LevelHash::compute() - size mismatch - my guess: bc.model file out of date \n");
+// The generated models made codes of 32 bits, while their tables' names (and
+// the edition's assignments) say 128 and 256 bits of 4-bit levels, so every
+// code distance was "uncomputable". Each model now makes the code its table
+// names.
+TEST_F(LevelHashTest, GeneratedModelsMakeTheCodesOfTheirTables) {
+  struct GeneratedCase {
+    std::string plugin;
+    std::string table;
+    unsigned bits;
+    unsigned bitsPerDimension;
+    std::size_t descriptorLength;
+  };
+  GeneratedCase const cases[] = {
+      {"LevelHashMapper", "LevelHashMapper_ColorHistogramExtractor_C128Q4", 128, 4, 64},
+      {"LevelHashMapperNormalized", "LevelHashMapperNormalized_SceneEmbeddingExtractor_C256Q4", 256,
+       4, 1024},
+  };
+  for (GeneratedCase const& c : cases) {
+    std::string const path = testing::PLUGIN_BASE + "/bitcodePlugins/" + c.table + ".bc.model";
+    std::string const content = ::qor::testing::readFile(path);
+    unsigned const dimensions = c.bits / c.bitsPerDimension;
+    std::string const header =
+        c.plugin + "\n#" + std::to_string(c.bits) + "\n#" + std::to_string(c.bitsPerDimension) +
+        "\n#" + std::to_string(dimensions) + "\n#" + std::to_string(c.descriptorLength) + "\n";
+    EXPECT_EQ(content.substr(0, header.size()), header) << c.table;
+    EXPECT_EQ(content.size(), header.size() + dimensions * (c.descriptorLength + 15) * 4)
+        << c.table;
 
-  auto const plain = testing::loadPlugin<Mapper>("LevelHashMapper");
-  plain->load(testing::PLUGIN_BASE +
-              "/bitcodePlugins/LevelHashMapper_ColorHistogramExtractor_C128Q4.bc.model");
-  EXPECT_EQ(plain->compute(std::vector<float>(64, 0.0f)).size(), 4u);
+    auto const mapper = testing::loadPlugin<Mapper>(c.plugin);
+    mapper->load(path);
+    EXPECT_EQ(mapper->numberOfBits(), c.bits) << c.table;
+    EXPECT_EQ(mapper->compute(std::vector<float>(c.descriptorLength, 0.5f)).size(), c.bits / 8)
+        << c.table;
+    EXPECT_EQ(testing::errorText([&] { mapper->compute(std::vector<float>(684, 0.5f)); }),
+              "LevelHash::compute() - size mismatch - my guess: bc.model file out of date \n");
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class LoaderTestMapper : public qor::algorithms::mapping::bitcodes::Mapper {
   void load(const std::string& /*modelFile*/) override {}
   void write(const std::string& /*modelFile*/) const override {}
   void setParameters(unsigned /*numberOfBits*/, unsigned /*bitsPerDimension*/) override {}
+  unsigned numberOfBits() const override { return 8; }
 
  private:
   int serial_;

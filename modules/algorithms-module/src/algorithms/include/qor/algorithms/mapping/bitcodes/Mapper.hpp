@@ -30,6 +30,9 @@ class Mapper : public Module {
   virtual void write(const std::string& modelFile) const = 0;
   /// Code length in bits and bits per dimension.
   virtual void setParameters(unsigned numberOfBits, unsigned bitsPerDimension) = 0;
+  /// Length in bits of the codes compute() returns with the model in use;
+  /// the engine compares it with the code table the mapper fills.
+  virtual unsigned numberOfBits() const = 0;
 };
 
 }  // namespace qor::algorithms::mapping::bitcodes

@@ -49,8 +49,9 @@ class LevelHash : public Mapper {
   /// counts that make no code (bits per dimension outside 1 to 16, no
   /// dimension, bits not a positive multiple of 8 or too few for the
   /// dimensions); a descriptor length that is not above 0; a file shorter
-  /// than its header promises (checked before anything is allocated). A
-  /// refused file leaves the mapper as it was.
+  /// than its header promises (checked before anything is allocated); a
+  /// value that is not a finite number. A refused file leaves the mapper as
+  /// it was.
   void load(std::string const& modelFile) override;
 
   /// Writes the model, replacing the file. A file that cannot be opened is
@@ -72,7 +73,7 @@ class LevelHash : public Mapper {
   virtual void trainQuantization(std::vector<fe::Descriptor<float>> const& descriptors);
 
   unsigned codeBytes() const { return codeBytes_; }
-  unsigned numberOfBits() const { return numberOfBits_; }
+  unsigned numberOfBits() const override { return numberOfBits_; }
   unsigned bitsPerDimension() const { return bitsPerDimension_; }
   unsigned numberOfDimensions() const { return numberOfDimensions_; }
   unsigned numberOfLevels() const { return numberOfLevels_; }
