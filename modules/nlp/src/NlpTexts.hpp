@@ -37,6 +37,11 @@ inline constexpr char const* TOKENS                   = " tokens!";
 inline constexpr char const* UNDERLYING_TYPE_FLOAT    = "Underlying type must be float!";
 inline constexpr char const* UNEXPECTED_LOGITS_SHAPE  = "Seq2SeqTranslator: Unexpected shape of logits: ";
 inline constexpr char const* FOR_DECODER_POSITIONS    = " for decoder positions: ";
+inline constexpr char const* MAX_LENGTH_EXCEEDS       = "Seq2SeqTranslator: max_length ";
+inline constexpr char const* EXCEEDS_THE              = " exceeds the ";
+inline constexpr char const* POSITIONS_OF             = " positions of the input ";
+inline constexpr char const* OF_THE_ENCODER           = " of the encoder";
+inline constexpr char const* OF_THE_DECODER           = " of the decoder";
 
 // Translator folder, in the order its files are checked.
 inline constexpr char const* SOURCE_MODEL             = "source.spm";

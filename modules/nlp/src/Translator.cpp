@@ -74,6 +74,27 @@ int _argMax(std::uint8_t const* row, std::size_t count) {
   return best;
 }
 
+// The longest sequence given to a network that declares no length for its
+// id inputs: every translation allocates [1, M] tensors and may run the
+// decoder M times over all M positions.
+constexpr std::int32_t kLongestUndeclaredLength = 1024;
+
+// Refuses a maximum length longer than the network's id and mask inputs
+// take: the length it declares for them, else kLongestUndeclaredLength.
+void _checkLength(neural_net_interface::NeuralNet const& network, char const* which,
+                  std::vector<char const*> const& inputs, std::int32_t maxLength) {
+  for (char const* input : inputs) {
+    auto const shape = network.getInputShapeOf(input);
+    std::int32_t const longest =
+        shape && shape->size() == 2 && (*shape)[1] > 0 ? (*shape)[1] : kLongestUndeclaredLength;
+    if (maxLength > longest) {
+      throw std::invalid_argument(texts::MAX_LENGTH_EXCEEDS + std::to_string(maxLength) +
+                                  texts::EXCEEDS_THE + std::to_string(longest) +
+                                  texts::POSITIONS_OF + input + which);
+    }
+  }
+}
+
 }  // namespace
 
 Translator::~Translator() = default;
@@ -87,6 +108,10 @@ Seq2SeqTranslator::Seq2SeqTranslator(std::string const& sourceModelPath,
                                      std::shared_ptr<neural_net_interface::NeuralNet> decoder)
     : encoder_(std::move(encoder)), decoder_(std::move(decoder)) {
   parseConfig(configurationPath);
+  _checkLength(*encoder_, texts::OF_THE_ENCODER, {texts::INPUT_IDS, texts::ATTENTION_MASK},
+               maxLength_);
+  _checkLength(*decoder_, texts::OF_THE_DECODER, {texts::INPUT_IDS, texts::ENCODER_ATTENTION_MASK},
+               maxLength_);
   sourceTokenizer_ = std::make_shared<SentencePieceTokenizer>(sourceModelPath, vocabularyPath,
                                                               endOfSequenceTokenId_, "");
   targetTokenizer_ = std::make_shared<SentencePieceTokenizer>(

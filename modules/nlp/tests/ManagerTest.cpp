@@ -14,6 +14,7 @@
 
 #include "qor/nlp/Manager.hpp"
 #include "qor/nlp/NLP.hpp"
+#include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 #ifndef QOR_TRANSLATOR_FOLDER
@@ -72,6 +73,25 @@ TEST_F(ManagerTest, TheBuiltTranslatorReturnsGermanPromptsAsTyped) {
   EXPECT_EQ(status.message, "Input length exceeds the maximum of 256 tokens!");
   EXPECT_EQ(translation, "");
   EXPECT_EQ(destroyTranslator("de_en").code, StatusCode::SUCCESS);
+}
+
+// A max_length beyond the sequence length the networks declare was taken,
+// and every translation padded its tensors to it; such a folder is refused.
+TEST_F(ManagerTest, AMaxLengthBeyondTheNetworksIsRefused) {
+  std::string const directory = models("long");
+  fs::path const config = fs::path(directory) / "long" / "config.json";
+  std::string text = qor::testing::readFile(config);
+  std::string const declared = "\"max_length\": 256";
+  std::size_t const at = text.find(declared);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, declared.size(), "\"max_length\": 257");
+  qor::testing::writeFile(config, text);
+  auto const status = createTranslator("long", directory);
+  EXPECT_EQ(status.code, StatusCode::EXCEPTION);
+  EXPECT_EQ(status.message,
+            "Seq2SeqTranslator: max_length 257 exceeds the 256 positions of the input input_ids "
+            "of the encoder");
+  EXPECT_FALSE(registered("long"));
 }
 
 TEST_F(ManagerTest, KeysAreCreatedOnceTranslatedAndDestroyed) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,12 @@ class FakeNet : public neural_net_interface::NeuralNet {
   using Script = std::function<TensorMap(TensorMap const&, int)>;
   explicit FakeNet(Script script) : script_(std::move(script)) {}
 
+  // Declares [1, length] for every input; nothing is declared without it.
+  void declareLength(int length) { declaredLength_ = length; }
+  std::shared_ptr<Shape> getInputShapeOf(std::string const&) const override {
+    return declaredLength_ ? std::make_shared<Shape>(Shape{1, *declaredLength_}) : nullptr;
+  }
+
   neural_net_interface::InferenceEngine getInferenceEngine() const override {
     return neural_net_interface::InferenceEngine::CORE_ML;
   }
@@ -95,6 +102,7 @@ class FakeNet : public neural_net_interface::NeuralNet {
 
  private:
   Script script_;
+  std::optional<int> declaredLength_;
   mutable std::mutex mutex_;
   mutable std::vector<Call> calls_;
 };
@@ -256,6 +264,44 @@ TEST_F(TranslatorTest, RefusesTooManyIds) {
   auto const negative = make(config(-3), [](int, int hidden, int) { return _oneHot(hidden); });
   EXPECT_EQ(errorText([&] { negative->translate(""); }),
             "Input length exceeds the maximum of -3 tokens!");
+}
+
+// max_length was taken as it stood, so a configuration with a length far
+// beyond the networks' had every translation allocate and run that many
+// positions; it is bounded by the length the networks declare for their id
+// and mask inputs, or by 1024 when they declare none.
+TEST_F(TranslatorTest, MaxLengthIsBoundedByWhatTheNetworksTake) {
+  auto const copy = [](int, int hidden, int) { return _oneHot(hidden); };
+  struct LengthCase {
+    int maxLength;
+    std::optional<int> encoderLength;
+    std::optional<int> decoderLength;
+    std::string error;  // empty: made
+  };
+  std::string const prefix = "Seq2SeqTranslator: max_length ";
+  LengthCase const cases[] = {
+      {8, 8, 8, ""},
+      {6, 8, 8, ""},
+      {9, 8, 16, prefix + "9 exceeds the 8 positions of the input input_ids of the encoder"},
+      {9, 16, 8, prefix + "9 exceeds the 8 positions of the input input_ids of the decoder"},
+      {1024, std::nullopt, std::nullopt, ""},
+      {1025, std::nullopt, 2048,
+       prefix + "1025 exceeds the 1024 positions of the input input_ids of the encoder"},
+      {2147483647, 2048, 2048,
+       prefix + "2147483647 exceeds the 2048 positions of the input input_ids of the encoder"},
+  };
+  for (LengthCase const& c : cases) {
+    encoder_ = std::make_shared<FakeNet>(_copyEncoder);
+    decoder_ = std::make_shared<FakeNet>(_decoder(copy));
+    if (c.encoderLength) encoder_->declareLength(*c.encoderLength);
+    if (c.decoderLength) decoder_->declareLength(*c.decoderLength);
+    std::string const error = errorText([&] {
+      Seq2SeqTranslator const made(FOLDER + "/source.spm", FOLDER + "/target.spm",
+                                   config(c.maxLength), FOLDER + "/vocab.json",
+                                   FOLDER + "/special_tokens_map.json", encoder_, decoder_);
+    });
+    EXPECT_EQ(error, c.error.empty() ? "(nothing thrown)" : c.error) << c.maxLength;
+  }
 }
 
 TEST_F(TranslatorTest, RefusesMissingAndMalformedOutputs) {

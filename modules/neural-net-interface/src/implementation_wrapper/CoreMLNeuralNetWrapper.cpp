@@ -42,6 +42,22 @@ platform::MultiArrayDataType _multiArrayType(UnderlyingDataType type) {
   }
 }
 
+// The shape a model declares for one of its inputs; null when it declares
+// none.
+std::shared_ptr<Shape> _declaredShape(const platform::FeatureDescription& input) {
+  const auto& constraint = input.multiArrayConstraint;
+  if (!constraint || constraint->shape.empty()) return nullptr;
+  const std::vector<platform::SizeRange>* sizeRanges = nullptr;
+  const std::vector<std::vector<std::int64_t>>* enumeratedShapes = nullptr;
+  if (constraint->shapeConstraint) {
+    sizeRanges = &constraint->shapeConstraint->sizeRangeForDimension;
+    if (!constraint->shapeConstraint->enumeratedShapes.empty()) {
+      enumeratedShapes = &constraint->shapeConstraint->enumeratedShapes;
+    }
+  }
+  return _coreMLShapeToShape(constraint->shape, sizeRanges, enumeratedShapes);
+}
+
 // A multi-array over the tensor's own buffer: no copy, the tensor must stay
 // alive until the prediction has ended.
 std::shared_ptr<platform::FeatureValue> _featureValue(Tensor& tensor) {
@@ -141,19 +157,16 @@ std::shared_ptr<Shape> CoreMLNeuralNetWrapper::getInputShape() const {
   if (inputs.size() != 1) {
     throw std::runtime_error(texts::kInputShapeBadInputCount + std::to_string(inputs.size()));
   }
-  const auto& constraint = inputs.begin()->second.multiArrayConstraint;
-  if (!constraint || constraint->shape.empty()) {
-    throw std::invalid_argument(texts::kInputShapeUnknownFormat);
-  }
-  const std::vector<platform::SizeRange>* sizeRanges = nullptr;
-  const std::vector<std::vector<std::int64_t>>* enumeratedShapes = nullptr;
-  if (constraint->shapeConstraint) {
-    sizeRanges = &constraint->shapeConstraint->sizeRangeForDimension;
-    if (!constraint->shapeConstraint->enumeratedShapes.empty()) {
-      enumeratedShapes = &constraint->shapeConstraint->enumeratedShapes;
-    }
-  }
-  return _coreMLShapeToShape(constraint->shape, sizeRanges, enumeratedShapes);
+  auto shape = _declaredShape(inputs.begin()->second);
+  if (!shape) throw std::invalid_argument(texts::kInputShapeUnknownFormat);
+  return shape;
+}
+
+std::shared_ptr<Shape> CoreMLNeuralNetWrapper::getInputShapeOf(const std::string& inputName) const {
+  CoreMLUsedModel used(models_.waitAndPop(), models_);
+  const auto& inputs = used.model()->model()->modelDescription().inputDescriptionsByName;
+  const auto input = inputs.find(inputName);
+  return input == inputs.end() ? nullptr : _declaredShape(input->second);
 }
 
 std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper::forward(

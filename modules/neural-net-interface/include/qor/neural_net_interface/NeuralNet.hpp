@@ -39,6 +39,11 @@ class QOR_NEURAL_NET_INTERFACE_API NeuralNet {
   // The shape of the network's only input; dynamic dimensions are -1.
   virtual std::shared_ptr<Shape> getInputShape() const = 0;
 
+  // The shape the network declares for its input `inputName`; dynamic
+  // dimensions are -1. Null when it declares none or has no such input, and
+  // (this default) when the network cannot tell.
+  virtual std::shared_ptr<Shape> getInputShapeOf(const std::string& inputName) const;
+
   // Runs a network of one input on `input`. Returns the outputs named in
   // `outputNames` (all outputs when it is empty), keyed by name.
   virtual std::unordered_map<std::string, std::shared_ptr<Tensor>> forward(

@@ -42,6 +42,10 @@ class QOR_NLP_API Seq2SeqTranslator final : public Translator {
   // Reads the configuration and makes the source tokenizer (model, vocabulary,
   // E) and the target tokenizer (model, vocabulary, E, special tokens). The
   // errors of the JSON reader and the tokenizers propagate; nothing is made.
+  // An M beyond what the networks take is refused with std::invalid_argument
+  // "Seq2SeqTranslator: max_length <M> exceeds the <L> positions of the input
+  // <name> of the encoder" (or "decoder"): L is the length the network
+  // declares for its id or mask input, or 1024 when it declares none.
   Seq2SeqTranslator(std::string const& sourceModelPath, std::string const& targetModelPath,
                     std::string const& configurationPath, std::string const& vocabularyPath,
                     std::string const& specialTokensPath,

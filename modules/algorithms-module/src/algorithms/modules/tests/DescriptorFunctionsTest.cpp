@@ -1,6 +1,7 @@
 // Descriptor lists as matrices, vector norms and the PCA file.
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,36 @@ TEST(PcaFileTest, ReadsTheThreeMatricesAndLeavesMissingOnesEmpty) {
   EXPECT_TRUE(missing.mean.empty());
   EXPECT_TRUE(missing.eigenvalues.empty());
   EXPECT_TRUE(missing.eigenvectors.empty());
+}
+
+// A model with a value that is not a finite number was taken, and every
+// descriptor projected with it became one.
+TEST(PcaFileTest, RefusesAMatrixWithAValueThatIsNotFinite) {
+  qor::testing::TempFolder folder("pca-file");
+  std::string const file = (folder.path() / "model.yaml").string();
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  float const inf = std::numeric_limits<float>::infinity();
+  struct BadCase {
+    char const* matrix;
+    float value;
+  };
+  for (BadCase const& c :
+       {BadCase{"mean", nan}, BadCase{"eigenvalues", inf}, BadCase{"eigenvectors", -inf}}) {
+    cv::Mat eigenvalues = (cv::Mat_<float>(2, 1) << 3, 1);
+    cv::Mat mean = (cv::Mat_<float>(1, 3) << 1, 2, 3);
+    cv::Mat eigenvectors = (cv::Mat_<float>(2, 3) << 1, 0, 0, 0, 1, 0);
+    cv::Mat& bad = std::string(c.matrix) == "mean"          ? mean
+                   : std::string(c.matrix) == "eigenvalues" ? eigenvalues
+                                                            : eigenvectors;
+    bad.at<float>(0, 0) = c.value;
+    {
+      cv::FileStorage storage(file, cv::FileStorage::WRITE);
+      storage << "eigenvalues" << eigenvalues << "mean" << mean << "eigenvectors" << eigenvectors;
+    }
+    EXPECT_EQ(testing::errorText([&] { io::loadPCA(file.c_str()); }),
+              "loadPCA: " + file + " holds a value that is not a finite number")
+        << c.matrix;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tensor files, written byte by byte.
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,39 @@ TEST_F(TensorFileTest, RefusesOtherShapesAndTypes) {
             "io::_readOneEntry(): We support only float dim data in .flt files!");
   EXPECT_EQ(testing::errorText([&] { io::readTensors((folder.path() / "absent.flt").string()); }),
             "::qor::algorithms::io::readTensors(): Unable to open stream!");
+}
+
+// Reading looped until the end of the file, so a folder or a file whose
+// reads fail kept the plug-in's set-up spinning for ever.
+TEST_F(TensorFileTest, StopsAtAFolderOrAReadError) {
+  struct SourceCase {
+    std::string path;
+    std::string error;
+  };
+  SourceCase const cases[] = {
+      {folder.path().string(), "::qor::algorithms::io::readTensors(): Unable to open stream!"},
+      // Opens, but every read at its start fails.
+      {"/proc/self/mem", "::qor::algorithms::io::readTensors(): Unable to read /proc/self/mem"},
+  };
+  for (SourceCase const& c : cases) {
+    EXPECT_EQ(testing::errorText([&] { io::readTensors(c.path); }), c.error) << c.path;
+  }
+}
+
+// A value that is not a finite number was taken into the colour table, where
+// it has no index.
+TEST_F(TensorFileTest, RefusesValuesThatAreNotFinite) {
+  for (float const bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()}) {
+    std::string text = _entry("table", {3}, 2, "#float", false);
+    text.append(reinterpret_cast<char const*>(&bad), sizeof bad);
+    std::string const path = fileWith(_entry("first", {1}, 1) + text + "\n");
+    EXPECT_EQ(testing::errorText([&] { io::readTensors(path); }),
+              "io::_readOneEntry(): tensor table of " + path +
+                  " holds a value that is not a finite number")
+        << bad;
+  }
 }
 
 TEST_F(TensorFileTest, WrittenTensorsReadBack) {

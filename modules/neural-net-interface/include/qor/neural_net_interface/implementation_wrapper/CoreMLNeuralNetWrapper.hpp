@@ -47,6 +47,7 @@ class QOR_NEURAL_NET_INTERFACE_API CoreMLNeuralNetWrapper : public NeuralNet {
   std::vector<std::string> getOutputNames(const CoreMLUsedModel& model) const;
 
   std::shared_ptr<Shape> getInputShape() const override;
+  std::shared_ptr<Shape> getInputShapeOf(const std::string& inputName) const override;
 
   std::unordered_map<std::string, std::shared_ptr<Tensor>> forward(
       const std::shared_ptr<Tensor>& input,

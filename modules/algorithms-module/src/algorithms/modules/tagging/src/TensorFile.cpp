@@ -1,8 +1,11 @@
 #include "qor/algorithms/io/TensorFile.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -38,7 +41,8 @@ bool _valuesFollow(std::istream& in, std::streamoff fileSize, std::int64_t s1, s
   return position >= 0 && bytes <= fileSize - position;
 }
 
-void _readOneEntry(std::istream& in, std::streamoff fileSize, std::string const& name,
+void _readOneEntry(std::istream& in, std::streamoff fileSize, std::string const& path,
+                   std::string const& name,
                    std::map<std::string, std::vector<std::vector<cv::Mat>>>& tensors) {
   int const dimensions = _number(_line(in));
   if (dimensions > 3) {
@@ -63,6 +67,12 @@ void _readOneEntry(std::istream& in, std::streamoff fileSize, std::string const&
     if (!in) {
       throw std::runtime_error("io::_readOneEntry(): unexpected end of file");
     }
+    // A table value that is not a number, or infinite, would become an
+    // undefined index or limit in the plug-in that reads it.
+    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) {
+      throw std::runtime_error("io::_readOneEntry(): tensor " + name + " of " + path +
+                               " holds a value that is not a finite number");
+    }
     // Value t lies at (t / (s2 s3), (t / s3) mod s2) of matrix t mod s3.
     std::size_t t = 0;
     for (int i = 0; i < s1; ++i) {
@@ -78,18 +88,25 @@ void _readOneEntry(std::istream& in, std::streamoff fileSize, std::string const&
 }  // namespace
 
 std::map<std::string, std::vector<std::vector<cv::Mat>>> readTensors(std::string path) {
+  // A folder opens like a file here but reads nothing but errors.
+  std::error_code ignored;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(path, ignored)) {
     throw std::runtime_error("::qor::algorithms::io::readTensors(): Unable to open stream!");
   }
   in.seekg(0, std::ios::end);
   std::streamoff const fileSize = in.tellg();
   in.seekg(0, std::ios::beg);
   std::map<std::string, std::vector<std::vector<cv::Mat>>> tensors;
-  while (!in.eof()) {
-    std::string const nameLine = _line(in);
+  std::string nameLine;
+  while (std::getline(in, nameLine)) {
     if (nameLine.empty()) continue;
-    _readOneEntry(in, fileSize, nameLine.substr(1), tensors);
+    _readOneEntry(in, fileSize, path, nameLine.substr(1), tensors);
+  }
+  // The loop ends at the end of the file or on a read error, which must not
+  // pass for an end.
+  if (in.bad() || !in.eof()) {
+    throw std::runtime_error("::qor::algorithms::io::readTensors(): Unable to read " + path);
   }
   return tensors;
 }

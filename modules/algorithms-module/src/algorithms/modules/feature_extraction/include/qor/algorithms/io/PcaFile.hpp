@@ -8,10 +8,12 @@
 
 namespace qor::algorithms::io {
 
-/// The model in the file at `path`. Reports nothing itself: a file that
-/// cannot be opened, or a missing node, leaves the matrices concerned empty
-/// for the caller to judge; a document OpenCV cannot parse makes it throw
-/// cv::Exception. Safe from any number of threads.
+/// The model in the file at `path`. A file that cannot be opened, or a
+/// missing node, leaves the matrices concerned empty for the caller to judge;
+/// a document OpenCV cannot parse makes it throw cv::Exception; a matrix with
+/// a value that is not a finite number throws std::runtime_error "loadPCA:
+/// <path> holds a value that is not a finite number". Safe from any number
+/// of threads.
 cv::PCA loadPCA(char const* path);
 
 }  // namespace qor::algorithms::io

@@ -23,11 +23,14 @@ namespace qor::algorithms::io {
 /// last entry: accepted.
 ///
 /// std::runtime_error: "::qor::algorithms::io::readTensors(): Unable to open
-/// stream!", "io::_readOneEntry(): We support only 1, 2 and 3 dim data in
-/// .flt files!", "io::_readOneEntry(): We support only float dim data in
-/// .flt files!", and "io::_readOneEntry(): unexpected end of file" when the
-/// file ends before an entry's values do (checked before they are
-/// allocated). A dimension or size line without a number throws as
+/// stream!" (also for a folder), "::qor::algorithms::io::readTensors():
+/// Unable to read <path>" when reading fails before the end of the file,
+/// "io::_readOneEntry(): We support only 1, 2 and 3 dim data in .flt
+/// files!", "io::_readOneEntry(): We support only float dim data in .flt
+/// files!", "io::_readOneEntry(): unexpected end of file" when the file ends
+/// before an entry's values do (checked before they are allocated), and
+/// "io::_readOneEntry(): tensor <name> of <path> holds a value that is not a
+/// finite number". A dimension or size line without a number throws as
 /// std::stoi. Safe from any number of threads.
 std::map<std::string, std::vector<std::vector<cv::Mat>>> readTensors(std::string path);
 
