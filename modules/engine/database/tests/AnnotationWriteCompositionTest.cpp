@@ -1,7 +1,9 @@
 // Annotation writes run through the real transaction against a new database:
 // each changes exactly the rows it should.
 
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,25 @@ TEST_F(AnnotationWriteCompositionTest, RelationsByTaggerAndByUser) {
   EXPECT_EQ(relations(), (Rows{"1|dog|Custom|1.0", "2|dog|Tagger|0.25"}));
   EXPECT_EQ(db().rows("SELECT image_id, region_id, plugin_id FROM images_annotations_attachments"),
             Rows{"1|1|3"});
+}
+
+// A tag's confidence was written into the statement as text, where a NaN
+// read as a column name; it is bound as a number and must be finite.
+TEST_F(AnnotationWriteCompositionTest, ConfidencesAreBoundAndMustBeFinite) {
+  PluginVersion const plugin{"Tagger", {2, 0}};
+  write(AddAnnotationOperation("dog", plugin));
+  auto const relation = [&](float confidence) {
+    return AddOrUpdateAnnotationRelationOperation(RegisteredImage(std::string("file:///b.jpg")),
+                                                  "dog", plugin, 1, confidence, false);
+  };
+  for (auto const& query : compose(relation(0.123456789f)).queries) {
+    EXPECT_EQ(std::get<0>(query).find("0.123"), std::string::npos) << std::get<0>(query);
+  }
+  expectInvalidArgument([&] { run(relation(std::numeric_limits<float>::quiet_NaN())); },
+                        "QueryComposer: confidence is not a finite number: nan");
+  EXPECT_EQ(relations(), Rows{});
+  write(relation(0.123456789f));
+  EXPECT_EQ(relations(), Rows{"2|dog|Tagger|0.123457"});
 }
 
 // Renaming a custom annotation replaced every occurrence of the old text in

@@ -3,7 +3,9 @@
 // completion yields to the user's own annotation decisions, and that a
 // refused composition writes nothing.
 
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,35 @@ TEST_F(ImageRegistrationCompositionTest, RegistrationWritesEveryRowOfThePhoto) {
   EXPECT_EQ(value("SELECT count(*) FROM annotations_plugins_relations"), "2");
   EXPECT_EQ(value("SELECT hex(thumbnail_data) FROM thumbnails WHERE image_id = 1"), "4A5047");
   EXPECT_EQ(rows("SELECT file_uri FROM error_images"), std::vector<std::string>{"file:///b.jpg"});
+}
+
+// Confidences were written into the statements as text, so a NaN became
+// "-nan", which SQLite read as a column name, and the photo's whole
+// registration failed. They are bound as numbers; one that is not a finite
+// number is refused before anything is written.
+TEST_F(ImageRegistrationCompositionTest, ConfidencesAreBoundAndMustBeFinite) {
+  auto const tagged = [](float confidence) {
+    return addImage("file:///a.jpg", {{1, face("r")}},
+                    {{1, {TaggingResult("dog", confidence, "SceneTagger")}}});
+  };
+  for (auto const& query : compose(tagged(0.123456789F)).queries) {
+    EXPECT_EQ(std::get<0>(query).find("0.123"), std::string::npos) << std::get<0>(query);
+  }
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  float const inf = std::numeric_limits<float>::infinity();
+  struct BadCase {
+    float confidence;
+    std::string text;
+  };
+  for (BadCase const& c :
+       {BadCase{nan, "nan"}, BadCase{-nan, "-nan"}, BadCase{inf, "inf"}, BadCase{-inf, "-inf"}}) {
+    expectInvalidArgument([&] { run(tagged(c.confidence)); },
+                          "QueryComposer: confidence is not a finite number: " + c.text);
+  }
+  EXPECT_EQ(value("SELECT count(*) FROM images"), "0");
+  write(tagged(0.123456789F));
+  EXPECT_EQ(value("SELECT typeof(confidence) || ' ' || confidence FROM annotation_relations"),
+            "real 0.123457");
 }
 
 TEST_F(ImageRegistrationCompositionTest, MinimalRegistrationIsFourStatements) {

@@ -2,7 +2,9 @@
 // taggers, extractors continuing from a tagger, in that order.
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,10 @@ void _addRegion(ImageWrapper::RegionPointer const& region,
                                 algorithms::segmentation::serializeImageRegion(region));
 }
 
+bool _allFinite(std::vector<float> const& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 // The tagger of the first assignment (in key order) that lists the extractor
 // and whose tagger is selected; empty when none.
 std::string _feedingTagger(std::string const& extractor, Assignments const& taggerFeatures,
@@ -76,6 +82,10 @@ void RequestHandler<Transaction>::processImage(
   bool const bitcodes = utility::Configuration::instance().bitcodesEnabled();
   std::map<std::string, Descriptors> descriptorsByFeature;
   std::map<std::string, std::vector<LocalizedIntermediateResult>> intermediatesByTagger;
+  // The plug-ins that gave a value that is not a finite number (a network on
+  // an all-black photo, say): that tag or descriptor is left out, the rest of
+  // the photo is stored, and one line names them.
+  std::set<std::string> nonFinite;
 
   // Each result on its region, with its code when the feature has a mapper.
   auto const store = [&](std::string const& extractor, Descriptors const& results,
@@ -84,6 +94,10 @@ void RequestHandler<Transaction>::processImage(
     bool const maps = bitcodes && mapper != bitcodeMappers_.end();
     for (auto const& result : results) {
       if (result.descriptor.values.empty()) continue;
+      if (!_allFinite(result.descriptor.values)) {
+        nonFinite.insert(extractor);
+        continue;
+      }
       auto const region = regionFeaturesMap.find(result.regionIndex);
       if (region == regionFeaturesMap.end()) _throwUnknownRegion(extractor);
       region->second.addFeatureResult(FeatureResult(extractor, result.descriptor.values));
@@ -102,8 +116,13 @@ void RequestHandler<Transaction>::processImage(
                            std::vector<LocalizedAnnotationResult> const& results) {
     for (auto const& [regionIndex, annotations] : results) {
       auto& entry = taggingResultMap[regionIndex];
-      for (auto const& [name, confidence] : annotations)
-        entry.emplace_back(name, confidence, tagger);
+      for (auto const& [name, confidence] : annotations) {
+        if (std::isfinite(confidence)) {
+          entry.emplace_back(name, confidence, tagger);
+        } else {
+          nonFinite.insert(tagger);
+        }
+      }
     }
   };
 
@@ -199,6 +218,16 @@ void RequestHandler<Transaction>::processImage(
       continue;
     }
     processedPlugins.push_back(name);
+  }
+
+  if (!nonFinite.empty()) {
+    std::string names;
+    for (std::string const& name : nonFinite) {
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    // An error line: the engine's log file keeps no other kind.
+    logging::log(std::string(texts::kProcessImage) + std::string(texts::kNonFiniteLeftOut) + names,
+                 texts::kLogStream, 0, logging::LogMsgType::Error);
   }
 }
 

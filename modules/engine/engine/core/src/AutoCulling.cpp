@@ -1,6 +1,7 @@
 #include "AutoCulling.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,7 @@ std::pair<NameValues, NameValues> determineAnnotationMinMax(
     auto const found = tags.find(key);
     if (found == tags.end()) continue;
     for (auto const& [name, confidence] : found->second) {
+      if (!std::isfinite(confidence)) continue;
       auto const [low, newLow] = minimum.try_emplace(name, confidence);
       if (!newLow && confidence < low->second) low->second = confidence;
       auto const [high, newHigh] = maximum.try_emplace(name, confidence);
@@ -60,6 +62,8 @@ std::unordered_map<Key, float, Hash> determineScores(
     auto const found = tags.find(key);
     if (found == tags.end()) continue;
     for (auto const& [name, confidence] : found->second) {
+      // Ignored as in the ranges: such a tag says nothing about the photo.
+      if (!std::isfinite(confidence)) continue;
       float const low = minimum.find(name)->second;
       float const range = maximum.find(name)->second - low;
       // A range of 0 or NaN says nothing about the name: it rescales to 0.

@@ -40,8 +40,9 @@ namespace qor::tessiv::engine {
 // --- Scores ---------------------------------------------------------------
 
 // (smallest, largest) confidence per annotation name over the tags of the
-// listed keys the map holds; keys it lacks are skipped. Both maps hold the
-// same names. Instantiated for file URIs and for (file URI, region id).
+// listed keys the map holds; keys it lacks are skipped, and so are
+// confidences that are not finite numbers. Both maps hold the same names.
+// Instantiated for file URIs and for (file URI, region id).
 template <class Key, class Hash>
 std::pair<culling::NameValues, culling::NameValues> determineAnnotationMinMax(
     std::vector<Key> const& keys, std::unordered_map<Key, culling::Tags, Hash> const& tags);
@@ -49,7 +50,8 @@ std::pair<culling::NameValues, culling::NameValues> determineAnnotationMinMax(
 // The score of every listed key with at least one tag: the sum of its
 // rescaled confidences divided by (its number of tags) x N, N being the
 // number of distinct names among the listed keys. A name whose confidences
-// span no range (or a NaN one) rescales to 0. A key listed twice counts twice.
+// span no range rescales to 0. A confidence that is not a finite number is
+// ignored, as if the tag were absent. A key listed twice counts twice.
 template <class Key, class Hash>
 std::unordered_map<Key, float, Hash> determineScores(
     std::vector<Key> const& keys, std::unordered_map<Key, culling::Tags, Hash> const& tags);

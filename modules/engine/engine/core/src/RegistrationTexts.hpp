@@ -19,6 +19,7 @@ inline constexpr std::string_view kWithFeaturesFrom           = " with features 
 inline constexpr std::string_view kMissingPrecalculated       = ": missing precalculated features from ";
 inline constexpr std::string_view kUnknownRegionDescriptor    = "RequestHandler: processImage: Tried to add descriptor ";
 inline constexpr std::string_view kUnknownRegionDescriptorEnd = " for an unknown region";
+inline constexpr std::string_view kNonFiniteLeftOut           = "left out values that are not finite numbers from ";
 
 // Loading a photo for analysis.
 inline constexpr std::string_view kThumbnailExtension         = ".jpg";

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -59,12 +60,24 @@ inline std::istringstream standInNumbers(std::string const& text) {
   return in;
 }
 
+// A number, or "nan", "inf" and "-inf" for the values a network gives when
+// it breaks down; 0 for anything else.
+inline float standInNumber(std::string const& text) {
+  if (text == "nan") return std::numeric_limits<float>::quiet_NaN();
+  if (text == "inf") return std::numeric_limits<float>::infinity();
+  if (text == "-inf") return -std::numeric_limits<float>::infinity();
+  float value = 0.0F;
+  standInNumbers(text) >> value;
+  return value;
+}
+
 // The numbers of `text` separated by blanks, those of `fallback` when `text`
 // is empty.
 inline std::vector<float> standInValues(std::string const& text, char const* fallback) {
-  auto in = standInNumbers(text.empty() ? std::string(fallback) : text);
   std::vector<float> values;
-  for (float value = 0.0F; in >> value;) values.push_back(value);
+  for (std::string const& number : standInSplit(text.empty() ? fallback : text, ' ')) {
+    values.push_back(standInNumber(number));
+  }
   return values;
 }
 
@@ -74,9 +87,7 @@ inline std::vector<qor::algorithms::tagging::AnnotationResult> standInTags(
   std::vector<qor::algorithms::tagging::AnnotationResult> tags;
   for (std::string const& pair : standInSplit(text, ',')) {
     std::size_t const colon = pair.find(':');
-    float confidence = 0.0F;
-    standInNumbers(pair.substr(colon + 1)) >> confidence;
-    tags.emplace_back(pair.substr(0, colon), confidence);
+    tags.emplace_back(pair.substr(0, colon), standInNumber(pair.substr(colon + 1)));
   }
   return tags;
 }

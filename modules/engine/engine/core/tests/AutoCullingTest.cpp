@@ -56,11 +56,34 @@ TEST(CullingScoresTest, RangesWithoutSpreadAndEmptyTagListsAddNothing) {
                           {"E", {}}};
   Scores const scores = determineScores<std::string>({"A", "B", "E"}, tags);
   EXPECT_EQ(scores, (Scores{{"A", 0.25F}, {"B", 0.0F}}));
-  // NaN confidences rescale to 0 rather than poisoning the score.
+}
+
+// A NaN confidence that came first fixed its name's range at NaN, so every
+// photo's confidence of that name rescaled to 0; one that came later made its
+// photo's score NaN, which the ranking cannot sort. Confidences that are not
+// finite numbers are ignored, as if the tag were absent.
+TEST(CullingScoresTest, ConfidencesThatAreNotFiniteAreIgnored) {
   float const nan = std::numeric_limits<float>::quiet_NaN();
-  Scores const withNan = determineScores<std::string>(
-      {"A", "B"}, ImageTags{{"A", {{"x", nan}}}, {"B", {{"x", 1.0F}}}});
-  EXPECT_EQ(withNan, (Scores{{"A", 0.0F}, {"B", 0.0F}}));
+  float const inf = std::numeric_limits<float>::infinity();
+  struct IgnoredCase {
+    char const* what;
+    ImageTags tags;
+    Scores expected;
+  };
+  IgnoredCase const cases[] = {
+      {"NaN first",
+       {{"A", {{"x", nan}}}, {"B", {{"x", 1.0F}}}, {"C", {{"x", 0.5F}}}, {"D", {{"x", 0.75F}}}},
+       {{"B", 1.0F}, {"C", 0.0F}, {"D", 0.5F}}},
+      {"NaN later",
+       {{"A", {{"x", 0.0F}}}, {"B", {{"x", 1.0F}}}, {"C", {{"x", nan}, {"y", 0.2F}}}},
+       {{"A", 0.0F}, {"B", 0.5F}, {"C", 0.0F}}},
+      {"infinities",
+       {{"A", {{"x", inf}}}, {"B", {{"x", 1.0F}}}, {"C", {{"x", -inf}}}, {"D", {{"x", 0.0F}}}},
+       {{"B", 1.0F}, {"D", 0.0F}}},
+  };
+  for (IgnoredCase const& c : cases) {
+    EXPECT_EQ(determineScores<std::string>({"A", "B", "C", "D"}, c.tags), c.expected) << c.what;
+  }
 }
 
 TEST(CullingScoresTest, FaceScoreIsTheMeanOverTheCombinationsCollections) {

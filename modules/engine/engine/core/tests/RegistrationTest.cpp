@@ -222,6 +222,38 @@ TEST_F(RegistrationTest, RenamingAndMovingKeepTheFileNames) {
             (std::vector<std::string>{"file:///b/1.jpg", "file:///b/2.jpg"}));
 }
 
+// A network's NaN confidence (the appeal rating of an all-black photo) was
+// written into the SQL text as "-nan", and the whole registration of the
+// photo rolled back; a value that is not a finite number is left out with its
+// tag or descriptor, named in one log line, and the photo registers.
+TEST_F(RegistrationTest, ValuesThatAreNotFiniteAreLeftOutAndThePhotoRegisters) {
+  EngineSettings s = settings();
+  s.segmenters = {"WholeImageSegmenter"};
+  s.featureTypes = {"SceneEmbeddingExtractor", "ColorHistogramExtractor"};
+  s.automatedTaggers = {"AppealTagger", "BrightnessTagger", "PictureTraitTagger"};
+  s.minimumImageDimension = 50;
+  s.pluginParameters = {{"AppealTagger", {{"TAGS", "image_aesthetics:nan"}}},
+                        {"BrightnessTagger", {{"TAGS", "underexposed:0.9,overexposed:inf"}}},
+                        {"PictureTraitTagger", {{"TAGS", "dark:-inf"}}},
+                        {"SceneEmbeddingExtractor", {{"DESCRIPTOR", "0.5 nan 0 0"}}}};
+  start(s);
+  LogCapture log;
+  std::string const uri = photo("black.jpg", 300, 200);
+  engine::Status const status = registerOne(uri);
+  EXPECT_EQ(status.statusCode, 0U) << status.description;
+  EXPECT_EQ(rows("SELECT annotation || ' ' || confidence FROM annotation_relations JOIN "
+                 "annotations ON annotations.id = annotation_id"),
+            std::vector<std::string>{"underexposed 0.9"});
+  EXPECT_EQ(count("FROM SceneEmbeddingExtractor_descriptors"), "0");
+  EXPECT_EQ(count("FROM ColorHistogramExtractor_descriptors"), "1");
+  std::string const line =
+      "RequestHandler: processImage: left out values that are not finite numbers from "
+      "AppealTagger, BrightnessTagger, PictureTraitTagger, SceneEmbeddingExtractor\n";
+  std::string const text = log.text();
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line), text.rfind(line)) << "logged once for the photo";
+}
+
 // Rotation handed the turned faces their descriptors but not their codes,
 // because the list of code tables stayed empty: rotated faces dropped out of
 // code-based face search.

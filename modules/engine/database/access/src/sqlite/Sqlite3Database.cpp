@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
@@ -348,6 +349,12 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
       logDebug(_str(texts::kBindBlob) + std::to_string(number) + _str(texts::kBindWith) +
                std::to_string(bytes.size()) + _str(texts::kBindBytes));
       code = sqlite3_bind_blob(stmt, number, data, size, SQLITE_STATIC);
+    } else if (kind == QueryParameterDataType::real && bytes.size() == sizeof(double)) {
+      double value = 0.0;
+      std::memcpy(&value, bytes.data(), sizeof value);
+      logDebug(_str(texts::kBindReal) + std::to_string(number) + ": " +
+               independent::generalText(value, 17));
+      code = sqlite3_bind_double(stmt, number, value);
     } else {
       throw TessivException(StatusCodes::INVALID_ARGUMENT, _str(texts::kBufferTypeNotImplemented));
     }

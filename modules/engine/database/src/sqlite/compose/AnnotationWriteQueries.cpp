@@ -142,11 +142,15 @@ TransactionQueries QueryComposer::composeQuery(
       "(" +
           std::string(kSelectAnnotationId) + "), (" + plugin + ") );",
       _only(parameters, 1));
+  QueryParameters withConfidence = parameters;
+  int confidenceIndex = index;
+  std::string const confidence =
+      confidenceParameter(operation.confidence(), withConfidence, confidenceIndex);
   queries.queries.emplace_back(
       " INSERT OR REPLACE INTO annotation_relations (image_id, region_id, annotation_id, "
       "plugin_id, confidence)" +
-          values + ", " + confidenceText(operation.confidence()) + ");",
-      parameters);
+          values + ", " + confidence + ");",
+      std::move(withConfidence));
   if (operation.addToAnnotationAttachments()) {
     queries.queries.emplace_back(
         " INSERT INTO images_annotations_attachments (image_id, region_id, annotation_id, "

@@ -1,6 +1,7 @@
 #include "ClauseBuilders.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "../../operations/InvalidArgument.hpp"
 #include "ComposerRefusals.hpp"
@@ -165,7 +166,17 @@ std::string createQuerySelectImageIds(RegisteredImageRefs const& images,
   return _selectImageIds(images, parameters, index);
 }
 
-std::string confidenceText(float confidence) { return independent::generalText(confidence); }
+std::string confidenceParameter(float confidence, QueryParameters& parameters, int& index) {
+  if (!std::isfinite(confidence)) {
+    throwInvalidArgument(std::string(texts::kConfidenceNotFinite) +
+                         independent::generalText(confidence));
+  }
+  double const stored = independent::readDouble(independent::generalText(confidence));
+  char const* begin = reinterpret_cast<char const*>(&stored);
+  return bindParameter(
+      QueryParameter(std::vector<char>(begin, begin + sizeof stored), QueryParameterDataType::real),
+      parameters, index);
+}
 
 std::string distanceLimitParameter(float limit, QueryParameters& parameters, int& index) {
   return "CAST(" +

@@ -139,9 +139,11 @@ std::vector<std::vector<std::reference_wrapper<T const>>> _createSubsets(
   return subsets;
 }
 
-// A confidence as SQL text: six significant digits and '.' as the decimal
-// point whatever the process locale (0.5, 0.123457, 1e-05).
-std::string confidenceText(float confidence);
+// A confidence as a bound REAL, rounded to six significant digits as
+// confidences have always been stored (0.5, 0.123457, 1e-05), so values
+// stored by every release compare alike. A value that is not a finite number
+// (SQLite would store it as NULL) throws TessivException 100. Returns "?N".
+std::string confidenceParameter(float confidence, QueryParameters& parameters, int& index);
 
 // A distance limit as a bound parameter: the limit's text with six decimals
 // (0.300000), bound as text and turned into a REAL by SQLite itself, so the

@@ -25,6 +25,9 @@ inline constexpr std::string_view kUnknownRegionSegmenter   = "QueryComposer _cr
 inline constexpr std::string_view kUnknownTagger            = "QueryComposer _createAddUpdateOrCompleteImageQueries: taggingResult.tagger unknown: ";
 inline constexpr std::string_view kUnknownExtraSegmenter    = "QueryComposer _createAddUpdateOrCompleteImageQueries: regionInfo.segmenterType() unknown: ";
 
+// A confidence that is not a finite number, followed by it.
+inline constexpr std::string_view kConfidenceNotFinite      = "QueryComposer: confidence is not a finite number: ";
+
 // Keyword expressions.
 inline constexpr std::string_view kEmptyTerm                = "QueryComposer buildTermString: Empty AnnotationTerm";
 inline constexpr std::string_view kTermKindUnknown          = "QueryComposer buildTermString: Not implemented for given AnnotationTerm";

@@ -66,8 +66,10 @@ SubQuery _insertRegion(RegionInfo const& region) {
 
 void _appendTag(TransactionQueries& queries, bool respectUserAnnotations, TaggingResult const& tag,
                 PluginIdQueries const& pluginIds) {
-  std::string const confidence = confidenceText(tag.confidence);
   QueryParameter const annotation = _createQueryParameter(tag.annotation);
+  QueryParameters relateParameters{{1, annotation}};
+  int relateIndex = 1;
+  std::string const confidence = confidenceParameter(tag.confidence, relateParameters, relateIndex);
   queries.queries.push_back(_createQuery(
       "INSERT INTO annotations (annotation) SELECT ?1 WHERE NOT EXISTS ( SELECT 1 FROM "
       "annotations WHERE annotation = ?1 );",
@@ -89,7 +91,7 @@ void _appendTag(TransactionQueries& queries, bool respectUserAnnotations, Taggin
       "?1) as filtered_annotations JOIN (" +
       tagger + ") as filtered_plugins ";
   if (respectUserAnnotations) relate += " WHERE" + kNoUserDecision;
-  queries.queries.push_back(_createQuery(relate, annotation));
+  queries.queries.emplace_back(relate, std::move(relateParameters));
 }
 
 }  // namespace

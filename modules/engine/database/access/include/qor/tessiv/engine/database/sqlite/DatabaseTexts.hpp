@@ -65,6 +65,7 @@ inline constexpr std::string_view kRows                     = " rows";
 // Sub-query execution.
 inline constexpr std::string_view kBindText                 = "Sqlite3Database bind text parameter ";
 inline constexpr std::string_view kBindBlob                 = "Sqlite3Database bind blob parameter ";
+inline constexpr std::string_view kBindReal                 = "Sqlite3Database bind real parameter ";
 inline constexpr std::string_view kBindWith                 = " with ";
 inline constexpr std::string_view kBindBytes                = " bytes";
 inline constexpr std::string_view kBufferTypeNotImplemented = "Sqlite3Database::executeSubQuery: buffer data type not implemented";

@@ -18,6 +18,7 @@ namespace qor::tessiv::engine::database::sqlite {
 enum QueryParameterDataType : std::uint32_t {
   blob = 1,  // a BLOB of exactly the given bytes
   text = 2,  // a TEXT of exactly the given bytes (UTF-8, no terminating NUL)
+  real = 3,  // a REAL: the 8 bytes of a double as they lie in memory
 };
 
 // (value bytes, kind).
