@@ -38,6 +38,9 @@ class BrightnessTaggerTest : public ::testing::Test {
       testing::loadPlugin<tagging::Tagger>("BrightnessTagger");
 };
 
+// The bright share was weighted by 1 - mean / 128 like the dark one, which is
+// negative for every photo brighter than mid grey, so no photo was ever tagged
+// "overexposed"; it is weighted by the mirror, mean / 128 - 1, at least 0.
 TEST_F(BrightnessTaggerTest, TagsLargeBlackAndWhiteAreasWeightedByTheMean) {
   struct ExposureCase {
     char const* what;
@@ -48,12 +51,18 @@ TEST_F(BrightnessTaggerTest, TagsLargeBlackAndWhiteAreasWeightedByTheMean) {
   for (int y = 0; y < specks.rows; y += 2) {
     for (int x = y % 4; x < specks.cols; x += 4) specks.at<std::uint8_t>(y, x) = 255;
   }
+  // A bright photo whose left 30 % is blown out: mean 0.3 x 255 + 0.7 x 180.
+  cv::Mat blownOut(480, 640, CV_8UC1, cv::Scalar(180));
+  blownOut.colRange(0, 192).setTo(255);
+  float const blownOutMean = 0.3f * 255.0f + 0.7f * 180.0f;
   // clang-format off
   ExposureCase const cases[] = {
       {"black",                       cv::Mat(600, 800, CV_8UC3, cv::Scalar::all(0)), {{"underexposed", 1.0f}}},
-      {"a white fifth at mean 60",    _whiteFifth(11), {{"overexposed", 0.2f * (1.0f - 60.0f / 128.0f)}}},
+      {"a white fifth at mean 60",    _whiteFifth(11), {}},
       {"a white fifth at mean 100",   _whiteFifth(61), {}},
-      {"brighter than mid grey",      cv::Mat(480, 640, CV_8UC1, cv::Scalar(255)), {}},
+      {"white",                       cv::Mat(480, 640, CV_8UC1, cv::Scalar(255)), {{"overexposed", 255.0f / 128.0f - 1.0f}}},
+      {"blown out at mean 202.5",     blownOut, {{"overexposed", 0.3f * (blownOutMean / 128.0f - 1.0f)}}},
+      {"light grey, nothing clipped", cv::Mat(480, 640, CV_8UC1, cv::Scalar(230)), {}},
       {"isolated white pixels",       specks, {}},
   };
   // clang-format on

@@ -1,5 +1,6 @@
 #include "TaggerExposure.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <boost/dll/alias.hpp>
@@ -58,10 +59,14 @@ std::vector<LocalizedAnnotationResult> TaggerExposure::annotate(
   int const brightCount = _openedCount(bright);
   float const pixels = static_cast<float>(grey.total());
   double const mean = cv::mean(grey)[0];
-  // Negative for photos brighter than mid grey: they get neither tag.
-  float const weight = 1.0f + static_cast<float>(mean * WEIGHT_PER_GREY_LEVEL);
-  float const darkShare = static_cast<float>(darkCount) / pixels * weight;
-  float const brightShare = static_cast<float>(brightCount) / pixels * weight;
+  // The dark share counts more the darker the photo is on the whole, 1 - mean
+  // / 128 (negative, so never emitted, above mid grey); the bright share by
+  // the mirror of that weight, mean / 128 - 1 and at least 0, so that blown
+  // whites count in a bright photo and not in a dark one.
+  float const darkWeight = 1.0f + static_cast<float>(mean * WEIGHT_PER_GREY_LEVEL);
+  float const brightWeight = std::max(0.0f, -darkWeight);
+  float const darkShare = static_cast<float>(darkCount) / pixels * darkWeight;
+  float const brightShare = static_cast<float>(brightCount) / pixels * brightWeight;
 
   utility::ScoreList scores;
   if (darkShare >= EMISSION_THRESHOLD) scores.emplace_back(DARK_INDEX, darkShare);

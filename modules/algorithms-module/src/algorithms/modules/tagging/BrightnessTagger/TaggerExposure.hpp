@@ -9,9 +9,10 @@ namespace qor::algorithms::tagging {
 /// The tagger plug-in "BrightnessTagger", version 1.0. On a grey copy of the
 /// photo at most 640 pixels on its longer side it measures the shares of
 /// black (<= 5) and white (255) pixels left after a 3 x 3 opening, weights
-/// both by 1 - mean / 128 and scores node 0 (dark) and node 1 (bright) of
-/// its vocabulary when the weighted share reaches 0.1. annotate is const
-/// and serves several threads at once.
+/// the black share by 1 - mean / 128 and the white share by mean / 128 - 1
+/// (at least 0), and scores node 0 (dark) and node 1 (bright) of its
+/// vocabulary when the weighted share reaches 0.1. annotate is const and
+/// serves several threads at once.
 class TaggerExposure : public VocabularyTagger {
  public:
   TaggerExposure();
