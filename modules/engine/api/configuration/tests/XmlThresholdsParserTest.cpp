@@ -179,12 +179,12 @@ TEST_F(XmlThresholdsParserTest, LineBreakInsideATagIsWhiteSpace) {
 }
 
 TEST_F(XmlThresholdsParserTest, ProgramDataFilesParseAndAnswerEveryQuery) {
-  // The face identity limits of the trained network are measured squared
-  // distances; the others are placeholders.
+  // The face identity limits of the trained network and the colour limits
+  // are measured squared distances; the others are placeholders.
   // clang-format off
   std::vector<std::pair<char const*, float>> const files = {
     {"SceneEmbeddingExtractor/thresholds.xml",  0.8f},
-    {"ColorHistogramExtractor/thresholds.xml",  0.8f},
+    {"ColorHistogramExtractor/thresholds.xml",  0.012f},
     {"FaceIdentityExtractor/thresholds.xml",    0.8f},
     {"FaceIdentityExtractor/thresholds_zk.xml", 0.25f},
   };
@@ -193,11 +193,20 @@ TEST_F(XmlThresholdsParserTest, ProgramDataFilesParseAndAnswerEveryQuery) {
     SCOPED_TRACE(name);
     FeatureThresholds const t = parser_.parse(std::string(QOR_PROGRAM_DATA_DIR) + "/" + name);
     for (Engine engine : {Engine::INTEL, Engine::CORE_ML, Engine::ONNX_RUNTIME}) {
+      // Three levels each, restrictive below default below loose, so that
+      // every limit converts to the normalised scale and back.
+      auto const expectGraded = [](auto const& limits) {
+        ASSERT_EQ(limits.size(), 3u);
+        EXPECT_LT(0.0f, limits.at(DistanceLimitLevel::RESTRICTIVE));
+        EXPECT_LT(limits.at(DistanceLimitLevel::RESTRICTIVE),
+                  limits.at(DistanceLimitLevel::DEFAULT));
+        EXPECT_LT(limits.at(DistanceLimitLevel::DEFAULT), limits.at(DistanceLimitLevel::LOOSE));
+      };
       for (bool bitcodes : {false, true}) {
-        EXPECT_EQ(t.getRetrievalDistanceLimits(engine, bitcodes).size(), 3u);
-        EXPECT_EQ(t.getTextRetrievalDistanceLimits(engine, bitcodes).size(), 3u);
+        expectGraded(t.getRetrievalDistanceLimits(engine, bitcodes));
+        expectGraded(t.getTextRetrievalDistanceLimits(engine, bitcodes));
       }
-      EXPECT_EQ(t.getClusteringDistanceLimits(engine).size(), 3u);
+      expectGraded(t.getClusteringDistanceLimits(engine));
       EXPECT_GT(t.getRetrievalReSortThreshold(engine), 0.0f);
     }
     EXPECT_EQ(t.getRetrievalDistanceLimits(Engine::CORE_ML, false).at(DistanceLimitLevel::DEFAULT),
