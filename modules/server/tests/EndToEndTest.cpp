@@ -158,23 +158,6 @@ void _writeConfiguration(Request& request) {
   request.u8(1).u32(1).f32(0.f);  // smart selection amounts
 }
 
-// The state of an engine task (type 35) in `value`; a failure when the
-// answer is not a whole AsyncTaskStatusResponse with a progress of at most
-// 100, or when the task was canceled.
-::testing::AssertionResult _taskState(Server const& server, std::uint32_t task,
-                                      std::uint8_t& value) {
-  Answer const answer = server.ask(Request(35).u32(task));
-  ::testing::AssertionResult const type = isResponse(answer, 18);
-  if (!type) return type;
-  Payload payload(answer);
-  value = payload.u8();
-  std::uint8_t const progress = payload.u8();
-  if (!payload.whole()) return ::testing::AssertionFailure() << "AsyncTaskStatus not whole";
-  if (progress > 100) return ::testing::AssertionFailure() << "progress " << +progress;
-  if (value > 2) return ::testing::AssertionFailure() << "task canceled";
-  return ::testing::AssertionSuccess();
-}
-
 // ---- the scenario ------------------------------------------------------------
 
 class EndToEndTest : public ::testing::Test {
@@ -221,36 +204,6 @@ class EndToEndTest : public ::testing::Test {
   }
   // The keywords of one photo (type 17); empty when the answer is not whole.
   std::vector<std::string> keywordsOf(std::int32_t id) { return photoKeywords(*server_, id); }
-  // Waits for an engine task (type 35) to finish and fetches its groups
-  // (type 41 of the kind).
-  void fetchDuplicates(Answer const& started, std::uint8_t kind, std::vector<Ids>& groups) {
-    ASSERT_TRUE(isResponse(started, 17));
-    Payload id(started);
-    std::uint32_t const task = id.u32();
-    ASSERT_TRUE(id.whole());
-    std::uint8_t value = 0;
-    ::testing::AssertionResult state = ::testing::AssertionSuccess();
-    bool const finished = qor::testing::eventually(
-        [&] {
-          state = _taskState(*server_, task, value);
-          return !state || value == 2;
-        },
-        120s, kLookEvery);
-    ASSERT_TRUE(state);
-    ASSERT_TRUE(finished) << "task " << task << " still running";
-    Answer const result = server_->ask(Request(41).u32(task).u8(kind));
-    ASSERT_TRUE(isResponse(result, 19));
-    Payload payload(result);
-    groups = readGroups(payload);
-    std::uint32_t const errors = payload.count(5);
-    for (std::uint32_t i = 0; i < errors; ++i) {
-      std::int32_t const photo = payload.i32();
-      std::uint8_t const code = payload.u8();
-      ADD_FAILURE() << "photo " << photo << " failed with " << +code;
-    }
-    EXPECT_TRUE(payload.whole());
-  }
-
   // The capture times of the photos, in their order.
   std::vector<std::uint32_t> timesOf(Ids const& ids) const {
     std::vector<std::uint32_t> times;
@@ -530,20 +483,31 @@ void EndToEndTest::searchesFaces() {
 void EndToEndTest::findsDuplicates() {
   ASSERT_TRUE(registered_) << "needs the registered library";
   Ids const everything = everyId();
-  // Fast search (hash codes of the colour histograms), strictness MEDIUM.
-  std::vector<Ids> groups;
-  fetchDuplicates(server_->ask(Request(37).flag(false).u8(3).ids(everything).ids({}).times({})), 1,
-                  groups);
-  if (HasFatalFailure()) return;
-  bool grouped = false;
-  for (Ids const& group : groups) {
-    if (std::find(group.begin(), group.end(), ORIGINAL) == group.end()) continue;
-    grouped = true;
-    EXPECT_NE(std::find(group.begin(), group.end(), BYTE_COPY), group.end());
-    EXPECT_NE(std::find(group.begin(), group.end(), NEAR_COPY), group.end());
-    EXPECT_EQ(std::find(group.begin(), group.end(), SEA), group.end());
-  }
-  EXPECT_TRUE(grouped) << "no group holds the original";
+  // The group of the original in a search (type 37) at strictness MEDIUM,
+  // which must not hold the sea.
+  auto const originalsGroup = [&](bool accurate) {
+    std::vector<Ids> groups;
+    fetchDuplicates(
+        *server_, server_->ask(Request(37).flag(accurate).u8(3).ids(everything).ids({}).times({})),
+        1, groups);
+    Ids found;
+    for (Ids const& group : groups) {
+      if (std::find(group.begin(), group.end(), ORIGINAL) != group.end()) found = group;
+    }
+    EXPECT_FALSE(found.empty()) << "no group holds the original";
+    EXPECT_EQ(std::find(found.begin(), found.end(), SEA), found.end());
+    return found;
+  };
+  // The fast search groups photos whose colour codes agree in their leading
+  // 18 bits, the first levels of the 128-bit code: the byte copy always, a
+  // rescaled copy only when it keeps those levels.
+  Ids const fast = originalsGroup(/*accurate=*/false);
+  EXPECT_NE(std::find(fast.begin(), fast.end(), BYTE_COPY), fast.end());
+  // The accurate search compares whole codes of the scene embeddings within a
+  // distance: the rescaled copy too.
+  Ids const accurate = originalsGroup(/*accurate=*/true);
+  EXPECT_NE(std::find(accurate.begin(), accurate.end(), BYTE_COPY), accurate.end());
+  EXPECT_NE(std::find(accurate.begin(), accurate.end(), NEAR_COPY), accurate.end());
 }
 
 void EndToEndTest::filtersByDigests() {
@@ -554,7 +518,7 @@ void EndToEndTest::filtersByDigests() {
   filter.u32(1).texts({photo(ORIGINAL).path.string(), photo(BYTE_COPY).path.string(),
                        photo(NEAR_COPY).path.string()});
   std::vector<Ids> same;
-  fetchDuplicates(server_->ask(filter), 2, same);
+  fetchDuplicates(*server_, server_->ask(filter), 2, same);
   if (HasFatalFailure()) return;
   ASSERT_EQ(same.size(), 1u);
   EXPECT_EQ(sorted(same[0]), (Ids{ORIGINAL, BYTE_COPY}));
@@ -769,7 +733,7 @@ TEST_F(EndToEndTest, Scenario) {
   step("4a similar photos by colour", [&] { searchesSimilarPhotos(); });
   step("4b text-prompt search", [&] { searchesByPrompt(); });
   step("4c similar faces and face regions", [&] { searchesFaces(); });
-  step("5a fast duplicate search", [&] { findsDuplicates(); });
+  step("5a fast and accurate duplicate search", [&] { findsDuplicates(); });
   step("5b filter by file digests", [&] { filtersByDigests(); });
   step("5c timestamp clustering", [&] { clustersBursts(); });
   step("6 a culling project round trip", [&] { cullsAProject(); });

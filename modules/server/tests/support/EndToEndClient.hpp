@@ -380,6 +380,18 @@ inline Request registration(std::vector<Photo> const& photos) {
   return request;
 }
 
+// An extended analysis (type 55) of the given photos: the edition's
+// remaining plug-ins (sharpness, exposure).
+inline Request extendedAnalysis(std::vector<Photo> const& photos) {
+  Request request(55);
+  request.u32(static_cast<std::uint32_t>(photos.size()));
+  for (Photo const& photo : photos) {
+    request.i32(photo.id).text(photo.path.string());
+    request.u8(photo.orientation).flag(photo.orientation == 0).flag(false).flag(false);
+  }
+  return request;
+}
+
 struct AnalysisResult {
   std::int32_t id;
   bool partially;
@@ -434,6 +446,54 @@ inline ::testing::AssertionResult awaitResults(Server const& server, std::size_t
   if (done || !outcome) return outcome;
   return ::testing::AssertionFailure()
          << results.size() << " of " << expected << " results, " << count << " in flight";
+}
+
+// The state of an engine task (type 35) in `value`; a failure when the
+// answer is not a whole AsyncTaskStatusResponse with a progress of at most
+// 100, or when the task was canceled.
+inline ::testing::AssertionResult taskState(Server const& server, std::uint32_t task,
+                                            std::uint8_t& value) {
+  Answer const answer = server.ask(Request(35).u32(task));
+  ::testing::AssertionResult const type = isResponse(answer, 18);
+  if (!type) return type;
+  Payload payload(answer);
+  value = payload.u8();
+  std::uint8_t const progress = payload.u8();
+  if (!payload.whole()) return ::testing::AssertionFailure() << "AsyncTaskStatus not whole";
+  if (progress > 100) return ::testing::AssertionFailure() << "progress " << +progress;
+  if (value > 2) return ::testing::AssertionFailure() << "task canceled";
+  return ::testing::AssertionSuccess();
+}
+
+// Waits for an engine task (type 35) to finish and fetches its groups (type
+// 41 of the kind); a photo the task reports as failed is a test failure.
+inline void fetchDuplicates(Server const& server, Answer const& started, std::uint8_t kind,
+                            std::vector<Ids>& groups) {
+  ASSERT_TRUE(isResponse(started, 17));
+  Payload id(started);
+  std::uint32_t const task = id.u32();
+  ASSERT_TRUE(id.whole());
+  std::uint8_t value = 0;
+  ::testing::AssertionResult state = ::testing::AssertionSuccess();
+  bool const finished = qor::testing::eventually(
+      [&] {
+        state = taskState(server, task, value);
+        return !state || value == 2;
+      },
+      std::chrono::seconds(120), kLookEvery);
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(finished) << "task " << task << " still running";
+  Answer const result = server.ask(Request(41).u32(task).u8(kind));
+  ASSERT_TRUE(isResponse(result, 19));
+  Payload payload(result);
+  groups = readGroups(payload);
+  std::uint32_t const errors = payload.count(5);
+  for (std::uint32_t i = 0; i < errors; ++i) {
+    std::int32_t const photo = payload.i32();
+    std::uint8_t const code = payload.u8();
+    ADD_FAILURE() << "photo " << photo << " failed with " << +code;
+  }
+  EXPECT_TRUE(payload.whole());
 }
 
 }  // namespace qor::lrplugin::testing
