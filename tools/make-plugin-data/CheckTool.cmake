@@ -1,7 +1,6 @@
 # Runs make-plugin-data once more into a fresh plug-in folder and checks that
 # it wrote the same bytes as the build did, so stored codes stay comparable:
-#   cmake -DTOOL=<tool> -DPLUGIN_BASE=<the build's plug-in folder> -DPHOTOS=<photo folder>
-#         -DWORK=<scratch> -P CheckTool.cmake
+#   cmake -DTOOL=<tool> -DPLUGIN_BASE=<the build's plug-in folder> -DWORK=<scratch> -P CheckTool.cmake
 set(files
   data/ColorHistogramExtractor/HSV_pca.yaml
   data/ColorTagger/lut.flt
@@ -12,8 +11,7 @@ file(MAKE_DIRECTORY "${WORK}/data")
 file(COPY "${PLUGIN_BASE}/data/ColorTagger" DESTINATION "${WORK}/data" PATTERN "lut.flt" EXCLUDE)
 file(COPY "${PLUGIN_BASE}/data/SceneEmbeddingExtractor" DESTINATION "${WORK}/data")
 file(COPY "${PLUGIN_BASE}/segmentationPlugins" DESTINATION "${WORK}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_CACHE_HOME=${WORK}/cache"
-                        "${TOOL}" "${WORK}" "${PHOTOS}"
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_CACHE_HOME=${WORK}/cache" "${TOOL}" "${WORK}"
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make-plugin-data exited with ${rc}: ${err}")

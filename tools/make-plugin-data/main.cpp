@@ -3,9 +3,7 @@
 // plug-in base folder (the folder of the plug-in kind folders):
 //
 //   data/ColorHistogramExtractor/HSV_pca.yaml
-//       principal components of the colour histograms of real photos: every
-//       photo (.jpg, .png) of the photo folder, whole and in five crops of
-//       two thirds of its sides (its four corners and its centre);
+//       principal components of the colour histograms of generated pictures;
 //   data/ColorTagger/lut.flt
 //       the colour-palette tagger's HLS lookup table, by the rule below, in
 //       the indices of data/ColorTagger/labels.xml (which must be there);
@@ -15,21 +13,19 @@
 //   bitcodePlugins/LevelHashMapperNormalized_SceneEmbeddingExtractor_C256Q4.bc.model
 //       the normalising mapper, codes of 256 bits in levels of 4 bits,
 //       trained on the embeddings of the same pictures by the scene network
-//       of data/SceneEmbeddingExtractor (which must be there), so that a
-//       network put in the placeholder's place gets its own model with the
-//       next build.
+//       of data/SceneEmbeddingExtractor (which must be there), so that its
+//       levels fall where that network's embeddings lie and a network put in
+//       the placeholder's place gets its own model with the next build.
 //
 // Each mapper makes the code its table's name promises (C bits in levels of
 // Q bits): the engine refuses a model of another length. The pictures are
-// segmented by the segmenter plug-ins found in the base folder. Photos are
-// read in name order, every random draw comes from a fixed seed and OpenCV
-// runs on one thread, so two runs on the same photos write byte-identical
-// files: stored codes stay comparable from build to build.
+// segmented by the segmenter plug-ins found in the base folder. No photo is
+// read: every input and random draw comes from fixed seeds and OpenCV runs on
+// one thread, so two runs write byte-identical files and stored codes stay
+// comparable from build to build.
 //
-//   make-plugin-data <plug-in base folder> <photo folder>
+//   make-plugin-data <plug-in base folder>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -39,26 +35,26 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "FeatureExtractorColorHistogram.hpp"
 #include "FeatureExtractorSceneEmbedding.hpp"
 #include "LevelHashITQ.hpp"
 #include "LevelHashNormITQ.hpp"
 #include "qor/algorithms/Plugin.hpp"
-#include "qor/algorithms/fe/ConvertDescriptors.hpp"
-#include "qor/algorithms/io/PcaFile.hpp"
 #include "qor/algorithms/io/TensorFile.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/utility/XmlAnnotationsParser.hpp"
-#include "qor/error_handling/AlgorithmsException.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qor::algorithms::fe::Descriptor;
 
+constexpr std::uint64_t PICTURE_SEED = 20240611;
 constexpr std::uint64_t TRAINING_SEED = 20240613;
+constexpr int PICTURES = 600;
+constexpr int PICTURE_SIDE = 224;
 constexpr int PCA_COMPONENTS = 64;
 constexpr int EMBEDDING_LENGTH = 1024;
 
@@ -76,35 +72,36 @@ std::string _modelFile(std::string const& mapper, std::string const& feature,
          std::to_string(table.bitsPerDimension) + ".bc.model";
 }
 
-// --- colour histograms of real photos ----------------------------------------
+// --- colour histograms of generated pictures ---------------------------------
 
-// The photos of the folder (.jpg and .png, not below it) in name order.
-std::vector<fs::path> _photoFiles(fs::path const& folder) {
-  std::vector<fs::path> files;
-  for (auto const& entry : fs::directory_iterator(folder)) {
-    std::string const extension = entry.path().extension().string();
-    if (entry.is_regular_file() && (extension == ".jpg" || extension == ".png")) {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  if (files.empty()) throw std::runtime_error("no photo in " + folder.string());
-  return files;
+cv::Scalar _randomColour(cv::RNG& rng) {
+  cv::Mat hsv(1, 1, CV_8UC3,
+              cv::Scalar(rng.uniform(0, 180), rng.uniform(0, 256), rng.uniform(0, 256)));
+  cv::Mat bgr;
+  cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+  cv::Vec3b const c = bgr.at<cv::Vec3b>(0, 0);
+  return cv::Scalar(c[0], c[1], c[2]);
 }
 
-// The photo and its five crops of two thirds of each side: the four corners
-// and the centre. More views of the same colours in other layouts.
-std::vector<cv::Mat> _views(cv::Mat const& photo) {
-  int const w = photo.cols * 2 / 3;
-  int const h = photo.rows * 2 / 3;
-  int const right = photo.cols - w;
-  int const bottom = photo.rows - h;
-  std::vector<cv::Mat> views{photo};
-  for (cv::Point const corner : {cv::Point(0, 0), cv::Point(right, 0), cv::Point(0, bottom),
-                                 cv::Point(right, bottom), cv::Point(right / 2, bottom / 2)}) {
-    views.push_back(photo(cv::Rect(corner, cv::Size(w, h))));
+// A picture of a few coloured shapes on a coloured ground; one in five grey.
+cv::Mat _picture(cv::RNG& rng) {
+  cv::Mat picture(PICTURE_SIDE, PICTURE_SIDE, CV_8UC3, _randomColour(rng));
+  int const shapes = rng.uniform(1, 8);
+  for (int i = 0; i < shapes; ++i) {
+    cv::Point const a(rng.uniform(0, PICTURE_SIDE), rng.uniform(0, PICTURE_SIDE));
+    if (rng.uniform(0, 2) == 0) {
+      cv::Point const b(rng.uniform(0, PICTURE_SIDE), rng.uniform(0, PICTURE_SIDE));
+      cv::rectangle(picture, a, b, _randomColour(rng), cv::FILLED);
+    } else {
+      cv::circle(picture, a, rng.uniform(8, PICTURE_SIDE / 2), _randomColour(rng), cv::FILLED);
+    }
   }
-  return views;
+  if (rng.uniform(0, 5) == 0) {
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(grey, picture, cv::COLOR_GRAY2BGR);
+  }
+  return picture;
 }
 
 using Segmenters = std::vector<std::shared_ptr<qor::algorithms::segmentation::Segmenter>>;
@@ -146,11 +143,6 @@ void _configureSceneNetwork(fs::path const& base) {
   factory.setTasksMap({});
 }
 
-bool _finite(Descriptor<float> const& descriptor) {
-  return std::all_of(descriptor.values.begin(), descriptor.values.end(),
-                     [](float v) { return std::isfinite(v); });
-}
-
 // Trains the mapper for codes of the table on the descriptors and writes its
 // model file.
 void _writeModel(qor::algorithms::mapping::bitcodes::LevelHash& mapper, CodeTable const& table,
@@ -162,39 +154,23 @@ void _writeModel(qor::algorithms::mapping::bitcodes::LevelHash& mapper, CodeTabl
   mapper.write(file.string());
 }
 
-// The colour histograms' principal components and both mappers' models,
-// learnt from every view of every photo of the folder.
-void _writeCodeModels(fs::path const& base, fs::path const& photoFolder) {
-  Segmenters const segmenters =
-      qor::algorithms::loadPlugins<qor::algorithms::segmentation::Segmenter>(
-          {"WholeImageSegmenter", "NineCellSegmenter"}, base);
+// The colour histograms' principal components and mapper model, learnt from
+// the pictures.
+void _writeHistogramModels(fs::path const& base, std::vector<cv::Mat> const& pictures,
+                           Segmenters const& segmenters) {
   fs::path const pcaFile = base / "data" / "ColorHistogramExtractor" / "HSV_pca.yaml";
   fs::create_directories(pcaFile.parent_path());
-  qor::algorithms::fe::FeatureExtractorColorHistogram colour;
-  colour.setPluginParameters(_parameters(pcaFile.string()));
-  _configureSceneNetwork(base);
-  qor::algorithms::fe::FeatureExtractorSceneEmbedding scene;
-  scene.setNeuralNetFactory(&qor::algorithms::misc::NeuralNetFactory::instance());
-  scene.setPluginParameters(_parameters(pcaFile.string()));
-  scene.loadResources();
+  qor::algorithms::fe::FeatureExtractorColorHistogram extractor;
+  extractor.setPluginParameters(_parameters(pcaFile.string()));
 
-  cv::Mat histograms;
-  std::vector<Descriptor<float>> embeddings;
-  for (fs::path const& file : _photoFiles(photoFolder)) {
-    cv::Mat const photo = cv::imread(file.string(), cv::IMREAD_COLOR);
-    if (photo.empty()) throw std::runtime_error("could not read " + file.string());
-    for (cv::Mat const& view : _views(photo)) {
-      auto wrapper = _segmented(view, segmenters);
-      histograms.push_back(cv::Mat(colour.computeJoinedHistogram(wrapper)).reshape(1, 1));
-      // Skipped as the engine skips them: pictures too small for the network,
-      // and embeddings the network could not make (an all-black picture).
-      try {
-        Descriptor<float> embedding = scene.compute(wrapper).front().descriptor;
-        if (_finite(embedding)) embeddings.push_back(std::move(embedding));
-      } catch (qor::error_handling::AlgorithmsException const& e) {
-        if (e.statusCode() != qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN) throw;
-      }
-    }
+  cv::Mat histograms(static_cast<int>(pictures.size()),
+                     qor::algorithms::fe::FeatureExtractorColorHistogram::CELLS *
+                         qor::algorithms::fe::FeatureExtractorColorHistogram::BINS,
+                     CV_32F);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    auto wrapper = _segmented(pictures[i], segmenters);
+    std::vector<float> const histogram = extractor.computeJoinedHistogram(wrapper);
+    std::copy(histogram.begin(), histogram.end(), histograms.ptr<float>(static_cast<int>(i)));
   }
   cv::PCA const pca(histograms, cv::noArray(), cv::PCA::DATA_AS_ROW, PCA_COMPONENTS);
   {
@@ -203,20 +179,52 @@ void _writeCodeModels(fs::path const& base, fs::path const& photoFolder) {
             << pca.eigenvalues;
   }
 
-  // The colour mapper learns on what the extractor computes with the model
-  // as written: the histograms projected by the file's components.
+  // The mapper learns on what the extractor now computes from the file.
+  extractor.loadResources();
   std::vector<Descriptor<float>> descriptors;
-  qor::algorithms::fe::matToDescriptors(
-      qor::algorithms::io::loadPCA(pcaFile.string().c_str()).project(histograms), descriptors);
-  qor::algorithms::mapping::bitcodes::LevelHashITQ colourMapper;
-  _writeModel(colourMapper, HISTOGRAM_CODES, descriptors,
+  for (cv::Mat const& picture : pictures) {
+    auto wrapper = _segmented(picture, segmenters);
+    descriptors.push_back(extractor.compute(wrapper).front().descriptor);
+  }
+  qor::algorithms::mapping::bitcodes::LevelHashITQ mapper;
+  _writeModel(mapper, HISTOGRAM_CODES, descriptors,
               base / "bitcodePlugins" /
                   _modelFile("LevelHashMapper", "ColorHistogramExtractor", HISTOGRAM_CODES));
-  qor::algorithms::mapping::bitcodes::LevelHashNormITQ sceneMapper;
+}
+
+// --- the scene network's embeddings ------------------------------------------
+
+// The scene mapper's model, learnt from the scene network's embeddings of the
+// pictures.
+void _writeEmbeddingModel(fs::path const& base, std::vector<cv::Mat> const& pictures,
+                          Segmenters const& segmenters) {
+  _configureSceneNetwork(base);
+  qor::algorithms::fe::FeatureExtractorSceneEmbedding extractor;
+  extractor.setNeuralNetFactory(&qor::algorithms::misc::NeuralNetFactory::instance());
+  extractor.setPluginParameters(_parameters(""));
+  extractor.loadResources();
+  std::vector<Descriptor<float>> descriptors;
+  for (cv::Mat const& picture : pictures) {
+    auto wrapper = _segmented(picture, segmenters);
+    descriptors.push_back(extractor.compute(wrapper).front().descriptor);
+  }
+  qor::algorithms::mapping::bitcodes::LevelHashNormITQ mapper;
   _writeModel(
-      sceneMapper, EMBEDDING_CODES, embeddings,
+      mapper, EMBEDDING_CODES, descriptors,
       base / "bitcodePlugins" /
           _modelFile("LevelHashMapperNormalized", "SceneEmbeddingExtractor", EMBEDDING_CODES));
+}
+
+// Both kinds of code models, learnt from the same generated pictures.
+void _writeCodeModels(fs::path const& base) {
+  Segmenters const segmenters =
+      qor::algorithms::loadPlugins<qor::algorithms::segmentation::Segmenter>(
+          {"WholeImageSegmenter", "NineCellSegmenter"}, base);
+  cv::RNG rng(PICTURE_SEED);
+  std::vector<cv::Mat> pictures;
+  for (int i = 0; i < PICTURES; ++i) pictures.push_back(_picture(rng));
+  _writeHistogramModels(base, pictures, segmenters);
+  _writeEmbeddingModel(base, pictures, segmenters);
 }
 
 // --- the colour-palette tagger's lookup table --------------------------------
@@ -287,15 +295,15 @@ void _writeLookupTable(fs::path const& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: make-plugin-data <plug-in base folder> <photo folder>\n";
+  if (argc != 2) {
+    std::cerr << "usage: make-plugin-data <plug-in base folder>\n";
     return 2;
   }
   try {
     cv::setNumThreads(1);
     fs::path const base(argv[1]);
     _writeLookupTable(base);
-    _writeCodeModels(base, argv[2]);
+    _writeCodeModels(base);
   } catch (std::exception const& error) {
     std::cerr << "make-plugin-data: " << error.what() << "\n";
     return 1;

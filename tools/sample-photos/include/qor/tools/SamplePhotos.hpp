@@ -1,8 +1,8 @@
 #pragma once
 
-// Debian's OpenCV sample photos (package opencv-doc): the colour models are
-// learnt from them, their distance limits are measured on them, and the
-// real-photo tests register them. Also the edits a photo library holds of a
+// Debian's OpenCV sample photos (package opencv-doc): the colour distance
+// limits are measured on them and the real-photo tests register them, when
+// they run; the build reads none. Also the edits a photo library holds of a
 // photo beside it, made the same way by the measuring tool and the tests.
 
 #include <filesystem>
