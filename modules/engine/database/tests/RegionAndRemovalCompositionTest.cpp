@@ -208,7 +208,7 @@ TEST_F(RegionAndRemovalCompositionTest, MoveOnePhoto) {
 
 // The segmenter must already be related to the photo.
 TEST_F(RegionAndRemovalCompositionTest, AddRegionWithAndWithoutDescriptor) {
-  db().exec("INSERT INTO images_plugins_relations VALUES (1, 3), (3, 3);");
+  db().exec("INSERT INTO images_plugins_relations VALUES (1, 3), (3, 3), (4, 3);");
   std::string const data = "22 serialization::archive 19 0 0 'quoted' region";
   auto const added = read<RawRegionsResult>(
       AddRegionOperation(RegisteredImage(std::string("file:///p/a.jpg")),
@@ -232,6 +232,16 @@ TEST_F(RegionAndRemovalCompositionTest, AddRegionWithAndWithoutDescriptor) {
   EXPECT_EQ(
       db().value("SELECT COUNT(*) FROM region_relations WHERE region_id = " + std::to_string(id)),
       "2");
+  // The shape stored under another local index found no row, so the photo
+  // got neither the region nor its descriptor.
+  auto const elsewhere = read<RawRegionsResult>(
+      AddRegionOperation(RegisteredImage(104ULL), RegionInfo("Faces", 4, 0, data), "Hist", {3.0f}));
+  ASSERT_EQ(elsewhere.elements().size(), 1u);
+  EXPECT_EQ(std::get<0>(elsewhere.elements().front()), id);
+  EXPECT_EQ(db().value("SELECT length(feature_data) FROM Hist_descriptors WHERE image_id = 4 AND "
+                       "region_id = " +
+                       std::to_string(id)),
+            "4");
 }
 
 // Rotating regions moves every relation from the old region to the new one.

@@ -171,13 +171,43 @@ TEST_F(OnRequestTest, AFailedWriteOfTheDrawnRegionIsAnError) {
                 .regions()
                 .size(),
             1u);
-  // The same box again, now with its descriptor: the stored region text is
-  // taken already, so the descriptor finds no region to hang on.
+  // The same box again, now with its descriptor, twice: the second
+  // descriptor finds its place taken.
+  ASSERT_EQ(as<RawRegionsReply>(send(AddRegionRequest(RegisteredImage(7ULL), photo, drawnFace())))
+                .regions()
+                .size(),
+            1u);
   Status const status = statusOf(send(AddRegionRequest(RegisteredImage(7ULL), photo, drawnFace())));
   EXPECT_EQ(status.first, 203u);
   EXPECT_EQ(status.second.rfind("RequestHandler: AddRegionRequest: AddRegionOperation: ", 0), 0u)
       << status.second;
-  EXPECT_EQ(storedFaces(), (std::vector<std::string>{"0|1", "1|1", "2|0", "3|1"}));
+  EXPECT_EQ(storedFaces(), (std::vector<std::string>{"0|1", "1|1", "2|1", "3|1"}));
+}
+
+TEST_F(OnRequestTest, TheSameDrawnShapeOnTwoPhotos) {
+  // The shape's row was looked up by the second photo's own local index as
+  // well, found nothing, and the drawing failed with 2 (or 203 with a
+  // descriptor).
+  start(faceSettings());
+  storeFaces();
+  storePhoto({"file:///b.jpg", 8, {{wholeImageRegion()}}, allPlugins()});
+  ASSERT_EQ(as<RawRegionsReply>(send(AddRegionRequest(RegisteredImage(7ULL), drawnFace())))
+                .regions()
+                .size(),
+            1u);
+  for (bool const described : {false, true}) {
+    SCOPED_TRACE(described ? "with a descriptor" : "without a descriptor");
+    Reply const reply = described
+                            ? send(AddRegionRequest(RegisteredImage(8ULL), photo, drawnFace()))
+                            : send(AddRegionRequest(RegisteredImage(8ULL), drawnFace()));
+    ASSERT_EQ(as<RawRegionsReply>(reply).regions().size(), 1u);
+    EXPECT_EQ(rows("SELECT count(*), (SELECT count(*) FROM FaceIdentityExtractor_descriptors d "
+                   "JOIN images i ON i.id = d.image_id WHERE i.custom_id = 8) FROM "
+                   "region_relations rr JOIN images i ON i.id = rr.image_id JOIN plugins p ON "
+                   "p.id = rr.plugin_id WHERE i.custom_id = 8 AND p.plugin_name = "
+                   "'FaceRegionSegmenter'"),
+              (std::vector<std::string>{described ? "1|1" : "1|0"}));
+  }
 }
 
 TEST_F(OnRequestTest, AFailedReadOfTheTakenIndicesWritesNothing) {

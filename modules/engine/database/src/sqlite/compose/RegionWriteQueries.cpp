@@ -1,9 +1,8 @@
 // Writes of regions: adding one region to a photo, replacing changed regions
 // while every relation that points at them follows, and removing regions of
-// a photo. Region rows are shared between photos and looked up by their local
-// index and stored text, which is bound like every other value from outside;
-// plug-in and table names are written into the text and must be plain
-// identifiers.
+// a photo. Region rows are shared between photos; their stored text is bound
+// like every other value from outside; plug-in and table names are written
+// into the text and must be plain identifiers.
 
 #include <algorithm>
 #include <string>
@@ -59,9 +58,12 @@ TransactionQueries QueryComposer::composeQuery(AddRegionOperation const& operati
   QueryParameters parameters;
   int index = 0;
   std::string const image = createQuerySelectImageId(operation.image(), parameters, index);
+  // The stored text alone names a region row (it is unique): a shape first
+  // stored on another photo keeps that photo's local index, and looking it
+  // up by this photo's index as well would find nothing.
   std::string const regionSelect =
-      "(SELECT id FROM regions WHERE region_number=" + localIndex +
-      " AND region_data=" + bindParameter(regionData, parameters, index) + ")";
+      "(SELECT id FROM regions WHERE region_data=" + bindParameter(regionData, parameters, index) +
+      ")";
   queries.queries.emplace_back(
       "INSERT OR IGNORE INTO region_relations (image_id, region_id, plugin_id) VALUES ((" + image +
           "), " + regionSelect + ", (SELECT id FROM plugins WHERE plugin_name='" + segmenter +
@@ -76,9 +78,7 @@ TransactionQueries QueryComposer::composeQuery(AddRegionOperation const& operati
                                  std::move(parameters));
   }
   queries.queries.push_back(_createQuery(
-      "SELECT id, region_data, region_type FROM regions WHERE region_number = " + localIndex +
-          " AND region_data = ?1;",
-      regionData));
+      "SELECT id, region_data, region_type FROM regions WHERE region_data = ?1;", regionData));
   return queries;
 }
 
