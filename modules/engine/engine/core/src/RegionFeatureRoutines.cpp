@@ -23,6 +23,12 @@ StoredRegionFeaturesByImage _getRegisteredRegionFeatures(
   };
   StoredRegionFeaturesByImage result;
   for (auto const& [image, ids] : regionIds) {
+    // An empty id list reads every region of the photo: a photo without a
+    // region of the asked kind has no descriptor to give.
+    if (ids.empty()) {
+      result[image];
+      continue;
+    }
     ops::DescriptorResult rows;
     runOrThrow(transaction,
                image.hasCustomId()

@@ -17,11 +17,11 @@ using StoredRegionFeatures = std::vector<std::pair<unsigned long long, std::vect
 using StoredRegionFeaturesByImage = std::map<RegisteredImage, StoredRegionFeatures>;
 
 // Per photo (by custom id when it has one) the (region id, descriptor) rows
-// of `featureType` for its regions, in row order. With `skipMissing` a region
-// without descriptor is left out; without it that is 114
-// "GetDescriptorOperation: registered image region does not contain the
-// relevant features: images: <name>, region id <id>". A failed read is 203
-// "GetDescriptorOperation: " + description.
+// of `featureType` for its regions, in row order; a photo given no region id
+// has none. With `skipMissing` a region without descriptor is left out;
+// without it that is 114 "GetDescriptorOperation: registered image region
+// does not contain the relevant features: images: <name>, region id <id>".
+// A failed read is 203 "GetDescriptorOperation: " + description.
 StoredRegionFeaturesByImage _getRegisteredRegionFeatures(
     std::map<RegisteredImage, std::vector<unsigned long long>> const& regionIds,
     std::string const& featureType, bool skipMissing, EngineTransaction& transaction);

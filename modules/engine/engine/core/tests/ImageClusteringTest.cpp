@@ -80,6 +80,28 @@ TEST_F(ImageClusteringTest, NearRegionsClusterLargestFirstAndDuplicatesOfAPhotoC
                                                      {"file:///c.jpg"}}));
 }
 
+TEST_F(ImageClusteringTest, OnlyRegionsOfTheNamedSegmenterAreClustered) {
+  // A photo without a region of the segmenter (and every photo under a name
+  // no segmenter has) had all its regions clustered: its region list was
+  // empty, and an empty list reads every region.
+  storePhoto({"file:///e.jpg",
+              5,
+              {{wholeImageRegion(), {}, {engine::FeatureResult(kFeature, {0, 0})}}},
+              allPlugins()});
+  struct Case {
+    char const* segmenter;
+    std::vector<std::multiset<std::string>> clusters;
+  };
+  for (Case const& c :
+       {Case{"FaceRegionSegmenter", {{"file:///a.jpg", "file:///a.jpg", "file:///b.jpg"}}},
+        Case{"Elsewhere", {}}}) {
+    SCOPED_TRACE(c.segmenter);
+    EXPECT_EQ(urisOf(send(ImageClusteringRequest(byUri({"a", "b", "e"}), c.segmenter, kFeature,
+                                                 true, 0.5F, 20, false))),
+              c.clusters);
+  }
+}
+
 TEST_F(ImageClusteringTest, RefusalsAnswerTheirCodeAndText) {
   std::string const prefix = "RequestHandler: ImageClusteringRequest: ";
   EXPECT_EQ(statusOf(cluster(byUri({"a"}), 0.5F, false, "Nothing")),
