@@ -141,6 +141,31 @@ TEST_F(DuplicatesTest, RefiningByPicturesKeepsTheAlikeAndDropsThoseWithoutPictur
   }
 }
 
+TEST_F(DuplicatesTest, AnUnreadablePictureFailsOnlyItsPhoto) {
+  // The loader's failure for one picture ended the whole refinement.
+  std::string const same = folder.file("same.png");
+  cv::imwrite(same, cv::Mat(64, 64, CV_8UC3, cv::Scalar(40, 90, 160)));
+  FindDuplicateImagesRequest r = request(FindDuplicatesMethod::REFINE_CLUSTERS);
+  std::vector<DuplicateImageResult> cluster;
+  for (unsigned long long id : {10, 20, 30, 50})
+    cluster.emplace_back(RegisteredImage(id), 1.0, false, false);
+  r.setClusters({cluster});
+  r.setThumbnailsForSsim({{10, "file://" + same},
+                          {20, "file://" + same},
+                          {30, "file://" + folder.file("gone.png")},
+                          {50, "file://" + folder.file("gone.png")}});
+  r.setSsimDistanceLimit(0.0F);
+  for (unsigned const threads : {0u, 3u}) {
+    r.setNumThreads(threads);
+    Reply const reply = send(r);
+    EXPECT_EQ(groupsOf(reply), (Groups{{10, 20}})) << threads;
+    auto const& errors = as<DuplicateImagesReply>(reply).imageErrors();
+    ASSERT_EQ(errors.size(), 2U) << threads;
+    EXPECT_EQ(errors.at(30).statusCode, 103U);
+    EXPECT_EQ(errors.at(50).description, errors.at(30).description);
+  }
+}
+
 TEST_F(DuplicatesTest, RefusalsAnswerTheirCodeAndText) {
   FindDuplicateImagesRequest unknown = request(static_cast<FindDuplicatesMethod>(9));
   EXPECT_EQ(statusOf(send(unknown)),

@@ -205,12 +205,13 @@ ResultClusters _refineDuplicatesUsingDescriptors(ResultClusters const& clusters,
 
 ResultClusters _refineDuplicates(AsyncTask& task, ResultClusters const& clusters,
                                  EngineTransaction& transaction,
-                                 FindDuplicateImagesRequest const& request) {
+                                 FindDuplicateImagesRequest const& request,
+                                 DuplicateImagesReply::StatusById& errors) {
   ResultClusters result;
   if (request.hasThumbnailsForSsim()) {
-    result =
-        refineDuplicatesUsingSSIM(clusters, request.thumbnailsForSsim(),
-                                  request.ssimDistanceLimit(), request.numThreads(), request, task);
+    result = refineDuplicatesUsingSSIM(clusters, request.thumbnailsForSsim(),
+                                       request.ssimDistanceLimit(), request.numThreads(), request,
+                                       task, errors);
   } else {
     result = _refineDuplicatesUsingDescriptors(clusters, request.descriptorFeatureType(),
                                                transaction, request.descriptorDistanceLimit(),
@@ -244,6 +245,7 @@ template <class Transaction>
 auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
     AsyncTask& task, FindDuplicateImagesRequest const& request) -> Reply {
   ResultClusters clusters;
+  DuplicateImagesReply::StatusById errors;
   task.setProgressMaximum(100.0F);
   switch (request.findDuplicatesMethod()) {
     case FindDuplicatesMethod::FAST:
@@ -251,14 +253,14 @@ auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
       clusters = _refineDuplicates(task,
                                    _findBitcodeClusters(task, transaction_, featureTypes_,
                                                         bitcodeTableNames_, 0.3F, request),
-                                   transaction_, request);
+                                   transaction_, request, errors);
       break;
     case FindDuplicatesMethod::ACCURATE:
       clusters =
           refineDuplicatesUsingSSIM(_findDescriptorClusters(task, transaction_, featureTypes_,
                                                             bitcodeTableNames_, 0.8F, request),
                                     request.thumbnailsForSsim(), request.ssimDistanceLimit(),
-                                    request.numThreads(), request, task);
+                                    request.numThreads(), request, task, errors);
       break;
     case FindDuplicatesMethod::BITCODE_CLUSTERS:
       // A photo alone at its capture time is no group of duplicates.
@@ -271,14 +273,13 @@ auto RequestHandler<Transaction>::handleFindDuplicateImagesRequest(
       break;
     case FindDuplicatesMethod::REFINE_CLUSTERS:
       _checkDescriptorType(featureTypes_, request);
-      clusters = _refineDuplicates(task, request.clusters(), transaction_, request);
+      clusters = _refineDuplicates(task, request.clusters(), transaction_, request, errors);
       break;
     default:
       _fail(error_handling::TASK_CANCELED, _text(texts::kUnknownMethod));
   }
   task.setProgress(100.0F);
-  return std::make_unique<DuplicateImagesReply>(std::move(clusters),
-                                                DuplicateImagesReply::StatusById());
+  return std::make_unique<DuplicateImagesReply>(std::move(clusters), std::move(errors));
 }
 
 template <class Transaction>
