@@ -74,9 +74,11 @@ inline RegisteredImage _identityOf(ImageBase const& image) {
 }
 
 // The file of a registered photo with its properties and region, as loading
-// it for analysis reads them.
+// it for analysis reads them, and its custom id, which an error image of the
+// file is recorded under.
 inline UnregisteredImage _fileOf(RegisteredImage const& image) {
   UnregisteredImage file(image.fileUri());
+  if (image.hasCustomId()) file.setCustomId(image.customId());
   file.setImageProperties(image.imageProperties());
   file.setImageRegion(image.imageRegion());
   return file;

@@ -20,6 +20,7 @@
 #include "qor/tessiv/engine/messages/requests/RotateRegionsForImagesRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/UpdateFileUrisRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -116,6 +117,36 @@ TEST_F(RegistrationTest, RefusalsAndLoadingFailuresBecomeThePhotosStatus) {
   std::string const tiny = photo("tiny.jpg", 40, 40);
   EXPECT_EQ(registerOne(tiny).statusCode, 111U);
   EXPECT_EQ(count("FROM error_images WHERE file_uri = '" + tiny + "'"), "0");
+}
+
+TEST_F(RegistrationTest, AnErrorImageKeepsTheCustomIdOfItsPhoto) {
+  // Completion and update read the file under its URI alone, so the error
+  // image of a photo that went away was stored with custom id 0.
+  struct Case {
+    char const* route;
+    bool analyzedFirst;
+  };
+  for (Case const& c : {Case{"completion", false}, Case{"update", true}}) {
+    SCOPED_TRACE(c.route);
+    freshDatabase();
+    start(analysisSettings());
+    std::string const uri = photo("gone.jpg", 300, 200);
+    UnregisteredImage image(uri);
+    image.setCustomId(41ULL);
+    RegisterImagesRequest registration(std::deque<UnregisteredImage>{image});
+    registration.setAnalyze(c.analyzedFirst);
+    ASSERT_EQ(as<ImagesStatusReply>(send(registration)).imagesStatusCustomId().at(41).statusCode,
+              0U);
+    std::filesystem::remove(folder.file("gone.jpg"));
+    std::deque<RegisteredImage> const again{RegisteredImage(uri, 41ULL)};
+    if (c.analyzedFirst) {
+      send(UpdateImagesRequest(again));
+    } else {
+      send(CompleteImagesRequest(again));
+    }
+    EXPECT_EQ(rows("SELECT custom_id, error_code FROM error_images WHERE file_uri = '" + uri + "'"),
+              (std::vector<std::string>{"41|1"}));
+  }
 }
 
 TEST_F(RegistrationTest, WithoutAnalysisTheFileIsNotReadAndOnlyTheWholeImageIsStored) {
