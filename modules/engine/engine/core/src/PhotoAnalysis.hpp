@@ -28,15 +28,18 @@ inline constexpr unsigned kThumbnailSide = 150;
 inline constexpr int kThumbnailQuality = 100;
 
 // The error record of a loading failure, or none for failures that are not
-// the file's fault (too small, unsupported kind, ...).
+// the file's fault (too small, unsupported kind, ...). The loader answers 110
+// when a decoder gave no image or failed (an empty or cut file, a size over
+// the pixel limit): the file could not be decoded, as with 104. Every pixel
+// type a decoder gives is converted, so kind 4 would tell the host nothing
+// that happened.
 inline std::optional<ImageErrors> _errorImageOf(error_handling::StatusCodes code) {
   switch (code) {
     case error_handling::IMAGE_NOT_READABLE:
       return IMAGE_ERROR_NOT_OPENABLE;
     case error_handling::IMAGE_NOT_DECODABLE:
-      return IMAGE_ERROR_NOT_READABLE;
     case error_handling::UNSUPPORTED_PIXEL_TYPE:
-      return IMAGE_ERROR_UNSUPPORTED_PIXEL_TYPE;
+      return IMAGE_ERROR_NOT_READABLE;
     default:
       return std::nullopt;
   }

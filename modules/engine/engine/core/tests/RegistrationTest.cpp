@@ -21,6 +21,7 @@
 #include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/UpdateFileUrisRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -117,6 +118,30 @@ TEST_F(RegistrationTest, RefusalsAndLoadingFailuresBecomeThePhotosStatus) {
   std::string const tiny = photo("tiny.jpg", 40, 40);
   EXPECT_EQ(registerOne(tiny).statusCode, 111U);
   EXPECT_EQ(count("FROM error_images WHERE file_uri = '" + tiny + "'"), "0");
+}
+
+TEST_F(RegistrationTest, AnUndecodableFileIsRecordedAsWhatHappenedToIt) {
+  // These were stored as kind 4 (an unsupported pixel type), which the host
+  // is told as "no error".
+  start(analysisSettings());
+  std::vector<unsigned char> huge;
+  cv::imencode(".png", cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(9)), huge);
+  for (std::size_t i = 16; i < 24; ++i) huge[i] = i % 4 == 0 ? 0x00 : 0x80;  // 8 M x 8 M pixels
+  qor::testing::writeFile(folder.file("huge.png"), huge);
+  qor::testing::writeFile(folder.file("empty.jpg"), std::string_view());
+  struct Case {
+    std::string uri;
+    unsigned status;
+    char const* kind;
+  };
+  std::string const base = "file://" + folder.path().string();
+  for (Case const& c : {Case{base + "/empty.jpg", 110, "2"}, Case{base + "/huge.png", 110, "2"},
+                        Case{base + "/bad%zzescape.jpg", 103, "1"}}) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(registerOne(c.uri).statusCode, c.status);
+    EXPECT_EQ(value("SELECT error_code FROM error_images WHERE file_uri = '" + c.uri + "'"),
+              c.kind);
+  }
 }
 
 TEST_F(RegistrationTest, AnErrorImageKeepsTheCustomIdOfItsPhoto) {

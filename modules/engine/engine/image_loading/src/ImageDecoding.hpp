@@ -25,6 +25,12 @@ using Bytes = std::vector<unsigned char>;
 // The text without leading and trailing white space.
 std::string _trim(std::string const& text);
 
+// The local path a file URI names. Throws 103 "Could not open image file"
+// with the URI when it names none (a "%" followed by a non-hexadecimal
+// digit, another scheme): such a photo cannot be opened, which is not a
+// decoding failure.
+std::string _localPathOf(std::string const& uri);
+
 // The local file at `path`, open for reading; only regular files are opened,
 // and never by waiting (a FIFO under a photo's name is refused at once).
 // Throws 103: "Could not open image file" when nothing can be opened there,

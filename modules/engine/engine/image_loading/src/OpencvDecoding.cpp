@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 #include <opencv2/core.hpp>
@@ -36,6 +37,14 @@ std::string _trim(std::string const& text) {
   auto end =
       std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
   return std::string(begin, end);
+}
+
+std::string _localPathOf(std::string const& uri) {
+  try {
+    return independent::fileUriToPath(uri);
+  } catch (std::invalid_argument const&) {
+    throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotOpenFile(uri));
+  }
 }
 
 independent::RegularFile _openLocalFile(std::string const& path) {
@@ -138,8 +147,7 @@ cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
   int flags = cv::IMREAD_COLOR;
   if (orientation != 0) flags |= cv::IMREAD_IGNORE_ORIENTATION;
 
-  Bytes const fileBytes =
-      bytes.empty() ? _loadIntraResource(independent::fileUriToPath(uri)) : Bytes();
+  Bytes const fileBytes = bytes.empty() ? _loadIntraResource(_localPathOf(uri)) : Bytes();
   Bytes const& data = bytes.empty() ? fileBytes : bytes;
   // OpenCV allocates the whole image as soon as it has read the header, so
   // the size the header declares is checked first; data whose size cannot be

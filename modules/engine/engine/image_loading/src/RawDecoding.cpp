@@ -142,7 +142,7 @@ ReaderResult _developmentStep(std::unique_ptr<raw::RawReader> reader,
 cv::Mat _developImageRawModule(RawReaderFactory const& makeReader, std::string const& uri,
                                Region const& region, ImageProperties const& properties,
                                std::uint32_t minImageDimension, std::string const& type) {
-  std::string const path = independent::fileUriToPath(uri);
+  std::string const path = _localPathOf(uri);
   ReaderResult result = tryReaders(makeReader, _backEndsFor(type).development, path,
                                    [&](std::unique_ptr<raw::RawReader> reader) {
                                      return _developmentStep(std::move(reader), minImageDimension);
@@ -182,7 +182,7 @@ cv::Mat _decodeRawImageWith(RawReaderFactory const& makeReader, std::string cons
                             std::uint32_t minPreviewDimensionRaw,
                             std::uint32_t minPreviewDimensionDng,
                             std::optional<std::uint32_t> minSquarePixels) {
-  std::string const path = independent::fileUriToPath(uri);
+  std::string const path = _localPathOf(uri);
   _checkLocalFile(uri, path);
   std::uint32_t minPreviewDimension =
       type == ".dng" ? minPreviewDimensionDng : minPreviewDimensionRaw;

@@ -54,8 +54,8 @@ enum class ExifOrientation : std::uint32_t {
 enum class ImageErrors : std::uint32_t {
   NONE = 0,
   READ_ERROR = 1,              // fetching, opening or reading failed (status 103)
-  DECODE_ERROR = 2,            // decoding failed (status 104)
-  UNSUPPORTED_PIXEL_TYPE = 4,  // the decoder gave a pixel type the engine lacks (status 110)
+  DECODE_ERROR = 2,            // decoding failed (status 104 or 110)
+  UNSUPPORTED_PIXEL_TYPE = 4,  // stored by earlier releases for status 110
 };
 
 // How far the engine has analysed a registered photo, numbered as the engine
