@@ -120,6 +120,32 @@ TEST_F(RegistrationTest, RefusalsAndLoadingFailuresBecomeThePhotosStatus) {
   EXPECT_EQ(count("FROM error_images WHERE file_uri = '" + tiny + "'"), "0");
 }
 
+TEST_F(RegistrationTest, AKnownFileUnderANewCustomIdAlreadyExists) {
+  // The new id counted as registered through the file, was then looked up
+  // for completion and found nowhere: 106 "Image not registered".
+  start(analysisSettings());
+  std::string const uri = photo("a.jpg", 300, 200);
+  UnregisteredImage first(uri);
+  first.setCustomId(5ULL);
+  ASSERT_EQ(as<ImagesStatusReply>(send(RegisterImagesRequest(std::deque<UnregisteredImage>{first})))
+                .imagesStatusCustomId()
+                .at(5)
+                .statusCode,
+            0U);
+  UnregisteredImage renamed(uri);
+  renamed.setCustomId(6ULL);
+  for (bool const autocomplete : {false, true}) {
+    SCOPED_TRACE(autocomplete ? "completing" : "not completing");
+    RegisterImagesRequest request(std::deque<UnregisteredImage>{renamed});
+    request.setAutocomplete(autocomplete);
+    engine::Status const status = as<ImagesStatusReply>(send(request)).imagesStatusCustomId().at(6);
+    EXPECT_EQ(status.statusCode, 102U);
+    EXPECT_EQ(status.description,
+              "RequestHandler: RegisterImagesRequest: canceled. Image already exists.");
+  }
+  EXPECT_EQ(rows("SELECT custom_id FROM images"), (std::vector<std::string>{"5"}));
+}
+
 TEST_F(RegistrationTest, AnUndecodableFileIsRecordedAsWhatHappenedToIt) {
   // These were stored as kind 4 (an unsupported pixel type), which the host
   // is told as "no error".

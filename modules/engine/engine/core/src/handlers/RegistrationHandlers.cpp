@@ -92,6 +92,12 @@ Status RequestHandler<Transaction>::registerImage(UnregisteredImage const& image
     ImageAlias const* alias = _aliasOf(image, aliases);
     ImageBase const key = _keyOf(image, aliases, storeOriginal);
     if (_isImageRegistered(key, /*byFileUri=*/false, transaction_)) {
+      // The file is known under another custom id: completing would look
+      // the new id up and find nothing.
+      if (key.hasCustomId() &&
+          !_isImageRegistered(ImageBase(key.customId()), /*byFileUri=*/false, transaction_)) {
+        return Status(error_handling::FILE_URI_ALREADY_REGISTERED, _text(texts::kImageExists));
+      }
       bool const complete =
           analyze &&
           (autocomplete || !detail::isAnalyzed(_getImageAnalysisStatus(key, transaction_)));
