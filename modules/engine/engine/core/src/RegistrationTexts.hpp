@@ -33,6 +33,9 @@ inline constexpr std::string_view kAliasExists                = "RequestHandler:
 inline constexpr std::string_view kRegisterAliasFailed        = "RequestHandler: RegisterImagesRequest: image alias: ";
 inline constexpr std::string_view kRegisteredPartially        = "RequestHandler: RegisterImagesRequest: Image registered partially. Some feature extractors, taggers or segmenters have been skipped, because the image did not fit the requirements.";
 inline constexpr std::string_view kWholeImageSegmenterUnknown = "RequestHandler: RegisterImageRequest: Whole image segmenter is unknown";
+inline constexpr std::string_view kRegisterFailedOf          = "RequestHandler: RegisterImagesRequest: not registered: \"";
+inline constexpr std::string_view kRegisterFailedStatus       = "\" status ";
+inline constexpr std::string_view kRegisterFailedText         = ": ";
 
 // Completion.
 inline constexpr std::string_view kComplete                   = "RequestHandler: CompleteImagesRequest:";

@@ -170,6 +170,26 @@ TEST_F(RegistrationTest, AnUndecodableFileIsRecordedAsWhatHappenedToIt) {
   }
 }
 
+TEST_F(RegistrationTest, EachPhotoThatFailsLeavesOneLogLine) {
+  // A failed registration was told only to the caller: no log named the
+  // photo or why it failed.
+  start(analysisSettings());
+  std::string const good = photo("a.jpg", 300, 200);
+  std::string const missing = "file://" + folder.file("missing.jpg");
+  std::string const tiny = photo("tiny.jpg", 40, 40);
+  LogCapture log;
+  auto const statuses = registerPhotos(
+      {UnregisteredImage(good), UnregisteredImage(missing), UnregisteredImage(tiny)});
+  for (std::string const& uri : {missing, tiny}) {
+    engine::Status const& status = statuses.at(uri);
+    std::string const line = "RequestHandler: RegisterImagesRequest: not registered: \"" + uri +
+                             "\" status " + std::to_string(status.statusCode) + ": " +
+                             status.description + "\n";
+    EXPECT_NE(log.text().find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.text().find("not registered: \"" + good), std::string::npos);
+}
+
 TEST_F(RegistrationTest, AnErrorImageKeepsTheCustomIdOfItsPhoto) {
   // Completion and update read the file under its URI alone, so the error
   // image of a photo that went away was stored with custom id 0.

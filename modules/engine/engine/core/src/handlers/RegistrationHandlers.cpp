@@ -62,6 +62,15 @@ RegisteredImage _registeredOf(ImageBase const& image) {
                              : RegisteredImage(image.fileUri());
 }
 
+// One line for a photo that was not stored, so that a failed registration
+// can be traced from the log alone.
+void _logFailedRegistration(UnregisteredImage const& image, Status const& status) {
+  logging::log(_text(texts::kRegisterFailedOf) + image.fileUri() +
+                   _text(texts::kRegisterFailedStatus) + std::to_string(status.statusCode) +
+                   _text(texts::kRegisterFailedText) + status.description,
+               texts::kLogStream, 0, logging::LogMsgType::Error);
+}
+
 }  // namespace
 
 template <class Transaction>
@@ -77,6 +86,10 @@ auto RequestHandler<Transaction>::handle(RegisterImagesRequest const& request) -
           Status const status =
               registerImage(image, request.getImageAliases(), request.storeOriginal(),
                             request.analyze(), request.autocomplete());
+          if (status.statusCode != error_handling::SUCCESS &&
+              status.statusCode != error_handling::IMAGE_REGISTERED_PARTIALLY) {
+            _logFailedRegistration(image, status);
+          }
           _fileUnder(key, status, byFileUri, byCustomId);
         }
         return std::make_unique<ImagesStatusReply>(byFileUri, byCustomId);
