@@ -104,6 +104,17 @@ bool _isValidRest(std::string_view rest) {
   return true;
 }
 
+// The rest of a file URI without its host when that is "localhost" (in any
+// case): "localhost/x" names the same file as "/x".
+std::string_view _withoutLocalHost(std::string_view rest) {
+  const std::size_t length = texts::kLocalHost.size();
+  if (rest.size() < length || !equalsIgnoringAsciiCase(rest.substr(0, length), texts::kLocalHost)) {
+    return rest;
+  }
+  if (rest.size() > length && rest[length] != '/') return rest;
+  return rest.substr(length);
+}
+
 }  // namespace
 
 std::string pathToFileUri(const std::string& path) {
@@ -133,19 +144,29 @@ std::string fileUriToPath(const std::string& uri) {
   if (!equalsIgnoringAsciiCase(scheme, texts::kFileScheme)) {
     throw std::invalid_argument(_concat(texts::kNotFileUri, uri));
   }
+  const std::string_view local = _withoutLocalHost(rest);
   std::string path;
-  path.resize(rest.size());
+  path.resize(local.size());
   char* out = path.data();
-  for (std::size_t i = 0; i < rest.size();) {
-    if (rest[i] == '%' && rest.size() - i >= 3) {
-      *out++ = _hexToByte(rest.substr(i, 3));
+  for (std::size_t i = 0; i < local.size();) {
+    if (local[i] == '%' && local.size() - i >= 3) {
+      *out++ = _hexToByte(local.substr(i, 3));
       i += 3;
     } else {
-      *out++ = rest[i++];
+      *out++ = local[i++];
     }
   }
   path.resize(static_cast<std::size_t>(out - path.data()));
   return path;
+}
+
+std::string canonicalFileUri(const std::string& uri) {
+  const std::size_t separator = _findSchemeSeparator(uri);
+  if (separator == std::string::npos) return uri;
+  const std::string_view view(uri);
+  if (!equalsIgnoringAsciiCase(view.substr(0, separator), texts::kFileScheme)) return uri;
+  return _concat(texts::kFileUriPrefix,
+                 _withoutLocalHost(view.substr(separator + texts::kSchemeSeparator.size())));
 }
 
 bool isValidUri(const std::string& uri, bool checkRest) {

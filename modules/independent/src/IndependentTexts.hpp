@@ -18,6 +18,7 @@ inline constexpr std::string_view kOptionRequiresArgumentEnd = ")";
 inline constexpr std::string_view kSchemeSeparator = "://";
 inline constexpr std::string_view kFileScheme = "file";
 inline constexpr std::string_view kFileUriPrefix = "file://";
+inline constexpr std::string_view kLocalHost = "localhost";
 inline constexpr std::string_view kUriInvalid = "_trySplitUri: URI is invalid: ";
 inline constexpr std::string_view kNotFileUri = "fileUriToPath: URI is not a file URI: ";
 inline constexpr std::string_view kInvalidEncoding = "_hexToByte: invalid encoding: ";

@@ -56,17 +56,53 @@ TEST(FileUriToPathTest, Table) {
     std::string uri;
     std::string path;
   } cases[] = {
-      {"file:///a%2Fb", "/a/b"}, {"file:///a%2fb", "/a/b"},
-      {"file:///a%", "/a%"},     {"file:///a%4", "/a%4"},
-      {"file://%", "%"},         {"file:///%25zz", "/%zz"},  // decoded bytes are not decoded again
-      {"file:///%2525", "/%25"}, {"file:///%c3%A9", "/\xC3\xA9"},
-      {"file:///a+b", "/a+b"},   {"file://localhost/x", "localhost/x"},
-      {"FILE:///x", "/x"},       {"File://x", "x"},
-      {"file://", ""},           {"file:///a://b", "/a://b"},
-      {"file:///a b", "/a b"},   {"file:///%00", std::string("/\0", 2)},
+      {"file:///a%2Fb", "/a/b"},
+      {"file:///a%2fb", "/a/b"},
+      {"file:///a%", "/a%"},
+      {"file:///a%4", "/a%4"},
+      {"file://%", "%"},
+      {"file:///%25zz", "/%zz"},  // decoded bytes are not decoded again
+      {"file:///%2525", "/%25"},
+      {"file:///%c3%A9", "/\xC3\xA9"},
+      {"file:///a+b", "/a+b"},
+      {"file://localhost/x", "/x"},
+      {"FILE:///x", "/x"},
+      {"File://x", "x"},
+      {"file://LocalHost/x", "/x"},
+      {"file://localhostx/y", "localhostx/y"},
+      {"file://", ""},
+      {"file:///a://b", "/a://b"},
+      {"file:///a b", "/a b"},
+      {"file:///%00", std::string("/\0", 2)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fileUriToPath(c.uri), c.path) << c.uri;
+  }
+}
+
+// "FILE:///x" was stored under that spelling and missed by every folder
+// query, and "file://localhost/x" was read from the relative path
+// "localhost/x".
+TEST(CanonicalFileUriTest, Table) {
+  const struct {
+    std::string uri;
+    std::string canonical;
+  } cases[] = {
+      {"file:///a/b.jpg", "file:///a/b.jpg"},
+      {"FILE:///a/b.jpg", "file:///a/b.jpg"},
+      {"File://localhost/a/b.jpg", "file:///a/b.jpg"},
+      {"file://LOCALHOST/a%20b.jpg", "file:///a%20b.jpg"},
+      {"file://localhost", "file://"},
+      {"file://host/a.jpg", "file://host/a.jpg"},
+      {"file://localhostx/a.jpg", "file://localhostx/a.jpg"},
+      {"HTTP://localhost/a.jpg", "HTTP://localhost/a.jpg"},
+      {"no scheme", "no scheme"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(canonicalFileUri(c.uri), c.canonical) << c.uri;
+    if (c.canonical.rfind("file://", 0) == 0) {
+      EXPECT_EQ(fileUriToPath(c.canonical), fileUriToPath(c.uri)) << c.uri;
+    }
   }
 }
 

@@ -2,15 +2,25 @@
 
 #include <utility>
 
+#include "qor/independent/FileUri.hpp"
+
 namespace qor::tessiv::engine {
 
-ImageBase::ImageBase(std::string const& fileUri) : fileUri_(fileUri), hasFileUri_(true) {}
+// A file URI is kept in the one spelling photos are stored and compared
+// under (scheme "file", no "localhost" host), so that "FILE:///x" and
+// "file://localhost/x" name the photo "file:///x" names; every other URI is
+// kept as given.
+ImageBase::ImageBase(std::string const& fileUri)
+    : fileUri_(independent::canonicalFileUri(fileUri)), hasFileUri_(true) {}
 
 ImageBase::ImageBase(unsigned long long const& customId)
     : customId_(customId), hasCustomId_(true) {}
 
 ImageBase::ImageBase(std::string const& fileUri, unsigned long long const& customId)
-    : fileUri_(fileUri), customId_(customId), hasFileUri_(true), hasCustomId_(true) {}
+    : fileUri_(independent::canonicalFileUri(fileUri)),
+      customId_(customId),
+      hasFileUri_(true),
+      hasCustomId_(true) {}
 
 void ImageBase::setCustomId(unsigned long long const& customId) {
   customId_ = customId;

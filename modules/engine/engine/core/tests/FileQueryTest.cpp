@@ -66,7 +66,7 @@ TEST_F(FileQueryTest, FoldersAreFileUrisMatchedWithTheirSeparator) {
   Status const invalid{100,
                        "RequestHandler: GetImagesInDirectoryRequest: Invalid scheme. Target "
                        "directory has to use file scheme."};
-  for (std::string const folder : {"FILE:///x/", "/p/Photo/", "file:/", ""}) {
+  for (std::string const folder : {"ftp:///x/", "/p/Photo/", "file:/", ""}) {
     EXPECT_EQ(statusOf(send(GetImagesInDirectoryRequest(folder, true))), invalid) << folder;
   }
   EXPECT_EQ(inFolder("file:///p/Photo", false), std::vector<std::string>{"file:///p/Photo/a.jpg"})

@@ -12,10 +12,12 @@
 #include "EngineFixture.hpp"
 #include "StoredPhotos.hpp"
 #include "qor/tessiv/engine/core/RegionRotation.hpp"
+#include "qor/tessiv/engine/messages/replies/ImagesInDirectoryReply.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
 #include "qor/tessiv/engine/messages/replies/UpdatedRegionsReply.hpp"
 #include "qor/tessiv/engine/messages/requests/CompleteImagesRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/DeregisterImagesRequest.hpp"
+#include "qor/tessiv/engine/messages/requests/GetImagesInDirectoryRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/RotateRegionsForImagesRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
@@ -290,10 +292,10 @@ TEST_F(RegistrationTest, ThreadsRegisteringOverlappingListsStoreEachPhotoOnce) {
 
 TEST_F(RegistrationTest, FoldersMustUseTheFileSchemeAndMatchWholeNames) {
   start(analysisSettings());
-  Status const capitals = statusOf(
-      send(DeregisterImagesRequest(std::vector<Directory>{Directory{"FILE:///x/", false}})));
-  EXPECT_EQ(capitals.first, 100U);
-  EXPECT_EQ(capitals.second,
+  Status const otherScheme = statusOf(
+      send(DeregisterImagesRequest(std::vector<Directory>{Directory{"ftp:///x/", false}})));
+  EXPECT_EQ(otherScheme.first, 100U);
+  EXPECT_EQ(otherScheme.second,
             "RequestHandler: DeregisterImagesRequest: Invalid scheme. Directory has to use file "
             "scheme.");
   for (std::string const uri : {"file:///p/a_b/1.jpg", "file:///p/axb/2.jpg"}) {
@@ -304,6 +306,43 @@ TEST_F(RegistrationTest, FoldersMustUseTheFileSchemeAndMatchWholeNames) {
                 .first,
             0U);
   EXPECT_EQ(rows("SELECT file_uri FROM images"), std::vector<std::string>{"file:///p/axb/2.jpg"});
+}
+
+TEST_F(RegistrationTest, EverySpellingOfAFileUriNamesTheSamePhoto) {
+  // "FILE:///..." was stored under that spelling, which no folder query,
+  // move or removal by folder found (and a folder so spelt was refused);
+  // "file://localhost/..." was read from the relative path "localhost/...".
+  start(analysisSettings());
+  std::string const path = folder.path().string();
+  photo("a.jpg", 300, 200);
+  photo("b.jpg", 300, 200);
+  std::string const a = "file://" + path + "/a.jpg";
+  std::string const b = "file://" + path + "/b.jpg";
+  auto const statuses = registerPhotos({UnregisteredImage("FILE://" + path + "/a.jpg"),
+                                        UnregisteredImage("file://localhost" + path + "/b.jpg")});
+  for (std::string const& uri : {a, b}) EXPECT_EQ(statuses.at(uri).statusCode, 0U) << uri;
+  EXPECT_EQ(rows("SELECT file_uri FROM images ORDER BY file_uri"),
+            (std::vector<std::string>{a, b}));
+  EXPECT_EQ(
+      registerPhotos({UnregisteredImage("File://LocalHost" + path + "/a.jpg")}).at(a).statusCode,
+      102U);
+
+  for (std::string const spelling : {"file://", "FILE://", "file://localhost"}) {
+    auto const listed =
+        as<ImagesInDirectoryReply>(send(GetImagesInDirectoryRequest(spelling + path, false)));
+    EXPECT_EQ(listed.registeredImageFileUris().size(), 2U) << spelling;
+  }
+  EXPECT_EQ(statusOf(send(UpdateFileUrisRequest("FILE://" + path, "file://localhost/moved", false,
+                                                {"FILE://" + path + "/a.jpg"})))
+                .first,
+            0U);
+  EXPECT_EQ(rows("SELECT file_uri FROM images ORDER BY file_uri"),
+            (std::vector<std::string>{"file:///moved/a.jpg", b}));
+  EXPECT_EQ(statusOf(send(DeregisterImagesRequest(
+                         std::vector<Directory>{Directory{"File://localhost" + path, false}})))
+                .first,
+            0U);
+  EXPECT_EQ(rows("SELECT file_uri FROM images"), std::vector<std::string>{"file:///moved/a.jpg"});
 }
 
 TEST_F(RegistrationTest, RenamingAndMovingKeepTheFileNames) {

@@ -17,14 +17,22 @@ QOR_INDEPENDENT_API std::string pathToFileUri(const std::string& path);
 
 // The decoded rest of a file URI; fileUriToPath(pathToFileUri(p)) == p for
 // every byte string p. "%" with fewer than two bytes after it is kept as it
-// is, hexadecimal digits of either case are accepted, "+" stays "+" and a host
-// part is not removed. Throws std::invalid_argument:
+// is, hexadecimal digits of either case are accepted, "+" stays "+", a host
+// of "localhost" (in any case) is removed like the empty one and any other
+// host part is kept. Throws std::invalid_argument:
 //   "_trySplitUri: URI is invalid: " + uri            when it holds no "://",
 //   "fileUriToPath: URI is not a file URI: " + uri     when the scheme, in any
 //                                                       case, is not "file",
 //   "_hexToByte: invalid encoding: " + the three bytes for a "%" followed by a
 //                                                       non-hexadecimal digit.
 QOR_INDEPENDENT_API std::string fileUriToPath(const std::string& uri);
+
+// The one spelling under which a file URI is stored and compared: the scheme
+// written "file" and a host of "localhost" (in any case) dropped, so that
+// "FILE:///x" and "file://localhost/x" become "file:///x". Escapes are left
+// as they are. Any other URI, and a text without "://", comes back
+// unchanged. Never throws.
+QOR_INDEPENDENT_API std::string canonicalFileUri(const std::string& uri);
 
 // True when the URI holds "://", its scheme is an ASCII letter followed by
 // letters, digits, "+", "." and "-", and, with `checkRest`, the rest is one or

@@ -78,9 +78,9 @@ auto RequestHandler<Transaction>::handle(UpdateFileUrisRequest const& request) -
       return _status(error_handling::INVALID_ARGUMENT, _text(texts::kMoveTargetScheme));
     }
     ops::StatusResult result;
-    transaction_(ops::UpdateFileUrisOperation(_asFolder(request.sourceDirectory()),
-                                              _asFolder(request.targetDirectory()),
-                                              request.fileUris(), request.isRecursive()),
+    transaction_(ops::UpdateFileUrisOperation(
+                     _asFolder(request.sourceDirectory()), _asFolder(request.targetDirectory()),
+                     _canonicalUris(request.fileUris()), request.isRecursive()),
                  result);
     if (!result.status()) {
       return _status(error_handling::DATABASE_OPERATION_FAILED,
@@ -105,7 +105,7 @@ auto RequestHandler<Transaction>::handle(UpdateFileUriRequest const& request) ->
       return _status(error_handling::FILE_URI_ALREADY_REGISTERED, _text(texts::kRenameTargetTaken));
     }
     ops::StatusResult result;
-    transaction_(ops::UpdateFileUriOperation(image, request.targetFileUri()), result);
+    transaction_(ops::UpdateFileUriOperation(image, target.fileUri()), result);
     if (!result.status()) {
       return _status(error_handling::DATABASE_OPERATION_FAILED,
                      _text(texts::kRenameFailed) + result.description());

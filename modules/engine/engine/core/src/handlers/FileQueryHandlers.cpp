@@ -53,13 +53,15 @@ auto RequestHandler<Transaction>::handle(GetFileUrisByIdsRequest const& request)
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(GetIdsByFileUrisRequest const& request) -> Reply {
-  return answer(
-      *this, sharedHold(gate_, mutex_), kGuardsOf<GetIdsByFileUrisRequest>, [&]() -> Reply {
-        ops::IdsByFileUrisResult result;
-        run(transaction_, typeid(GetIdsByFileUrisRequest),
-            ops::GetIdsByFileUrisOperation(request.fileUris(), request.useCustomIds()), result);
-        return std::make_unique<messages::IdsByFileUrisReply>(result.ids());
-      });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<GetIdsByFileUrisRequest>,
+                [&]() -> Reply {
+                  ops::IdsByFileUrisResult result;
+                  run(transaction_, typeid(GetIdsByFileUrisRequest),
+                      ops::GetIdsByFileUrisOperation(_canonicalUris(request.fileUris()),
+                                                     request.useCustomIds()),
+                      result);
+                  return std::make_unique<messages::IdsByFileUrisReply>(result.ids());
+                });
 }
 
 template <class Transaction>
