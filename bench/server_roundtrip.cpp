@@ -1,19 +1,27 @@
-// Round trips of a GetStatus request through the whole server (HTTP
-// transport, hex framing, request queue, a control worker, response queue),
-// with a handler that answers StatusResponse 0, beside a bare Boost.Beast
-// server on the same number of threads that answers the same bytes. Both get
-// a new connection per request from the same clients; the runs alternate,
-// and the fastest of each is compared.
+// Round trips of a GetStatus request through the built search-backend (HTTP
+// transport, hex framing, request queue, a control worker, the response
+// written back on the connection), beside a bare Boost.Beast server: a
+// synchronous pool of as many threads as the server's HTTP pool, each
+// accepting, reading and answering the same bytes. Each server runs in a
+// process of its own, so that its CPU time can be read; both get a new
+// connection per request from the same clients, the runs alternate, and the
+// fastest run of each is compared.
 //
-//   server-roundtrip [requests per run, default 4000] [clients, default 4]
+//   server-roundtrip [requests per run, default 4000] [rounds, default 3]
 //
-// Prints requests per second, the ratio server / bare Beast, and the median
-// and 99th percentile of one round trip.
+// Runs with 1, 4 and 16 concurrent clients; prints requests per second, the
+// median and 99th percentile of one round trip and the server's CPU time per
+// request, each with its ratio server / bare Beast. Pin it to a few cores
+// (taskset) on a busy machine: clients and servers then share them alike.
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +29,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,19 +39,12 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "InProcessServer.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
-#include "qor/lrplugin/http/HTTPServer.hpp"
-#include "qor/lrplugin/http/HttpHandler.hpp"
-#include "qor/lrplugin/request_handling/Worker.hpp"
-#include "qor/lrplugin/request_handling/responses/StatusResponse.hpp"
 
 namespace {
 
@@ -51,112 +53,134 @@ namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
-using namespace qor::lrplugin;
+namespace fs = std::filesystem;
 
 // The GetStatus frame and the StatusResponse 0 frame, as hex bodies.
 constexpr char kRequestBody[] = "\\x1e07";
 constexpr char kResponseBody[] = "\\x170600";
 
-// ---- the whole server ------------------------------------------------------
+// ---- the bare Beast server, in a child process -----------------------------
 
-class StatusHandler : public request_handling::request_handler::IRequestHandler {
- public:
-  std::string getName() const override { return "RequestHandlerGetStatus"; }
-  std::uint8_t getRequestType() const override { return 7; }
-  int initialize() override { return 0; }
-  std::unique_ptr<request_handling::BaseResponse> handleRequest(
-      request_handling::BaseRequest const& request) override {
-    auto response = std::make_unique<request_handling::StatusResponse>(0);
-    response->setRequestId(request.requestId());
-    return response;
-  }
-};
-
-// ---- the transport alone, answering in its callback ------------------------
-
-class TransportOnly {
- public:
-  TransportOnly() : server_(0, NUMBER_OF_HTTP_THREADS) {
-    listening_ = std::async(std::launch::async, [this] {
-      server_.listen([](http::HTTPRequest const&) {
-        return http::HTTPResponse(
-            200, http::HttpHandler::frameReplyHeaders(),
-            http::HTTPResponse::Payload(std::begin(kResponseBody), std::end(kResponseBody) - 1));
-      });
-    });
-  }
-  ~TransportOnly() {
-    server_.stop();
-    listening_.wait();
-  }
-  std::uint16_t port() const { return server_.port(); }
-
- private:
-  http::HTTPServer server_;
-  std::future<void> listening_;
-};
-
-// ---- the bare Beast server -------------------------------------------------
-
-class BareSession : public std::enable_shared_from_this<BareSession> {
- public:
-  explicit BareSession(tcp::socket socket) : stream_(std::move(socket)) {}
-  void start() {
-    bhttp::async_read(stream_, buffer_, request_,
-                      [self = shared_from_this()](beast::error_code error, std::size_t) {
-                        if (!error) self->answer();
-                      });
-  }
-
- private:
-  void answer() {
-    response_.version(request_.version());
-    response_.keep_alive(false);
-    response_.result(bhttp::status::ok);
-    response_.set("connection", "close");
-    response_.set("content-type", "x-application/octet-stream");
-    response_.body() = kResponseBody;
-    response_.prepare_payload();
-    bhttp::async_write(stream_, response_,
-                       [self = shared_from_this()](beast::error_code, std::size_t) {
-                         beast::error_code ignored;
-                         self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                       });
-  }
-
-  beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-  bhttp::request<bhttp::string_body> request_;
-  bhttp::response<bhttp::string_body> response_;
-};
-
-class BareServer {
- public:
-  BareServer() : acceptor_(context_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)) {
-    accept();
-    for (std::uint32_t i = 0; i < NUMBER_OF_HTTP_THREADS; ++i) {
-      threads_.emplace_back([this] { context_.run(); });
+[[noreturn]] void _runBareServer(int listening, unsigned threads) {
+  net::io_context context;
+  tcp::acceptor acceptor(context, tcp::v4(), listening);
+  auto const serve = [&acceptor] {
+    for (;;) {
+      beast::error_code error;
+      tcp::socket socket = acceptor.accept(error);
+      if (error) continue;
+      beast::flat_buffer buffer;
+      bhttp::request<bhttp::string_body> request;
+      bhttp::read(socket, buffer, request, error);
+      if (error) continue;
+      bhttp::response<bhttp::string_body> response;
+      response.version(request.version());
+      response.keep_alive(false);
+      response.result(bhttp::status::ok);
+      response.set("connection", "close");
+      response.set("content-type", "x-application/octet-stream");
+      response.body() = kResponseBody;
+      response.prepare_payload();
+      bhttp::write(socket, response, error);
+      socket.shutdown(tcp::socket::shutdown_send, error);
     }
-  }
-  ~BareServer() {
-    context_.stop();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(serve);
+  serve();
+}
 
- private:
-  void accept() {
-    acceptor_.async_accept(net::make_strand(context_),
-                           [this](beast::error_code error, tcp::socket socket) {
-                             if (!error) std::make_shared<BareSession>(std::move(socket))->start();
-                             accept();
-                           });
+// A listening socket on a free loopback port.
+int _listen(std::uint16_t& port) {
+  int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int const one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot listen on loopback");
   }
+  port = ntohs(address.sin_port);
+  return fd;
+}
 
-  net::io_context context_;
-  tcp::acceptor acceptor_;
-  std::vector<std::thread> threads_;
+// ---- the servers' processes --------------------------------------------------
+
+struct Server {
+  char const* name;
+  pid_t pid = -1;
+  std::uint16_t port = 0;
 };
+
+Server _startBare(unsigned threads) {
+  Server server{"bare Beast"};
+  int const listening = _listen(server.port);
+  server.pid = ::fork();
+  if (server.pid == 0) _runBareServer(listening, threads);
+  ::close(listening);
+  return server;
+}
+
+// search-backend from the folder of this program, without the engine (a
+// GetStatus does not reach it), on a free port and a folder of its own.
+Server _startWhole(fs::path const& folder) {
+  Server server{"server"};
+  ::close(_listen(server.port));
+  fs::path const binaries = fs::read_symlink("/proc/self/exe").parent_path();
+  std::string const port = std::to_string(server.port);
+  std::string const data = folder.string();
+  std::string const status = (folder / "status.txt").string();
+  server.pid = ::fork();
+  if (server.pid == 0) {
+    if (::chdir(binaries.c_str()) != 0) std::_Exit(127);
+    int const quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    ::execl((binaries / "search-backend").c_str(), "search-backend", "-p", port.c_str(), "-d",
+            data.c_str(), "-l", data.c_str(), "-s", status.c_str(), "-r", nullptr);
+    std::_Exit(127);
+  }
+  return server;
+}
+
+void _stop(Server const& server) {
+  ::kill(server.pid, SIGTERM);
+  int status = 0;
+  ::waitpid(server.pid, &status, 0);
+}
+
+// CPU time of every thread of the process so far, in microseconds (the
+// scheduler's nanosecond counters where the kernel keeps them, else ticks).
+double _cpuMicroseconds(pid_t pid) {
+  std::string const tasks = "/proc/" + std::to_string(pid) + "/task";
+  double total = 0;
+  bool counted = false;
+  if (DIR* folder = ::opendir(tasks.c_str())) {
+    while (dirent const* entry = ::readdir(folder)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
+      double nanoseconds = 0;
+      if (file >> nanoseconds) {
+        total += nanoseconds / 1000.0;
+        counted = true;
+      }
+    }
+    ::closedir(folder);
+  }
+  if (counted) return total;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // ---- the clients -----------------------------------------------------------
 
@@ -185,18 +209,32 @@ bool _roundTrip(std::uint16_t port, std::string const& request) {
                         kResponseBody) == 0;
 }
 
+std::string _request(std::uint16_t port) {
+  return "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nContent-Length: " + std::to_string(sizeof(kRequestBody) - 1) + "\r\n\r\n" +
+         kRequestBody;
+}
+
+void _waitUntilAnswering(Server const& server) {
+  auto const deadline = Clock::now() + std::chrono::seconds(60);
+  while (!_roundTrip(server.port, _request(server.port))) {
+    if (Clock::now() > deadline) throw std::runtime_error(std::string(server.name) + " is silent");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 struct Measurement {
   double requestsPerSecond = 0;
   double p50 = 0;
   double p99 = 0;
+  double cpuPerRequest = 0;
 };
 
-Measurement _measure(std::uint16_t port, int requests, int clients) {
-  std::string const request = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nContent-Length: " + std::to_string(sizeof(kRequestBody) - 1) +
-                              "\r\n\r\n" + kRequestBody;
+Measurement _measure(Server const& server, int requests, int clients) {
+  std::string const request = _request(server.port);
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
   std::atomic<int> failures{0};
+  double const cpuBefore = _cpuMicroseconds(server.pid);
   auto const start = Clock::now();
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
@@ -204,61 +242,71 @@ Measurement _measure(std::uint16_t port, int requests, int clients) {
       auto& mine = latencies[static_cast<std::size_t>(c)];
       for (int i = c; i < requests; i += clients) {
         auto const begin = Clock::now();
-        if (!_roundTrip(port, request)) ++failures;
+        if (!_roundTrip(server.port, request)) ++failures;
         mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   double const seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (failures.load() > 0)
-    throw std::runtime_error(std::to_string(failures.load()) + " failed requests");
+  double const cpu = _cpuMicroseconds(server.pid) - cpuBefore;
+  if (failures.load() > 0) {
+    throw std::runtime_error(std::to_string(failures.load()) + " failed requests to " +
+                             server.name);
+  }
   std::vector<double> all;
   for (auto const& list : latencies) all.insert(all.end(), list.begin(), list.end());
   std::sort(all.begin(), all.end());
   auto const at = [&](double q) { return all[static_cast<std::size_t>(q * (all.size() - 1))]; };
-  return {requests / seconds, at(0.5), at(0.99)};
+  return {requests / seconds, at(0.5), at(0.99), cpu / requests};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int const requests = argc > 1 ? std::atoi(argv[1]) : 4000;
-  int const clients = argc > 2 ? std::atoi(argv[2]) : 4;
-  // GetStatus answered by a bench row giving StatusResponse 0.
-  qor::lrplugin::testing::InProcessServer const whole(
-      request_handling::newWorkerResources(),
-      {{{7, "RequestHandlerGetStatus",
-         [](request_handling::HandlerContext const&) {
-           return std::make_unique<StatusHandler>();
-         }}},
-       {}},
-      NUMBER_OF_WORKERS, NUMBER_OF_HTTP_THREADS);
-  TransportOnly transport;
-  BareServer bare;
-  std::printf(
-      "GetStatus round trips, a connection each: %d per run, %d clients, %u HTTP threads, %u "
-      "workers\n",
-      requests, clients, NUMBER_OF_HTTP_THREADS, NUMBER_OF_WORKERS);
-  std::uint16_t const ports[] = {whole.port(), transport.port(), bare.port()};
-  char const* const names[] = {"server", "transport", "bare Beast"};
-  for (std::uint16_t const port : ports) _measure(port, 200, clients);
-  Measurement best[3];
-  for (int round = 0; round < 3; ++round) {
-    for (int which = 0; which < 3; ++which) {
-      Measurement const m = _measure(ports[which], requests, clients);
-      std::printf("  round %d %-12s %9.0f requests/s  p50 %6.0f us  p99 %6.0f us\n", round + 1,
-                  names[which], m.requestsPerSecond, m.p50, m.p99);
-      if (m.requestsPerSecond > best[which].requestsPerSecond) best[which] = m;
+  int const rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  unsigned const threads = qor::lrplugin::NUMBER_OF_HTTP_THREADS;
+  fs::path const folder =
+      fs::temp_directory_path() / ("server-roundtrip-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  // Both children are forked before this process starts a thread.
+  Server const servers[] = {_startWhole(folder), _startBare(threads)};
+  int failed = 0;
+  try {
+    for (Server const& server : servers) _waitUntilAnswering(server);
+    std::printf(
+        "GetStatus round trips, a new connection each: %d per run, best of %d rounds; "
+        "search-backend (%u HTTP threads, %u workers) against a synchronous Beast pool of %u "
+        "threads\n",
+        requests, rounds, threads, qor::lrplugin::NUMBER_OF_WORKERS, threads);
+    for (int const clients : {1, 4, 16}) {
+      for (Server const& server : servers) _measure(server, 200, clients);
+      Measurement best[2];
+      for (int round = 0; round < rounds; ++round) {
+        for (int which = 0; which < 2; ++which) {
+          Measurement const m = _measure(servers[which], requests, clients);
+          if (m.requestsPerSecond > best[which].requestsPerSecond) best[which] = m;
+        }
+      }
+      std::printf("\n%2d clients\n", clients);
+      for (int which = 0; which < 2; ++which) {
+        std::printf("  %-11s %9.0f requests/s  p50 %6.0f us  p99 %6.0f us  CPU %6.1f us/request\n",
+                    servers[which].name, best[which].requestsPerSecond, best[which].p50,
+                    best[which].p99, best[which].cpuPerRequest);
+      }
+      std::printf(
+          "  server / bare Beast: requests/s %.2f (aim >= 0.8), p99 %.2f (aim <= 1.5), CPU per "
+          "request %.2f (aim <= 2)\n",
+          best[0].requestsPerSecond / best[1].requestsPerSecond, best[0].p99 / best[1].p99,
+          best[0].cpuPerRequest / best[1].cpuPerRequest);
     }
+  } catch (std::exception const& e) {
+    std::fprintf(stderr, "server-roundtrip: %s\n", e.what());
+    failed = 1;
   }
-  std::printf("\nfastest runs (transport: the HTTP layer alone, answering in its callback)\n");
-  for (int which = 0; which < 3; ++which) {
-    std::printf("  %-12s %9.0f requests/s  p50 %6.0f us  p99 %6.0f us\n", names[which],
-                best[which].requestsPerSecond, best[which].p50, best[which].p99);
-  }
-  std::printf(
-      "  ratio server / bare Beast: %.2f (aim: at least 0.5; p99 of the server under 1 ms)\n",
-      best[0].requestsPerSecond / best[2].requestsPerSecond);
-  return 0;
+  for (Server const& server : servers) _stop(server);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  return failed;
 }

@@ -151,6 +151,9 @@ std::string fileUriToPath(const std::string& uri) {
   for (std::size_t i = 0; i < local.size();) {
     if (local[i] == '%' && local.size() - i >= 3) {
       *out++ = _hexToByte(local.substr(i, 3));
+      // A path ends at a NUL wherever it reaches the system: "a%00b" would
+      // name the file "a".
+      if (out[-1] == '\0') throw std::invalid_argument(_concat(texts::kNulInUri, uri));
       i += 3;
     } else {
       *out++ = local[i++];

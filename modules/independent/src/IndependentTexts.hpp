@@ -22,6 +22,7 @@ inline constexpr std::string_view kLocalHost = "localhost";
 inline constexpr std::string_view kUriInvalid = "_trySplitUri: URI is invalid: ";
 inline constexpr std::string_view kNotFileUri = "fileUriToPath: URI is not a file URI: ";
 inline constexpr std::string_view kInvalidEncoding = "_hexToByte: invalid encoding: ";
+inline constexpr std::string_view kNulInUri = "fileUriToPath: URI encodes a NUL byte: ";
 
 // Windows-only encodings.
 inline constexpr const char* kUtf8ToCurrentEncoding =

@@ -41,7 +41,7 @@ TEST(FileUriRoundTripTest, RandomByteStringsComeBack) {
     for (char& c : path) {
       // Mix in the bytes that matter to the encoding more often than chance.
       c = pick(random) == 0 ? risky[static_cast<std::size_t>(byte(random)) % risky.size()]
-                            : static_cast<char>(byte(random));
+                            : static_cast<char>(1 + byte(random) % 255);
     }
     const std::string uri = pathToFileUri(path);
     ASSERT_EQ(fileUriToPath(uri), path) << uri;
@@ -73,7 +73,6 @@ TEST(FileUriToPathTest, Table) {
       {"file://", ""},
       {"file:///a://b", "/a://b"},
       {"file:///a b", "/a b"},
-      {"file:///%00", std::string("/\0", 2)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fileUriToPath(c.uri), c.path) << c.uri;
@@ -116,6 +115,8 @@ TEST(FileUriToPathTest, ErrorTexts) {
       {"file:///a%g4/b", "_hexToByte: invalid encoding: %g4"},
       {"file:///ok%20then%x1", "_hexToByte: invalid encoding: %x1"},
       {"file:///a%-1", "_hexToByte: invalid encoding: %-1"},
+      // A decoded NUL cut the path short where it reached the system.
+      {"file:///a%00b", "fileUriToPath: URI encodes a NUL byte: file:///a%00b"},
       {"http://host/x.jpg", "fileUriToPath: URI is not a file URI: http://host/x.jpg"},
       {"fil:///x", "fileUriToPath: URI is not a file URI: fil:///x"},
       {"files:///x", "fileUriToPath: URI is not a file URI: files:///x"},

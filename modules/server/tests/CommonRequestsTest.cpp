@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -6,6 +7,7 @@
 
 #include "LogCapture.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/requests/GetStatusRequest.hpp"
 
 namespace qor::lrplugin::request_handling::common_requests {
@@ -148,6 +150,18 @@ TEST(CommonRequests, CropsBecomeRelativeRectangles) {
                           rectangle->height, rectangle->angle};
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-6) << i;
   }
+}
+
+// A relative path, the absolute path and a path with ".." registered one
+// file as three photos.
+TEST(PhotoFileUriTest, OneFileHasOneUri) {
+  std::string const here = std::filesystem::current_path().string();
+  std::string const uri = "file://" + here + "/p.jpg";
+  for (std::string const path : {here + "/p.jpg", std::string("p.jpg"), std::string("./p.jpg"),
+                                 here + "/x/../p.jpg", here + "//./p.jpg"}) {
+    EXPECT_EQ(request_handler::photoFileUri(path), uri) << path;
+  }
+  EXPECT_EQ(request_handler::photoFileUri("/a b/é.jpg"), "file:///a%20b/%c3%a9.jpg");
 }
 
 }  // namespace

@@ -159,9 +159,10 @@ TEST(HttpHandlerTest, AStatusChangeEndsTheWaitAndDropsResponses) {
   EXPECT_EQ(records.responses->size(), 0u);
 }
 
-// Nobody wakes the wait for a status change (the signal watcher does not):
-// the exchange looks at the status word by itself.
-TEST(HttpHandlerTest, NoticesAStatusChangeWithoutBeingWoken) {
+// A waiting exchange holds no thread and reads the status word at no timer:
+// it ends when the response queue is woken after the change, as writeStatus
+// and the main loop (for a writer that does not wake it) do.
+TEST(HttpHandlerTest, AStatusChangeEndsTheWaitWhenTheQueueIsWoken) {
   Records records;
   auto exchange = std::async(std::launch::async,
                              [&] { return records.handler.handleRequest(_post("\\x1e07")); });
@@ -170,6 +171,8 @@ TEST(HttpHandlerTest, NoticesAStatusChangeWithoutBeingWoken) {
     std::lock_guard<std::mutex> lock(*records.statusMutex);
     records.status->setStatus(143);
   }
+  EXPECT_EQ(exchange.wait_for(50ms), std::future_status::timeout);
+  records.responses->wakeAll();
   ASSERT_EQ(exchange.wait_for(2s), std::future_status::ready);
   EXPECT_EQ(exchange.get().getStatus(), 500);
 }

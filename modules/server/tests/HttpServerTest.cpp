@@ -2,10 +2,17 @@
 // what is refused before it, and that one bad exchange costs only its own
 // connection.
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,9 +22,22 @@
 
 #include "HttpClient.hpp"
 #include "LogCapture.hpp"
+#include "http/PeerOwner.hpp"
 #include "qor/lrplugin/http/HTTPServer.hpp"
 #include "qor/testing/Eventually.hpp"
 #include "qor/testing/TempFolder.hpp"
+
+// Allocations of 64 MiB and more fail while set, as they do near an
+// address-space limit.
+std::atomic<bool> gRefuseLargeAllocations{false};
+
+void* operator new(std::size_t size) {
+  if (gRefuseLargeAllocations.load() && size >= (64u << 20)) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace qor::lrplugin::http {
 namespace {
@@ -263,6 +283,163 @@ TEST(HttpServerTest, BadExchangesDoNotCostPoolThreads) {
   EXPECT_EQ(running.listening().wait_for(0s), std::future_status::timeout);
   EXPECT_NE(log.text().find("error during write: "), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("exception in exchange: "), std::string::npos) << log.text();
+}
+
+// An allocation failure inside a read (a body near the limit under an
+// address-space cap) escaped io_context::run() and ended that pool thread
+// for good: after as many as there were threads, nothing was answered.
+TEST(HttpServerTest, AnAllocationFailureInsideAReadCostsOnlyItsExchange) {
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  Recorder recorder;
+  RunningServer running(recorder.callback(), /*threads=*/2);
+  for (int round = 0; round < 4; ++round) {
+    Connection connection(running.port());
+    // The body is announced with the header, and comes later: the buffer
+    // for it is allocated inside the read that receives it.
+    connection.send("POST / HTTP/1.1\r\nHost: " + running.host() +
+                    "\r\nContent-Length: 104857600\r\n\r\n");
+    std::this_thread::sleep_for(50ms);
+    gRefuseLargeAllocations = true;
+    connection.send("abc");
+    EXPECT_EQ(connection.receiveAll(), "") << round;
+    gRefuseLargeAllocations = false;
+  }
+  Reply const reply = testing::post(running.port(), "fine");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(recorder.calls(), 1u);
+  EXPECT_EQ(running.listening().wait_for(0s), std::future_status::timeout);
+  EXPECT_NE(log.text().find("Exception in io_context::run(): std::bad_alloc"), std::string::npos)
+      << log.text();
+}
+
+// The bodies being read were capped one by one only, so many clients could
+// make the server hold many times the cap at once.
+TEST(HttpServerTest, BodiesBeingReadTogetherStayWithinTheirSum) {
+  Recorder recorder;
+  RunningServer running(recorder.callback(), 2, {.maxBodyBytes = 800, .maxBodiesInFlight = 1000});
+  Connection first(running.port());
+  first.send("POST / HTTP/1.1\r\nHost: " + running.host() + "\r\nContent-Length: 600\r\n\r\n");
+  std::this_thread::sleep_for(50ms);
+  Connection second(running.port());
+  second.send("POST / HTTP/1.1\r\nHost: " + running.host() + "\r\nContent-Length: 600\r\n\r\n");
+  Reply const refused = Reply::parse(second.receiveAll());
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "Service unavailable.");
+  first.send(std::string(600, 'a'));
+  EXPECT_EQ(Reply::parse(first.receiveAll()).status, 200);
+  // The first body's share is free again.
+  EXPECT_EQ(testing::post(running.port(), std::string(600, 'c')).status, 200);
+  EXPECT_EQ(recorder.calls(), 2u);
+}
+
+// At the descriptor limit the accept loop spun, logging each failure, and
+// nothing was answered until idle connections went: now the connection that
+// has waited longest for its request makes room, and the lines are few.
+TEST(HttpServerTest, IdleConnectionsMakeRoomForAnsweredOnes) {
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  Recorder recorder;
+  RunningServer running(recorder.callback(), 2, {.maxConnections = 8});
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<Connection>(running.port()));
+  auto const start = std::chrono::steady_clock::now();
+  Reply const reply = testing::post(running.port(), "\\x1e07");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // The idle ones closed first.
+  EXPECT_EQ(idle.front()->receiveAll(), "");
+  std::size_t lines = 0;
+  for (std::string const text = log.text(); char const c : text) lines += c == '\n' ? 1 : 0;
+  EXPECT_LT(lines, 40u) << log.text();
+}
+
+// Any local user could drive the server (write backups into a folder of
+// theirs, overwrite files of the desktop user, empty the library): a client
+// whose socket belongs to another user is closed unanswered.
+TEST(HttpServerTest, AClientOfAnotherUserIsClosedUnanswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a client under another uid needs root to start";
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  Recorder recorder;
+  RunningServer running(recorder.callback());
+  std::string const request = testing::request("POST", running.host(), "\\x1e07");
+  pid_t const child = ::fork();
+  if (child == 0) {
+    // Only system calls from here: the parent has threads.
+    if (::syscall(SYS_setgid, 65534) != 0 || ::syscall(SYS_setuid, 65534) != 0) ::_exit(2);
+    Connection connection(running.port());
+    connection.send(request);
+    ::_exit(connection.receiveAll().empty() ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "uid 65534 is not available here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's client was answered";
+  EXPECT_EQ(recorder.calls(), 0u);
+  EXPECT_NE(log.text().find("refused connection from port "), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find(" of user 65534"), std::string::npos) << log.text();
+  EXPECT_EQ(testing::post(running.port(), "\\x1e07").status, 200);
+}
+
+// Both roads to a client socket's owner find this process's own sockets.
+TEST(HttpServerTest, TheOwnerOfALoopbackClientIsFound) {
+  Recorder recorder;
+  RunningServer running(recorder.callback());
+  int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(running.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  sockaddr_in local{};
+  socklen_t length = sizeof(local);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  LoopbackEnd const client{ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+  LoopbackEnd const server{INADDR_LOOPBACK, running.port()};
+  EXPECT_EQ(loopbackPeerOwner(client, server), ::geteuid());
+  EXPECT_EQ(loopbackPeerOwnerFromProc(client, server), ::geteuid());
+  EXPECT_EQ(loopbackPeerOwner({INADDR_LOOPBACK, 1}, server), std::nullopt);
+  ::close(fd);
+}
+
+// An answer may come from any thread, long after the callback returned:
+// exchanges that wait hold no pool thread.
+TEST(HttpServerTest, DeferredAnswersHoldNoPoolThread) {
+  std::mutex mutex;
+  std::vector<HTTPServer::Reply> pending;
+  HTTPServer server(0, 1);
+  auto listening = std::async(std::launch::async, [&] {
+    server.listen(
+        HTTPServer::DeferredCallback([&](HTTPRequest const& request, HTTPServer::Reply reply) {
+          if (request.body() == "now") return reply(HTTPResponse(200, {}, {'n'}));
+          std::lock_guard<std::mutex> lock(mutex);
+          pending.push_back(std::move(reply));
+        }));
+  });
+  std::vector<std::unique_ptr<Connection>> waiting;
+  for (int i = 0; i < 5; ++i) {
+    waiting.push_back(std::make_unique<Connection>(server.port()));
+    waiting.back()->send(testing::request("POST", "127.0.0.1", "later"));
+  }
+  Reply const now = testing::post(server.port(), "now");
+  EXPECT_EQ(now.body, "n");
+  std::vector<HTTPServer::Reply> replies;
+  while (replies.size() < 5) {
+    std::this_thread::sleep_for(1ms);
+    std::lock_guard<std::mutex> lock(mutex);
+    replies = pending;
+  }
+  std::thread([&] {
+    for (auto& reply : replies) {
+      reply(HTTPResponse(200, {}, {'l'}));
+      reply(HTTPResponse(500, {}, {'x'}));
+    }
+  }).join();
+  for (auto& connection : waiting) EXPECT_EQ(Reply::parse(connection->receiveAll()).body, "l");
+  server.stop();
+  listening.wait();
 }
 
 TEST(HttpServerTest, StopEndsListenAlsoWithOpenConnections) {

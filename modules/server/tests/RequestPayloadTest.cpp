@@ -109,7 +109,15 @@ INSTANTIATE_TEST_SUITE_P(Entries, EntryRefusalTest, ::testing::Values(
                "parsing error: RequestParser: parsing error. Expected length of string"},
   // an empty alias path
   EntryRefusal{"1e 01 01000000 05000000 01000000'a' 00 00 00 01 09000000 00000000 00 00",
-               "parsing error: RequestParser: parsing error. Expected length of string"}));
+               "parsing error: RequestParser: parsing error. Expected length of string"},
+  // a NUL in a path: "p.jpg\0.txt" loaded "p.jpg", and a backup to
+  // "nul\0.db" wrote "nul"; the same holds for every string
+  EntryRefusal{"1e 10 01000000 05000000 0b000000'p.jpg' 00 '.txt' 00 00 00 00",
+               "parsing error: RequestParser: parsing error. NUL byte in string at 19"},
+  EntryRefusal{"1e 22 03000000'a.b' 07000000'nul' 00 '.db'",
+               "parsing error: RequestParser: parsing error. NUL byte in string at 16"},
+  EntryRefusal{"1e 35 03000000'a' 00 'b'",
+               "parsing error: RequestParser: parsing error. NUL byte in string at 7"}));
 // clang-format on
 
 // Search requests

@@ -3,8 +3,10 @@
 // from the server's table rows and called as a worker calls them, over the
 // real engine through its API. Every scenario runs in a child process.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -17,6 +19,7 @@
 
 #include "HandlerEngineSupport.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
+#include "qor/lrplugin/request_handling/request_handler/BackupJournal.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByTextPrompt.hpp"
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/AllResponses.hpp"
@@ -24,6 +27,7 @@
 #include "qor/tessiv/api/data/ApiUtils.hpp"
 #include "qor/testing/ErrorText.hpp"
 #include "qor/testing/Files.hpp"
+#include "qor/testing/RawDb.hpp"
 
 namespace qor::lrplugin::testing {
 namespace {
@@ -451,11 +455,43 @@ TEST_F(SearchHandlersEngineTest, BackupAndOptimize) {
     }
     EXPECT_EQ(log.infoCount("RequestHandlerBackupDatabase: backup database done"), 1);
 
-    // An existing server copy: the database error, and no engine copy.
-    backup.setBackendBackupPath(folder.file("backend-second.db"));
-    auto const existing = records.ready(34)->handleRequest(backup);
-    EXPECT_NE(errorCodeOf(existing), 0u);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("backend-second.db")));
+    // Existing copies of this user's are replaced, both halves alike (the
+    // server's half used to fail on an existing file while the engine's
+    // replaced it), and only once both new copies are whole.
+    std::filesystem::resize_file(folder.file("search-copy.db"), 3);
+    ASSERT_TRUE(okay(records.ready(34)->handleRequest(backup))) << log.errors();
+    for (std::string const name : {"search-copy.db", "backend-copy.db"}) {
+      EXPECT_EQ(qor::testing::RawDb(folder.file(name)).value("PRAGMA quick_check"), "ok") << name;
+      // Backups were written readable by every local user.
+      EXPECT_EQ(
+          std::filesystem::status(folder.file(name)).permissions() & std::filesystem::perms::all,
+          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << name;
+    }
+    for (auto const& entry : std::filesystem::directory_iterator(folder.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".backup-"), std::string::npos)
+          << entry.path();
+    }
+    EXPECT_FALSE(
+        std::filesystem::exists(request_handler::BackupJournal::pathFor(*records.context.status)));
+
+    // What is not a regular file of this user is never replaced: refused with
+    // the file error before anything is written.
+    std::filesystem::create_directory(folder.file("folder.db"));
+    std::filesystem::create_symlink(folder.file("elsewhere.db"), folder.file("link.db"));
+    ASSERT_EQ(::mkfifo(folder.file("fifo.db").c_str(), 0600), 0);
+    for (std::string const name : {"folder.db", "link.db", "fifo.db"}) {
+      backup.setSearchBackupPath(folder.file("search-fourth.db"));
+      backup.setBackendBackupPath(folder.file(name));
+      EXPECT_EQ(errorCodeOf(records.ready(34)->handleRequest(backup)), 200u) << name;
+      backup.setSearchBackupPath(folder.file(name));
+      backup.setBackendBackupPath(folder.file("backend-fourth.db"));
+      EXPECT_EQ(errorCodeOf(records.ready(34)->handleRequest(backup)), 200u) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("search-fourth.db")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("backend-fourth.db")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("elsewhere.db")));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.file("fifo.db")));
 
     // Equal paths and live database paths: refused before anything is written.
     std::string const shared = folder.file("shared.db");
@@ -475,6 +511,39 @@ TEST_F(SearchHandlersEngineTest, BackupAndOptimize) {
     EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database"), 1);
     EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database done"), 1);
   });
+}
+
+// A backup killed midway left its hidden temporaries for good.
+TEST(BackupJournalTest, TheCopiesOfAnUnfinishedBackupGoAtTheNextStart) {
+  qor::testing::TempFolder folder;
+  std::filesystem::create_directory(folder.file("backups"));
+  std::string const journalPath = folder.file("journal");
+  std::string const search = folder.file("backups/.search.db.backup-1-0-7");
+  std::string const backend = folder.file("backups/.backend.db.backup-1-1-8");
+  request_handler::BackupJournal const journal(journalPath);
+  ASSERT_TRUE(journal.add({search, backend}));
+  for (std::string const& path :
+       {search, backend, folder.file("backups/..backend.db.backup-1-1-8.backup-1-2-9")}) {
+    qor::testing::writeFile(path, "partial");
+  }
+  qor::testing::writeFile(folder.file("backups/backend.db"), "earlier backup");
+  std::filesystem::create_directory(folder.file("backups/..search.db.backup-1-0-7.backup-x"));
+  request_handler::BackupJournal(journalPath).removeLeftovers();
+  std::vector<std::string> left;
+  for (auto const& entry : std::filesystem::directory_iterator(folder.file("backups"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"..search.db.backup-1-0-7.backup-x", "backend.db"}));
+  EXPECT_FALSE(std::filesystem::exists(journalPath));
+
+  // A finished backup takes its names off the list.
+  ASSERT_TRUE(journal.add({search}));
+  ASSERT_TRUE(journal.add({backend}));
+  journal.remove({search});
+  EXPECT_EQ(qor::testing::readFile(journalPath), backend + "\n");
+  journal.remove({backend});
+  EXPECT_FALSE(std::filesystem::exists(journalPath));
 }
 
 // Photos by colour on the whole-image descriptors: 12 and its near copy 7,

@@ -82,7 +82,13 @@ TEST(ParametersTest, ReadsEveryOption) {
 
 TEST(ParametersTest, PortsAreReadAsStoiReadsThem) {
   EXPECT_EQ(_parse({"-p", "8080abc", "-l", "."}).parameters.port, 8080);
-  EXPECT_EQ(_parse({"-p", "70000", "-l", "."}).parameters.port, 70000 - 65536);
+  // Ports outside 1-65535 bound a random port (65536 is 0 in 16 bits).
+  for (char const* port : {"0", "65536", "70000", "-1"}) {
+    Parsed const outside = _parse({"-p", port, "-l", "."});
+    EXPECT_FALSE(outside.ok) << port;
+    EXPECT_EQ(outside.err, std::string("Invalid parameter: <http port> \"") + port + "\"\n");
+  }
+  EXPECT_EQ(_parse({"-p", "65535", "-l", "."}).parameters.port, 65535);
   Parsed const word = _parse({"-p", "abc", "-l", "."});
   EXPECT_FALSE(word.ok);
   EXPECT_EQ(word.err, "Invalid parameter: <http port> \"abc\"\n");
@@ -372,9 +378,11 @@ TEST(HandlerTablesTest, EveryRequestTypeHasOneRowInOneSet) {
       EXPECT_EQ(row.className.rfind("RequestHandler", 0), 0u) << row.className;
     }
   }
-  EXPECT_EQ(control, (std::set<int>{6, 7, 10, 25, 50, 52, 53, 64}));
+  // Cancelling a task is served beside the status and shutdown requests, so
+  // that it never waits behind the long requests it is meant to stop.
+  EXPECT_EQ(control, (std::set<int>{6, 7, 10, 25, 36, 50, 52, 53, 64}));
   EXPECT_EQ(all, parsed);
-  EXPECT_EQ(tables.general.size(), 45u);
+  EXPECT_EQ(tables.general.size(), 44u);
 }
 
 }  // namespace

@@ -140,6 +140,11 @@ TEST_F(ServerProcessTest, BadCommandLines) {
     {{"-p", "1", "-l", "."},                               19, "log", "] Failed to create status file: \"\"",   0},
     {{"-p", "1", "-l", ".", "-s", "no/such/status.txt"},   19, "log", "] Failed to create status file: \"no/such/status.txt\"", 0},
     {{"-u", "9.9", "-d", ".", "-l", ".", "-s", "status.txt"}, 11, "log", "] unknown version to update to: 9.9", 1},
+    // port 0 and 65536 (0 in 16 bits) bound a random port
+    {{"-p", "0", "-l", ".", "-s", "status.txt"},           11, "err", "Invalid parameter: <http port> \"0\"", 0},
+    {{"-p", "65536", "-l", ".", "-s", "status.txt"},       11, "err", "Invalid parameter: <http port> \"65536\"", 0},
+    // a log folder that cannot be made: every log line was lost silently
+    {{"-p", "1", "-l", "status.txt/logs", "-s", "status.txt"}, 19, "err", "Cannot create the log folder \"status.txt/logs\": ", 1},
   };
   // clang-format on
   for (CommandLineCase const& c : cases) {
@@ -153,6 +158,14 @@ TEST_F(ServerProcessTest, BadCommandLines) {
       EXPECT_EQ(_lines(status()).size(), c.statusLines) << c.text;
     }
   }
+}
+
+// A missing log folder disabled every log line without a word: it is made.
+TEST_F(ServerProcessTest, AMissingLogFolderIsMade) {
+  EXPECT_EQ(run({"-p", "1", "-l", "new/logs", "-s", "no/such/status.txt"}), 19);
+  EXPECT_NE(readFile(path("new/logs/tessiv_search_backend_0.log"))
+                .find("] Failed to create status file: \"no/such/status.txt\""),
+            std::string::npos);
 }
 
 TEST_F(ServerProcessTest, APortInUseEndsWith13) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,57 @@ TEST(SharedQueueTest, AnEntryAlreadyThereIsTakenWithoutWaiting) {
   Queue queue;
   queue.push(std::make_shared<Item>(Item{4}));
   EXPECT_EQ(queue.waitAndTake(_withId(4), [] { return true; })->id, 4);
+}
+
+// A deferred taker holds no thread: the push that brings its entry hands it
+// over on the pushing thread, after the queue's lock is released (the
+// delivery may use the queue again).
+TEST(SharedQueueTest, ADeferredTakerGetsItsEntryFromThePush) {
+  Queue queue;
+  std::vector<int> delivered;
+  std::thread::id deliveredOn;
+  auto const deliver = [&](Queue::Entry entry) {
+    delivered.push_back(entry != nullptr ? entry->id : -1);
+    deliveredOn = std::this_thread::get_id();
+    EXPECT_LE(queue.size(), 2u);  // would deadlock under the queue's lock
+  };
+  queue.takeWhenReady(
+      _withId(7), [] { return false; }, deliver);
+  queue.push(std::make_shared<Item>(Item{6}));
+  EXPECT_TRUE(delivered.empty());
+  std::thread([&] { queue.push(std::make_shared<Item>(Item{7})); }).join();
+  EXPECT_EQ(delivered, std::vector<int>{7});
+  EXPECT_NE(deliveredOn, std::this_thread::get_id());
+  EXPECT_EQ(queue.size(), 1u);
+  // An entry that is there already is delivered at once, once.
+  queue.takeWhenReady(
+      _withId(6), [] { return false; }, deliver);
+  EXPECT_EQ(delivered, (std::vector<int>{7, 6}));
+  queue.push(std::make_shared<Item>(Item{6}));
+  EXPECT_EQ(delivered, (std::vector<int>{7, 6}));
+}
+
+TEST(SharedQueueTest, ADeferredTakerIsToldOfAStatusChange) {
+  Queue queue;
+  std::atomic<bool> stopped{false};
+  std::vector<int> delivered;
+  auto const deliver = [&](Queue::Entry entry) {
+    delivered.push_back(entry != nullptr ? entry->id : -1);
+  };
+  queue.takeWhenReady(
+      _withId(1), [&] { return stopped.load(); }, deliver);
+  queue.takeWhenReady(
+      _withId(2), [&] { return stopped.load(); }, deliver);
+  queue.wakeAll();
+  EXPECT_TRUE(delivered.empty());
+  stopped = true;
+  queue.wakeAll();
+  EXPECT_EQ(delivered, (std::vector<int>{-1, -1}));
+  queue.takeWhenReady(
+      _withId(3), [&] { return stopped.load(); }, deliver);
+  EXPECT_EQ(delivered, (std::vector<int>{-1, -1, -1}));
+  queue.push(std::make_shared<Item>(Item{1}));
+  EXPECT_EQ(delivered.size(), 3u);
 }
 
 TEST(StatusRecordsTest, StartZeroed) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeHandlers.hpp"
+#include "HttpClient.hpp"
+#include "InProcessServer.hpp"
 #include "LogCapture.hpp"
 #include "qor/lrplugin/http/HttpHandler.hpp"
 #include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
@@ -249,6 +251,40 @@ TEST(WorkerTest, TheExchangeOfACancelledBatchEnds) {
   http::HTTPResponse const response = exchange.get();
   EXPECT_EQ(response.getStatus(), 200);
   EXPECT_EQ(response.getPayloadAsString(), "\\x1701010000000000000000000000");
+}
+
+// Every waiting exchange used to hold one of the HTTP threads until its
+// worker answered, so a few long requests left a GetStatus, a Shutdown or a
+// cancellation unread behind them.
+TEST(WorkerTest, ControlRequestsPassAnyNumberOfWaitingExchanges) {
+  Gate gate;
+  auto const waitAtGate = [&](BaseRequest const& request) {
+    gate.wait();
+    return testing::okay(request);
+  };
+  HandlerTables const tables{{fakeRow(6), fakeRow(7), fakeRow(10), fakeRow(36)},
+                             {fakeRow(9, waitAtGate)}};
+  testing::InProcessServer const server(newWorkerResources(), tables, /*workers=*/4,
+                                        /*httpThreads=*/2);
+  // 20 optimisations wait: two at the gate, the rest in the queue.
+  std::vector<std::unique_ptr<testing::Connection>> waiting;
+  for (int i = 0; i < 20; ++i) {
+    waiting.push_back(std::make_unique<testing::Connection>(server.port()));
+    waiting.back()->send(
+        testing::request("POST", "127.0.0.1:" + std::to_string(server.port()), "\\x1e09"));
+  }
+  ASSERT_TRUE(gate.awaitWaiting(2));
+  // GetStatus, and a cancellation of an unknown task.
+  for (std::string const frame : {"\\x1e07", "\\x1e2400000007"}) {
+    auto const start = std::chrono::steady_clock::now();
+    testing::Reply const reply = testing::post(server.port(), frame);
+    EXPECT_EQ(reply.status, 200) << frame;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << frame;
+  }
+  gate.open();
+  for (auto& connection : waiting) {
+    EXPECT_EQ(testing::Reply::parse(connection->receiveAll()).status, 200);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -17,6 +18,13 @@
 namespace qor::lrplugin::request_handling::request_handler {
 
 namespace api = qor::tessiv::api;
+
+std::string photoFileUri(std::string const& path) {
+  std::error_code error;
+  std::filesystem::path const absolute = std::filesystem::absolute(path, error);
+  return api::pathToFileUri(
+      (error ? std::filesystem::path(path) : absolute).lexically_normal().string());
+}
 
 api::ExifOrientation engineOrientation(UninitializedPhoto const& photo) {
   std::uint8_t const orientation = photo.exifOrientation();

@@ -2,11 +2,16 @@
 
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "../ServerLog.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "qor/independent/WriteTarget.hpp"
 #include "qor/lrplugin/database/operations/BackupDatabaseOperation.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/BackupJournal.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -30,6 +35,58 @@ bool _sameFile(std::string const& a, std::string const& b) {
   return first == second;
 }
 
+// A path the journal can hold on one line and the file system takes whole.
+bool _isPlainName(std::string const& path) {
+  return path.find('\n') == std::string::npos && path.find('\0') == std::string::npos;
+}
+
+// The two temporaries of one backup: created empty and private, listed in
+// the journal, and removed again unless finish() has renamed them.
+class Copies {
+ public:
+  Copies(BackupJournal journal, std::vector<std::string> paths)
+      : journal_(std::move(journal)), paths_(std::move(paths)) {}
+  Copies(Copies const&) = delete;
+  Copies& operator=(Copies const&) = delete;
+  ~Copies() {
+    std::error_code ignored;
+    for (std::size_t i = renamed_; i < created_; ++i) std::filesystem::remove(paths_[i], ignored);
+    if (listed_) journal_.remove(paths_);
+  }
+
+  std::vector<std::string> const& paths() const { return paths_; }
+
+  // False when the journal or a temporary cannot be written.
+  bool start() {
+    listed_ = journal_.add(paths_);
+    if (!listed_) return false;
+    for (; created_ < paths_.size(); ++created_) {
+      if (!independent::createPrivateFile(paths_[created_])) return false;
+    }
+    return true;
+  }
+
+  // Renames each temporary over its target, refusing again a target that
+  // has become something other than a regular file of this user.
+  bool finish(std::vector<std::string> const& targets) {
+    for (; renamed_ < paths_.size(); ++renamed_) {
+      std::error_code error;
+      if (!independent::mayReplaceWith(targets[renamed_])) return false;
+      std::filesystem::rename(paths_[renamed_], targets[renamed_], error);
+      if (error) return false;
+    }
+    return true;
+  }
+
+ private:
+  BackupJournal journal_;
+  std::vector<std::string> paths_;
+  bool listed_ = false;
+  // Only the temporaries this backup made are ever removed.
+  std::size_t created_ = 0;
+  std::size_t renamed_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
@@ -39,22 +96,45 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
   std::string const& backend = request.backendBackupPath();
   // The engine deletes what lies at its target before copying: a target that
   // is a live database file, or the server's own copy just written, would be
-  // lost. Both are refused before anything is written.
+  // lost. Both are refused before anything is written, as is a name the
+  // journal of copies in progress cannot hold.
   bool live = false;
+  std::string journalPath;
   {
     std::lock_guard<std::mutex> lock(*statusMutex_);
     live = namesLiveDatabase(*status_, search) || namesLiveDatabase(*status_, backend);
+    journalPath = BackupJournal::pathFor(*status_);
   }
-  if (live || _sameFile(search, backend)) {
+  if (live || _sameFile(search, backend) || !_isPlainName(search) || !_isPlainName(backend)) {
     detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::BACKUP_REFUSED,
                      live ? texts::BACKUP_LIVE_PATH : texts::BACKUP_SAME_PATHS);
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
+  // Only nothing or a regular file of this user is ever replaced.
+  for (std::string const* target : {&search, &backend}) {
+    if (!independent::mayReplaceWith(*target)) {
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::BACKUP_REFUSED,
+                       texts::BACKUP_NOT_REGULAR + _quoted(*target));
+      return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
+    }
+  }
+
+  // Both halves are written to private temporaries beside their targets and
+  // renamed only when both are complete; the journal lets the next start
+  // remove what a killed process left.
+  Copies copies(BackupJournal(journalPath),
+                {independent::temporaryBeside(search), independent::temporaryBeside(backend)});
+  if (!copies.start()) {
+    detail::logInfo(getName() + texts::BACKUP_SEARCH_FAILED + texts::BACKUP_NO_TEMPORARY);
+    return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
+  }
+  std::string const& searchCopy = copies.paths()[0];
+  std::string const& backendCopy = copies.paths()[1];
 
   detail::logInfo(getName() + texts::BACKUP_SEARCH + _quoted(search));
   try {
     database::OkayResult result;
-    database_->executeOperation(database::BackupDatabaseOperation(search), result);
+    database_->executeOperation(database::BackupDatabaseOperation(searchCopy), result);
   } catch (database::DatabaseException const& error) {
     return common_requests::createErrorResponse(error.errorCode(), error.description(), request,
                                                 getName(), texts::BACKUP_OPERATION);
@@ -64,7 +144,7 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
   }
 
   detail::logInfo(getName() + texts::BACKUP_BACKEND + _quoted(backend));
-  auto const copied = api::backupDatabase(api::BackupDatabaseData(backend));
+  auto const copied = api::backupDatabase(api::BackupDatabaseData(backendCopy));
   auto const code = static_cast<std::int32_t>(copied->statusCode);
   if (code != 0) {
     detail::logInfo(getName() + texts::BACKUP_BACKEND_FAILED + std::to_string(code));
@@ -75,6 +155,16 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
     }
     return common_requests::createErrorResponse(*copied, request, getName(),
                                                 texts::API_BACKUP_DATABASE);
+  }
+  // A server that is ending answers every exchange with a failure: the
+  // backup is then not made either, so that the answer tells the truth.
+  {
+    std::lock_guard<std::mutex> lock(*statusMutex_);
+    if (status_->status() != 0) return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+  }
+  if (!copies.finish({search, backend})) {
+    detail::logInfo(getName() + texts::BACKUP_SEARCH_FAILED + texts::BACKUP_NOT_RENAMED);
+    return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
   }
   detail::logInfo(getName() + texts::BACKUP_DONE);
   return respond<OkayResponse>(request);

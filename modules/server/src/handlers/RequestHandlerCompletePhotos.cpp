@@ -21,7 +21,7 @@ std::unique_ptr<BaseResponse> RequestHandlerCompletePhotos::handleRequest(
 PhotoAnalysisResult RequestHandlerCompletePhotos::processPhoto(UninitializedPhoto const& photo) {
   constexpr char const* kClass = MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID;
   int const photoId = photo.customId();
-  std::string const fileUri = api::pathToFileUri(photo.filePath());
+  std::string const fileUri = photoFileUri(photo.filePath());
   api::CompleteImagesData data({fileUri}, {{fileUri, customIdOf(photoId)}});
   data.setRegisteredImageProperties(fileUri, imagePropertiesOf(photo));
   if (photo.hasCropInfo()) {

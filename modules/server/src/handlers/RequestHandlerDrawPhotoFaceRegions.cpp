@@ -15,6 +15,7 @@
 
 #include "SearchHandlerTexts.hpp"
 #include "qor/independent/RegularFile.hpp"
+#include "qor/independent/WriteTarget.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
@@ -62,9 +63,9 @@ std::vector<unsigned char> _readImage(std::string const& path) {
   return bytes;
 }
 
-// Writes `bytes` to a new file of a unique name beside `target` and renames
-// it over `target`: a failure leaves the target as it was and no partial
-// file.
+// Writes `bytes` to a new file of a unique name beside `target`, readable by
+// this user only, and renames it over `target`: a failure leaves the target
+// as it was and no partial file.
 void _writeReplacing(std::string const& target, std::vector<unsigned char> const& bytes) {
   std::filesystem::path const path(target);
   std::string pattern =
@@ -80,9 +81,6 @@ void _writeReplacing(std::string const& target, std::vector<unsigned char> const
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error(texts::COULD_NOT_WRITE);
-    std::filesystem::permissions(
-        pattern, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                     std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     std::filesystem::rename(pattern, target);
   } catch (std::filesystem::filesystem_error const&) {
     std::remove(pattern.c_str());
@@ -114,6 +112,10 @@ std::unique_ptr<BaseResponse> RequestHandlerDrawPhotoFaceRegions::handleRequest(
     if (namesLiveDatabase(*status_, request.outputImagePath())) {
       throw std::runtime_error(texts::LIVE_DATABASE_TARGET + request.outputImagePath());
     }
+  }
+  // Only nothing or a regular file of this user is ever replaced.
+  if (!independent::mayReplaceWith(request.outputImagePath())) {
+    throw std::runtime_error(texts::NOT_A_REGULAR_TARGET + request.outputImagePath());
   }
   // A photo the engine does not hold has no faces to draw: nothing is written.
   RegisteredPhoto registered = registeredPhoto(request, request.photoId(), getName());

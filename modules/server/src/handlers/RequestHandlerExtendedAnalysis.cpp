@@ -96,7 +96,7 @@ PhotoAnalysisResult RequestHandlerExtendedAnalysis::processPhoto(UninitializedPh
     return {photoId, false, protocol_error::PHOTO_NOT_REGISTERED};
   }
   std::string const& fileUri = registered->second;
-  std::string const analysedUri = api::pathToFileUri(photo.filePath());
+  std::string const analysedUri = photoFileUri(photo.filePath());
   api::ImageProperties const properties = imagePropertiesOf(photo);
   std::shared_ptr<api::ImageRegion> const region =
       photo.hasCropInfo() ? common_requests::convertCropInfoToImageRegion(photo.cropInfo())

@@ -7,6 +7,7 @@
 #include "SearchHandlerTexts.hpp"
 #include "qor/independent/FileUri.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
+#include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/PhotosResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -87,7 +88,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestFileU
   std::vector<std::string> fileUris;
   for (std::string const& example : examples) {
     fileUris.push_back(qor::independent::isValidUri(example, false) ? example
-                                                                    : api::pathToFileUri(example));
+                                                                    : photoFileUri(example));
   }
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,

@@ -23,8 +23,8 @@ constexpr char const* kClass = RequestHandlerInitializePhotos::MULTIPLE_PHOTOS_P
 
 std::uint32_t _ensureFileUriNonExistence(UninitializedPhoto const& photo,
                                          database::Database& database) {
-  std::vector<std::string> fileUris{api::pathToFileUri(photo.filePath())};
-  if (photo.alias()) fileUris.push_back(api::pathToFileUri(photo.alias()->filePath()));
+  std::vector<std::string> fileUris{photoFileUri(photo.filePath())};
+  if (photo.alias()) fileUris.push_back(photoFileUri(photo.alias()->filePath()));
   auto const result = api::getIdsByFileUris(api::GetIdsByFileUrisData(fileUris, true));
   if (result->status.statusCode != 0 || result->ids.empty()) return 0;
   std::vector<unsigned long long> customIds;
@@ -77,7 +77,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   if (std::uint32_t const code = _ensureCustomIdNonExistence(photo, database); code != 0) {
     return {photoId, false, code};
   }
-  std::string const fileUri = api::pathToFileUri(photo.filePath());
+  std::string const fileUri = photoFileUri(photo.filePath());
   api::RegisterImagesData data({fileUri}, {{fileUri, customIdOf(photoId)}});
   data.setUnregisteredImageProperties(fileUri, imagePropertiesOf(photo));
   if (photo.hasCropInfo()) {
@@ -85,9 +85,8 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
         fileUri, common_requests::convertCropInfoToImageRegion(photo.cropInfo()));
   }
   if (photo.alias()) {
-    data.addUnregisteredImageAlias(fileUri,
-                                   api::ImageAlias(api::pathToFileUri(photo.alias()->filePath()),
-                                                   customIdOf(photo.alias()->customId())));
+    data.addUnregisteredImageAlias(fileUri, api::ImageAlias(photoFileUri(photo.alias()->filePath()),
+                                                            customIdOf(photo.alias()->customId())));
   }
   std::unique_ptr<api::ImagesStatusResult> result;
   try {

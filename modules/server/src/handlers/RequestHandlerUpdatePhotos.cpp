@@ -48,7 +48,7 @@ void _moveRegionIds(api::UpdateImagesResult::FaceRegionsByCustomId const& region
 PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFullUpdate,
                                   database::Database& database) {
   int const photoId = photo.customId();
-  std::string const fileUri = api::pathToFileUri(photo.filePath());
+  std::string const fileUri = photoFileUri(photo.filePath());
   bool full = forceFullUpdate;
   if (!full) {
     try {

@@ -55,6 +55,7 @@ inline constexpr char COULD_NOT_ENCODE[]                     = "Could not encode
 inline constexpr char COULD_NOT_OPEN_TO_WRITE[]              = "Could not open image to write";
 inline constexpr char COULD_NOT_WRITE[]                      = "Could not write image data to file";
 inline constexpr char LIVE_DATABASE_TARGET[]                 = "refused to write a live database file: ";
+inline constexpr char NOT_A_REGULAR_TARGET[]                 = "refused to replace what is not a regular file of this user: ";
 
 // Text prompt.
 inline constexpr char TRANSLATOR_KEY[]                       = "de_en";
@@ -121,6 +122,9 @@ inline constexpr char BACKUP_DONE[]                          = ": backup databas
 inline constexpr char BACKUP_REFUSED[]                       = "backup refused: ";
 inline constexpr char BACKUP_SAME_PATHS[]                    = "both backup paths name the same file";
 inline constexpr char BACKUP_LIVE_PATH[]                     = "a backup path names a live database file";
+inline constexpr char BACKUP_NOT_REGULAR[]                   = "a backup path names something other than a regular file of this user: ";
+inline constexpr char BACKUP_NO_TEMPORARY[]                  = " cannot create the temporary copies";
+inline constexpr char BACKUP_NOT_RENAMED[]                   = " cannot rename the copies to their targets";
 inline constexpr char OPTIMIZE[]                             = ": optimize database";
 inline constexpr char OPTIMIZE_FAILED[]                      = ": optimize database done with errorcode ";
 inline constexpr char OPTIMIZE_DONE[]                        = ": optimize database done";

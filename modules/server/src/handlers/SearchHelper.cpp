@@ -94,7 +94,7 @@ EngineGroups engineGroups(std::vector<std::vector<int>> const& groups,
     for (std::size_t k = 0; k < groups[i].size(); ++k) {
       auto const id = customIdOf(groups[i][k]);
       group.emplace_back(id, 1.0, false, false);
-      made.fileUris.try_emplace(id, api::pathToFileUri(paths[i][k]));
+      made.fileUris.try_emplace(id, photoFileUri(paths[i][k]));
     }
     made.clusters.push_back(std::move(group));
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <limits>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -29,7 +31,11 @@
 #include <boost/beast/http/vector_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "HttpTexts.hpp"
+#include "PeerOwner.hpp"
 #include "ServerLog.hpp"
 
 namespace qor::lrplugin::http {
@@ -90,6 +96,9 @@ struct Exchange {
   // Set by the sweep before it closes the socket, so the failed read or
   // write reports the timeout rather than the closing.
   std::atomic<bool> timedOut{false};
+  // True until the whole request has been read: such a connection may be
+  // closed to make room for a new one.
+  std::atomic<bool> awaitingRequest{true};
 
  private:
   std::atomic<Clock::rep> deadline_{kNoDeadline};
@@ -119,6 +128,25 @@ class SocketList {
     exchanges_.pop_back();
     return last;
   }
+  std::size_t size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return exchanges_.size();
+  }
+  // Closes, on its own strand, the oldest connection still waiting for its
+  // request (other than `spared`); false when there is none.
+  bool closeOldestWaiting(Exchange const* spared) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto const& exchange : exchanges_) {
+      if (exchange.get() == spared || !exchange->awaitingRequest.load() ||
+          exchange->timedOut.load()) {
+        continue;
+      }
+      exchange->awaitingRequest.store(false);
+      net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.close(); });
+      return true;
+    }
+    return false;
+  }
   // Closes, on its own strand, every connection whose deadline has passed.
   void closeOverdue(Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -132,6 +160,62 @@ class SocketList {
   std::mutex mutex_;
   std::vector<std::shared_ptr<Exchange>> exchanges_;
 };
+
+// Lets through a few lines of one kind per window; the first line let
+// through after lines were held back says how many.
+class LogThrottle {
+ public:
+  static constexpr int kLinesPerWindow = 5;
+  static constexpr Clock::duration kWindow = std::chrono::seconds(10);
+
+  // Whether to write a line now; `held` receives how many were held back
+  // since the last one written.
+  bool admit(std::uint64_t& held) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Clock::time_point const now = Clock::now();
+    if (now - windowStart_ >= kWindow) {
+      windowStart_ = now;
+      written_ = 0;
+    }
+    if (written_ >= kLinesPerWindow) {
+      ++held_;
+      return false;
+    }
+    ++written_;
+    held = std::exchange(held_, 0);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  Clock::time_point windowStart_{};
+  int written_ = 0;
+  std::uint64_t held_ = 0;
+};
+
+// An error line through `throttle`, with the count of lines held back.
+void _logThrottled(LogThrottle& throttle, char const* function, int line, std::string_view text,
+                   std::string const& more) {
+  std::uint64_t held = 0;
+  if (!throttle.admit(held)) return;
+  logError(texts::kServerScope, function, line, text,
+           held == 0 ? more : more + texts::kHeldBack + std::to_string(held) + texts::kHeldBackEnd);
+}
+
+// The most connections when the limits name none: three quarters of the
+// descriptor limit.
+std::uint64_t _connectionLimit(std::uint64_t configured) {
+  if (configured != 0) return configured;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+  return std::max<std::uint64_t>(16, limit.rlim_cur - limit.rlim_cur / 4);
+}
+
+// Accept errors that mean "no room now" rather than a broken acceptor.
+bool _isOutOfResources(beast::error_code const& error) {
+  return error == net::error::no_descriptors || error == net::error::no_buffer_space ||
+         error == net::error::no_memory || error.value() == ENFILE;
+}
 
 // How often the sweep looks for overdue connections: a fraction of the time
 // limit, so a connection closes at most a quarter limit late.
@@ -148,7 +232,11 @@ Clock::duration _sweepPeriod(std::chrono::milliseconds requestTime) {
 class HTTPServer::ImplementationDetails {
  public:
   ImplementationDetails(std::uint16_t port, Limits limits)
-      : limits(limits), acceptor(net::make_strand(context)), sweep(net::make_strand(context)) {
+      : limits(limits),
+        maxConnections(_connectionLimit(limits.maxConnections)),
+        acceptor(net::make_strand(context)),
+        sweep(net::make_strand(context)),
+        acceptPause(acceptor.get_executor()) {
     tcp::endpoint const endpoint(net::ip::make_address("127.0.0.1"), port);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(net::socket_base::reuse_address(true));
@@ -159,16 +247,25 @@ class HTTPServer::ImplementationDetails {
 
   SocketList sockets;
   Limits limits;
+  std::uint64_t maxConnections;
   std::uint16_t boundPort = 0;
+  // The bytes of the bodies being read now (declared lengths).
+  std::atomic<std::uint64_t> bodiesInFlight{0};
+  LogThrottle acceptLog;
+  LogThrottle refusedLog;
+  LogThrottle evictedLog;
+  LogThrottle exchangeLog;
   net::io_context context;
   tcp::acceptor acceptor;
   net::steady_timer sweep;
+  // Waits before the next accept when the process is out of descriptors.
+  net::steady_timer acceptPause;
 };
 
 namespace {
 
 using Implementation = HTTPServer::ImplementationDetails;
-using Callback = HTTPServer::Callback;
+using Callback = HTTPServer::DeferredCallback;
 using Response = bhttp::response<bhttp::vector_body<unsigned char>>;
 
 // One exchange: read one request, answer it, close. Its steps run on the
@@ -186,26 +283,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   virtual ~HttpConnection() {
-    try {
-      beast::error_code error;
-      auto& socket = exchange_->stream.socket();
-      if (socket.is_open()) {
-        socket.shutdown(tcp::socket::shutdown_send, error);
-        if (error) logInfo(texts::kShutdownFailed + _describe(error));
-      }
-      if (error && socket.is_open()) {
-        logInfo(texts::kForceClose);
-        socket.close(error);
-      }
-    } catch (std::exception const& e) {
-      logInfo(std::string(texts::kShutdownException) + e.what());
-    }
+    implementation_.bodiesInFlight.fetch_sub(bodyReserved_);
+    close();
     implementation_.sockets.remove(exchange_.get());
   }
 
   // Starts reading; nothing else touches the new socket yet, and every
   // completion runs on its strand.
   void handleConnection() { callHandleRequest(); }
+
+  Exchange const* exchange() const { return exchange_.get(); }
 
  private:
   void callHandleRequest() {
@@ -239,6 +326,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
     std::uint64_t const limit = implementation_.limits.maxBodyBytes;
     if (parser_->content_length().value_or(0) > limit) return refuseSize();
+    if (!reserveBody(parser_->content_length().value_or(limit))) return refuseBusy();
     parser_->body_limit(limit);
     bhttp::async_read(exchange_->stream, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -250,9 +338,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (error == bhttp::error::body_limit) return refuseSize();
     if (error) return readFailed(error);
     if (server_.isStopped()) return;
-    // The callback may wait as long as the request takes; write() sets a
+    // The answer may take as long as the request takes; write() sets a
     // new limit.
     exchange_->clearDeadline();
+    exchange_->awaitingRequest.store(false);
     bhttp::request<bhttp::string_body> request = parser_->release();
     response_.version(request.version());
     response_.keep_alive(false);
@@ -264,21 +353,53 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (!target.empty()) target.remove_prefix(1);
     HTTPRequest const call(HTTPRequest::METHOD_POST, std::string(target), {},
                            std::move(request.body()), 10000, 30000);
-    HTTPResponse answer(0, {}, {});
     try {
       if (callback_ == nullptr || !*callback_) throw std::bad_function_call();
-      answer = (*callback_)(call);
+      (*callback_)(call, [self = shared_from_this()](HTTPResponse answer) {
+        self->reply(std::move(answer));
+      });
     } catch (std::exception const& e) {
       logError(texts::kServerScope, "handleRequest", __LINE__, texts::kCallbackException, e.what());
-      answer = HTTPResponse(500, {{"connection", "close"}, {"content-type", "text/html"}},
-                            HTTPResponse::Payload(std::begin(texts::kCallbackFailed),
-                                                  std::end(texts::kCallbackFailed) - 1));
+      reply(HTTPResponse(500, {{"connection", "close"}, {"content-type", "text/html"}},
+                         HTTPResponse::Payload(std::begin(texts::kCallbackFailed),
+                                               std::end(texts::kCallbackFailed) - 1)));
     }
+  }
+
+  // The first answer is written on the connection's strand: at once when
+  // called there, else posted to it; later ones are dropped.
+  void reply(HTTPResponse answer) {
+    if (replied_.exchange(true)) return;
+    net::dispatch(exchange_->stream.get_executor(),
+                  [self = shared_from_this(), answer = std::move(answer)]() mutable {
+                    self->guarded([&] { self->writeAnswer(answer); });
+                  });
+  }
+
+  void writeAnswer(HTTPResponse& answer) {
     // Refuses a status of 1000 or more (guarded() logs it and closes).
     response_.result(static_cast<unsigned>(answer.getStatus()));
     for (auto const& [name, value] : answer.getHeaders()) response_.set(name, value);
     response_.body() = answer.getPayload();
     write();
+  }
+
+  // Counts `bytes` against the bodies being read together; false when that
+  // would pass the limit.
+  bool reserveBody(std::uint64_t bytes) {
+    std::uint64_t const limit = implementation_.limits.maxBodiesInFlight;
+    std::uint64_t current = implementation_.bodiesInFlight.load();
+    do {
+      if (bytes > limit || current > limit - bytes) return false;
+    } while (!implementation_.bodiesInFlight.compare_exchange_weak(current, current + bytes));
+    bodyReserved_ = bytes;
+    return true;
+  }
+
+  void refuseBusy() {
+    _logThrottled(implementation_.exchangeLog, "handleRequest", __LINE__, texts::kRefusedBusy,
+                  std::to_string(implementation_.limits.maxBodiesInFlight));
+    answerError(bhttp::status::service_unavailable, texts::kServiceUnavailable);
   }
 
   void refuseSize() {
@@ -288,6 +409,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void answerError(bhttp::status status, std::string_view text) {
+    exchange_->awaitingRequest.store(false);
+    replied_.store(true);
     response_.version(parser_->get().version());
     response_.keep_alive(false);
     response_.result(status);
@@ -303,14 +426,38 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bhttp::async_write(exchange_->stream, response_,
                        [self = shared_from_this()](beast::error_code error, std::size_t) {
                          if (error) {
-                           logError(texts::kServerScope, "handleRequest", __LINE__,
-                                    texts::kWriteError, self->failure(error));
+                           _logThrottled(self->implementation_.exchangeLog, "handleRequest",
+                                         __LINE__, texts::kWriteError, self->failure(error));
                          }
+                         // Whoever still holds a reply must not keep the
+                         // connection open.
+                         self->close();
                        });
   }
 
+  // Ends the sending side (the socket itself closes with the connection);
+  // when that fails, logs it and closes the socket. Once only.
+  void close() noexcept {
+    if (std::exchange(closed_, true)) return;
+    try {
+      beast::error_code error;
+      auto& socket = exchange_->stream.socket();
+      if (socket.is_open()) {
+        socket.shutdown(tcp::socket::shutdown_send, error);
+        if (error) logInfo(texts::kShutdownFailed + _describe(error));
+      }
+      if (error && socket.is_open()) {
+        logInfo(texts::kForceClose);
+        socket.close(error);
+      }
+    } catch (std::exception const& e) {
+      logInfo(std::string(texts::kShutdownException) + e.what());
+    }
+  }
+
   void readFailed(beast::error_code const& error) {
-    logError(texts::kServerScope, "handleRequest", __LINE__, texts::kReadError, failure(error));
+    _logThrottled(implementation_.exchangeLog, "handleRequest", __LINE__, texts::kReadError,
+                  failure(error));
   }
 
   // What went wrong with a read or write: the time limit when the sweep
@@ -341,6 +488,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Response response_;
   std::shared_ptr<Callback const> callback_;
+  std::atomic<bool> replied_{false};
+  std::uint64_t bodyReserved_ = 0;
+  bool closed_ = false;
 };
 
 // Closes the overdue connections now and then, until the server stops.
@@ -353,6 +503,63 @@ void _sweep(HTTPServer& server, Implementation& implementation) {
   });
 }
 
+// Whether the client's socket of a new connection belongs to this process's
+// user; a connection that is not between two loopback addresses never is.
+bool _isOwnUser(tcp::socket const& socket, uid_t& owner) {
+  beast::error_code error;
+  tcp::endpoint const peer = socket.remote_endpoint(error);
+  if (error || !peer.address().is_v4()) return false;
+  tcp::endpoint const local = socket.local_endpoint(error);
+  if (error || !local.address().is_v4()) return false;
+  std::optional<uid_t> const found =
+      loopbackPeerOwner({peer.address().to_v4().to_uint(), peer.port()},
+                        {local.address().to_v4().to_uint(), local.port()});
+  owner = found.value_or(static_cast<uid_t>(-1));
+  return found && *found == ::geteuid();
+}
+
+void _accept(HTTPServer& server, Implementation& implementation,
+             std::shared_ptr<Callback const> const& callback);
+
+// Opens the exchange of an accepted connection, or refuses it.
+void _admit(HTTPServer& server, Implementation& implementation, tcp::socket socket,
+            std::shared_ptr<Callback const> const& callback) {
+  uid_t owner = 0;
+  if (!_isOwnUser(socket, owner)) {
+    beast::error_code ignored;
+    std::uint16_t const port = socket.remote_endpoint(ignored).port();
+    _logThrottled(implementation.refusedLog, "operator()", __LINE__, texts::kRefusedPeer,
+                  std::to_string(port) + texts::kOfUser +
+                      (owner == static_cast<uid_t>(-1) ? std::string("?") : std::to_string(owner)));
+    socket.close(ignored);
+    return;
+  }
+  auto connection =
+      std::make_shared<HttpConnection>(server, implementation, std::move(socket), callback);
+  if (implementation.sockets.size() > implementation.maxConnections &&
+      implementation.sockets.closeOldestWaiting(connection->exchange())) {
+    _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
+                  std::to_string(implementation.maxConnections));
+  }
+  connection->handleConnection();
+}
+
+// Out of descriptors (or buffers): make room by closing the connection that
+// has waited longest for its request, or else wait a little, so that the
+// accept loop never spins.
+void _acceptLater(HTTPServer& server, Implementation& implementation,
+                  std::shared_ptr<Callback const> const& callback) {
+  if (implementation.sockets.closeOldestWaiting(nullptr)) {
+    _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
+                  std::to_string(implementation.sockets.size()));
+  }
+  implementation.acceptPause.expires_after(std::chrono::milliseconds(20));
+  implementation.acceptPause.async_wait(
+      [&server, &implementation, callback](beast::error_code error) {
+        if (!error && !server.isStopped()) _accept(server, implementation, callback);
+      });
+}
+
 void _accept(HTTPServer& server, Implementation& implementation,
              std::shared_ptr<Callback const> const& callback) {
   implementation.acceptor.async_accept(
@@ -360,16 +567,18 @@ void _accept(HTTPServer& server, Implementation& implementation,
       [&server, &implementation, callback](beast::error_code error, tcp::socket socket) {
         if (error) {
           if (error != net::error::operation_aborted) {
-            logError(texts::kServerScope, "operator()", __LINE__, texts::kAcceptError,
-                     _describe(error));
+            _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
+                          _describe(error));
+          }
+          if (_isOutOfResources(error) && !server.isStopped()) {
+            return _acceptLater(server, implementation, callback);
           }
         } else {
           try {
-            std::make_shared<HttpConnection>(server, implementation, std::move(socket), callback)
-                ->handleConnection();
+            _admit(server, implementation, std::move(socket), callback);
           } catch (std::exception const& e) {
-            logError(texts::kServerScope, "operator()", __LINE__, texts::kExchangeException,
-                     e.what());
+            _logThrottled(implementation.exchangeLog, "operator()", __LINE__,
+                          texts::kExchangeException, e.what());
           }
         }
         if (!server.isStopped()) _accept(server, implementation, callback);
@@ -390,27 +599,39 @@ HTTPServer::~HTTPServer() = default;
 std::uint16_t HTTPServer::port() const { return implementation_->boundPort; }
 
 void HTTPServer::listen(Callback callback) {
+  listen(
+      DeferredCallback([callback = std::move(callback)](HTTPRequest const& request, Reply reply) {
+        if (!callback) throw std::bad_function_call();
+        reply(callback(request));
+      }));
+}
+
+void HTTPServer::listen(DeferredCallback callback) {
   if (threadCount_ == 0 || isStopped()) return;
-  _accept(*this, *implementation_, std::make_shared<Callback const>(std::move(callback)));
+  _accept(*this, *implementation_, std::make_shared<DeferredCallback const>(std::move(callback)));
   _sweep(*this, *implementation_);
 
-  std::mutex failuresMutex;
-  std::vector<std::exception_ptr> failures;
   std::vector<std::thread> threads;
   threads.reserve(threadCount_);
   for (std::uint64_t i = 0; i < threadCount_; ++i) {
-    threads.emplace_back([this, &failuresMutex, &failures] {
-      try {
-        implementation_->context.run();
-      } catch (std::exception const& e) {
-        logError(texts::kServerScope, "operator()", __LINE__, texts::kRunException, e.what());
-        std::lock_guard<std::mutex> lock(failuresMutex);
-        failures.push_back(std::current_exception());
+    threads.emplace_back([this] {
+      // A handler's exception leaves run() (an allocation failure inside a
+      // read, say): that exchange is lost, the thread goes on serving.
+      for (;;) {
+        try {
+          implementation_->context.run();
+          return;
+        } catch (std::exception const& e) {
+          _logThrottled(implementation_->exchangeLog, "operator()", __LINE__, texts::kRunException,
+                        e.what());
+        } catch (...) {
+          _logThrottled(implementation_->exchangeLog, "operator()", __LINE__, texts::kRunException,
+                        "(non standard exception)");
+        }
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  if (!failures.empty()) std::rethrow_exception(failures.front());
 }
 
 void HTTPServer::stop() {
@@ -424,6 +645,7 @@ void HTTPServer::stop() {
   net::post(implementation.acceptor.get_executor(), [&implementation] {
     beast::error_code ignored;
     implementation.acceptor.cancel(ignored);
+    implementation.acceptPause.cancel();
   });
 }
 

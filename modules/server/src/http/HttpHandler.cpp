@@ -1,5 +1,6 @@
 #include "qor/lrplugin/http/HttpHandler.hpp"
 
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,35 +73,52 @@ HTTPResponse HttpHandler::endAfterStatusChange() const {
   return createHttpErrorResponse(ErrorCode::INTERNAL_SERVER_ERROR);
 }
 
-HTTPResponse HttpHandler::handleRequest(HTTPRequest const& request) const {
-  if (readStatus() != 0) return endAfterStatusChange();
+void HttpHandler::handleRequest(HTTPRequest const& request, Reply reply) const {
+  if (readStatus() != 0) return reply(endAfterStatusChange());
 
   ErrorCode errorCode = ErrorCode::NO_ERROR;
   std::shared_ptr<BaseRequest> const parsed = createRequest(request.body(), errorCode);
   if (parsed == nullptr) {
     logInfo(texts::kCannotParse + std::to_string(static_cast<int>(errorCode)));
-    return createHttpErrorResponse(errorCode);
+    return reply(createHttpErrorResponse(errorCode));
   }
   if (auto const* bad = dynamic_cast<BadRequest const*>(parsed.get())) {
-    return createHttpResponse(0, _answerBadRequest(*bad));
+    return reply(createHttpResponse(0, _answerBadRequest(*bad)));
   }
 
   std::uint32_t const id = parsed->requestId();
-  requests_->push(parsed);
-  auto const mine = [id](ResponseQueue::Entries const& entries) -> std::optional<std::size_t> {
+  auto mine = [id](ResponseQueue::Entries const& entries) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i] != nullptr && entries[i]->requestId() == id) return i;
     }
     return std::nullopt;
   };
-  auto const stopped = [this] { return readStatus() != 0; };
-  std::shared_ptr<BaseResponse> response;
-  while (response == nullptr && !stopped()) {
-    response = responses_->waitAndTakeFor(mine, stopped, STATUS_LOOK_INTERVAL);
+  HttpHandler const self = *this;
+  responses_->takeWhenReady(
+      std::move(mine), [self] { return self.readStatus() != 0; },
+      [self, reply = std::move(reply)](std::shared_ptr<BaseResponse> response) {
+        self.answer(response, reply);
+      });
+  requests_->push(parsed);
+}
+
+HTTPResponse HttpHandler::handleRequest(HTTPRequest const& request) const {
+  auto const answered = std::make_shared<std::promise<HTTPResponse>>();
+  std::future<HTTPResponse> answer = answered->get_future();
+  handleRequest(request,
+                [answered](HTTPResponse response) { answered->set_value(std::move(response)); });
+  return answer.get();
+}
+
+void HttpHandler::answer(std::shared_ptr<BaseResponse> const& response, Reply const& reply) const {
+  try {
+    // A response taken while the status word left 0 is dropped with the rest.
+    if (response == nullptr || readStatus() != 0) return reply(endAfterStatusChange());
+    reply(createHttpResponse(0, response));
+  } catch (std::exception const& e) {
+    logError(texts::kHandlerScope, "handleRequest", __LINE__, texts::kAnswerFailed, e.what());
+    reply(HTTPResponse(500, errorTextHeaders(), _bytes(texts::kCallbackFailed)));
   }
-  // A response taken while the status word left 0 is dropped with the rest.
-  if (readStatus() != 0) return endAfterStatusChange();
-  return createHttpResponse(0, response);
 }
 
 std::shared_ptr<BaseRequest> HttpHandler::createRequest(std::string const& body,

@@ -20,8 +20,12 @@ bool _getProgramParameters(int argc, char** argv, Parameters& parameters) {
       case 'p':
         portGiven = true;
         try {
-          // Leading digits, as std::stoi reads them, truncated to 16 bits.
-          parameters.port = static_cast<std::uint16_t>(std::stoi(argument));
+          // Leading digits, as std::stoi reads them. Port 0, or a number
+          // that 16 bits would cut to 0, would bind a random port the host
+          // plug-in never learns of.
+          int const port = std::stoi(argument);
+          if (port < 1 || port > 65535) throw std::out_of_range(argument);
+          parameters.port = static_cast<std::uint16_t>(port);
         } catch (std::exception const&) {
           std::cerr << texts::kInvalidPort << '"' << argument << '"' << std::endl;
           portValid = false;

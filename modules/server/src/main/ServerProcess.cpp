@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -18,6 +19,7 @@
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/database/Database.hpp"
 #include "qor/lrplugin/engine/EngineCalls.hpp"
+#include "qor/lrplugin/request_handling/request_handler/BackupJournal.hpp"
 #include "qor/lrplugin/request_handling/utility/Localization.hpp"
 #include "qor/lrplugin/utility/SystemUtility.hpp"
 
@@ -61,6 +63,11 @@ void blockTerminationSignals() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
+void unblockTerminationSignals() {
+  sigset_t const signals = _terminationSignals();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 SignalWatcher::SignalWatcher(request_handling::WorkerResources resources)
     : resources_(std::move(resources)) {
   thread_ = std::thread([this] { run(); });
@@ -99,8 +106,10 @@ std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>
                                                 resources.status, resources.statusMutex);
   return std::make_unique<std::thread>([server, handler = *handler]() {
     try {
-      server->listen(
-          [&handler](http::HTTPRequest const& request) { return handler.handleRequest(request); });
+      server->listen(http::HTTPServer::DeferredCallback(
+          [&handler](http::HTTPRequest const& request, http::HTTPServer::Reply reply) {
+            handler.handleRequest(request, std::move(reply));
+          }));
     } catch (std::exception const& e) {
       detail::logError("main", "_createHttpServer", __LINE__, texts::kHttpListenFailed, e.what());
     }
@@ -176,6 +185,13 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
   resources.status->setEngineDatabaseFile(parameters.databasePath + "/" + ENGINE_DATABASE_FILE);
   resources.status->setServerDatabaseFile(parameters.databasePath + "/" + SERVER_DATABASE_FILE);
   resources.status->setApiLogFile(parameters.logPath + "/" + API_LOG_FILE_BASE);
+
+  // Copies of a backup that a killed process left unfinished.
+  if (!parameters.databasePath.empty()) {
+    request_handling::request_handler::BackupJournal(
+        request_handling::request_handler::BackupJournal::pathFor(*resources.status))
+        .removeLeftovers();
+  }
 
   bool const open = parameters.openDatabase && !parameters.databasePath.empty();
   std::string const serverDatabaseFile = resources.status->serverDatabaseFile();
@@ -305,6 +321,14 @@ int serverMain(int argc, char** argv, request_handling::HandlerTables const& tab
     }
   }
   std::string const startTime = getTimeStr();
+  // Without its folder every log line would be lost without a word.
+  std::error_code folderError;
+  std::filesystem::create_directories(parameters.logPath, folderError);
+  if (folderError || !std::filesystem::is_directory(parameters.logPath)) {
+    std::cerr << texts::kLogFolderFailed << '"' << parameters.logPath
+              << "\": " << (folderError ? folderError.message() : texts::kNotAFolder) << std::endl;
+    return FILESYSTEM_PERMISSION;
+  }
   std::string const logFile = parameters.logPath + "/" + LOG_FILE_BASE;
   initializeLogger(logFile, logFile);
   detail::logInfo(std::string(79, '-'));
@@ -317,7 +341,12 @@ int serverMain(int argc, char** argv, request_handling::HandlerTables const& tab
     return FILESYSTEM_PERMISSION;
   }
   detail::logInfo(texts::kStatusFileOpened + quotedStatusFile);
-  if (parameters.update) return performUpdate(parameters);
+  // No signal watcher runs during an offline update: the signals keep their
+  // default action, so that Ctrl-C stops it.
+  if (parameters.update) {
+    unblockTerminationSignals();
+    return performUpdate(parameters);
+  }
   return _serve(parameters, tables, startTime);
 }
 

@@ -21,6 +21,8 @@ namespace qor::lrplugin::server {
 // thread started after it; `main` calls it before any thread starts, and the
 // signal watcher takes them from step 20 on.
 void blockTerminationSignals();
+// Gives them back their default action (ending the process).
+void unblockTerminationSignals();
 
 // Serves the three signals on a thread of its own: logs
 // "signalHandler: signal received: ..." and sets the status word to 128 +

@@ -217,17 +217,21 @@ void Worker::serveWhileRunning() {
   auto const choose = [this](RequestQueue::Entries const& entries) {
     return chooseRequest(entries);
   };
-  auto const never = [] { return false; };
-  int status = readStatus(resources_);
-  bool queueEmpty = resources_.requests->size() == 0;
-  while (status == 0 || (status == 1 && !queueEmpty)) {
-    std::shared_ptr<BaseRequest> const request =
-        resources_.requests->waitAndTakeFor(choose, never, IDLE_WAIT);
-    status = readStatus(resources_);
+  // Read under the queue's lock; every change of the status word wakes the
+  // waiting workers.
+  auto const stopped = [this] { return readStatus(resources_) != 0; };
+  auto const serving = [this] {
+    int const status = readStatus(resources_);
+    return status == 0 || status == 1;
+  };
+  while (serving()) {
+    // Status 1 still hands out the queued requests of this worker's types;
+    // without one the wait ends.
+    std::shared_ptr<BaseRequest> const request = resources_.requests->waitAndTake(choose, stopped);
+    if (request == nullptr) return;
     // Any other status drops a request just taken, without a response.
-    if (request != nullptr && (status == 0 || status == 1)) serve(*request);
-    queueEmpty = resources_.requests->size() == 0;
-    status = readStatus(resources_);
+    if (!serving()) return;
+    serve(*request);
   }
 }
 

@@ -61,7 +61,9 @@ class FrameReader {
   }
 
   // A u32 length and that many bytes, taken as they are. Length 0 is an
-  // error unless `allowEmpty`.
+  // error unless `allowEmpty`, and so is a NUL byte: every string of the
+  // protocol is a path, a name or a text, and a NUL would cut it short
+  // wherever it reaches a C interface.
   std::string string(bool allowEmpty) {
     std::uint32_t const length = value<std::uint32_t>();
     if (length == 0) {
@@ -74,6 +76,9 @@ class FrameReader {
       throw std::runtime_error(texts::EXPECTED_STRING);
     }
     std::string result(reinterpret_cast<char const*>(data_ + position_), length);
+    if (std::size_t const nul = result.find('\0'); nul != std::string::npos) {
+      throw std::runtime_error(texts::STRING_WITH_NUL + std::to_string(position_ + nul));
+    }
     position_ += length;
     return result;
   }

@@ -36,6 +36,7 @@ inline constexpr char const* EXPECTED_ONE_BYTE        = "RequestParser: parsing 
 inline constexpr char const* EXPECTED_BOOL            = "RequestParser: parsing error. Expected bool";
 inline constexpr char const* EXPECTED_STRING_LENGTH   = "RequestParser: parsing error. Expected length of string";
 inline constexpr char const* EXPECTED_STRING          = "RequestParser: parsing error. Expected string";
+inline constexpr char const* STRING_WITH_NUL          = "RequestParser: parsing error. NUL byte in string at ";
 inline constexpr char const* EXPECTED_LIST_OF_VALUES  = "parsing error. Expected list of values at position ";
 inline constexpr char const* EXPECTED_LIST_OF_BYTES   = "parsing error. Expected list of one byte values at position ";
 inline constexpr char const* EXPECTED_LIST_OF_STRINGS = "parsing error. Expected list of string at position ";

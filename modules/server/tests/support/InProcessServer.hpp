@@ -36,7 +36,10 @@ class InProcessServer {
     http::HttpHandler const handler(resources_.requests, resources_.responses, resources_.status,
                                     resources_.statusMutex);
     listening_ = std::async(std::launch::async, [this, handler] {
-      server_.listen([&handler](http::HTTPRequest const& r) { return handler.handleRequest(r); });
+      server_.listen(http::HTTPServer::DeferredCallback(
+          [&handler](http::HTTPRequest const& r, http::HTTPServer::Reply reply) {
+            handler.handleRequest(r, std::move(reply));
+          }));
     });
     // A worker whose handlers fail to initialise never becomes ready: give
     // up after a while instead of hanging the run.

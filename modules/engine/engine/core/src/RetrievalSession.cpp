@@ -74,6 +74,17 @@ void RetrievalSession::setTimestamp(Clock::time_point timestamp) {
   timestamp_.store(timestamp.time_since_epoch().count());
 }
 
+void RetrievalSession::release() {
+  Results().swap(retrievalResults_);
+  Counts().swap(counts_);
+  std::vector<std::unique_ptr<ImageDescriptionRecord>>().swap(positiveExamples_);
+  std::vector<std::unique_ptr<ImageDescriptionRecord>>().swap(negativeExamples_);
+  FeatureThresholdsMap().swap(featuresThresholds_);
+  std::map<std::string, float>().swap(distanceLimits_);
+  std::deque<unsigned long long>().swap(searchImagesCustomId_);
+  annotations_.reset();
+}
+
 void RetrievalSession::addPositiveExampleImageDescription(ImageDescriptionRecord&& record) {
   positiveExamples_.push_back(record.clone());
 }

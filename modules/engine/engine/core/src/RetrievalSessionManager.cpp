@@ -1,5 +1,7 @@
 #include "qor/tessiv/engine/core/RetrievalSessionManager.hpp"
 
+#include <malloc.h>
+
 #include <string>
 
 #include "CoreTexts.hpp"
@@ -98,6 +100,10 @@ void RetrievalSessionManager<Transaction>::_collect(std::chrono::seconds lifetim
       }
     }
     if (stopped_.load()) return;
+    // What the expired searches freed goes back to the system: left in the
+    // allocator's arenas, it kept the process as large as its busiest
+    // minute.
+    ::malloc_trim(0);
   }
 }
 

@@ -18,11 +18,16 @@
 namespace qor::tessiv::engine {
 
 // Sets a session's timestamp when the search ends, however it ends, so that
-// the manager lets the session expire also after a failure.
+// the manager lets the session expire also after a failure, and frees what
+// the search held: kept until expiry, each search's examples and results
+// added up to hundreds of megabytes over a burst of searches.
 class SessionEnd {
  public:
   explicit SessionEnd(RetrievalSession& session) : session_(session) {}
-  ~SessionEnd() { session_.setTimestamp(RetrievalSession::Clock::now()); }
+  ~SessionEnd() {
+    session_.release();
+    session_.setTimestamp(RetrievalSession::Clock::now());
+  }
   SessionEnd(SessionEnd const&) = delete;
   SessionEnd& operator=(SessionEnd const&) = delete;
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "EngineFixture.hpp"
@@ -18,6 +20,7 @@
 #include "qor/tessiv/engine/messages/requests/GetTessivInfoRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/GetUpdateStepsRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/OptimizeDatabaseRequest.hpp"
+#include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -84,10 +87,10 @@ TEST_F(MaintenanceTest, AFailedBackupLeavesThePreviousOne) {
   std::string const destination = folder.file("copy.db");
   EXPECT_EQ(backup(destination), kBackedUp);
 
-  // A folder that does not exist: the database engine cannot write there.
+  // A folder that does not exist: nothing can be written there.
   Status const failed = backup((folder.path() / "gone" / "copy.db").string());
-  EXPECT_NE(failed, kBackedUp);
-  EXPECT_NE(failed.second.find("unable to open database"), std::string::npos) << failed.second;
+  EXPECT_EQ(failed.first, 401);
+  EXPECT_NE(failed.second.find("Can not create file"), std::string::npos) << failed.second;
 
   // Damage a page of a table only the copy reads, so the copy fails midway.
   db().exec(
@@ -126,6 +129,35 @@ TEST_F(MaintenanceTest, TheOpenDatabaseFilesAreNeverADestination) {
   }
   EXPECT_EQ(as<TessivInfoReply>(send(GetTessivInfoRequest())).imageCount(), 2u);
   EXPECT_EQ(value("PRAGMA quick_check"), "ok");
+}
+
+TEST_F(MaintenanceTest, OnlyAnAbsentTargetOrAnOwnRegularFileIsReplaced) {
+  // A folder answered "cannot rename: Is a directory" after the copy was
+  // written, and a FIFO, a link or a device node was replaced by the copy.
+  start(settings());
+  fs::create_directory(folder.file("folder.db"));
+  std::ofstream(folder.file("elsewhere.db")) << "kept";
+  fs::create_symlink(folder.file("elsewhere.db"), folder.file("link.db"));
+  ASSERT_EQ(::mkfifo(folder.file("fifo.db").c_str(), 0600), 0);
+  std::string const device = folder.file("null.db");
+  fs::create_symlink("/dev/null", device);
+  for (std::string const& target :
+       {folder.file("folder.db"), folder.file("link.db"), folder.file("fifo.db"), device}) {
+    EXPECT_EQ(backup(target), (Status{401,
+                                      "RequestHandler: BackupDatabaseRequest: Backup failed. "
+                                      "Destination is not a regular file of this user: " +
+                                          target}));
+  }
+  EXPECT_TRUE(fs::is_directory(folder.file("folder.db")));
+  EXPECT_TRUE(fs::is_symlink(folder.file("link.db")));
+  EXPECT_EQ(qor::testing::readFile(folder.file("elsewhere.db")), "kept");
+  EXPECT_TRUE(fs::is_fifo(folder.file("fifo.db")));
+  EXPECT_EQ(leftovers(folder.path()), Rows{});
+
+  std::string const copy = folder.file("copy.db");
+  EXPECT_EQ(backup(copy), kBackedUp);
+  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(MaintenanceTest, ASoundDatabasePassesTheIntegrityCheck) {

@@ -1,6 +1,8 @@
 // The similar-images search: examples registered or given as a descriptor,
 // count mode, and the texts of its refusals.
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -72,6 +74,30 @@ TEST_F(SimilarImagesTest, ARegisteredExampleFindsItselfAndItsTwinFirst) {
   EXPECT_EQ(found[2], "file:///b.jpg");
   EXPECT_EQ(found[3], "file:///c.jpg");
   EXPECT_EQ(as<ImagesReply>(reply).customIds().at("file:///b.jpg"), 2U);
+}
+
+// Every search kept its examples and result lists for its session's
+// lifetime (minutes): about 20 KB a search on a real library, 139 MB over
+// 8,000 searches. What a finished search holds must not grow with its
+// results.
+TEST_F(SimilarImagesTest, FinishedSearchesHoldNoResults) {
+  for (int i = 0; i < 300; ++i) {
+    store("file:///more/" + std::to_string(i) + ".jpg", 100 + i,
+          {1, 0.001F * static_cast<float>(i), 0});
+  }
+  auto const search = [&] {
+    ASSERT_EQ(uris(send(GetSimilarImagesRequest(registered("file:///a.jpg"), "WholeImageSegmenter",
+                                                500, false, false, false)))
+                  .size(),
+              304U);
+  };
+  for (int i = 0; i < 20; ++i) search();
+  std::size_t const before = ::mallinfo2().uordblks;
+  constexpr int kSearches = 500;
+  for (int i = 0; i < kSearches; ++i) search();
+  std::size_t const after = ::mallinfo2().uordblks;
+  // A result list of 304 rows alone takes well over 20 KB.
+  EXPECT_LT(after > before ? (after - before) / kSearches : 0, 2048U);
 }
 
 TEST_F(SimilarImagesTest, ADescriptorExampleSearchesLikeAPhotoAndLimitZeroListsNothing) {

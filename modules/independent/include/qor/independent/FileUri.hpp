@@ -16,15 +16,16 @@ namespace qor::independent {
 QOR_INDEPENDENT_API std::string pathToFileUri(const std::string& path);
 
 // The decoded rest of a file URI; fileUriToPath(pathToFileUri(p)) == p for
-// every byte string p. "%" with fewer than two bytes after it is kept as it
-// is, hexadecimal digits of either case are accepted, "+" stays "+", a host
-// of "localhost" (in any case) is removed like the empty one and any other
-// host part is kept. Throws std::invalid_argument:
+// every byte string p without a NUL byte. "%" with fewer than two bytes after
+// it is kept as it is, hexadecimal digits of either case are accepted, "+"
+// stays "+", a host of "localhost" (in any case) is removed like the empty one
+// and any other host part is kept. Throws std::invalid_argument:
 //   "_trySplitUri: URI is invalid: " + uri            when it holds no "://",
 //   "fileUriToPath: URI is not a file URI: " + uri     when the scheme, in any
 //                                                       case, is not "file",
 //   "_hexToByte: invalid encoding: " + the three bytes for a "%" followed by a
-//                                                       non-hexadecimal digit.
+//                                                       non-hexadecimal digit,
+//   "fileUriToPath: URI encodes a NUL byte: " + uri    for "%00".
 QOR_INDEPENDENT_API std::string fileUriToPath(const std::string& uri);
 
 // The one spelling under which a file URI is stored and compared: the scheme

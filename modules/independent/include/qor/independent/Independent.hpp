@@ -11,3 +11,4 @@
 #include "qor/independent/PlainData.hpp"
 #include "qor/independent/RegularFile.hpp"
 #include "qor/independent/WindowsEncodings.hpp"
+#include "qor/independent/WriteTarget.hpp"

@@ -1,16 +1,13 @@
 // Keeping the database in shape on the client's demand (compacting, backing
 // up, checking), the client's own update steps and the library summary.
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "../HandlerConvention.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
+#include "qor/independent/WriteTarget.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/AddUserUpdateStepOperation.hpp"
 #include "qor/tessiv/engine/database/operations/BackupDatabaseOperation.hpp"
@@ -45,16 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A name in the destination's folder that no other backup uses.
-std::string _temporaryBeside(std::string const& destination) {
-  static std::atomic<unsigned long long> counter{0};
-  fs::path const path(destination);
-  std::string const name = "." + path.filename().string() + ".backup-" +
-                           std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                           std::to_string(std::random_device()());
-  return (path.parent_path() / name).string();
-}
-
 // Removes the temporary copy unless it has become the backup.
 struct TemporaryFile {
   std::string path;
@@ -85,9 +72,11 @@ auto RequestHandler<Transaction>::handle(messages::OptimizeDatabaseRequest const
                 });
 }
 
-// The copy is written to a new file beside the destination and renamed over
-// it once complete, so a failed backup leaves the previous one in place, and
-// the open database's own files are never a destination.
+// The copy is written to a new file beside the destination, readable by this
+// user only, and renamed over it once complete, so a failed backup leaves the
+// previous one in place. The open database's own files are never a
+// destination, nor anything but a regular file of this user (a folder, link,
+// FIFO or device node is refused before anything is written).
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& request) -> Reply {
   return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<messages::BackupDatabaseRequest>,
@@ -98,7 +87,16 @@ auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& 
                     throw TessivException(error_handling::DATABASE_IO_ERROR,
                                           std::string(texts::kBackupRefused) + destination);
                   }
-                  TemporaryFile copy{_temporaryBeside(destination)};
+                  if (!independent::mayReplaceWith(destination)) {
+                    throw TessivException(error_handling::DATABASE_IO_ERROR,
+                                          std::string(texts::kBackupTargetRefused) + destination);
+                  }
+                  std::string const temporary = independent::temporaryBeside(destination);
+                  if (!independent::createPrivateFile(temporary)) {
+                    throw TessivException(error_handling::DATABASE_IO_ERROR,
+                                          std::string(texts::kBackupCannotCreate) + temporary);
+                  }
+                  TemporaryFile copy{temporary};
                   ops::StatusResult written;
                   run(transaction_, typeid(messages::BackupDatabaseRequest),
                       ops::BackupDatabaseOperation(copy.path), written);

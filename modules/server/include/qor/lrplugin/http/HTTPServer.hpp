@@ -19,24 +19,47 @@ namespace qor::lrplugin::http {
 //                             ":" + the bound port), or any Origin header
 //                             (a browser page must not reach the server);
 //   413 "Payload too large."  a body longer than Limits::maxBodyBytes;
+//   503 "Service unavailable."  a body that would take the bodies being
+//                             read together past Limits::maxBodiesInFlight;
 // and a method other than POST gets 501 with an empty body. A request that is
 // not whole within Limits::requestTime is closed without an answer, as is any
 // request whose read fails (both logged). The header may be 8,192 bytes long.
 //
+// Only the server's own user may talk to it: a connection whose client
+// socket belongs to another user is closed at accept, unanswered (logged).
+//
 // One bad exchange never costs more than its own connection: every failure of
 // reading, the callback, the answer or the writing is logged and closes that
-// connection; the pool threads keep serving.
+// connection; the pool threads keep serving, also when the networking library
+// itself throws (an allocation failure inside a read, say). The connections
+// stay below Limits::maxConnections: beyond it, and when the process runs out
+// of descriptors, the connection that has waited longest for its request is
+// closed to make room; with none to close, accepting pauses briefly. Repeated
+// log lines of one kind are thinned to a few per ten seconds.
 //
 // Only this class's source file sees the networking library.
 class HTTPServer {
  public:
+  // Answers in the call.
   using Callback = std::function<HTTPResponse(HTTPRequest const&)>;
+  // Writes the answer of one exchange; may be called from any thread. Calls
+  // after the first are ignored.
+  using Reply = std::function<void(HTTPResponse)>;
+  // Answers later through the reply, so that no thread waits for an answer.
+  // An exception that leaves it before it replied is answered 500.
+  using DeferredCallback = std::function<void(HTTPRequest const&, Reply)>;
 
   struct Limits {
     // The largest body accepted (256 MiB).
     std::uint64_t maxBodyBytes = 256ull << 20;
+    // The largest sum of the bodies being read at once (512 MiB); a body
+    // without a declared length counts as maxBodyBytes.
+    std::uint64_t maxBodiesInFlight = 512ull << 20;
     // How long reading one whole request may take.
     std::chrono::milliseconds requestTime{30000};
+    // The most connections open at once; 0: three quarters of the process's
+    // descriptor limit, leaving the rest to the databases, logs and photos.
+    std::uint64_t maxConnections = 0;
   };
 
   // Binds 127.0.0.1:port (port 0: a free port, see port()) with the
@@ -51,9 +74,10 @@ class HTTPServer {
 
   // Serves on threadCount pool threads until stop(); blocks until every pool
   // thread has ended. Returns at once with a thread count of 0 or after
-  // stop(). Rethrows the first exception that ended a pool thread, if any
-  // (only a failure of the networking library itself can).
+  // stop(). An exception out of the networking library is logged and costs
+  // only the exchange it came from.
   void listen(Callback callback);
+  void listen(DeferredCallback callback);
 
   // Makes listen() return: no new connection is accepted, open connections
   // are closed through their own strands (a running exchange finishes first).

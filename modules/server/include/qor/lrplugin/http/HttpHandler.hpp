@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qor/lrplugin/Status.hpp"
+#include "qor/lrplugin/http/HTTPServer.hpp"
 #include "qor/lrplugin/http/HttpMessages.hpp"
 #include "qor/lrplugin/request_handling/BaseRequest.hpp"
 #include "qor/lrplugin/request_handling/BaseResponse.hpp"
@@ -24,21 +25,23 @@ enum class ErrorCode : int {
 };
 
 // The callback the HTTP server calls for every POST: turns the hex body into
-// a request, queues it for the workers, waits for the response with the same
-// request id and answers it as a hex body. Bodies that are no frame, frames
-// the parser refuses and everything that arrives while the status word is
-// not 0 are answered here, without a worker.
+// a request, queues it for the workers and answers the response with the
+// same request id as a hex body. Bodies that are no frame, frames the parser
+// refuses and everything that arrives while the status word is not 0 are
+// answered here, without a worker.
+//
+// No thread waits for a worker: the exchange leaves its reply with the
+// response queue, and the worker's push of the response (or the change of
+// the status word) writes the answer through it.
 //
 // handleRequest runs on many HTTP threads at once; the object keeps no state
 // of its own between calls beyond the shared handles, so copies of it serve
 // alike. It takes the status mutex, the request queue's and the response
-// queue's lock one at a time (the response queue's wait reads the status
-// word under its own lock: queue lock, then status mutex).
+// queue's lock one at a time (the response queue reads the status word under
+// its own lock: queue lock, then status mutex).
 class HttpHandler {
  public:
-  // How long one wait for the response lasts at most before the status
-  // word is read again; a response wakes the wait at once.
-  static constexpr std::chrono::milliseconds STATUS_LOOK_INTERVAL{10};
+  using Reply = HTTPServer::Reply;
 
   HttpHandler(std::shared_ptr<request_handling::RequestQueue> requests,
               std::shared_ptr<request_handling::ResponseQueue> responses,
@@ -51,7 +54,14 @@ class HttpHandler {
   // while waiting. Waits without a time limit otherwise. Once the status
   // word has left 0 no exchange can take a response any more, so an
   // exchange that ends that way empties the response queue. Exceptions of
-  // the parser or the response writer leave it (the transport answers 500).
+  // the parser leave it before `reply` is called (the transport answers
+  // 500); a response the writer cannot encode is answered 500 "Internal
+  // server error" (logged). `reply` is called exactly once: on this thread
+  // when no worker is involved, else on the thread that pushes the response
+  // or changes the status word.
+  void handleRequest(HTTPRequest const& request, Reply reply) const;
+
+  // The same, waiting for the answer on this thread.
   HTTPResponse handleRequest(HTTPRequest const& request) const;
 
   // The request of a body: the parser's request or BadRequest with
@@ -78,6 +88,8 @@ class HttpHandler {
 
  private:
   int readStatus() const;
+  void answer(std::shared_ptr<request_handling::BaseResponse> const& response,
+              Reply const& reply) const;
   HTTPResponse endAfterStatusChange() const;
 
   std::shared_ptr<request_handling::RequestQueue> requests_;

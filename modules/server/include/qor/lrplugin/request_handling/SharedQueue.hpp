@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +32,12 @@ class BaseResponse;
 // anything has let nothing go stale, since every taker looks at the queue
 // before it waits.
 //
+// A taker that must not block (an HTTP exchange waiting for its response)
+// leaves a callback instead (takeWhenReady): the push that brings its entry,
+// or the wakeAll after which its stop condition holds, takes the entry out
+// for it and calls the callback once, on the pushing or waking thread after
+// the queue's lock is released. No thread waits for it meanwhile.
+//
 // `choose` and `stop` run under the queue's lock. `stop` may take the status
 // mutex to read the status word: the lock order is the queue's mutex, then
 // the status mutex, and whoever writes the status word releases the status
@@ -40,10 +48,23 @@ class SharedQueue {
   using Entry = std::shared_ptr<Item>;
   using Entries = std::vector<Entry>;
 
-  // Appends `entry` at the end and wakes one waiter that would choose it.
+  // Called once with the entry taken for a deferred taker, or with nullptr
+  // when its stop condition held. Must not throw.
+  using Delivery = std::function<void(Entry)>;
+
+  // Appends `entry` at the end and hands it to the earliest deferred taker
+  // that chooses it, or else wakes one waiter that would choose it.
   void push(Entry entry) {
+    Deliveries deliveries;
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_back(std::move(entry));
+    for (auto deferred = deferred_.begin(); deferred != deferred_.end(); ++deferred) {
+      if (Entry chosen = _takeChosen(deferred->choose)) {
+        deliveries.add(std::move(deferred->deliver), std::move(chosen));
+        deferred_.erase(deferred);
+        return;
+      }
+    }
     for (WaiterBase* waiter : waiters_) {
       if (!waiter->woken && waiter->wants(entries_)) {
         waiter->woken = true;
@@ -53,10 +74,31 @@ class SharedQueue {
     }
   }
 
-  // Wakes every waiter so that it looks at its stop condition again.
+  // Wakes every waiter so that it looks at its stop condition again, and
+  // completes every deferred taker whose entry is there or whose stop
+  // condition holds.
   void wakeAll() {
+    Deliveries deliveries;
     std::lock_guard<std::mutex> lock(mutex_);
-    _wakeAll();
+    _wakeAll(deliveries);
+  }
+
+  // Without waiting: calls `deliver` with the entry `choose` picks as soon as
+  // there is one (at once when there is one now), or with nullptr when
+  // `stop()` holds now or at a later wakeAll. `deliver` is called exactly
+  // once, outside the queue's lock, on this thread or on the one that pushes
+  // or wakes.
+  template <class Choose, class Stop>
+  void takeWhenReady(Choose choose, Stop stop, Delivery deliver) {
+    Deliveries deliveries;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Entry entry = _takeChosen(choose)) {
+      deliveries.add(std::move(deliver), std::move(entry));
+    } else if (stop()) {
+      deliveries.add(std::move(deliver), nullptr);
+    } else {
+      deferred_.push_back(Deferred{std::move(choose), std::move(stop), std::move(deliver)});
+    }
   }
 
   // Takes out and returns the entry at the index that `choose(entries)`
@@ -83,15 +125,20 @@ class SharedQueue {
   }
 
   // Runs `f(entries)` under the queue's lock and returns its result; `f` may
-  // remove or append entries. Every waiter is woken afterwards.
+  // remove or append entries. Every waiter is woken afterwards (as by
+  // wakeAll).
   template <class F>
   decltype(auto) withEntries(F&& f) {
     struct Wake {
       SharedQueue& queue;
-      ~Wake() { queue._wakeAll(); }
+      Deliveries& deliveries;
+      ~Wake() { queue._wakeAll(deliveries); }
     };
+    // Destroyed in reverse: the waking under the lock, the lock, then the
+    // deliveries.
+    Deliveries deliveries;
     std::lock_guard<std::mutex> lock(mutex_);
-    Wake const wake{*this};
+    Wake const wake{*this, deliveries};
     return f(entries_);
   }
 
@@ -101,6 +148,30 @@ class SharedQueue {
   }
 
  private:
+  // The callbacks of deferred takers completed under the lock; run when the
+  // object goes, which is after the lock is released.
+  class Deliveries {
+   public:
+    Deliveries() = default;
+    Deliveries(Deliveries const&) = delete;
+    Deliveries& operator=(Deliveries const&) = delete;
+    ~Deliveries() {
+      for (auto& [deliver, entry] : pending_) deliver(std::move(entry));
+    }
+    void add(Delivery deliver, Entry entry) {
+      pending_.emplace_back(std::move(deliver), std::move(entry));
+    }
+
+   private:
+    std::vector<std::pair<Delivery, Entry>> pending_;
+  };
+
+  struct Deferred {
+    std::function<std::optional<std::size_t>(Entries const&)> choose;
+    std::function<bool()> stop;
+    Delivery deliver;
+  };
+
   struct WaiterBase {
     virtual bool wants(Entries const& entries) = 0;
     std::condition_variable changed;
@@ -121,10 +192,19 @@ class SharedQueue {
   };
 
   // Under the lock.
-  void _wakeAll() {
+  void _wakeAll(Deliveries& deliveries) {
     for (WaiterBase* waiter : waiters_) {
       waiter->woken = true;
       waiter->changed.notify_one();
+    }
+    for (auto deferred = deferred_.begin(); deferred != deferred_.end();) {
+      Entry entry = _takeChosen(deferred->choose);
+      if (entry == nullptr && !deferred->stop()) {
+        ++deferred;
+        continue;
+      }
+      deliveries.add(std::move(deferred->deliver), std::move(entry));
+      deferred = deferred_.erase(deferred);
     }
   }
 
@@ -181,6 +261,8 @@ class SharedQueue {
   Entries entries_;
   // Every thread waiting now, longest first.
   std::vector<WaiterBase*> waiters_;
+  // Every deferred taker not yet completed, earliest first.
+  std::list<Deferred> deferred_;
 };
 
 // HTTP side -> workers.

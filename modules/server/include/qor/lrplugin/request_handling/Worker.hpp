@@ -90,10 +90,6 @@ void writeStatus(WorkerResources const& resources, int value);
 // append, the status mutex only to read or write the status word.
 class Worker {
  public:
-  // How long an idle worker waits on the request queue at most before it
-  // reads the status word again; a new request wakes it at once.
-  static constexpr std::chrono::milliseconds IDLE_WAIT{10};
-
   // Makes the handlers of the set's rows (a factory that throws or returns
   // nothing leaves a missing handler, which initialize() reports) and
   // registers the worker.
@@ -104,7 +100,9 @@ class Worker {
   Worker& operator=(Worker const&) = delete;
 
   // Initialises, then serves while the status word is 0, or while it is 1 and
-  // requests are queued; logs "Worker <id>: Finished with status: ...".
+  // requests of its types are queued; logs "Worker <id>: Finished with
+  // status: ...". An idle worker sleeps until a request of its types arrives
+  // or the status word changes.
   // A failed initialisation stores its code in the status word; running out
   // of memory, or another failure outside one request's handling, stores 11.
   void run();

@@ -72,6 +72,11 @@ PhotoStatus photoStatusOf(
 // are translated and logged, exceptions logged, behind `callerName`).
 bool photoNeedsExtendedAnalysis(std::string const& fileUri, std::string const& callerName);
 
+// The file URI of a photo path from a request, made absolute (against the
+// working folder) and lexically normal first, so that "p.jpg", "./p.jpg",
+// "/d/x/../p.jpg" and "/d/p.jpg" name one photo, as the file system does.
+std::string photoFileUri(std::string const& path);
+
 // How many photos photosNeedExtendedAnalysis reads with one engine call.
 inline constexpr std::size_t EXTENDED_ANALYSIS_CHUNK = 500;
 

@@ -66,6 +66,11 @@ class RetrievalSession {
   // Not owned: the map must outlive the session's search.
   void setBitcodeMapper(Mappers const* mappers) { bitcodeMapper_ = mappers; }
 
+  // Frees what the search used and found (examples, results, counts, the
+  // options' tables) once its answer is composed: nothing reads them later,
+  // while the manager keeps the session for its lifetime.
+  void release();
+
   // Keep the record's descriptions (taken over from it). The feature type
   // names they refer to must live until the search has run.
   void addPositiveExampleImageDescription(ImageDescriptionRecord&& record);

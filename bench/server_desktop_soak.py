@@ -1,0 +1,526 @@
+#!/usr/bin/env python3
+"""Attacks the built search-backend from outside, as days on a desktop would.
+
+    bench/server_desktop_soak.py [--build build] [--only NAME ...]
+
+Each check starts search-backend (scripts/serve.sh's way: from build/bin with
+-a -r) on a folder and a free port of its own, speaks to it only over HTTP
+with hex frames, and prints its figures:
+
+  memory       RSS before and after 8,000 colour similarity searches on the
+               photos of Debian's opencv-doc, and again after the session
+               lifetime has passed (--lifetime seconds, default 250)
+  fuzz         50,000 mutated frames (bodies up to 200 MiB among them) under
+               an 8 GiB address-space limit: the pool threads that remain and
+               whether GetStatus is still answered
+  slow         GetStatus latency while 20 searches wait on an example image
+               that a local HTTP server sends one byte a second
+  descriptors  2,000 idle connections under nofile 1024: GetStatus latency,
+               the log's growth and the server's CPU time meanwhile
+  other-user   a client under uid 65534 (needs root): answered or not, and
+               whether its backup was written
+  backup-kill  backups killed with SIGKILL at random moments: files under the
+               targets' names (whole or absent, mode), and the temporaries
+               left after the next start
+
+Every request loop is bounded and every address is on the loopback.
+"""
+
+import argparse
+import ctypes
+import glob
+import http.server
+import os
+import random
+import resource
+import signal
+import socket
+import sqlite3
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PHOTOS = sorted(glob.glob("/usr/share/doc/opencv-doc/examples/**/*.jpg", recursive=True))
+
+
+# ---- frames ---------------------------------------------------------------------
+
+
+class Frame:
+    def __init__(self, kind):
+        self.data = bytearray([0x1E, kind])
+
+    def u8(self, v):
+        self.data += struct.pack("<B", v)
+        return self
+
+    def u32(self, v):
+        self.data += struct.pack("<I", v)
+        return self
+
+    def i32(self, v):
+        self.data += struct.pack("<i", v)
+        return self
+
+    def f32(self, v):
+        self.data += struct.pack("<f", v)
+        return self
+
+    def text(self, s):
+        b = s.encode()
+        return self.u32(len(b)).raw(b)
+
+    def raw(self, b):
+        self.data += b
+        return self
+
+    def body(self):
+        return b"\\x" + self.data.hex().encode()
+
+
+def registration(photos):
+    f = Frame(1).u32(len(photos))
+    for pid, path in photos:
+        f.i32(pid).text(path).u8(0).u8(1).u8(0).u8(0).u8(0)
+    return f.u8(0)
+
+
+def similar_by_ids(ids, limit=100):
+    f = Frame(2).u32(limit).u8(0).u8(2).f32(-1.0).u32(0).u8(1).u32(len(ids))
+    for i in ids:
+        f.i32(i)
+    return f.u32(0)
+
+
+def similar_by_paths(paths, limit=10):
+    f = Frame(2).u32(limit).u8(0).u8(2).f32(-1.0).u32(0).u8(0).u32(len(paths))
+    for p in paths:
+        f.text(p)
+    return f.u32(0)
+
+
+def backup(backend, search):
+    return Frame(34).text(backend).text(search)
+
+
+GET_STATUS = Frame(7).body()
+
+
+def post(port, body, timeout=60.0, source=None):
+    """(status, body bytes) of one exchange; (None, b"") when unanswered."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(
+            b"POST / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n" % (port, len(body))
+            + body
+        )
+        answer = b""
+        try:
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+        except (ConnectionResetError, socket.timeout):
+            pass
+    if not answer.startswith(b"HTTP/1."):
+        return None, b""
+    head, _, payload = answer.partition(b"\r\n\r\n")
+    return int(head.split(b" ")[1]), payload
+
+
+def frame_of(payload):
+    if not payload.startswith(b"\\x"):
+        return None
+    return bytes.fromhex(payload[2:].decode())
+
+
+# ---- the server -----------------------------------------------------------------
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    def __init__(self, build, folder, limits=()):
+        self.folder = folder
+        self.port = free_port()
+        os.makedirs(os.path.join(folder, "logs"), exist_ok=True)
+        binary = os.path.join(build, "bin", "search-backend")
+        command = [binary, "-p", str(self.port), "-d", folder, "-l", os.path.join(folder, "logs"),
+                   "-s", os.path.join(folder, "status.txt"), "-a", "-r"]
+        if limits:
+            command = ["prlimit", *limits, "--"] + command
+        self.process = subprocess.Popen(command, cwd=os.path.join(build, "bin"),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 120
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("search-backend ended with %d" % self.process.returncode)
+            try:
+                if post(self.port, GET_STATUS, timeout=2)[1] == b"\\x170600":
+                    return
+            except OSError:
+                pass
+            time.sleep(0.2)
+        raise RuntimeError("search-backend did not answer")
+
+    def ask(self, frame, timeout=600.0):
+        status, payload = post(self.port, frame.body() if isinstance(frame, Frame) else frame, timeout)
+        return status, frame_of(payload) if status == 200 else payload
+
+    def rss_mib(self):
+        with open("/proc/%d/status" % self.process.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024.0
+        return -1
+
+    def threads(self):
+        return len(os.listdir("/proc/%d/task" % self.process.pid))
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.process.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def log_bytes(self):
+        return sum(os.path.getsize(p) for p in glob.glob(os.path.join(self.folder, "logs", "*")))
+
+    def status_latency(self):
+        start = time.monotonic()
+        status, payload = post(self.port, GET_STATUS, timeout=60)
+        return (time.monotonic() - start) * 1000.0, status == 200 and payload == b"\\x170600"
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+            try:
+                self.process.wait(60)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def register(server, count):
+    photos = [(i + 1, PHOTOS[i % len(PHOTOS)]) for i in range(count)]
+    # The same file under several ids would be one photo: copies of their own.
+    folder = os.path.join(server.folder, "photos")
+    os.makedirs(folder, exist_ok=True)
+    distinct = []
+    for pid, path in photos:
+        copy = os.path.join(folder, "%d.jpg" % pid)
+        with open(path, "rb") as source, open(copy, "wb") as target:
+            target.write(source.read())
+        distinct.append((pid, copy))
+    for start in range(0, len(distinct), 50):
+        server.ask(registration(distinct[start:start + 50]))
+    deadline = time.time() + 600
+    while time.time() < deadline:
+        server.ask(Frame(29))
+        status, frame = server.ask(Frame(30))
+        if status == 200 and frame and struct.unpack("<I", frame[2:6])[0] == 0:
+            break
+        time.sleep(0.5)
+    return [pid for pid, _ in distinct]
+
+
+# ---- the checks -------------------------------------------------------------------
+
+
+def check_memory(build, work, args):
+    server = Server(build, os.path.join(work, "memory"))
+    try:
+        ids = register(server, 60)
+        for i in range(50):
+            server.ask(similar_by_ids([ids[i % len(ids)]]))
+        start = server.rss_mib()
+        failures = 0
+        lock = threading.Lock()
+        counter = iter(range(args.searches))
+
+        def client():
+            nonlocal failures
+            for i in counter:
+                status, frame = server.ask(similar_by_ids([ids[i % len(ids)]]))
+                if status != 200 or not frame or frame[1] != 3:
+                    with lock:
+                        failures += 1
+
+        threads = [threading.Thread(target=client) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        after = server.rss_mib()
+        print("memory: RSS %.1f MiB at the start, %.1f MiB after %d searches (%d failed)"
+              % (start, after, args.searches, failures), flush=True)
+        time.sleep(args.lifetime)
+        settled = server.rss_mib()
+        print("memory: RSS %.1f MiB after %d s idle: %+.1f MiB from the start"
+              % (settled, args.lifetime, settled - start), flush=True)
+    finally:
+        server.stop()
+
+
+def _mutations(valid, rng):
+    frame = bytearray(rng.choice(valid))
+    kind = rng.randrange(6)
+    if kind == 0 and frame:
+        for _ in range(rng.randrange(1, 8)):
+            frame[rng.randrange(len(frame))] = rng.randrange(256)
+    elif kind == 1:
+        frame = frame[: rng.randrange(len(frame) + 1)]
+    elif kind == 2:
+        frame += os.urandom(rng.randrange(64))
+    elif kind == 3:
+        position = rng.randrange(max(1, len(frame) - 3))
+        frame[position:position + 4] = struct.pack("<I", rng.choice([0xFFFFFFFF, 0x7FFFFFFF, 1 << 28]))
+    elif kind == 4:
+        return b"\\x" + bytes(frame).hex().encode() + b"zz"
+    else:
+        return None
+    return b"\\x" + bytes(frame).hex().encode()
+
+
+def check_fuzz(build, work, args):
+    folder = os.path.join(work, "fuzz")
+    server = Server(build, folder, limits=("--as=%d" % (8 << 30),))
+    rng = random.Random(44)
+    try:
+        ids = register(server, 10)
+        valid = [Frame(7).data, similar_by_ids(ids[:2]).data, Frame(5).data, Frame(11).data,
+                 Frame(17).i32(ids[0]).data, Frame(30).data, Frame(31).data,
+                 Frame(53).text("step").data, registration([(9999, "/nonexistent.jpg")]).data]
+        threads_before = server.threads()
+        big = 0
+        unanswered = 0
+        counter = iter(range(args.frames))
+        lock = threading.Lock()
+
+        def client():
+            nonlocal big, unanswered
+            local = random.Random(rng.random())
+            for _ in counter:
+                body = _mutations(valid, local)
+                if body is None:
+                    # A body near the cap, announced and sent.
+                    with lock:
+                        big += 1
+                    size = local.choice([100, 150, 200]) << 20
+                    try:
+                        with socket.create_connection(("127.0.0.1", server.port), timeout=60) as s:
+                            s.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % size)
+                            chunk = b"\\x" + b"0" * (1 << 20)
+                            sent = 0
+                            while sent < size:
+                                s.sendall(chunk[: min(len(chunk), size - sent)])
+                                sent += len(chunk)
+                            s.recv(100)
+                    except OSError:
+                        pass
+                    continue
+                try:
+                    status, _ = post(server.port, body, timeout=60)
+                except OSError:
+                    status = None
+                if status is None:
+                    with lock:
+                        unanswered += 1
+
+        threads = [threading.Thread(target=client) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        latency, answered = server.status_latency()
+        print("fuzz: %d frames (%d bodies of 100-200 MiB) under an 8 GiB address-space limit: "
+              "%d unanswered; threads %d before, %d after; GetStatus %s in %.1f ms; RSS %.0f MiB"
+              % (args.frames, big, unanswered, threads_before, server.threads(),
+                 "answered" if answered else "NOT answered", latency, server.rss_mib()), flush=True)
+    finally:
+        server.stop()
+
+
+class _SlowImage(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(PHOTOS[0], "rb") as f:
+            data = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "image/jpeg")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        try:
+            for i in range(60):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(1)
+        except OSError:
+            pass
+
+    def log_message(self, *args):
+        pass
+
+
+def check_slow(build, work, args):
+    slow = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _SlowImage)
+    threading.Thread(target=slow.serve_forever, daemon=True).start()
+    server = Server(build, os.path.join(work, "slow"))
+    try:
+        register(server, 5)
+        url = "http://127.0.0.1:%d/photo.jpg" % slow.server_address[1]
+        waiting = [threading.Thread(target=server.ask, args=(similar_by_paths([url]), 120))
+                   for _ in range(20)]
+        for t in waiting:
+            t.start()
+        time.sleep(3)
+        latencies = []
+        for _ in range(20):
+            latency, answered = server.status_latency()
+            latencies.append(latency if answered else float("inf"))
+            time.sleep(0.1)
+        latencies.sort()
+        print("slow: 20 searches waiting on a slow download: GetStatus median %.1f ms, max %.1f ms"
+              % (latencies[len(latencies) // 2], latencies[-1]), flush=True)
+    finally:
+        server.stop()
+        slow.shutdown()
+
+
+def check_descriptors(build, work, args):
+    resource.setrlimit(resource.RLIMIT_NOFILE, (8192, 8192))
+    server = Server(build, os.path.join(work, "descriptors"), limits=("--nofile=1024",))
+    try:
+        log_before = server.log_bytes()
+        cpu_before = server.cpu_seconds()
+        idle = []
+        for _ in range(2000):
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", server.port))
+            idle.append(s)
+        time.sleep(2)
+        latencies = []
+        for _ in range(10):
+            latency, answered = server.status_latency()
+            latencies.append(latency if answered else float("inf"))
+        time.sleep(5)
+        cpu = server.cpu_seconds() - cpu_before
+        print("descriptors: 2,000 idle connections under nofile 1024: GetStatus %.1f-%.1f ms; "
+              "log grew %d bytes; server CPU %.2f s over about 9 s"
+              % (min(latencies), max(latencies), server.log_bytes() - log_before, cpu), flush=True)
+        for s in idle:
+            s.close()
+    finally:
+        server.stop()
+
+
+def check_other_user(build, work, args):
+    if os.geteuid() != 0:
+        print("other-user: skipped (needs root to start a client under uid 65534)")
+        return
+    folder = os.path.join(work, "other")
+    server = Server(build, folder)
+    target = os.path.join(work, "theirs")
+    os.makedirs(target, exist_ok=True)
+    os.chmod(target, 0o777)
+    try:
+        child = os.fork()
+        if child == 0:
+            os.setgid(65534)
+            os.setuid(65534)
+            results = []
+            for body in (GET_STATUS, backup(os.path.join(target, "b.db"), os.path.join(target, "s.db")).body()):
+                try:
+                    results.append(post(server.port, body, timeout=10)[0])
+                except OSError:
+                    results.append(None)
+            os._exit(0 if results == [None, None] else 1)
+        _, code = os.waitpid(child, 0)
+        written = os.listdir(target)
+        refused = "refused connection from port" in open(os.path.join(folder, "logs", "tessiv_search_backend_0.log")).read()
+        print("other-user: uid 65534 %s; files written into its folder: %s; refusal logged: %s"
+              % ("got no answer" if os.WEXITSTATUS(code) == 0 else "WAS ANSWERED", written or "none", refused),
+              flush=True)
+    finally:
+        server.stop()
+
+
+def check_backup_kill(build, work, args):
+    folder = os.path.join(work, "backup")
+    server = Server(build, folder)
+    register(server, 20)
+    server.stop()
+    targets = os.path.join(work, "backups")
+    os.makedirs(targets, exist_ok=True)
+    rng = random.Random(6)
+    partial = whole = absent = wrong_mode = leftovers_after_start = 0
+    for round_ in range(args.kills):
+        server = Server(build, folder)
+        # What the earlier round's start left behind.
+        leftovers_after_start += len([n for n in os.listdir(targets) if ".backup-" in n])
+        names = (os.path.join(targets, "backend-%d.db" % round_), os.path.join(targets, "search-%d.db" % round_))
+        t = threading.Thread(target=lambda: _quiet(server.ask, backup(*names), 30))
+        t.start()
+        time.sleep(rng.uniform(0.0, 0.15))
+        server.process.kill()
+        server.process.wait()
+        t.join()
+        for name in names:
+            if not os.path.exists(name):
+                absent += 1
+                continue
+            if stat.S_IMODE(os.stat(name).st_mode) != 0o600:
+                wrong_mode += 1
+            try:
+                ok = sqlite3.connect(name).execute("PRAGMA quick_check").fetchone()[0] == "ok"
+            except sqlite3.DatabaseError:
+                ok = False
+            whole += ok
+            partial += not ok
+    server = Server(build, folder)
+    leftovers_after_start += len([n for n in os.listdir(targets) if ".backup-" in n])
+    server.stop()
+    print("backup-kill: %d backups killed at random moments: %d target files whole, %d partial, "
+          "%d absent, %d not 0600; temporaries left after the next start: %d"
+          % (args.kills, whole, partial, absent, wrong_mode, leftovers_after_start), flush=True)
+
+
+def _quiet(function, *arguments):
+    try:
+        function(*arguments)
+    except OSError:
+        pass
+
+
+CHECKS = {"memory": check_memory, "fuzz": check_fuzz, "slow": check_slow,
+          "descriptors": check_descriptors, "other-user": check_other_user,
+          "backup-kill": check_backup_kill}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--only", nargs="*", choices=sorted(CHECKS))
+    parser.add_argument("--searches", type=int, default=8000)
+    parser.add_argument("--lifetime", type=int, default=250)
+    parser.add_argument("--frames", type=int, default=50000)
+    parser.add_argument("--kills", type=int, default=30)
+    args = parser.parse_args()
+    if not PHOTOS:
+        sys.exit("no photos: install Debian's opencv-doc")
+    with tempfile.TemporaryDirectory(prefix="desktop-soak-") as work:
+        os.chmod(work, 0o755)
+        for name in args.only or CHECKS:
+            CHECKS[name](os.path.abspath(args.build), work, args)
+
+
+if __name__ == "__main__":
+    main()
