@@ -55,21 +55,21 @@ class Frame:
     def __init__(self, kind):
         self.data = bytearray([0x1E, kind])
 
-    def u8(self, v):
-        self.data += struct.pack("<B", v)
+    def pack(self, form, v):
+        self.data += struct.pack("<" + form, v)
         return self
+
+    def u8(self, v):
+        return self.pack("B", v)
 
     def u32(self, v):
-        self.data += struct.pack("<I", v)
-        return self
+        return self.pack("I", v)
 
     def i32(self, v):
-        self.data += struct.pack("<i", v)
-        return self
+        return self.pack("i", v)
 
     def f32(self, v):
-        self.data += struct.pack("<f", v)
-        return self
+        return self.pack("f", v)
 
     def text(self, s):
         b = s.encode()
@@ -199,6 +199,15 @@ class Server:
         status, payload = post(self.port, GET_STATUS, timeout=60)
         return (time.monotonic() - start) * 1000.0, status == 200 and payload == b"\\x170600"
 
+    def status_latencies(self, count, pause=0.0):
+        """Sorted GetStatus latencies in ms; infinity for one unanswered."""
+        latencies = []
+        for _ in range(count):
+            latency, answered = self.status_latency()
+            latencies.append(latency if answered else float("inf"))
+            time.sleep(pause)
+        return sorted(latencies)
+
     def stop(self, sig=signal.SIGTERM):
         if self.process.poll() is None:
             self.process.send_signal(sig)
@@ -235,6 +244,14 @@ def register(server, count):
 # ---- the checks -------------------------------------------------------------------
 
 
+def _run_clients(client, count):
+    threads = [threading.Thread(target=client) for _ in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
 def check_memory(build, work, args):
     server = Server(build, os.path.join(work, "memory"))
     try:
@@ -254,11 +271,7 @@ def check_memory(build, work, args):
                     with lock:
                         failures += 1
 
-        threads = [threading.Thread(target=client) for _ in range(4)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        _run_clients(client, 4)
         after = server.rss_mib()
         print("memory: RSS %.1f MiB at the start, %.1f MiB after %d searches (%d failed)"
               % (start, after, args.searches, failures), flush=True)
@@ -335,11 +348,7 @@ def check_fuzz(build, work, args):
                     with lock:
                         unanswered += 1
 
-        threads = [threading.Thread(target=client) for _ in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        _run_clients(client, 8)
         latency, answered = server.status_latency()
         print("fuzz: %d frames (%d bodies of 100-200 MiB) under an 8 GiB address-space limit: "
               "%d unanswered; threads %d before, %d after; GetStatus %s in %.1f ms; RSS %.0f MiB"
@@ -381,12 +390,7 @@ def check_slow(build, work, args):
         for t in waiting:
             t.start()
         time.sleep(3)
-        latencies = []
-        for _ in range(20):
-            latency, answered = server.status_latency()
-            latencies.append(latency if answered else float("inf"))
-            time.sleep(0.1)
-        latencies.sort()
+        latencies = server.status_latencies(20, pause=0.1)
         print("slow: 20 searches waiting on a slow download: GetStatus median %.1f ms, max %.1f ms"
               % (latencies[len(latencies) // 2], latencies[-1]), flush=True)
     finally:
@@ -407,10 +411,7 @@ def check_descriptors(build, work, args):
             s.connect_ex(("127.0.0.1", server.port))
             idle.append(s)
         time.sleep(2)
-        latencies = []
-        for _ in range(10):
-            latency, answered = server.status_latency()
-            latencies.append(latency if answered else float("inf"))
+        latencies = server.status_latencies(10)
         time.sleep(5)
         cpu = server.cpu_seconds() - cpu_before
         print("descriptors: 2,000 idle connections under nofile 1024: GetStatus %.1f-%.1f ms; "

@@ -88,6 +88,7 @@ constexpr char kResponseBody[] = "\\x170600";
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back(serve);
   serve();
+  std::_Exit(0);
 }
 
 // A listening socket on a free loopback port.

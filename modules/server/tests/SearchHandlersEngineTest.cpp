@@ -256,7 +256,7 @@ TEST_F(SearchHandlersEngineTest, DrawingForAnUnknownPhotoWritesNothing) {
 
 // The drawing wrote in place over whatever the output path named, a live
 // database file included.
-TEST_F(SearchHandlersEngineTest, DrawingNeverWritesALiveDatabaseFile) {
+TEST_F(SearchHandlersEngineTest, DrawingNeverReplacesALiveDatabaseOrAForeignFile) {
   inChildProcess([&] {
     startEngine();
     storePhoto({"file:///p/none.jpg", 8, {{wholeImageRegion()}}, handlerPlugins()});
@@ -269,6 +269,24 @@ TEST_F(SearchHandlersEngineTest, DrawingNeverWritesALiveDatabaseFile) {
       EXPECT_NE(raised(records.ready(26), draw).find("live database"), std::string::npos);
     }
     EXPECT_EQ(std::filesystem::file_size(database), before);
+
+    // Another client's choice of path replaced a link, a FIFO or another
+    // user's file with the drawing, readable by every local user.
+    std::filesystem::create_symlink(folder.file("elsewhere.jpg"), folder.file("link.jpg"));
+    ASSERT_EQ(::mkfifo(folder.file("fifo.jpg").c_str(), 0600), 0);
+    for (std::string const name : {"link.jpg", "fifo.jpg"}) {
+      draw.setOutputImagePath(folder.file(name));
+      EXPECT_NE(raised(records.ready(26), draw).find("not a regular file of this user"),
+                std::string::npos)
+          << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("elsewhere.jpg")));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.file("fifo.jpg")));
+    draw.setOutputImagePath(folder.file("drawn.jpg"));
+    ASSERT_TRUE(okay(records.ready(26)->handleRequest(draw)));
+    EXPECT_EQ(std::filesystem::status(folder.file("drawn.jpg")).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   });
 }
 
@@ -492,6 +510,22 @@ TEST_F(SearchHandlersEngineTest, BackupAndOptimize) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("backend-fourth.db")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("elsewhere.db")));
     EXPECT_TRUE(std::filesystem::is_fifo(folder.file("fifo.db")));
+
+    // A server that is stopping answers the exchange with a failure: the
+    // backup completed all the same, so the answer was false.
+    {
+      std::lock_guard<std::mutex> lock(*records.context.statusMutex);
+      records.context.status->setStatus(143);
+    }
+    backup.setSearchBackupPath(folder.file("search-late.db"));
+    backup.setBackendBackupPath(folder.file("backend-late.db"));
+    EXPECT_NE(errorCodeOf(records.ready(34)->handleRequest(backup)), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("search-late.db")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("backend-late.db")));
+    {
+      std::lock_guard<std::mutex> lock(*records.context.statusMutex);
+      records.context.status->setStatus(0);
+    }
 
     // Equal paths and live database paths: refused before anything is written.
     std::string const shared = folder.file("shared.db");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -231,11 +232,12 @@ Clock::duration _sweepPeriod(std::chrono::milliseconds requestTime) {
 // of the list as it goes.
 class HTTPServer::ImplementationDetails {
  public:
-  ImplementationDetails(std::uint16_t port, Limits limits)
+  ImplementationDetails(std::uint16_t port, Limits limits, std::uint64_t threadCount)
       : limits(limits),
         maxConnections(_connectionLimit(limits.maxConnections)),
-        acceptor(net::make_strand(context)),
-        sweep(net::make_strand(context)),
+        loops(_loops(threadCount)),
+        acceptor(net::make_strand(*loops.front())),
+        sweep(net::make_strand(*loops.front())),
         acceptPause(acceptor.get_executor()) {
     tcp::endpoint const endpoint(net::ip::make_address("127.0.0.1"), port);
     acceptor.open(endpoint.protocol());
@@ -255,11 +257,37 @@ class HTTPServer::ImplementationDetails {
   LogThrottle refusedLog;
   LogThrottle evictedLog;
   LogThrottle exchangeLog;
-  net::io_context context;
+  // The loop of the next accepted connection, in turn.
+  net::io_context& nextLoop() { return *loops[nextLoop_++ % loops.size()]; }
+
+  // Keeps every loop running while nothing is to be done, until stop().
+  void keepLoopsRunning() {
+    for (auto const& loop : loops) keepRunning.emplace_back(loop->get_executor());
+  }
+
+  // One event loop per pool thread, each run by its own thread alone: all
+  // steps of a connection run on the loop it was accepted onto, so the
+  // threads do not wake one another for its work (one shared loop spent
+  // most of an exchange's time waking and parking threads).
+  std::vector<std::unique_ptr<net::io_context>> loops;
+  // Guarded by keepRunningMutex; filled by listen(), emptied by stop().
+  std::mutex keepRunningMutex;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   tcp::acceptor acceptor;
   net::steady_timer sweep;
   // Waits before the next accept when the process is out of descriptors.
   net::steady_timer acceptPause;
+
+ private:
+  static std::vector<std::unique_ptr<net::io_context>> _loops(std::uint64_t threadCount) {
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    for (std::uint64_t i = 0; i < std::max<std::uint64_t>(threadCount, 1); ++i) {
+      loops.push_back(std::make_unique<net::io_context>(1));
+    }
+    return loops;
+  }
+
+  std::atomic<std::size_t> nextLoop_{0};
 };
 
 namespace {
@@ -563,7 +591,7 @@ void _acceptLater(HTTPServer& server, Implementation& implementation,
 void _accept(HTTPServer& server, Implementation& implementation,
              std::shared_ptr<Callback const> const& callback) {
   implementation.acceptor.async_accept(
-      net::make_strand(implementation.context),
+      net::make_strand(implementation.nextLoop()),
       [&server, &implementation, callback](beast::error_code error, tcp::socket socket) {
         if (error) {
           if (error != net::error::operation_aborted) {
@@ -591,7 +619,7 @@ HTTPServer::HTTPServer(std::uint16_t port, std::uint64_t threadCount)
     : HTTPServer(port, threadCount, Limits{}) {}
 
 HTTPServer::HTTPServer(std::uint16_t port, std::uint64_t threadCount, Limits limits)
-    : implementation_(std::make_shared<ImplementationDetails>(port, limits)),
+    : implementation_(std::make_shared<ImplementationDetails>(port, limits, threadCount)),
       threadCount_(threadCount) {}
 
 HTTPServer::~HTTPServer() = default;
@@ -607,19 +635,26 @@ void HTTPServer::listen(Callback callback) {
 }
 
 void HTTPServer::listen(DeferredCallback callback) {
-  if (threadCount_ == 0 || isStopped()) return;
+  if (threadCount_ == 0) return;
+  {
+    // stop() sets the flag before it takes the mutex: either this sees it,
+    // or stop() sees the guards it must release.
+    std::lock_guard<std::mutex> lock(implementation_->keepRunningMutex);
+    if (isStopped()) return;
+    implementation_->keepLoopsRunning();
+  }
   _accept(*this, *implementation_, std::make_shared<DeferredCallback const>(std::move(callback)));
   _sweep(*this, *implementation_);
 
   std::vector<std::thread> threads;
   threads.reserve(threadCount_);
   for (std::uint64_t i = 0; i < threadCount_; ++i) {
-    threads.emplace_back([this] {
+    threads.emplace_back([this, &loop = *implementation_->loops[i]] {
       // A handler's exception leaves run() (an allocation failure inside a
       // read, say): that exchange is lost, the thread goes on serving.
       for (;;) {
         try {
-          implementation_->context.run();
+          loop.run();
           return;
         } catch (std::exception const& e) {
           _logThrottled(implementation_->exchangeLog, "operator()", __LINE__, texts::kRunException,
@@ -647,6 +682,9 @@ void HTTPServer::stop() {
     implementation.acceptor.cancel(ignored);
     implementation.acceptPause.cancel();
   });
+  // Each loop ends once its last connection has gone.
+  std::lock_guard<std::mutex> lock(implementation.keepRunningMutex);
+  implementation.keepRunning.clear();
 }
 
 }  // namespace qor::lrplugin::http

@@ -17,6 +17,7 @@
 #include "TransferSteps.hpp"
 #include "qor/algorithms/utility/NeuralNetworkConfigurationParser.hpp"
 #include "qor/independent/Ascii.hpp"
+#include "qor/independent/RegularFile.hpp"
 #include "qor/neural_net_interface/InferenceEngine.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
 #include "qor/tessiv/configuration/XmlSchema.hpp"
@@ -394,7 +395,12 @@ void _validate(xmlDoc* document, std::string const& path) {
 
 Configuration& ConfigurationInitializer<std::string>::operator()(std::string const& path) const {
   initializeLibXml();
-  libxml::Owner<xmlDoc> const document(xmlReadFile(path.c_str(), nullptr, libxml::kParseOptions));
+  // Read through a descriptor that only a regular file opens: a FIFO under
+  // the name would wait for a writer for ever.
+  independent::RegularFile const file(path);
+  if (!file.isOpen()) fail(texts::kUnableToOpen + path + texts::kFileEnd);
+  libxml::Owner<xmlDoc> const document(
+      xmlReadFile(file.reopenPath().c_str(), nullptr, libxml::kParseOptions));
   if (document == nullptr) fail(texts::kUnableToOpen + path + texts::kFileEnd);
   _validate(document.get(), path);
 

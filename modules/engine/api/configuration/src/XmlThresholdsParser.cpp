@@ -1,7 +1,5 @@
 #include "qor/tessiv/configuration/XmlThresholdsParser.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -12,6 +10,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include "qor/independent/ClassicNumbers.hpp"
+#include "qor/independent/RegularFile.hpp"
 
 namespace qor::embedded {
 // schemas/thresholds.xsd, compiled in.
@@ -107,10 +106,14 @@ void _parseElementRetrievalDistanceLimits(ptree const& element,
 XmlThresholdsParser::XmlThresholdsParser()
     : schema_(embedded::thresholdsSchema, kNoSchemaContext) {}
 
+// Only a regular file is read: a FIFO under the name would wait for a
+// writer for ever, with the engine's initialisation behind it.
 std::string XmlThresholdsParser::_read(std::string const& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) throw std::runtime_error(kFileNotFound + _quoted(path));
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  independent::RegularFile const file(path);
+  if (!file.isOpen()) throw std::runtime_error(kFileNotFound + _quoted(path));
+  std::string content(static_cast<std::size_t>(file.size()), '\0');
+  content.resize(file.readAt(0, reinterpret_cast<unsigned char*>(content.data()), content.size()));
+  return content;
 }
 
 // The content is validated as read, line breaks included: a break inside a

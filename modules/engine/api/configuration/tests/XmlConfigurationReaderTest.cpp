@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -16,6 +17,7 @@
 #include "SettingsFields.hpp"
 #include "TransferOutcome.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
+#include "qor/testing/Fifo.hpp"
 #include "qor/testing/Files.hpp"
 #include "qor/testing/TempFolder.hpp"
 
@@ -259,6 +261,13 @@ TEST_F(XmlConfigurationReaderTest, AFileThatCannotBeReadLeavesTheConfigurationAs
   std::string const notXml = write("<config>");
   EXPECT_EQ(testing::outcomeOf([&] { ConfigurationInitializer<std::string>()(notXml); }),
             (Outcome{100, "ConfigurationInitializer: Unable to open file " + notXml + ".\n"}));
+  // A FIFO under the name waited for a writer for ever.
+  std::string const fifoPath = folder_.file("fifo.xml");
+  qor::testing::Fifo const fifo(fifoPath);
+  EXPECT_TRUE(fifo.finishesWithin(std::chrono::seconds(5), [&] {
+    EXPECT_EQ(testing::outcomeOf([&] { ConfigurationInitializer<std::string>()(fifoPath); }),
+              (Outcome{100, "ConfigurationInitializer: Unable to open file " + fifoPath + ".\n"}));
+  }));
   EXPECT_EQ(Configuration::instance().serverTcpPort(), "8080");
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/property_tree/exceptions.hpp>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
+#include "qor/testing/Fifo.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::tessiv::utility {
@@ -118,6 +120,12 @@ TEST_F(XmlThresholdsParserTest, RefusalsNameTheFile) {
     EXPECT_EQ(std::string(e.what()),
               "XmlThresholdsParser::parse: file not found: \"" + missing + "\"");
   }
+  // A FIFO under the name waited for a writer for ever, with the engine's
+  // initialisation behind it.
+  qor::testing::Fifo const fifo(folder_.file("fifo.xml"));
+  EXPECT_TRUE(fifo.finishesWithin(std::chrono::seconds(5), [&] {
+    EXPECT_THROW(parser_.parse(folder_.file("fifo.xml")), std::runtime_error);
+  }));
   struct Case {
     std::string content;
     std::string start;
