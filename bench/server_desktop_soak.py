@@ -33,6 +33,7 @@ import http.server
 import os
 import random
 import resource
+import shutil
 import signal
 import socket
 import sqlite3
@@ -231,14 +232,21 @@ def register(server, count):
         distinct.append((pid, copy))
     for start in range(0, len(distinct), 50):
         server.ask(registration(distinct[start:start + 50]))
+    analysed = set()
     deadline = time.time() + 600
     while time.time() < deadline:
-        server.ask(Frame(29))
+        status, frame = server.ask(Frame(29))
+        if status == 200 and frame and frame[1] == 2:
+            # PhotoAnalysisResponse: a count, then id, partial flag, error code.
+            for k in range(struct.unpack("<I", frame[2:6])[0]):
+                pid, _, error = struct.unpack("<iBB", frame[6 + 6 * k:12 + 6 * k])
+                if error == 0:
+                    analysed.add(pid)
         status, frame = server.ask(Frame(30))
         if status == 200 and frame and struct.unpack("<I", frame[2:6])[0] == 0:
             break
         time.sleep(0.5)
-    return [pid for pid, _ in distinct]
+    return sorted(analysed)
 
 
 # ---- the checks -------------------------------------------------------------------
@@ -284,8 +292,11 @@ def check_memory(build, work, args):
 
 
 def _mutations(valid, rng):
+    # One frame in 500 is a body near the size limit.
+    if rng.randrange(500) == 0:
+        return None
     frame = bytearray(rng.choice(valid))
-    kind = rng.randrange(6)
+    kind = rng.randrange(5)
     if kind == 0 and frame:
         for _ in range(rng.randrange(1, 8)):
             frame[rng.randrange(len(frame))] = rng.randrange(256)
@@ -296,10 +307,11 @@ def _mutations(valid, rng):
     elif kind == 3:
         position = rng.randrange(max(1, len(frame) - 3))
         frame[position:position + 4] = struct.pack("<I", rng.choice([0xFFFFFFFF, 0x7FFFFFFF, 1 << 28]))
-    elif kind == 4:
-        return b"\\x" + bytes(frame).hex().encode() + b"zz"
     else:
-        return None
+        return b"\\x" + bytes(frame).hex().encode() + b"zz"
+    # A frame mutated into a ShutdownRequest would end the run.
+    if len(frame) > 1 and frame[1] == 6:
+        frame[1] = 7
     return b"\\x" + bytes(frame).hex().encode()
 
 
@@ -385,14 +397,16 @@ def check_slow(build, work, args):
     try:
         register(server, 5)
         url = "http://127.0.0.1:%d/photo.jpg" % slow.server_address[1]
-        waiting = [threading.Thread(target=server.ask, args=(similar_by_paths([url]), 120))
+        waiting = [threading.Thread(target=_quiet, args=(server.ask, similar_by_paths([url]), 120))
                    for _ in range(20)]
         for t in waiting:
             t.start()
         time.sleep(3)
         latencies = server.status_latencies(20, pause=0.1)
-        print("slow: 20 searches waiting on a slow download: GetStatus median %.1f ms, max %.1f ms"
-              % (latencies[len(latencies) // 2], latencies[-1]), flush=True)
+        still = sum(t.is_alive() for t in waiting)
+        print("slow: GetStatus median %.1f ms, max %.1f ms while %d of 20 searches waited on a "
+              "download sent a byte a second" % (latencies[len(latencies) // 2], latencies[-1], still),
+              flush=True)
     finally:
         server.stop()
         slow.shutdown()
@@ -514,13 +528,18 @@ def main():
     parser.add_argument("--lifetime", type=int, default=250)
     parser.add_argument("--frames", type=int, default=50000)
     parser.add_argument("--kills", type=int, default=30)
+    parser.add_argument("--keep", action="store_true", help="keep the servers' folders and logs")
     args = parser.parse_args()
     if not PHOTOS:
         sys.exit("no photos: install Debian's opencv-doc")
-    with tempfile.TemporaryDirectory(prefix="desktop-soak-") as work:
-        os.chmod(work, 0o755)
-        for name in args.only or CHECKS:
-            CHECKS[name](os.path.abspath(args.build), work, args)
+    work = tempfile.mkdtemp(prefix="desktop-soak-")
+    os.chmod(work, 0o755)
+    for name in args.only or CHECKS:
+        CHECKS[name](os.path.abspath(args.build), work, args)
+    if args.keep:
+        print("folders and logs kept in " + work)
+    else:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -556,8 +556,8 @@ TEST(BackupJournalTest, TheCopiesOfAnUnfinishedBackupGoAtTheNextStart) {
   std::string const backend = folder.file("backups/.backend.db.backup-1-1-8");
   request_handler::BackupJournal const journal(journalPath);
   ASSERT_TRUE(journal.add({search, backend}));
-  for (std::string const& path :
-       {search, backend, folder.file("backups/..backend.db.backup-1-1-8.backup-1-2-9")}) {
+  for (std::string const& path : {search, search + "-journal", backend,
+                                  folder.file("backups/..backend.db.backup-1-1-8.backup-1-2-9")}) {
     qor::testing::writeFile(path, "partial");
   }
   qor::testing::writeFile(folder.file("backups/backend.db"), "earlier backup");

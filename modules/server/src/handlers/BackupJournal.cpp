@@ -72,6 +72,8 @@ void BackupJournal::removeLeftovers() const {
   for (std::string const& temporary : _read(path_)) {
     fs::path const path(temporary);
     _removeOwnFile(path);
+    // The database engine's journal of a copy it was writing.
+    _removeOwnFile(temporary + "-journal");
     // The engine writes its copy beside the temporary it was given.
     std::string const prefix = fs::path(independent::temporaryPrefix(temporary)).filename();
     std::error_code error;

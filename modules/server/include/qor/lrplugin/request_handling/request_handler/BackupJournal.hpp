@@ -22,9 +22,10 @@ class BackupJournal {
   bool add(std::vector<std::string> const& temporaries) const;
   // Takes `temporaries` off the list; the journal goes when it is empty.
   void remove(std::vector<std::string> const& temporaries) const;
-  // Deletes every listed temporary, and the copies an engine backup was
-  // making beside it, that is still a regular file of this user; then the
-  // journal. Never throws but std::bad_alloc.
+  // Deletes every listed temporary, its SQLite journal ("-journal") and the
+  // copies an engine backup was making beside it, each only while it is a
+  // regular file of this user; then the journal. Never throws but
+  // std::bad_alloc.
   void removeLeftovers() const;
 
  private:
