@@ -477,10 +477,12 @@ def check_backup_kill(build, work, args):
     os.makedirs(targets, exist_ok=True)
     rng = random.Random(6)
     partial = whole = absent = wrong_mode = leftovers_after_start = 0
+    halves = 0
     for round_ in range(args.kills):
         server = Server(build, folder)
-        # What the earlier round's start left behind.
-        leftovers_after_start += len([n for n in os.listdir(targets) if ".backup-" in n])
+        # What the start left of the earlier round's copies.
+        leftovers_after_start = max(leftovers_after_start,
+                                    len([n for n in os.listdir(targets) if ".backup-" in n]))
         names = (os.path.join(targets, "backend-%d.db" % round_), os.path.join(targets, "search-%d.db" % round_))
         t = threading.Thread(target=lambda: _quiet(server.ask, backup(*names), 30))
         t.start()
@@ -488,6 +490,8 @@ def check_backup_kill(build, work, args):
         server.process.kill()
         server.process.wait()
         t.join()
+        # The two halves are renamed one after the other.
+        halves += os.path.exists(names[0]) != os.path.exists(names[1])
         for name in names:
             if not os.path.exists(name):
                 absent += 1
@@ -501,11 +505,13 @@ def check_backup_kill(build, work, args):
             whole += ok
             partial += not ok
     server = Server(build, folder)
-    leftovers_after_start += len([n for n in os.listdir(targets) if ".backup-" in n])
+    leftovers_after_start = max(leftovers_after_start,
+                                len([n for n in os.listdir(targets) if ".backup-" in n]))
     server.stop()
     print("backup-kill: %d backups killed at random moments: %d target files whole, %d partial, "
-          "%d absent, %d not 0600; temporaries left after the next start: %d"
-          % (args.kills, whole, partial, absent, wrong_mode, leftovers_after_start), flush=True)
+          "%d absent, %d not 0600, %d backups with one half only; temporaries found after a "
+          "start, at most: %d" % (args.kills, whole, partial, absent, wrong_mode, halves,
+                                  leftovers_after_start), flush=True)
 
 
 def _quiet(function, *arguments):
