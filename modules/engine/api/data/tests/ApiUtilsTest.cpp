@@ -40,10 +40,16 @@ TEST(FileUriConversion, InvalidUrisAreInvalidArguments) {
 TEST(FileUriConversion, PathsComeBackUnchanged) {
   EXPECT_EQ(pathToFileUri("/a b%"), "file:///a%20b%25");
   EXPECT_EQ(fileUriToPath("FILE:///a%20b%25"), "/a b%");
-  const std::vector<std::string> paths = {
-      "/a b%", "", "relative/x.jpg", "/ü/é.jpg", std::string("/nul\0byte", 9), "/%41+#?.jpg"};
+  const std::vector<std::string> paths = {"/a b%", "", "relative/x.jpg", "/ü/é.jpg", "/%41+#?.jpg"};
   for (auto const& path : paths) {
     EXPECT_EQ(fileUriToPath(pathToFileUri(path)), path);
+  }
+  // A NUL would cut the path short where it reaches the system.
+  try {
+    fileUriToPath(pathToFileUri(std::string("/nul\0byte", 9)));
+    ADD_FAILURE() << "a NUL byte came back";
+  } catch (TessivException const& error) {
+    EXPECT_EQ(error.statusCode(), error_handling::INVALID_ARGUMENT);
   }
 }
 
