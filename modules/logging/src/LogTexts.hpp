@@ -25,6 +25,9 @@ inline constexpr std::string_view kFileExtension      = ".log";
 inline constexpr char kNoLogFileLeft[]   = "Logging: Unable to find a log file";
 inline constexpr char kLocalTimeFailed[] = "Logging: Unable to convert the time";
 
+// After the count of lines a repeat limit held back.
+inline constexpr std::string_view kHeldBack = " similar lines held back";
+
 inline constexpr std::string_view kVersionMajor = "1";
 inline constexpr std::string_view kVersionBuild = "8685";
 

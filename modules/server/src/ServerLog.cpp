@@ -3,16 +3,35 @@
 #include <string>
 
 #include "qor/logging/Logging.hpp"
+#include "qor/logging/RepeatLimit.hpp"
 
 namespace qor::lrplugin::detail {
 
+struct LineLimits {
+  ::qor::logging::RepeatLimit errors;
+  ::qor::logging::RepeatLimit infos;
+};
+
+namespace {
+
+thread_local LineLimits* t_limits = nullptr;
+
+std::string _errorLine(char const* scope, char const* function, int line, std::string_view text,
+                       std::string_view more) {
+  std::string composed =
+      "[in " + std::string(scope) + "::" + function + ":" + std::to_string(line) + "] ";
+  composed.append(text).append(more);
+  return composed;
+}
+
+}  // namespace
+
 void logError(char const* scope, char const* function, int line, std::string_view text,
               std::string_view more) noexcept {
+  if (t_limits != nullptr) return logError(t_limits->errors, scope, function, line, text, more);
   try {
-    std::string composed =
-        "[in " + std::string(scope) + "::" + function + ":" + std::to_string(line) + "] ";
-    composed.append(text).append(more);
-    qor::logging::log(composed, ERROR_STREAM, 0, qor::logging::LogMsgType::Error);
+    qor::logging::log(_errorLine(scope, function, line, text, more), ERROR_STREAM, 0,
+                      qor::logging::LogMsgType::Error);
   } catch (...) {
     // Out of memory while composing the line: the line is lost, the caller's
     // answer is not.
@@ -20,10 +39,33 @@ void logError(char const* scope, char const* function, int line, std::string_vie
 }
 
 void logInfo(std::string_view text) noexcept {
+  if (t_limits != nullptr) return logInfo(t_limits->infos, text);
   try {
     qor::logging::log(std::string(text), INFO_STREAM, 0, qor::logging::LogMsgType::Info);
   } catch (...) {
   }
 }
+
+void logError(::qor::logging::RepeatLimit& limit, char const* scope, char const* function, int line,
+              std::string_view text, std::string_view more) noexcept {
+  try {
+    qor::logging::log(limit, _errorLine(scope, function, line, text, more), ERROR_STREAM, 0,
+                      qor::logging::LogMsgType::Error);
+  } catch (...) {
+  }
+}
+
+void logInfo(::qor::logging::RepeatLimit& limit, std::string_view text) noexcept {
+  try {
+    qor::logging::log(limit, std::string(text), INFO_STREAM, 0, qor::logging::LogMsgType::Info);
+  } catch (...) {
+  }
+}
+
+std::shared_ptr<LineLimits> newLineLimits() { return std::make_shared<LineLimits>(); }
+
+LimitedLines::LimitedLines(LineLimits& limits) noexcept { t_limits = &limits; }
+
+LimitedLines::~LimitedLines() { t_limits = nullptr; }
 
 }  // namespace qor::lrplugin::detail

@@ -990,5 +990,91 @@ TEST_F(EndToEndRealPhotosTest, Scenario) {
   step("6 shut-down", [&] { shutsDown(); });
 }
 
+// ---- kills during backups ------------------------------------------------------
+
+// A kill during a backup left a half-written copy under the target's name
+// (the search half was written in place) and temporaries nothing removed.
+// Backups are killed at moments spread over one backup's length; under the
+// target names there is then nothing or a whole copy, and the next start
+// removes whatever the killed backup was writing.
+TEST(EndToEndKillTest, KillsDuringBackupsLeaveWholeCopiesOrNothing) {
+  qor::testing::TempFolder folder("end-to-end-backup-kill");
+  fs::path const data = folder.path() / "data";
+  fs::path const backups = folder.path() / "backups";
+  fs::create_directories(backups);
+  std::vector<fs::path> const targets = {backups / "backend.db", backups / "search.db"};
+  Request const backup = Request(34).text(targets[0].string()).text(targets[1].string());
+  {
+    Server server(data, freePort(), folder.path() / "server-first");
+    ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
+    server.process().signal(SIGTERM);
+    ASSERT_EQ(server.process().wait(60s), 143);
+  }
+  // Padding, so that a copy takes long enough to be interrupted.
+  for (char const* file : {"backend.db", "tessiv_search.db"}) {
+    qor::testing::RawDb((data / file).string())
+        .exec(
+            "CREATE TABLE padding (bytes BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+            "SELECT i + 1 FROM n WHERE i < 16) INSERT INTO padding SELECT randomblob(1048576) "
+            "FROM n;");
+  }
+  // What lies in the backup folder besides whole copies under the target
+  // names, and whether the journal of unfinished backups is there.
+  auto const leftovers = [&] {
+    std::vector<std::string> found;
+    for (auto const& entry : fs::directory_iterator(backups)) {
+      bool const target = std::find(targets.begin(), targets.end(), entry.path()) != targets.end();
+      if (!target) found.push_back(entry.path().filename().string());
+    }
+    if (fs::exists(data / "tessiv_search_backups.journal")) found.push_back("the journal");
+    return found;
+  };
+
+  constexpr int kKills = 4;
+  std::chrono::steady_clock::duration whole{};
+  int killedWithLeftovers = 0;
+  for (int round = 0; round <= kKills; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Server server(data, freePort(), folder.path() / ("server-" + std::to_string(round)));
+    ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "after the start";
+    for (fs::path const& target : targets) fs::remove(target);
+    if (round == 0) {
+      // One backup to its end gives the length the kills are spread over.
+      auto const begin = std::chrono::steady_clock::now();
+      ASSERT_TRUE(isResponse(server.ask(backup), 12));
+      whole = std::chrono::steady_clock::now() - begin;
+      for (fs::path const& target : targets) _expectIntact(target);
+    } else {
+      std::thread client([&] {
+        try {
+          server.ask(backup);
+        } catch (std::exception const&) {
+          // the connection ends with the server
+        }
+      });
+      std::this_thread::sleep_for(whole * (round - 1) / (kKills - 1));
+      server.process().signal(SIGKILL);
+      EXPECT_EQ(server.process().wait(30s), 128 + SIGKILL);
+      client.join();
+      for (fs::path const& target : targets) {
+        if (fs::exists(target)) _expectIntact(target);
+      }
+      if (!leftovers().empty()) ++killedWithLeftovers;
+    }
+  }
+  // The last kill's leftovers go with the next start.
+  Server last(data, freePort(), folder.path() / "server-last");
+  ASSERT_TRUE(last.awaitReady(180s)) << last.process().err() << last.log();
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  _expectIntact(data / "backend.db");
+  _expectIntact(data / "tessiv_search.db");
+  std::cout << "A whole backup took "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms; "
+            << killedWithLeftovers << " of " << kKills << " kills left temporaries" << std::endl;
+  last.process().signal(SIGTERM);
+  EXPECT_EQ(last.process().wait(60s), 143);
+}
+
 }  // namespace
 }  // namespace qor::lrplugin::testing

@@ -1,6 +1,7 @@
 // The HTTP callback without sockets: hex bodies in, hex bodies out, the
 // answers that never reach a worker, and the wait for a worker's response.
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -204,6 +205,42 @@ TEST(HttpHandlerTest, RefusedBodiesAreLogged) {
   EXPECT_TRUE(log.has("request has bad format")) << log.text();
   EXPECT_NE(HttpHandler::createRequest("\\x1e07", code), nullptr);
   EXPECT_EQ(code, ErrorCode::NO_ERROR);
+}
+
+// A client sending garbage wrote two or three lines per body: a few
+// hundred bodies a second rotated every useful line out of the 1 MiB log
+// files. Kinds of malformed body, each sent many times.
+TEST(HttpHandlerTest, AFloodOfMalformedBodiesLeavesAFewWholeLines) {
+  struct Flood {
+    char const* body;
+    char const* line;  // the error line each body wrote
+  };
+  for (Flood const& flood : {Flood{"\\x1g", "request has bad format"},
+                             Flood{"ab", "request content size 2 is too small"},
+                             Flood{"\\x1e63", "unknown request type: 99"},
+                             Flood{"\\x1e22", "parsing error. Expected more buffer"}}) {
+    SCOPED_TRACE(flood.body);
+    Records records;
+    testing::LogCapture errors;
+    testing::LogCapture infos("log");
+    for (int i = 0; i < 500; ++i) records.handler.handleRequest(_post(flood.body));
+    std::string const text = errors.text();
+    std::size_t lines = 0;
+    for (std::size_t at = text.find(flood.line); at != std::string::npos;
+         at = text.find(flood.line, at + 1)) {
+      ++lines;
+    }
+    EXPECT_GE(lines, 1u) << text;
+    EXPECT_LE(lines, 5u) << text;
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 5) << text;
+    std::string const infoText = infos.text();
+    EXPECT_LE(std::count(infoText.begin(), infoText.end(), '\n'), 5) << infoText;
+  }
+  // Another handler, a server of its own, is not held back by the first.
+  Records fresh;
+  testing::LogCapture errors;
+  fresh.handler.handleRequest(_post("\\x1g"));
+  EXPECT_TRUE(errors.has("request has bad format")) << errors.text();
 }
 
 TEST(HexFramingTest, EveryByteSurvivesEncodeAndDecode) {

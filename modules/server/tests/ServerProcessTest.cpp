@@ -5,10 +5,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -52,10 +54,11 @@ class ServerProcessTest : public ::testing::Test {
   std::string status() const { return readFile(path("status.txt")); }
   std::unique_ptr<ChildProcess> start(std::vector<std::string> const& arguments,
                                       std::vector<std::string> const& environment = {},
-                                      std::string const& where = "") {
+                                      std::string const& where = "",
+                                      std::optional<uid_t> user = std::nullopt) {
     return std::make_unique<ChildProcess>(kProgram, arguments,
                                           where.empty() ? folder.path().string() : where,
-                                          path("server"), environment);
+                                          path("server"), environment, user);
   }
   // Runs to its end; the exit code, -1 after 60 s.
   int run(std::vector<std::string> const& arguments) {
@@ -166,6 +169,123 @@ TEST_F(ServerProcessTest, AMissingLogFolderIsMade) {
   EXPECT_NE(readFile(path("new/logs/tessiv_search_backend_0.log"))
                 .find("] Failed to create status file: \"no/such/status.txt\""),
             std::string::npos);
+}
+
+// Permission problems at start ended with 12 "internal error" or 23
+// "database can not open", and a log folder the server could not write in
+// let it run without a single log line. A root runner has every permission,
+// so the server runs as another user there.
+TEST_F(ServerProcessTest, PermissionProblemsAtStartEndWith19) {
+  std::optional<uid_t> const user =
+      ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::optional<uid_t>();
+  struct Case {
+    char const* name;
+    char const* closed;  // made inaccessible, inside the case's folder
+    fs::perms left;
+  };
+  std::vector<Case> const cases = {
+      {"database folder closed", "db", fs::perms::none},
+      {"database folder read-only", "db", fs::perms::owner_read | fs::perms::owner_exec},
+      {"server database unreadable", "db/tessiv_search.db", fs::perms::none},
+      {"server database read-only", "db/tessiv_search.db", fs::perms::owner_read},
+      {"engine database unreadable", "db/backend.db", fs::perms::none},
+      {"write-ahead log unreadable", "db/backend.db-wal", fs::perms::none},
+      {"log folder read-only", "logs", fs::perms::owner_read | fs::perms::owner_exec},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Case const& c = cases[i];
+    SCOPED_TRACE(c.name);
+    fs::path const here = folder.path() / ("case" + std::to_string(i));
+    fs::create_directories(here / "db");
+    fs::create_directories(here / "logs");
+    for (char const* file : {"tessiv_search.db", "backend.db", "backend.db-wal"}) {
+      qor::testing::writeFile((here / "db" / file).string(), "");
+    }
+    if (user) {
+      for (auto const& entry : fs::recursive_directory_iterator(here)) {
+        ASSERT_EQ(::chown(entry.path().c_str(), *user, *user), 0);
+      }
+      ASSERT_EQ(::chown(here.c_str(), *user, *user), 0);
+    }
+    fs::permissions(here / c.closed, c.left);
+    auto const server =
+        start({"-p", std::to_string(freePort()), "-l", (here / "logs").string(), "-r", "-a", "-d",
+               (here / "db").string(), "-s", (here / "status.txt").string()},
+              {}, here.string(), user);
+    int const code = server->wait(60s);
+    if (code == 126) GTEST_SKIP() << "cannot run as user " << *user << " here";
+    EXPECT_EQ(code, 19) << server->err();
+    std::string const said =
+        readFile((here / "logs" / "tessiv_search_backend_0.log").string()) + server->err();
+    EXPECT_NE(said.find(c.closed == std::string("logs") ? "Cannot write the log files"
+                                                        : "No permission to use the database"),
+              std::string::npos)
+        << said;
+    fs::permissions(here / c.closed, fs::perms::owner_all);
+  }
+}
+
+// An empty "tessiv_search.db" opened as an empty database and every culling
+// request then failed on it; a file without the server's tables is refused
+// at start as damaged, and left as it was.
+TEST_F(ServerProcessTest, AServerDatabaseWithoutItsTablesIsRefusedAtStart) {
+  struct Case {
+    char const* name;
+    char const* schema;
+    char const* missing;
+  };
+  for (Case const& c :
+       {Case{"empty file", "",
+             "update_steps, culling_collections, culling_clusters, "
+             "culling_collections_photos_relation, culling_clusters_photos_relation"},
+        Case{"other tables", "CREATE TABLE other (x INTEGER);",
+             "update_steps, culling_collections, culling_clusters, "
+             "culling_collections_photos_relation, culling_clusters_photos_relation"},
+        Case{"one table lost",
+             "CREATE TABLE update_steps (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+             "CREATE TABLE culling_collections (id INTEGER PRIMARY KEY, name TEXT, configuration "
+             "TEXT);"
+             "CREATE TABLE culling_clusters (id INTEGER PRIMARY KEY);"
+             "CREATE TABLE culling_clusters_photos_relation (id INTEGER PRIMARY KEY);",
+             "culling_collections_photos_relation"}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path("db"));
+    fs::create_directory(path("db"));
+    std::string const file = path("db/" + SERVER_DATABASE_FILE);
+    qor::testing::writeFile(file, "");
+    if (*c.schema != '\0') qor::testing::RawDb(file).exec(c.schema);
+    std::string const tables = "SELECT name FROM sqlite_master ORDER BY name";
+    std::vector<std::string> const before = qor::testing::RawDb(file).rows(tables);
+    auto const server = start({"-p", std::to_string(freePort()), "-l", ".", "-r", "-a", "-d",
+                               path("db"), "-s", "status.txt"});
+    EXPECT_EQ(server->wait(60s), 14) << log();
+    EXPECT_NE(log().find("Tessiv Search database schema invalid, tables missing: \"" + file +
+                         "\": " + c.missing + "\n"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(qor::testing::RawDb(file).rows(tables), before);
+    EXPECT_FALSE(fs::exists(path("db/" + ENGINE_DATABASE_FILE))) << "the engine was started";
+  }
+}
+
+// An offline update ran with the termination signals blocked, so Ctrl-C
+// could not stop it. The update here waits for a lock the test holds.
+TEST_F(ServerProcessTest, AnOfflineUpdateEndsOnAnInterrupt) {
+  std::string const database = path(ENGINE_DATABASE_FILE);
+  ASSERT_EQ(engine::createMissingEngineDatabase(database).code, engine::StatusCodes::SUCCESS);
+  qor::testing::RawDb holder(database);
+  holder.exec("BEGIN EXCLUSIVE;");
+  auto const update = start({"-u", "coreml", "-d", folder.path().string(), "-l",
+                             folder.path().string(), "-s", path("status.txt")},
+                            {}, kProgramFolder);
+  ASSERT_TRUE(
+      awaitText(path("tessiv_search_backend_0.log"), "Perform update to version coreml", 30s))
+      << log();
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(update->running()) << log();
+  update->signal(SIGINT);
+  EXPECT_EQ(update->wait(10s), 128 + SIGINT) << log();
+  holder.exec("ROLLBACK;");
 }
 
 TEST_F(ServerProcessTest, APortInUseEndsWith13) {

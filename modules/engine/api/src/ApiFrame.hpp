@@ -11,6 +11,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 
 #include <boost/thread/locks.hpp>
 #include <boost/thread/shared_mutex.hpp>
@@ -133,17 +134,21 @@ std::unique_ptr<R> dataCall(GlobalApiLock& apiLock, char const* function, Policy
   });
 }
 
-// initialize(ApiInitializer): the global lock exclusively; the engine log
-// registered anew when `logFile` is not empty (an earlier registration under
-// the name is removed first, so one file set never has two writers); the
-// settings applied by `applySettings`; then the singleton created, or
-// reinitialised when reset. 0 with an empty description on success.
-template <class Functions, class ApplySettings>
+// initialize(ApiInitializer): the global lock exclusively; the name of
+// `logFile` checked by `checkLogFile` (which throws to refuse it) before
+// anything is created under it; the engine log registered anew when
+// `logFile` is not empty (an earlier registration under the name is removed
+// first, so one file set never has two writers); the settings applied by
+// `applySettings`; then the singleton created, or reinitialised when reset.
+// 0 with an empty description on success.
+template <class Functions, class CheckLogFile, class ApplySettings>
 std::unique_ptr<StatusResult> initializeCall(GlobalApiLock& apiLock, std::string const& logFile,
+                                             CheckLogFile&& checkLogFile,
                                              ApplySettings&& applySettings) noexcept {
   return captured<StatusResult>(texts::kInitialize, kLogged, [&] {
     std::unique_lock<GlobalApiLock> const lock(apiLock);
     return captured<StatusResult>(texts::kInitialize, kLogged, [&] {
+      checkLogFile();
       if (!logFile.empty()) {
         logging::unregisterStreams(texts::kLogStream);
         logging::registerOfstream(texts::kLogStream, logFile, /*append=*/true, texts::kLogFileSize,
@@ -156,6 +161,14 @@ std::unique_ptr<StatusResult> initializeCall(GlobalApiLock& apiLock, std::string
       return std::make_unique<StatusResult>();
     });
   });
+}
+
+// The same without a rule for the log file's name.
+template <class Functions, class ApplySettings>
+std::unique_ptr<StatusResult> initializeCall(GlobalApiLock& apiLock, std::string const& logFile,
+                                             ApplySettings&& applySettings) noexcept {
+  return initializeCall<Functions>(
+      apiLock, logFile, [] {}, std::forward<ApplySettings>(applySettings));
 }
 
 // terminate(): the global lock exclusively; the engine log removed; the

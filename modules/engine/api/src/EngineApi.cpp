@@ -8,6 +8,7 @@
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
 #include "qor/tessiv/configuration/InitializeForQor.hpp"
+#include "qor/tessiv/configuration/LogFileName.hpp"
 
 namespace qor::tessiv::api {
 
@@ -28,9 +29,10 @@ int getVersionMajor() noexcept { return texts::kVersionMajor; }
 int getVersionMinor() noexcept { return texts::kVersionMinor; }
 
 std::unique_ptr<StatusResult> initialize(ApiInitializer const& initializer) noexcept {
-  return frame::initializeCall<EngineFunctions>(_apiLock, initializer.logFilename(), [&] {
-    utility::ConfigurationInitializer<ApiInitializer>()(initializer);
-  });
+  return frame::initializeCall<EngineFunctions>(
+      _apiLock, initializer.logFilename(),
+      [&] { utility::requireLogFileName(initializer.logFilename()); },
+      [&] { utility::ConfigurationInitializer<ApiInitializer>()(initializer); });
 }
 
 // The edition builders build one after another (they share process-wide

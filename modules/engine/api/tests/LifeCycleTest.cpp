@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <string>
@@ -235,6 +236,24 @@ TEST_F(LifeCycleTest, EachInitializeLeavesOneWriterOnTheLogFiles) {
     getDistanceLimit(GetDistanceLimitData("Colour", static_cast<DistanceLimitLevel>(9), false,
                                           DistanceLimitApplication::RETRIEVAL));
     EXPECT_EQ(occurrences(readFile(file), "Unknown DistanceLimitLevel: 9"), 0u);
+  });
+}
+
+TEST_F(LifeCycleTest, ALogFileNameIsCheckedBeforeTheFileIsMade) {
+  // The log file was created first and its name refused afterwards, leaving
+  // a file under a name the engine does not allow.
+  inChildProcess([&] {
+    EngineSettings logged = settings();
+    logged.logFilename = folder.file("engine");
+    ASSERT_EQ(initialized(logged), Status(0, ""));
+    EngineSettings refused = settings();
+    refused.logFilename = folder.file("tess#iv");
+    EXPECT_EQ(initialized(refused),
+              Status(100, "ApiInitializer contains invalid logfile name [A-Za-z0-9.-_:/~&\\]."));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("tess#iv_0.log")));
+    // The log in use stays registered and receives the refusal.
+    EXPECT_NE(readFile(folder.file("engine_0.log")).find("invalid logfile name"),
+              std::string::npos);
   });
 }
 

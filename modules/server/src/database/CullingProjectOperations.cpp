@@ -13,6 +13,7 @@
 #include "qor/lrplugin/database/operations/GetCullingConfigurationOperation.hpp"
 #include "qor/lrplugin/database/operations/GetCullingProjectPhotosOperation.hpp"
 #include "qor/lrplugin/database/operations/GetCullingProjectsOperation.hpp"
+#include "qor/lrplugin/database/operations/GetMissingTablesOperation.hpp"
 #include "qor/lrplugin/database/operations/RemoveClustersFromProjectOperation.hpp"
 #include "qor/lrplugin/database/operations/RenameCullingClusterOperation.hpp"
 
@@ -57,6 +58,8 @@ DatabaseQuery::Parameters _name(std::string const& name) { return {{1, name}}; }
 CreateTablesOperation::CreateTablesOperation() {
   for (char const* statement : sql::CREATE_TABLES) add(DatabaseQuery(statement));
 }
+
+GetMissingTablesOperation::GetMissingTablesOperation() { add(DatabaseQuery(sql::MISSING_TABLES)); }
 
 AddCullingProjectOperation::AddCullingProjectOperation(
     unsigned int projectId, std::string const& name,

@@ -13,6 +13,7 @@
 #include "qor/lrplugin/database/results/CullingProjectsResult.hpp"
 #include "qor/lrplugin/database/results/PhotosResult.hpp"
 #include "qor/lrplugin/database/results/RegionsResult.hpp"
+#include "qor/lrplugin/database/results/TableNamesResult.hpp"
 
 namespace qor::lrplugin::database {
 
@@ -80,6 +81,11 @@ void CullingClustersResult::parse(DatabaseQueryResult const& rows) {
 void PhotosResult::parse(DatabaseQueryResult const& rows) {
   _expectColumns(rows, "PhotosResult", 1);
   for (auto const& row : rows.rows()) photoIds_.push_back(std::stoi(row[0]));
+}
+
+void TableNamesResult::parse(DatabaseQueryResult const& rows) {
+  _expectColumns(rows, "TableNamesResult", 1);
+  for (auto const& row : rows.rows()) names_.push_back(row[0]);
 }
 
 void CullingProjectsResult::parse(DatabaseQueryResult const& rows) {

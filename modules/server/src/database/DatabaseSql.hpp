@@ -22,6 +22,8 @@ inline constexpr char const* CREATE_TABLES[] = {
     "CREATE INDEX culling_clusters_photos_relation_photo_id_index ON culling_clusters_photos_relation(photo_id);",
     "CREATE INDEX culling_clusters_photos_relation_culling_cluster_id_index ON culling_clusters_photos_relation(culling_cluster_id);",
 };
+// The schema's tables that a file lacks, in the order above
+inline constexpr char const* MISSING_TABLES                = "SELECT name FROM (SELECT 1 AS position, 'update_steps' AS name UNION ALL SELECT 2, 'culling_collections' UNION ALL SELECT 3, 'culling_clusters' UNION ALL SELECT 4, 'culling_collections_photos_relation' UNION ALL SELECT 5, 'culling_clusters_photos_relation') WHERE name NOT IN (SELECT name FROM sqlite_master WHERE type = 'table') ORDER BY position;";
 
 // Adding a project
 inline constexpr char const* INSERT_PROJECT_BEFORE         = "INSERT INTO culling_collections (id, name, configuration) VALUES (";

@@ -38,6 +38,7 @@
 #include "HttpTexts.hpp"
 #include "PeerOwner.hpp"
 #include "ServerLog.hpp"
+#include "qor/logging/RepeatLimit.hpp"
 
 namespace qor::lrplugin::http {
 
@@ -162,45 +163,10 @@ class SocketList {
   std::vector<std::shared_ptr<Exchange>> exchanges_;
 };
 
-// Lets through a few lines of one kind per window; the first line let
-// through after lines were held back says how many.
-class LogThrottle {
- public:
-  static constexpr int kLinesPerWindow = 5;
-  static constexpr Clock::duration kWindow = std::chrono::seconds(10);
-
-  // Whether to write a line now; `held` receives how many were held back
-  // since the last one written.
-  bool admit(std::uint64_t& held) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Clock::time_point const now = Clock::now();
-    if (now - windowStart_ >= kWindow) {
-      windowStart_ = now;
-      written_ = 0;
-    }
-    if (written_ >= kLinesPerWindow) {
-      ++held_;
-      return false;
-    }
-    ++written_;
-    held = std::exchange(held_, 0);
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  Clock::time_point windowStart_{};
-  int written_ = 0;
-  std::uint64_t held_ = 0;
-};
-
-// An error line through `throttle`, with the count of lines held back.
-void _logThrottled(LogThrottle& throttle, char const* function, int line, std::string_view text,
-                   std::string const& more) {
-  std::uint64_t held = 0;
-  if (!throttle.admit(held)) return;
-  logError(texts::kServerScope, function, line, text,
-           held == 0 ? more : more + texts::kHeldBack + std::to_string(held) + texts::kHeldBackEnd);
+// An error line of a kind a client can repeat at will, through its limit.
+void _logThrottled(::qor::logging::RepeatLimit& limit, char const* function, int line,
+                   std::string_view text, std::string const& more) {
+  logError(limit, texts::kServerScope, function, line, text, more);
 }
 
 // The most connections when the limits name none: three quarters of the
@@ -253,10 +219,10 @@ class HTTPServer::ImplementationDetails {
   std::uint16_t boundPort = 0;
   // The bytes of the bodies being read now (declared lengths).
   std::atomic<std::uint64_t> bodiesInFlight{0};
-  LogThrottle acceptLog;
-  LogThrottle refusedLog;
-  LogThrottle evictedLog;
-  LogThrottle exchangeLog;
+  ::qor::logging::RepeatLimit acceptLog;
+  ::qor::logging::RepeatLimit refusedLog;
+  ::qor::logging::RepeatLimit evictedLog;
+  ::qor::logging::RepeatLimit exchangeLog;
   // The loop of the next accepted connection, in turn.
   net::io_context& nextLoop() { return *loops[nextLoop_++ % loops.size()]; }
 

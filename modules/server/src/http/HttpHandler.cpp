@@ -49,7 +49,8 @@ HttpHandler::HttpHandler(std::shared_ptr<request_handling::RequestQueue> request
     : requests_(std::move(requests)),
       responses_(std::move(responses)),
       status_(std::move(status)),
-      statusMutex_(std::move(statusMutex)) {}
+      statusMutex_(std::move(statusMutex)),
+      malformedLines_(detail::newLineLimits()) {}
 
 HttpHeaders const& HttpHandler::frameReplyHeaders() {
   static HttpHeaders const headers = {{texts::kConnection, texts::kClose},
@@ -77,11 +78,17 @@ void HttpHandler::handleRequest(HTTPRequest const& request, Reply reply) const {
   if (readStatus() != 0) return reply(endAfterStatusChange());
 
   ErrorCode errorCode = ErrorCode::NO_ERROR;
-  std::shared_ptr<BaseRequest> const parsed = createRequest(request.body(), errorCode);
-  if (parsed == nullptr) {
-    logInfo(texts::kCannotParse + std::to_string(static_cast<int>(errorCode)));
-    return reply(createHttpErrorResponse(errorCode));
+  std::shared_ptr<BaseRequest> parsed;
+  std::optional<HTTPResponse> refused;
+  {
+    detail::LimitedLines const limited(*malformedLines_);
+    parsed = createRequest(request.body(), errorCode);
+    if (parsed == nullptr) {
+      logInfo(texts::kCannotParse + std::to_string(static_cast<int>(errorCode)));
+      refused = createHttpErrorResponse(errorCode);
+    }
   }
+  if (refused) return reply(std::move(*refused));
   if (auto const* bad = dynamic_cast<BadRequest const*>(parsed.get())) {
     return reply(createHttpResponse(0, _answerBadRequest(*bad)));
   }

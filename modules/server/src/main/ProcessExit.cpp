@@ -47,12 +47,15 @@ std::string getTimeStr() {
   return std::string(buffer, length);
 }
 
-void initializeLogger(std::string const& logFile, std::string const& errorFile) {
+bool initializeLogger(std::string const& logFile, std::string const& errorFile) {
   constexpr std::uint32_t kEveryType = 15;
-  qor::logging::registerOfstream(detail::INFO_STREAM, logFile, true, logging::MAX_LOG_FILE_SIZE,
-                                 logging::MAX_LOG_FILE_COUNT, kEveryType);
-  qor::logging::registerOfstream(detail::ERROR_STREAM, errorFile, true, logging::MAX_LOG_FILE_SIZE,
-                                 logging::MAX_LOG_FILE_COUNT, kEveryType);
+  bool const info =
+      qor::logging::registerOfstream(detail::INFO_STREAM, logFile, true, logging::MAX_LOG_FILE_SIZE,
+                                     logging::MAX_LOG_FILE_COUNT, kEveryType);
+  bool const error = qor::logging::registerOfstream(detail::ERROR_STREAM, errorFile, true,
+                                                    logging::MAX_LOG_FILE_SIZE,
+                                                    logging::MAX_LOG_FILE_COUNT, kEveryType);
+  return info && error;
 }
 
 void _printExitMessage(int code, std::string const& statusFile, int port,

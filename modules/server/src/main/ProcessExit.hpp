@@ -45,8 +45,9 @@ std::string versionText();
 std::string getTimeStr();
 
 // Registers the streams "log" and "err" on the rotating files of the two
-// base paths (append, 1 MiB, 2 files, every message type).
-void initializeLogger(std::string const& logFile, std::string const& errorFile);
+// base paths (append, 1 MiB, 2 files, every message type). False when a
+// file cannot be opened for writing.
+bool initializeLogger(std::string const& logFile, std::string const& errorFile);
 
 // Logs "Instance at port <port> started at [<startTime>] end with code
 // <code><text>" (and the same as an error line where the code has one) and

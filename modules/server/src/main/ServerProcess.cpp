@@ -2,8 +2,10 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,8 +18,11 @@
 #include "Parameters.hpp"
 #include "ProcessExit.hpp"
 #include "ServerLog.hpp"
+#include "StartChecks.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/database/Database.hpp"
+#include "qor/lrplugin/database/operations/GetMissingTablesOperation.hpp"
+#include "qor/lrplugin/database/results/TableNamesResult.hpp"
 #include "qor/lrplugin/engine/EngineCalls.hpp"
 #include "qor/lrplugin/request_handling/request_handler/BackupJournal.hpp"
 #include "qor/lrplugin/request_handling/utility/Localization.hpp"
@@ -195,9 +200,31 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
 
   bool const open = parameters.openDatabase && !parameters.databasePath.empty();
   std::string const serverDatabaseFile = resources.status->serverDatabaseFile();
-  if (open) detail::logInfo(texts::kOpenServerDatabase + ("\"" + serverDatabaseFile + "\""));
+  if (open) {
+    if (auto const problem = databasePermissionProblem(parameters.databasePath)) {
+      detail::logError("main", "main", __LINE__, texts::kNoPermission, *problem);
+      return exitWith(FILESYSTEM_PERMISSION);
+    }
+    detail::logInfo(texts::kOpenServerDatabase + ("\"" + serverDatabaseFile + "\""));
+  }
   try {
     resources.database = std::make_shared<database::Database>(serverDatabaseFile, open);
+    // An empty file opens as an empty database, and every culling request
+    // would then fail on it: refuse it here, as the engine refuses its own
+    // file without its tables.
+    if (open) {
+      database::TableNamesResult missing;
+      resources.database->executeOperation(database::GetMissingTablesOperation(), missing);
+      if (!missing.names().empty()) {
+        std::string names;
+        for (std::string const& name : missing.names()) {
+          names += (names.empty() ? "" : ", ") + name;
+        }
+        detail::logError("main", "main", __LINE__,
+                         texts::kServerSchemaInvalid + ("\"" + serverDatabaseFile + "\": "), names);
+        return exitWith(DATABASE_DAMAGED);
+      }
+    }
   } catch (database::DatabaseException const& e) {
     detail::logError("main", "main", __LINE__,
                      texts::kServerDatabaseFailed + ("\"" + serverDatabaseFile + "\": "), e.what());
@@ -330,7 +357,11 @@ int serverMain(int argc, char** argv, request_handling::HandlerTables const& tab
     return FILESYSTEM_PERMISSION;
   }
   std::string const logFile = parameters.logPath + "/" + LOG_FILE_BASE;
-  initializeLogger(logFile, logFile);
+  if (!initializeLogger(logFile, logFile)) {
+    std::cerr << texts::kLogFilesFailed << '"' << logFile << "_*.log\": " << std::strerror(errno)
+              << std::endl;
+    return FILESYSTEM_PERMISSION;
+  }
   detail::logInfo(std::string(79, '-'));
   detail::logInfo(APPLICATION_NAME + texts::kVersionLine + version);
   detail::logInfo(texts::kApiVersionLine + engine::version());

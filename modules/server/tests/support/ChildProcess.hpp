@@ -5,6 +5,7 @@
 // to files that the test reads.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,9 +27,12 @@ class ChildProcess {
  public:
   // Starts `program` with `arguments` in `folder`; standard output and error
   // go to `output` + ".out" and ".err". `environment` holds "NAME=value".
+  // With `user` the program runs under that user and group id (the caller
+  // must be allowed to switch); it ends with 126 at once when it cannot.
   ChildProcess(std::string const& program, std::vector<std::string> const& arguments,
                std::string const& folder, std::string const& output,
-               std::vector<std::string> const& environment = {})
+               std::vector<std::string> const& environment = {},
+               std::optional<uid_t> user = std::nullopt)
       : outPath_(output + ".out"), errPath_(output + ".err") {
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -37,6 +41,9 @@ class ChildProcess {
       int const err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) {
+        ::_exit(126);
+      }
       for (std::string const& variable : environment) ::putenv(::strdup(variable.c_str()));
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(program.c_str()));

@@ -4,6 +4,7 @@
 
 #include "InitializerTexts.hpp"
 #include "TransferSteps.hpp"
+#include "qor/tessiv/configuration/LogFileName.hpp"
 
 namespace qor::tessiv::utility {
 
@@ -227,15 +228,18 @@ void _paths(ApiInitializer const& in, Settings& s) {
   s.pluginPath = _folder(in.pluginPath());
   if (!s.pluginPath.empty() && !exists(s.pluginPath)) fail(texts::kInvalidPluginPath);
   s.sharedLibrariesPath = _folder(in.sharedLibrariesPath());
-  std::string const& log = in.logFilename();
-  std::size_t const slash = log.rfind('/');
-  if (!_isLogName(slash == std::string::npos ? log : log.substr(slash + 1))) {
-    fail(texts::kInvalidLogfileName);
-  }
-  s.logFilename = log;
+  requireLogFileName(in.logFilename());
+  s.logFilename = in.logFilename();
 }
 
 }  // namespace
+
+void requireLogFileName(std::string const& path) {
+  std::size_t const slash = path.rfind('/');
+  if (!_isLogName(slash == std::string::npos ? path : path.substr(slash + 1))) {
+    fail(texts::kInvalidLogfileName);
+  }
+}
 
 Configuration& ConfigurationInitializer<api::ApiInitializer>::operator()(
     api::ApiInitializer const& settings) const {

@@ -238,6 +238,15 @@ TEST_F(XmlConfigurationReaderTest, SchemaRulesDecideBeforeTheConfigurationIsTouc
        false},
       {"document outside the namespace", {{" xmlns=\"urn:qor:tessiv:configuration\"", ""}}, false},
       {"unknown element", {{"<create_thumbnails>", "<thumbnails/><create_thumbnails>"}}, false},
+      // Regression: the schema let these two through and the network reader
+      // then refused them as unknown elements.
+      {"network with an SVM file",
+       {{"<num_streams>1</num_streams>", "<num_streams>1</num_streams><svm_file>svm</svm_file>"}},
+       false},
+      {"network with an SVM range file",
+       {{"<num_streams>1</num_streams>",
+         "<num_streams>1</num_streams><svm_minmax_file>minmax</svm_minmax_file>"}},
+       false},
   };
   ASSERT_EQ(readSmall(), Outcome{});
   for (Row const& row : rows) {

@@ -13,6 +13,10 @@
 #include "qor/lrplugin/request_handling/BaseResponse.hpp"
 #include "qor/lrplugin/request_handling/SharedQueue.hpp"
 
+namespace qor::lrplugin::detail {
+struct LineLimits;
+}
+
 namespace qor::lrplugin::http {
 
 // The transport's failures between the steps of one exchange.
@@ -33,6 +37,11 @@ enum class ErrorCode : int {
 // No thread waits for a worker: the exchange leaves its reply with the
 // response queue, and the worker's push of the response (or the change of
 // the status word) writes the answer through it.
+//
+// The lines a malformed body causes (here, in the frame parser and in the
+// payload parsers) are held to a few per ten seconds, shared by the copies
+// of one handler, so that a client sending nothing but garbage cannot rotate
+// the useful lines out of the log.
 //
 // handleRequest runs on many HTTP threads at once; the object keeps no state
 // of its own between calls beyond the shared handles, so copies of it serve
@@ -96,6 +105,7 @@ class HttpHandler {
   std::shared_ptr<request_handling::ResponseQueue> responses_;
   std::shared_ptr<Status> status_;
   std::shared_ptr<std::mutex> statusMutex_;
+  std::shared_ptr<detail::LineLimits> malformedLines_;
 };
 
 }  // namespace qor::lrplugin::http
