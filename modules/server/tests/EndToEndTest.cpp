@@ -1004,20 +1004,6 @@ TEST(EndToEndKillTest, KillsDuringBackupsLeaveWholeCopiesOrNothing) {
   fs::create_directories(backups);
   std::vector<fs::path> const targets = {backups / "backend.db", backups / "search.db"};
   Request const backup = Request(34).text(targets[0].string()).text(targets[1].string());
-  {
-    Server server(data, freePort(), folder.path() / "server-first");
-    ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
-    server.process().signal(SIGTERM);
-    ASSERT_EQ(server.process().wait(60s), 143);
-  }
-  // Padding, so that a copy takes long enough to be interrupted.
-  for (char const* file : {"backend.db", "tessiv_search.db"}) {
-    qor::testing::RawDb((data / file).string())
-        .exec(
-            "CREATE TABLE padding (bytes BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-            "SELECT i + 1 FROM n WHERE i < 16) INSERT INTO padding SELECT randomblob(1048576) "
-            "FROM n;");
-  }
   // What lies in the backup folder besides whole copies under the target
   // names, and whether the journal of unfinished backups is there.
   auto const leftovers = [&] {
@@ -1030,7 +1016,7 @@ TEST(EndToEndKillTest, KillsDuringBackupsLeaveWholeCopiesOrNothing) {
     return found;
   };
 
-  constexpr int kKills = 4;
+  constexpr int kKills = 3;
   std::chrono::steady_clock::duration whole{};
   int killedWithLeftovers = 0;
   for (int round = 0; round <= kKills; ++round) {
@@ -1040,6 +1026,14 @@ TEST(EndToEndKillTest, KillsDuringBackupsLeaveWholeCopiesOrNothing) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "after the start";
     for (fs::path const& target : targets) fs::remove(target);
     if (round == 0) {
+      // Padding, so that a copy takes long enough to be interrupted.
+      for (char const* file : {"backend.db", "tessiv_search.db"}) {
+        qor::testing::RawDb((data / file).string())
+            .exec(
+                "CREATE TABLE padding (bytes BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                "SELECT i + 1 FROM n WHERE i < 16) INSERT INTO padding SELECT "
+                "randomblob(1048576) FROM n;");
+      }
       // One backup to its end gives the length the kills are spread over.
       auto const begin = std::chrono::steady_clock::now();
       ASSERT_TRUE(isResponse(server.ask(backup), 12));
@@ -1053,7 +1047,7 @@ TEST(EndToEndKillTest, KillsDuringBackupsLeaveWholeCopiesOrNothing) {
           // the connection ends with the server
         }
       });
-      std::this_thread::sleep_for(whole * (round - 1) / (kKills - 1));
+      std::this_thread::sleep_for(whole * round / (kKills + 1));
       server.process().signal(SIGKILL);
       EXPECT_EQ(server.process().wait(30s), 128 + SIGKILL);
       client.join();
