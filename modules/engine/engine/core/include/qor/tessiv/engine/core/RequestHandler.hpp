@@ -63,6 +63,12 @@ class UnregisteredImage;
 // through dispatch(request), which reaches the handle overload of the
 // request's class.
 //
+// Besides the configured plug-ins it loads the built-in test doubles
+// "UnitTestExtractor" and "UnitTestTagger" when the settings name them. Mapper
+// models are read from "<plug-in folder>bitcodePlugins/<code table>.bc.model",
+// where an empty plug-in path means the program's folder, as it does for the
+// plug-ins themselves.
+//
 // Every handle overload follows one convention unless its comment says
 // otherwise: it holds mutex_ shared for the whole call (reply included),
 // applies the guards its request's row names (HandlerGuards.hpp: reset 117,

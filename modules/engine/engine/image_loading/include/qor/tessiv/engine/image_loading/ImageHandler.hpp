@@ -22,6 +22,12 @@ class UnregisteredImage;
 // first tries the file's embedded preview and develops the full image when
 // the preview is missing, too small or unreadable.
 //
+// A local file is read only when it is a regular file, opened without
+// waiting (a FIFO or device under a photo's name is refused at once), and
+// read whole only up to the size limit of a download; the file digest reads
+// it piece by piece (MD5 of Crypto++). No decoder is handed an image whose
+// header declares more than the image-reading library's kMaxImagePixels.
+//
 // Results are 8-bit matrices, three channels in blue-green-red order, or one
 // channel when the image's properties ask for grayscale. Every failure is a
 // TessivException: 100 set-up failed or no file URI, 103 cannot be opened or

@@ -1,6 +1,8 @@
 #pragma once
 
-// One open connection to the engine database file.
+// One open connection to the engine database file. It maps up to 1 GiB of
+// the file into memory, so that retrieval scans read descriptor pages in
+// place.
 
 #include <chrono>
 #include <functional>
