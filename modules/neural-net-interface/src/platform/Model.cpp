@@ -34,6 +34,22 @@ bool _readFile(const std::string& path, std::string& bytes, std::optional<Error>
     error = Error{"cannot open the model file " + path + ": " + std::strerror(errno)};
     return false;
   }
+  // One read of the whole file: copying a model of a few hundred megabytes
+  // character by character into a growing string took seconds of every
+  // start.
+  stream.seekg(0, std::ios::end);
+  const std::streamoff size = stream.tellg();
+  stream.seekg(0, std::ios::beg);
+  if (size >= 0 && stream) {
+    bytes.resize(static_cast<std::size_t>(size));
+    stream.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (stream.gcount() != static_cast<std::streamsize>(size)) {
+      error = Error{"cannot read the model file " + path};
+      return false;
+    }
+    return true;
+  }
+  stream.clear();
   bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
   if (stream.bad()) {
     error = Error{"cannot read the model file " + path};
