@@ -40,6 +40,7 @@
 #include "EndToEndClient.hpp"
 #include "qor/testing/Eventually.hpp"
 #include "qor/testing/ExifOrientation.hpp"
+#include "qor/testing/Fifo.hpp"
 #include "qor/testing/Files.hpp"
 #include "qor/testing/RawDb.hpp"
 #include "qor/testing/TempFolder.hpp"
@@ -651,6 +652,12 @@ void EndToEndTest::backsUp() {
   if (copied) {
     _expectIntact(backups / "backend copy.db");
     _expectIntact(backups / "search copy.db");
+    // The copies hold the whole library: only the server's user reads them.
+    for (char const* name : {"backend copy.db", "search copy.db"}) {
+      EXPECT_EQ(fs::status(backups / name).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+          << name;
+    }
     qor::testing::RawDb copy((backups / "backend copy.db").string());
     EXPECT_EQ(copy.value("SELECT count(*) FROM images"), std::to_string(known.size()));
   }
@@ -667,6 +674,30 @@ void EndToEndTest::backsUp() {
                                        .text((data / "tessiv_search.db").string()))),
             3);
   EXPECT_FALSE(fs::exists(backups / "third.db"));
+  // A backup onto a folder answered 1 "cannot rename: Is a directory", and a
+  // FIFO at the target was replaced by a regular file: a target that is not a
+  // regular file is refused with the file error code before anything is
+  // written.
+  fs::create_directories(backups / "a folder.db");
+  qor::testing::Fifo const fifo((backups / "a fifo.db").string());
+  struct Target {
+    fs::path engine;
+    fs::path search;
+  } const refusedTargets[] = {
+      {backups / "a folder.db", backups / "fourth.db"},
+      {backups / "fifth.db", backups / "a fifo.db"},
+  };
+  for (Target const& target : refusedTargets) {
+    EXPECT_EQ(errorCode(server_->ask(
+                  Request(34).text(target.engine.string()).text(target.search.string()))),
+              200)
+        << target.engine << " " << target.search;
+  }
+  EXPECT_TRUE(fs::is_directory(backups / "a folder.db"));
+  EXPECT_TRUE(fs::is_empty(backups / "a folder.db"));
+  EXPECT_EQ(fs::status(backups / "a fifo.db").type(), fs::file_type::fifo);
+  EXPECT_FALSE(fs::exists(backups / "fourth.db"));
+  EXPECT_FALSE(fs::exists(backups / "fifth.db"));
   _expectIntact(data / "backend.db");
   _expectIntact(data / "tessiv_search.db");
   EXPECT_EQ(registeredIds(incomplete), known);
