@@ -312,7 +312,10 @@ TEST_F(ServerProcessTest, StartsTheEngineOnAFreshFolder) {
   auto const server = start({"-p", std::to_string(freePort()), "-l", folder.path().string(), "-r",
                              "-a", "-d", path("db"), "-s", path("status.txt")},
                             {}, kProgramFolder);
-  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 60s))
+  // The program folder serves the trained networks when the build has them:
+  // the first start of a test program compiles them into an empty cache, which
+  // took over a minute with the whole suite running beside it.
+  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 300s))
       << log() << server->out();
   qor::testing::RawDb engine(path("db/" + ENGINE_DATABASE_FILE));
   EXPECT_EQ(engine.value("SELECT count(*) FROM sqlite_master WHERE name = 'images'"), "1");

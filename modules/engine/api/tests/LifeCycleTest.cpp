@@ -364,7 +364,10 @@ TEST_F(LifeCycleTest, TerminateDuringALongSearchReturnsAtOnce) {
     ASSERT_EQ(stateAfter(1, AsyncTaskStatus::CREATED), AsyncTaskStatus::RUNNING);
     auto const begin = std::chrono::steady_clock::now();
     EXPECT_EQ(within(30s, "terminate", [] { return statusOf(*terminate()); }), Status(0, ""));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    // The search alone runs for about 20 s; 5 s leaves room for a loaded
+    // machine (1 s was passed by 0.1 s at load 21) and still shows that
+    // terminate did not wait for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
   });
 }
 
