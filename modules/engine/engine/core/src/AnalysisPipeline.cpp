@@ -38,14 +38,12 @@ using Descriptors = std::vector<LocalizedDescriptorResult<float>>;
 using Assignments = std::map<std::string, std::set<std::string>>;
 
 void _log(std::string const& text) {
-  logging::log(std::string(texts::kProcessImage) + text, texts::kLogStream, 0,
-               logging::LogMsgType::Info);
+  logging::log(text, std::string(texts::kLogStream), 0, logging::LogMsgType::Info);
 }
 
 [[noreturn]] void _throwUnknownRegion(std::string const& extractor) {
   throw error_handling::TessivException(error_handling::UNSPECIFIED_ERROR,
-                                        std::string(texts::kUnknownRegionDescriptor) + extractor +
-                                            std::string(texts::kUnknownRegionDescriptorEnd));
+                                        texts::unknownRegionDescriptor(extractor));
 }
 
 void _addRegion(ImageWrapper::RegionPointer const& region,
@@ -130,19 +128,18 @@ void RequestHandler<Transaction>::processImage(
   if (computeRegions) {
     for (auto const& segmenter : segmenters_) {
       std::string const name = segmenter->getName();
-      _log(name);
+      _log(texts::processImageStep(name));
       try {
         segmenter->segment(image);
       } catch (qor::error_handling::AlgorithmsException const& e) {
         if (!_isTooSmall(e)) throw;
-        _log(name + std::string(texts::kImageTooSmall));
+        _log(texts::imageTooSmallFor(name));
         continue;
       }
       std::vector<ImageWrapper::RegionPointer> const regions = image.getImageRegions(name);
       for (auto const& region : regions) _addRegion(region, regionFeaturesMap);
       processedPlugins.push_back(name);
-      _log(name + std::string(texts::kSeparator) + std::to_string(regions.size()) +
-           std::string(texts::kRegions));
+      _log(texts::regionsFound(name, regions.size()));
     }
   } else {
     for (auto const& region : image.getImageRegions()) _addRegion(region, regionFeaturesMap);
@@ -153,7 +150,7 @@ void RequestHandler<Transaction>::processImage(
     std::string const name = extractor->getName();
     if (selectedFeatureTypes.count(name) == 0) continue;
     if (!_feedingTagger(name, taggerFeatureAssignments_, selectedTaggers).empty()) continue;
-    _log(name);
+    _log(texts::processImageStep(name));
     try {
       store(name, extractor->compute(image), /*keepForTaggers=*/true);
     } catch (qor::error_handling::AlgorithmsException const& e) {
@@ -169,7 +166,7 @@ void RequestHandler<Transaction>::processImage(
     if (selectedTaggers.count(name) == 0) continue;
     try {
       if (taggerFeatureAssignments_.count(name) != 0) {
-        _log(name);
+        _log(texts::processImageStep(name));
         std::vector<LocalizedIntermediateResult> intermediates;
         for (auto& record : tagger->annotateIntermediate(image)) {
           intermediates.push_back(record.intermediateResult);
@@ -184,10 +181,10 @@ void RequestHandler<Transaction>::processImage(
                                      ? descriptorsByFeature.end()
                                      : descriptorsByFeature.find(feature->first);
         if (descriptors != descriptorsByFeature.end()) {
-          _log(name + std::string(texts::kWithFeaturesFrom) + feature->first);
+          _log(texts::withFeaturesFrom(name, feature->first));
           addTags(name, tagger->annotate(descriptors->second, image));
         } else {
-          _log(name);
+          _log(texts::processImageStep(name));
           addTags(name, tagger->annotate(image));
         }
       }
@@ -206,10 +203,10 @@ void RequestHandler<Transaction>::processImage(
     if (tagger.empty()) continue;
     auto const intermediates = intermediatesByTagger.find(tagger);
     if (intermediates == intermediatesByTagger.end()) {
-      _log(name + std::string(texts::kMissingPrecalculated) + tagger);
+      _log(texts::missingPrecalculated(name, tagger));
       continue;
     }
-    _log(name + std::string(texts::kWithFeaturesFrom) + tagger);
+    _log(texts::withFeaturesFrom(name, tagger));
     try {
       store(name, extractor->continueIntermediate(intermediates->second),
             /*keepForTaggers=*/false);
@@ -226,8 +223,8 @@ void RequestHandler<Transaction>::processImage(
       names += (names.empty() ? "" : ", ") + name;
     }
     // An error line: the engine's log file keeps no other kind.
-    logging::log(std::string(texts::kProcessImage) + std::string(texts::kNonFiniteLeftOut) + names,
-                 texts::kLogStream, 0, logging::LogMsgType::Error);
+    logging::log(texts::nonFiniteLeftOut(names), std::string(texts::kLogStream), 0,
+                 logging::LogMsgType::Error);
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The fixed texts of recommended tags, regions and descriptors on request and
-// face-region matching, word for word. A text followed by a value is written
-// up to that value.
+// face-region matching, word for word. A text that ends in a value is
+// written up to that value; a text with a value inside it is a function that
+// returns the whole sentence.
 
+#include <string>
 #include <string_view>
 
 namespace qor::tessiv::engine::texts {
@@ -26,10 +28,13 @@ inline constexpr std::string_view kNoExtractorsLoaded         = "addRegion: No f
 inline constexpr std::string_view kFaceExtractorNotLoaded     = "addRegion: FaceIdentityExtractor is not loaded";
 inline constexpr std::string_view kOneFeatureExpected         = "addRegion: Expected exactly one feature for the region, but got ";
 inline constexpr std::string_view kNoRegionDescriptor         = "addRegion: No descriptor computed for region";
-inline constexpr std::string_view kAddRegionRowCount          = "AddRegionOperation returned an unexpected number of results (";
-inline constexpr std::string_view kAddRegionRowCountEnd       = ")";
 inline constexpr std::string_view kRegionFeaturesUncomputable = "RequestHandler: processImageRegions: unable to compute features for unregistered image regions";
 inline constexpr std::string_view kRegionFeaturesEmpty        = "RequestHandler: _processImageRegions: unregistered image region does not contain the relevant features: region id ";
 // clang-format on
+
+inline std::string addRegionRowCount(unsigned long long rows) {
+  return "AddRegionOperation returned an unexpected number of results (" + std::to_string(rows) +
+         ")";
+}
 
 }  // namespace qor::tessiv::engine::texts

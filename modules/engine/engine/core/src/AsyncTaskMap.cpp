@@ -15,10 +15,8 @@ using error_handling::TessivException;
 
 namespace {
 
-void _logSize(std::string_view what, unsigned long long id, std::size_t size) {
-  logging::log(std::string(what) + std::to_string(id) + std::string(texts::kTaskMapSize) +
-                   std::to_string(size),
-               texts::kLogStream, 0, logging::LogMsgType::Debug);
+void _logSize(std::string const& line) {
+  logging::log(line, std::string(texts::kLogStream), 0, logging::LogMsgType::Debug);
 }
 
 [[noreturn]] void _throwUnknown(unsigned long long id) {
@@ -36,7 +34,7 @@ std::shared_ptr<AsyncTask> AsyncTaskMap::emplaceTask(std::shared_ptr<AsyncTask> 
   }
   std::unique_lock lock(mutex_);
   tasks_[task->id()] = task;
-  _logSize(texts::kAddTask, task->id(), tasks_.size());
+  _logSize(texts::taskAdded(task->id(), tasks_.size()));
   return task;
 }
 
@@ -55,7 +53,7 @@ void AsyncTaskMap::removeTask(unsigned long long const& id) {
     if (found == tasks_.end()) _throwUnknown(id);
     removed = std::move(found->second);
     tasks_.erase(found);
-    _logSize(texts::kRemoveTask, id, tasks_.size());
+    _logSize(texts::taskRemoved(id, tasks_.size()));
   }
   // The task (and the join of its thread) goes outside the map's lock.
 }
@@ -74,7 +72,7 @@ std::shared_ptr<AsyncTask> AsyncTaskMap::takeFinishedTask(unsigned long long con
     throw TessivException(error_handling::TASK_NOT_FINISHED, std::string(texts::kTaskNotFinished));
   }
   tasks_.erase(found);
-  _logSize(texts::kRemoveTask, id, tasks_.size());
+  _logSize(texts::taskRemoved(id, tasks_.size()));
   return task;
 }
 

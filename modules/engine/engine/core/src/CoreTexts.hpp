@@ -1,20 +1,21 @@
 #pragma once
 
 // Every fixed text the engine core says, word for word: callers, peers and
-// logs match on them. A text followed by a value is written up to that value.
+// logs match on them. A text that ends in a value is written up to that value;
+// a text with a value inside it is a function that returns the whole sentence.
 
+#include <string>
 #include <string_view>
 
 namespace qor::tessiv::engine::texts {
 
 // clang-format off
 // The engine's log stream.
-inline constexpr char kLogStream[]                            = "tessiv_log";
+inline constexpr std::string_view kLogStream                  = "tessiv_log";
 
 // The handler convention and the guards.
 inline constexpr std::string_view kHandler                    = "RequestHandler: ";
 inline constexpr std::string_view kSeparator                  = ": ";
-inline constexpr std::string_view kWasSuccessful              = " was successful";
 inline constexpr std::string_view kReset                      = "RequestHandler reset. Call reinitialization function first.";
 inline constexpr std::string_view kAlreadyReinitialized       = "RequestHandler already reinitialized. Call reset function first.";
 inline constexpr std::string_view kDatabaseDisabled           = "RequestHandler: Database disabled!";
@@ -41,32 +42,18 @@ inline constexpr std::string_view kNoImagesAnalyzed           = "No images are a
 inline constexpr std::string_view kVersionTable               = "tessiv_version_info";
 inline constexpr std::string_view kUpdateTable                = "database_update_info";
 inline constexpr std::string_view kCheckTableFailed           = "RequestHandler: CheckTableExistenceOperation: ";
-inline constexpr std::string_view kTableMissing               = " does not exist.";
 inline constexpr std::string_view kGetVersionsFailed          = "RequestHandler: GetTessivVersionInfosOperation: ";
 inline constexpr std::string_view kAddVersionFailed           = "RequestHandler: RequestHandler(): AddTessivVersionInfoOperation: ";
 inline constexpr std::string_view kVersionHistory             = "Tessiv Version History: ";
 inline constexpr std::string_view kGetMarkersFailed           = "RequestHandler: GetDatabaseUpdateInfosOperation: ";
 inline constexpr std::string_view kAddPluginFailed            = "RequestHandler: AddPluginOperation: ";
-inline constexpr std::string_view kAddNamedPluginFailed       = "RequestHandler: AddPluginOperation(";
-inline constexpr std::string_view kAddNamedPluginFailedEnd    = "): ";
 inline constexpr std::string_view kAddDescriptorTableFailed   = "RequestHandler: AddDescriptorTableOperation: ";
 inline constexpr std::string_view kAddBitcodeTableFailed      = "RequestHandler: AddBitcodeTableOperation: ";
-inline constexpr std::string_view kMapperModelFolder          = "bitcodePlugins/";
-inline constexpr std::string_view kMapperModelExtension       = ".bc.model";
-inline constexpr std::string_view kMapperModelLength          = "RequestHandler: The mapper model ";
-inline constexpr std::string_view kMapperModelLengthMakes     = " makes codes of ";
-inline constexpr std::string_view kMapperModelLengthTable     = " bits, but its code table ";
-inline constexpr std::string_view kMapperModelLengthHolds     = " holds codes of ";
-inline constexpr std::string_view kMapperModelLengthEnd       = " bits.";
 inline constexpr std::string_view kUnitTestPrefix             = "UnitTest";
 inline constexpr std::string_view kUnitTestExtractor          = "UnitTestExtractor";
 inline constexpr std::string_view kUnitTestTagger             = "UnitTestTagger";
 
 // Database update steps.
-inline constexpr std::string_view kNeedUpdate                 = "RequestHandler: processDatabaseUpdateIfNecessary: Need to update database (";
-inline constexpr std::string_view kNeedUpdateEnd              = ").";
-inline constexpr std::string_view kStepFailed                 = "RequestHandler: processDatabaseUpdateIfNecessary: ";
-inline constexpr std::string_view kGenericStepFailed          = "RequestHandler: processDatabaseUpdateIfNecessary: DatabaseOperation for ";
 // Plug-ins some steps name, and the identifier step 22 records.
 inline constexpr std::string_view kPictureTraitTagger         = "PictureTraitTagger";
 inline constexpr std::string_view kSceneContentTagger         = "SceneContentTagger";
@@ -76,15 +63,8 @@ inline constexpr std::string_view kColorHistogramExtractor    = "ColorHistogramE
 inline constexpr std::string_view kRepairHsvBitcodes          = "UpdateInitializeRepairHSVBitcodes";
 
 // Asynchronous tasks.
-inline constexpr std::string_view kAddTask                    = "AsyncTaskMap: Add task ";
-inline constexpr std::string_view kRemoveTask                 = "AsyncTaskMap: Remove task ";
-inline constexpr std::string_view kTaskMapSize                = ". New task map size: ";
 inline constexpr std::string_view kTaskInvalid                = "AsyncTaskMap: Asynchronous task is invalid";
 inline constexpr std::string_view kTaskUnknown                = "AsyncTaskMap: Asynchronous task is unknown ";
-inline constexpr std::string_view kTaskLog                    = "RequestHandler: Asynchronous task ";
-inline constexpr std::string_view kTaskStarted                = ": Started";
-inline constexpr std::string_view kTaskCanceled               = ": Canceled";
-inline constexpr std::string_view kTaskFinished               = ": Finished";
 inline constexpr std::string_view kTaskFailedUnknown          = "RequestHandler: Asynchronous task failed with an unknown exception";
 inline constexpr std::string_view kTaskWrongType              = "Asynchronous task has a different type than requested";
 inline constexpr std::string_view kTaskWasCanceled            = "Asynchronous task has been canceled";
@@ -108,9 +88,69 @@ inline constexpr std::string_view kRemoveAutomatedTaggers     = "RemovePluginsRe
 // Bitcode repair.
 inline constexpr std::string_view kRepairNotAFeature          = "RequestHandler: RepairBitcodesRequest: Not a valid feature type: ";
 inline constexpr std::string_view kRepairNoMapper             = "RequestHandler: RepairBitcodesRequest: Feature type has no assigned bitcode mapper: ";
-inline constexpr std::string_view kRepairDescriptorCount      = "RequestHandler: RepairBitcodesRequest: Unexpected number of descriptors for feature type: ";
-inline constexpr std::string_view kRepairImageId              = " and imageId ";
 // clang-format on
+
+// Initialisation.
+inline std::string tableMissing(std::string_view table) {
+  return "RequestHandler: CheckTableExistenceOperation: " + std::string(table) + " does not exist.";
+}
+// Followed by the operation's own text.
+inline std::string addNamedPluginFailed(std::string_view plugin) {
+  return "RequestHandler: AddPluginOperation(" + std::string(plugin) + "): ";
+}
+// A bitcode mapper's model lies beside the mapper plug-ins.
+inline std::string mapperModelFile(std::string_view pluginBase, std::string_view table) {
+  return std::string(pluginBase) + "bitcodePlugins/" + std::string(table) + ".bc.model";
+}
+inline std::string mapperModelLength(std::string_view modelFile, unsigned long long modelBits,
+                                     std::string_view table, unsigned long long tableBits) {
+  return "RequestHandler: The mapper model " + std::string(modelFile) + " makes codes of " +
+         std::to_string(modelBits) + " bits, but its code table " + std::string(table) +
+         " holds codes of " + std::to_string(tableBits) + " bits.";
+}
+
+// Database update steps.
+inline std::string needUpdate(std::string_view marker) {
+  return "RequestHandler: processDatabaseUpdateIfNecessary: Need to update database (" +
+         std::string(marker) + ").";
+}
+// Failure prefixes of a step, named by its marker or by its own name; the
+// operation's text follows them.
+inline std::string genericStepFailed(std::string_view marker) {
+  return "RequestHandler: processDatabaseUpdateIfNecessary: DatabaseOperation for " +
+         std::string(marker) + ": ";
+}
+inline std::string stepFailed(std::string_view step) {
+  return "RequestHandler: processDatabaseUpdateIfNecessary: " + std::string(step) + ": ";
+}
+
+// Asynchronous tasks; `event` is one of the three below.
+inline constexpr std::string_view kTaskStarted = "Started";
+inline constexpr std::string_view kTaskCanceled = "Canceled";
+inline constexpr std::string_view kTaskFinished = "Finished";
+inline std::string taskEvent(unsigned long long id, std::string_view event) {
+  return "RequestHandler: Asynchronous task " + std::to_string(id) + ": " + std::string(event);
+}
+inline std::string taskAdded(unsigned long long id, unsigned long long mapSize) {
+  return "AsyncTaskMap: Add task " + std::to_string(id) +
+         ". New task map size: " + std::to_string(mapSize);
+}
+inline std::string taskRemoved(unsigned long long id, unsigned long long mapSize) {
+  return "AsyncTaskMap: Remove task " + std::to_string(id) +
+         ". New task map size: " + std::to_string(mapSize);
+}
+
+// The reply of a request that succeeded, named by the request's class.
+inline std::string wasSuccessful(std::string_view requestClass) {
+  return std::string(requestClass) + " was successful";
+}
+
+// Bitcode repair.
+inline std::string repairDescriptorCount(std::string_view featureType, unsigned long long imageId) {
+  return "RequestHandler: RepairBitcodesRequest: Unexpected number of descriptors for feature "
+         "type: " +
+         std::string(featureType) + " and imageId " + std::to_string(imageId);
+}
 
 // The engine version written into an empty version history.
 inline constexpr unsigned kEngineVersionMajor = 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Every fixed text of the automatic culling, word for word: callers match on
-// them. A text followed by a value is written up to that value.
+// them. A text that ends in a value is written up to that value.
 
 #include <string_view>
 

@@ -60,15 +60,14 @@ std::string _marker(int step) { return std::string(utility::schemaSteps().at(ste
 // A step whose operation takes no arguments; its failure names its marker.
 template <class Operation>
 Step _generic(int step) {
-  return {std::make_unique<Operation>(),
-          std::string(texts::kGenericStepFailed) + _marker(step) + std::string(texts::kSeparator)};
+  return {std::make_unique<Operation>(), texts::genericStepFailed(_marker(step))};
 }
 
 // A step whose operation takes arguments; its failure names the step.
 template <class Operation, class... Arguments>
 Step _namedStep(std::string const& name, Arguments&&... arguments) {
   return {std::make_unique<Operation>(std::forward<Arguments>(arguments)...),
-          std::string(texts::kStepFailed) + name + std::string(texts::kSeparator)};
+          texts::stepFailed(name)};
 }
 
 // The same, named by its operation's class.
@@ -163,8 +162,7 @@ void RequestHandler<Transaction>::processDatabaseUpdatesIfNecessary(
   if (steps.empty()) return;
   if (!performAutomaticUpdates) {
     throw TessivException(error_handling::DATABASE_NEEDS_UPDATE,
-                          std::string(texts::kNeedUpdate) + _marker(steps.front()) +
-                              std::string(texts::kNeedUpdateEnd));
+                          texts::needUpdate(_marker(steps.front())));
   }
 
   LoadedPlugins plugins;

@@ -34,8 +34,8 @@ inline std::string _text(std::string_view text) { return std::string(text); }
 // StatusReply(0, "<Request> was successful").
 template <class Request>
 std::unique_ptr<messages::Reply> succeeded() {
-  return std::make_unique<messages::StatusReply>(
-      error_handling::SUCCESS, className<Request>() + std::string(texts::kWasSuccessful));
+  return std::make_unique<messages::StatusReply>(error_handling::SUCCESS,
+                                                 texts::wasSuccessful(className<Request>()));
 }
 
 // The handler lock taken shared after passing `gate` (locked and released at

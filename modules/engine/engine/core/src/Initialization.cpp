@@ -74,9 +74,7 @@ void RequestHandler<Transaction>::initialize() {
     runOrThrow(transaction_, ops::CheckTableExistenceOperation(_text(table)), exists,
                _text(texts::kCheckTableFailed));
     if (!exists.exists()) {
-      throw TessivException(
-          error_handling::DATABASE_TABLE_MISSING,
-          _text(texts::kCheckTableFailed) + _text(table) + _text(texts::kTableMissing));
+      throw TessivException(error_handling::DATABASE_TABLE_MISSING, texts::tableMissing(table));
     }
   }
 
@@ -96,7 +94,7 @@ void RequestHandler<Transaction>::initialize() {
   for (auto const& [major, minor] : versions.elements()) {
     history += std::to_string(major) + "." + std::to_string(minor) + " ";
   }
-  logging::log(history, texts::kLogStream, 0, logging::LogMsgType::Status);
+  logging::log(history, std::string(texts::kLogStream), 0, logging::LogMsgType::Status);
 
   ops::DatabaseUpdateInfosResult markers;
   runOrThrow(transaction_, ops::GetDatabaseUpdateInfosOperation(), markers,
@@ -138,8 +136,7 @@ void RequestHandler<Transaction>::initialize() {
   }
 
   for (auto const& tagger : recommendationTaggers_) {
-    addPlugin(*tagger, _text(texts::kAddNamedPluginFailed) + tagger->getName() +
-                           _text(texts::kAddNamedPluginFailedEnd));
+    addPlugin(*tagger, texts::addNamedPluginFailed(tagger->getName()));
     _prepare(*tagger);
   }
 
@@ -148,9 +145,8 @@ void RequestHandler<Transaction>::initialize() {
        {configuration.customTagger(), configuration.customPersonTagger(),
         configuration.fullSizeTagger()}) {
     ops::StatusResult added;
-    runOrThrow(
-        transaction_, ops::AddPluginOperation(custom, 0, 0), added,
-        _text(texts::kAddNamedPluginFailed) + custom + _text(texts::kAddNamedPluginFailedEnd));
+    runOrThrow(transaction_, ops::AddPluginOperation(custom, 0, 0), added,
+               texts::addNamedPluginFailed(custom));
   }
 
   if (configuration.bitcodesEnabled()) {
@@ -168,8 +164,7 @@ void RequestHandler<Transaction>::initialize() {
                  _text(texts::kAddBitcodeTableFailed));
       auto& mapper = *bitcodeMappers_.at(featureType);
       addPlugin(mapper, _text(texts::kAddPluginFailed));
-      std::string const modelFile = pluginBase + _text(texts::kMapperModelFolder) + tableName +
-                                    _text(texts::kMapperModelExtension);
+      std::string const modelFile = texts::mapperModelFile(pluginBase, tableName);
       mapper.load(modelFile);
       // Codes of another length than the table's cannot be compared with
       // the table's distance: every distance would come out "uncomputable".
@@ -178,10 +173,7 @@ void RequestHandler<Transaction>::initialize() {
       if (mapper.numberOfBits() != tableBits) {
         throw TessivException(
             error_handling::INVALID_ARGUMENT,
-            _text(texts::kMapperModelLength) + modelFile + _text(texts::kMapperModelLengthMakes) +
-                std::to_string(mapper.numberOfBits()) + _text(texts::kMapperModelLengthTable) +
-                tableName + _text(texts::kMapperModelLengthHolds) + std::to_string(tableBits) +
-                _text(texts::kMapperModelLengthEnd));
+            texts::mapperModelLength(modelFile, mapper.numberOfBits(), tableName, tableBits));
       }
     }
   }

@@ -2,8 +2,10 @@
 
 // The fixed texts of the queries (annotations, photos, files, regions) and of
 // the region and search routines other handlers share, word for word. A text
-// followed by a value is written up to that value.
+// that ends in a value is written up to that value; a text with a value
+// inside it is a function that returns the whole sentence.
 
+#include <string>
 #include <string_view>
 
 namespace qor::tessiv::engine::texts {
@@ -11,10 +13,6 @@ namespace qor::tessiv::engine::texts {
 // clang-format off
 // Photo queries.
 inline constexpr std::string_view kTermOrRandomize            = "You have to either specify at least one annotation or set 'randomize' to true.";
-inline constexpr std::string_view kReSortThresholdMissing     = "RequestHandler: GetImagesRequest: Bad configuration for feature ";
-inline constexpr std::string_view kReSortThresholdMissingEnd  = ". Missing re-sort threshold";
-inline constexpr std::string_view kThresholdsMissing          = "RequestHandler: _getFeatureThresholds: Bad configuration for feature type ";
-inline constexpr std::string_view kThresholdsMissingEnd       = ". Missing thesholds for feature";
 
 // File, folder and thumbnail queries.
 inline constexpr std::string_view kFileScheme                 = "file://";
@@ -28,5 +26,15 @@ inline constexpr std::string_view kFaceRegionSegmenter        = "FaceRegionSegme
 inline constexpr std::string_view kRegionNotRebuilt           = "RequestHandler: segmentation::deserializeImageRegion: ";
 inline constexpr std::string_view kSegmenterInvalid           = "Given segmenter invalid.";
 // clang-format on
+
+// Photo queries.
+inline std::string reSortThresholdMissing(std::string_view feature) {
+  return "RequestHandler: GetImagesRequest: Bad configuration for feature " + std::string(feature) +
+         ". Missing re-sort threshold";
+}
+inline std::string thresholdsMissing(std::string_view featureType) {
+  return "RequestHandler: _getFeatureThresholds: Bad configuration for feature type " +
+         std::string(featureType) + ". Missing thesholds for feature";
+}
 
 }  // namespace qor::tessiv::engine::texts

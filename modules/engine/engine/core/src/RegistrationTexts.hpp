@@ -2,24 +2,15 @@
 
 // The fixed texts of the analysis of a photo, its registration, completion
 // and update, deregistration and file moves, and region rotation, word for
-// word. A text followed by a value is written up to that value.
+// word. A text that ends in a value is written up to that value; a text with
+// a value inside it is a function that returns the whole sentence.
 
+#include <string>
 #include <string_view>
 
 namespace qor::tessiv::engine::texts {
 
 // clang-format off
-// The analysis of one photo (log lines and its one failure).
-inline constexpr std::string_view kProcessImage               = "RequestHandler: processImage: ";
-inline constexpr std::string_view kProcessImageOf             = "RequestHandler: processImage  \"";
-inline constexpr std::string_view kQuote                      = "\"";
-inline constexpr std::string_view kImageTooSmall              = ": image too small";
-inline constexpr std::string_view kRegions                    = " regions";
-inline constexpr std::string_view kWithFeaturesFrom           = " with features from ";
-inline constexpr std::string_view kMissingPrecalculated       = ": missing precalculated features from ";
-inline constexpr std::string_view kUnknownRegionDescriptor    = "RequestHandler: processImage: Tried to add descriptor ";
-inline constexpr std::string_view kUnknownRegionDescriptorEnd = " for an unknown region";
-inline constexpr std::string_view kNonFiniteLeftOut           = "left out values that are not finite numbers from ";
 
 // Loading a photo for analysis.
 inline constexpr std::string_view kThumbnailExtension         = ".jpg";
@@ -33,9 +24,6 @@ inline constexpr std::string_view kAliasExists                = "RequestHandler:
 inline constexpr std::string_view kRegisterAliasFailed        = "RequestHandler: RegisterImagesRequest: image alias: ";
 inline constexpr std::string_view kRegisteredPartially        = "RequestHandler: RegisterImagesRequest: Image registered partially. Some feature extractors, taggers or segmenters have been skipped, because the image did not fit the requirements.";
 inline constexpr std::string_view kWholeImageSegmenterUnknown = "RequestHandler: RegisterImageRequest: Whole image segmenter is unknown";
-inline constexpr std::string_view kRegisterFailedOf          = "RequestHandler: RegisterImagesRequest: not registered: \"";
-inline constexpr std::string_view kRegisterFailedStatus       = "\" status ";
-inline constexpr std::string_view kRegisterFailedText         = ": ";
 
 // Completion.
 inline constexpr std::string_view kComplete                   = "RequestHandler: CompleteImagesRequest:";
@@ -73,13 +61,58 @@ inline constexpr std::string_view kRenameSucceeded            = "UpdateFileUriRe
 
 // Region rotation.
 inline constexpr std::string_view kRotateReadFailed           = "RequestHandler: GetRegionsOperation: ";
-inline constexpr std::string_view kRotateFailed              = "RotateRegionsForImagesRequest: Failed to rotate region for image: ";
-inline constexpr std::string_view kRotateFailedRegion         = " and regionId: ";
-inline constexpr std::string_view kRotateFailedType           = ". Region type: ";
 inline constexpr std::string_view kRotateStoreFailed          = "RequestHandler: UpdateImageRegionsOperation failed: ";
-inline constexpr std::string_view kRotateCountMismatch        = "Mismatch between number of updated region IDs: idsResult (";
-inline constexpr std::string_view kRotateCountExpected        = ") vs expected total regions (";
-inline constexpr std::string_view kRotateCountEnd             = ")";
 // clang-format on
+
+// The analysis of one photo: a log line per plug-in step, and its one failure.
+inline std::string processImageStep(std::string_view plugin) {
+  return "RequestHandler: processImage: " + std::string(plugin);
+}
+inline std::string imageTooSmallFor(std::string_view plugin) {
+  return "RequestHandler: processImage: " + std::string(plugin) + ": image too small";
+}
+inline std::string regionsFound(std::string_view segmenter, unsigned long long count) {
+  return "RequestHandler: processImage: " + std::string(segmenter) + ": " + std::to_string(count) +
+         " regions";
+}
+inline std::string withFeaturesFrom(std::string_view plugin, std::string_view source) {
+  return "RequestHandler: processImage: " + std::string(plugin) + " with features from " +
+         std::string(source);
+}
+inline std::string missingPrecalculated(std::string_view extractor, std::string_view tagger) {
+  return "RequestHandler: processImage: " + std::string(extractor) +
+         ": missing precalculated features from " + std::string(tagger);
+}
+// `plugins` is a list of names separated by ", ".
+inline std::string nonFiniteLeftOut(std::string_view plugins) {
+  return "RequestHandler: processImage: left out values that are not finite numbers from " +
+         std::string(plugins);
+}
+inline std::string processImageOf(std::string_view fileUri) {
+  return "RequestHandler: processImage  \"" + std::string(fileUri) + "\"";
+}
+inline std::string unknownRegionDescriptor(std::string_view extractor) {
+  return "RequestHandler: processImage: Tried to add descriptor " + std::string(extractor) +
+         " for an unknown region";
+}
+
+// Registration.
+inline std::string registerFailed(std::string_view fileUri, unsigned long long status,
+                                  std::string_view description) {
+  return "RequestHandler: RegisterImagesRequest: not registered: \"" + std::string(fileUri) +
+         "\" status " + std::to_string(status) + ": " + std::string(description);
+}
+
+// Region rotation.
+inline std::string rotateFailed(std::string_view fileUri, unsigned long long regionId,
+                                unsigned long long regionType) {
+  return "RotateRegionsForImagesRequest: Failed to rotate region for image: " +
+         std::string(fileUri) + " and regionId: " + std::to_string(regionId) +
+         ". Region type: " + std::to_string(regionType);
+}
+inline std::string rotateCountMismatch(unsigned long long updated, unsigned long long expected) {
+  return "Mismatch between number of updated region IDs: idsResult (" + std::to_string(updated) +
+         ") vs expected total regions (" + std::to_string(expected) + ")";
+}
 
 }  // namespace qor::tessiv::engine::texts

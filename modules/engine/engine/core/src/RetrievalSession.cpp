@@ -49,7 +49,7 @@ bool _isClose(std::vector<float> const& candidate, std::vector<float> const& mem
 }
 
 void _log(std::string const& text, logging::LogMsgType type = logging::LogMsgType::Status) {
-  logging::log(text, texts::kLogStream, 0, type);
+  logging::log(text, std::string(texts::kLogStream), 0, type);
 }
 
 std::string _reSortFeatureOf(std::string const& featureType) {
@@ -126,8 +126,7 @@ utility::FeatureThresholds const& RetrievalSession::getFeatureThresholds(
   auto const found = featuresThresholds_.find(featureType);
   if (found == featuresThresholds_.end()) {
     throw TessivException(error_handling::INVALID_ARGUMENT,
-                          std::string(texts::kSessionThresholdsMissing) + featureType +
-                              std::string(texts::kThresholdsMissingEnd));
+                          texts::sessionThresholdsMissing(featureType));
   }
   return found->second;
 }
@@ -157,9 +156,7 @@ void RetrievalSession::start(Transaction& transaction) {
       auto const assignment = assignments.find(featureType);
       auto const mapper = bitcodeMapper_->find(featureType);
       if (assignment == assignments.end() || mapper == bitcodeMapper_->end()) {
-        throw TessivException(
-            error_handling::INVALID_ARGUMENT,
-            std::string(texts::kNoMapper) + featureType + std::string(texts::kNoMapperEnd));
+        throw TessivException(error_handling::INVALID_ARGUMENT, texts::noMapper(featureType));
       }
       auto const& [mapperName, measure, c, q] = assignment->second;
       std::string const codeName = codeTableName(featureType, assignment->second);
@@ -188,8 +185,7 @@ void RetrievalSession::start(Transaction& transaction) {
       std::string const& featureType = featureTypeRef.get();
       auto const measure = distanceMeasures_.find(featureType);
       if (measure == distanceMeasures_.end()) {
-        std::cerr << texts::kNoDistanceMeasure << featureType << texts::kNoDistanceMeasureEnd
-                  << std::endl;
+        std::cerr << texts::noDistanceMeasure(featureType) << std::endl;
         continue;
       }
       float const distanceLimit = determineDistanceLimit(featureType);
@@ -219,9 +215,7 @@ void RetrievalSession::start(Transaction& transaction) {
                       getFeatureThresholds(reSortFeature)
                           .getRetrievalReSortThreshold(configuration.inferenceEngine()),
                       reSortFeature);
-      _log(std::string(texts::kReSorting) + featureType + std::string(texts::kReSortingWith) +
-               reSortFeature,
-           logging::LogMsgType::Debug);
+      _log(texts::reSorting(featureType, reSortFeature), logging::LogMsgType::Debug);
     }
   }
   _log(std::string(texts::kRetrievalDone));
@@ -233,8 +227,7 @@ void RetrievalSession::reSortByFeature(database::operations::RetrievalResult& re
                                        float threshold, std::string const& reSortFeature) {
   if (threshold < 0.0F) {
     throw TessivException(error_handling::INVALID_ARGUMENT,
-                          std::string(texts::kReSortThresholdMissing) + reSortFeature +
-                              std::string(texts::kReSortThresholdMissingEnd));
+                          texts::reSortThresholdMissing(reSortFeature));
   }
   Configuration const& configuration = Configuration::instance();
   reSortResults(result, threshold, configuration.reSortLimit(), configuration.reSortMoveLimit());

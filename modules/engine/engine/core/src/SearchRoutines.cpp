@@ -13,8 +13,7 @@ utility::FeatureThresholds const& _getFeatureThresholds(FeatureThresholdsMap con
   auto const found = thresholds.find(featureType);
   if (found == thresholds.end()) {
     throw error_handling::TessivException(error_handling::INVALID_ARGUMENT,
-                                          std::string(texts::kThresholdsMissing) + featureType +
-                                              std::string(texts::kThresholdsMissingEnd));
+                                          texts::thresholdsMissing(featureType));
   }
   return found->second;
 }

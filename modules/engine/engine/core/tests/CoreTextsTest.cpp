@@ -3,12 +3,15 @@
 
 #include "CoreTexts.hpp"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "HandlerConvention.hpp"
+#include "RegistrationTexts.hpp"
+#include "SearchTexts.hpp"
 #include "qor/tessiv/engine/database/operations/GetFileUrisByIdsOperation.hpp"
 #include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
 #include "qor/tessiv/engine/messages/requests/GetFileUrisByIdsRequest.hpp"
@@ -38,31 +41,15 @@ TEST(CoreTextsTest, FixedTextsAreExact) {
       {texts::kNoImagesRegistered,      "No images are registered."},
       {texts::kNoImagesAnalyzed,        "No images are analyzed."},
       {texts::kCheckTableFailed,        "RequestHandler: CheckTableExistenceOperation: "},
-      {texts::kTableMissing,            " does not exist."},
       {texts::kGetVersionsFailed,       "RequestHandler: GetTessivVersionInfosOperation: "},
       {texts::kAddVersionFailed,        "RequestHandler: RequestHandler(): AddTessivVersionInfoOperation: "},
       {texts::kVersionHistory,          "Tessiv Version History: "},
       {texts::kGetMarkersFailed,        "RequestHandler: GetDatabaseUpdateInfosOperation: "},
       {texts::kAddPluginFailed,         "RequestHandler: AddPluginOperation: "},
-      {texts::kAddNamedPluginFailed,    "RequestHandler: AddPluginOperation("},
       {texts::kAddDescriptorTableFailed,"RequestHandler: AddDescriptorTableOperation: "},
       {texts::kAddBitcodeTableFailed,   "RequestHandler: AddBitcodeTableOperation: "},
-      {texts::kMapperModelFolder,       "bitcodePlugins/"},
-      {texts::kMapperModelExtension,    ".bc.model"},
-      {texts::kMapperModelLength,       "RequestHandler: The mapper model "},
-      {texts::kMapperModelLengthMakes,  " makes codes of "},
-      {texts::kMapperModelLengthTable,  " bits, but its code table "},
-      {texts::kMapperModelLengthHolds,  " holds codes of "},
-      {texts::kMapperModelLengthEnd,    " bits."},
-      {texts::kNeedUpdate,              "RequestHandler: processDatabaseUpdateIfNecessary: Need to update database ("},
-      {texts::kStepFailed,              "RequestHandler: processDatabaseUpdateIfNecessary: "},
-      {texts::kGenericStepFailed,       "RequestHandler: processDatabaseUpdateIfNecessary: DatabaseOperation for "},
-      {texts::kAddTask,                 "AsyncTaskMap: Add task "},
-      {texts::kRemoveTask,              "AsyncTaskMap: Remove task "},
-      {texts::kTaskMapSize,             ". New task map size: "},
       {texts::kTaskInvalid,             "AsyncTaskMap: Asynchronous task is invalid"},
       {texts::kTaskUnknown,             "AsyncTaskMap: Asynchronous task is unknown "},
-      {texts::kTaskLog,                 "RequestHandler: Asynchronous task "},
       {texts::kTaskWrongType,           "Asynchronous task has a different type than requested"},
       {texts::kTaskWasCanceled,         "Asynchronous task has been canceled"},
       {texts::kTaskNotFinished,         "Asynchronous task has not finished yet"},
@@ -77,8 +64,76 @@ TEST(CoreTextsTest, FixedTextsAreExact) {
       {texts::kRemoveAutomatedTaggers,  "RemovePluginsRequest is not implemented for automated tagger types"},
       {texts::kRepairNotAFeature,       "RequestHandler: RepairBitcodesRequest: Not a valid feature type: "},
       {texts::kRepairNoMapper,          "RequestHandler: RepairBitcodesRequest: Feature type has no assigned bitcode mapper: "},
-      {texts::kRepairDescriptorCount,   "RequestHandler: RepairBitcodesRequest: Unexpected number of descriptors for feature type: "},
-      {texts::kRepairImageId,           " and imageId "},
+  };
+  // clang-format on
+  for (auto const& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+}
+
+// A text with values inside reads as one sentence, the values in their places.
+TEST(CoreTextsTest, SentencesWithValuesAreWhole) {
+  // clang-format off
+  std::pair<std::string, std::string_view> const cases[] = {
+      {texts::tableMissing("tessiv_version_info"),               "RequestHandler: CheckTableExistenceOperation: tessiv_version_info does not exist."},
+      {texts::addNamedPluginFailed("CustomTagger"),              "RequestHandler: AddPluginOperation(CustomTagger): "},
+      {texts::mapperModelFile("/plugins/", "LevelHash_C128"),    "/plugins/bitcodePlugins/LevelHash_C128.bc.model"},
+      {texts::mapperModelLength("m.bc.model", 64, "LevelHash_C128", 128),
+                                                                 "RequestHandler: The mapper model m.bc.model makes codes of 64 bits, but its code table LevelHash_C128 holds codes of 128 bits."},
+      {texts::needUpdate("UpdateInitializeRepairHSVBitcodes"),   "RequestHandler: processDatabaseUpdateIfNecessary: Need to update database (UpdateInitializeRepairHSVBitcodes)."},
+      {texts::stepFailed("AddPluginOperation"),                  "RequestHandler: processDatabaseUpdateIfNecessary: AddPluginOperation: "},
+      {texts::genericStepFailed("UpdateTags"),                   "RequestHandler: processDatabaseUpdateIfNecessary: DatabaseOperation for UpdateTags: "},
+      {texts::taskAdded(7, 2),                                   "AsyncTaskMap: Add task 7. New task map size: 2"},
+      {texts::taskRemoved(7, 0),                                 "AsyncTaskMap: Remove task 7. New task map size: 0"},
+      {texts::taskEvent(3, texts::kTaskStarted),                 "RequestHandler: Asynchronous task 3: Started"},
+      {texts::taskEvent(3, texts::kTaskCanceled),                "RequestHandler: Asynchronous task 3: Canceled"},
+      {texts::taskEvent(3, texts::kTaskFinished),                "RequestHandler: Asynchronous task 3: Finished"},
+      {texts::repairDescriptorCount("ColorHistogramExtractor", 12),
+                                                                 "RequestHandler: RepairBitcodesRequest: Unexpected number of descriptors for feature type: ColorHistogramExtractor and imageId 12"},
+  };
+  // clang-format on
+  for (auto const& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+}
+
+TEST(CoreTextsTest, AnalysisAndRegistrationSentencesAreWhole) {
+  // clang-format off
+  std::pair<std::string, std::string_view> const cases[] = {
+      {texts::processImageStep("FaceRegionSegmenter"),               "RequestHandler: processImage: FaceRegionSegmenter"},
+      {texts::imageTooSmallFor("FaceRegionSegmenter"),               "RequestHandler: processImage: FaceRegionSegmenter: image too small"},
+      {texts::regionsFound("FaceRegionSegmenter", 3),                "RequestHandler: processImage: FaceRegionSegmenter: 3 regions"},
+      {texts::withFeaturesFrom("SceneContentTagger", "SceneEmbeddingExtractor"),
+                                                                     "RequestHandler: processImage: SceneContentTagger with features from SceneEmbeddingExtractor"},
+      {texts::missingPrecalculated("SceneEmbeddingExtractor", "SceneContentTagger"),
+                                                                     "RequestHandler: processImage: SceneEmbeddingExtractor: missing precalculated features from SceneContentTagger"},
+      {texts::nonFiniteLeftOut("A, B"),                              "RequestHandler: processImage: left out values that are not finite numbers from A, B"},
+      {texts::processImageOf("file:///p/a.jpg"),                     "RequestHandler: processImage  \"file:///p/a.jpg\""},
+      {texts::unknownRegionDescriptor("FaceIdentityExtractor"),      "RequestHandler: processImage: Tried to add descriptor FaceIdentityExtractor for an unknown region"},
+      {texts::registerFailed("file:///p/a.jpg", 300, "not found"),   "RequestHandler: RegisterImagesRequest: not registered: \"file:///p/a.jpg\" status 300: not found"},
+      {texts::rotateFailed("file:///p/a.jpg", 5, 2),                 "RotateRegionsForImagesRequest: Failed to rotate region for image: file:///p/a.jpg and regionId: 5. Region type: 2"},
+      {texts::rotateCountMismatch(1, 2),                             "Mismatch between number of updated region IDs: idsResult (1) vs expected total regions (2)"},
+  };
+  // clang-format on
+  for (auto const& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+}
+
+// With bitcodes, the distance-limit texts name them at their end.
+TEST(CoreTextsTest, SearchSentencesAreWhole) {
+  // clang-format off
+  std::pair<std::string, std::string_view> const cases[] = {
+      {texts::noMapper("F"),                          "Trying to use bitcodes with feature type F that has no bitcode mapper"},
+      {texts::noDistanceMeasure("F"),                 "Distance measure for F not assigned! Please check letter case."},
+      {texts::sessionThresholdsMissing("F"),          "RetrievalSession::getFeatureThresholds: Bad configuration for feature type F. Missing thesholds for feature"},
+      {texts::reSorting("F", "G"),                    "RetrievalSession: perform re-sorting on feature list F with re-sorting feature G"},
+      {texts::noRegionsOfSegmenter("file:///a.jpg"),  "Image \"file:///a.jpg\" does not have regions for specified segmenters"},
+      {texts::regionDoesNotMatch("file:///a.jpg"),    "Region for given segmenter in image \"file:///a.jpg\" does not match used region."},
+      {texts::textEncoderNotLoaded("F"),              "Associated text encoder for feature type F not found!"},
+      {texts::facesNoDistanceMeasure("F"),            "RequestHandler: _getDistanceMeasure: Bad configuration for feature type F. Missing distance measure assignment"},
+      {texts::segmenterUnknownToFeatureType("S", "F"),"Segmenter type S unknown to feature type F"},
+      {texts::noRestrictiveLimit("F", false),         "RequestHandler: No restrictive distance limit configured for feature type F"},
+      {texts::noRestrictiveLimit("F", true),          "RequestHandler: No restrictive distance limit configured for feature type F with bitcodes"},
+      {texts::noLooseLimit("F", true),                "RequestHandler: No loose distance limit configured for feature type F with bitcodes"},
+      {texts::looseNotAboveRestrictive("F", false),   "RequestHandler: Configured loose distance limit is <= restrictive distance limit for feature type F"},
+      {texts::duplicatesUnknownFeature("F"),          "Unknown feature type F."},
+      {texts::missingCodeAssignment("F"),             "Bad configuration for feature type F. Missing bitcode assignment"},
+      {texts::tooManyBits(200, 128),                  "Specified number of bits (request.numberOfBitsToUse()=200) exceeds the length of the bitcode (128)"},
   };
   // clang-format on
   for (auto const& [actual, expected] : cases) EXPECT_EQ(actual, expected);

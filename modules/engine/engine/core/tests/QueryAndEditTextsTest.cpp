@@ -2,6 +2,7 @@
 // byte for byte: callers and peers match on them. Each is written here once
 // more, as the engine's texts read.
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -18,10 +19,6 @@ TEST(QueryAndEditTextsTest, FixedTextsAreExact) {
   // clang-format off
   std::pair<std::string_view, std::string_view> const cases[] = {
       {texts::kTermOrRandomize,            "You have to either specify at least one annotation or set 'randomize' to true."},
-      {texts::kReSortThresholdMissing,     "RequestHandler: GetImagesRequest: Bad configuration for feature "},
-      {texts::kReSortThresholdMissingEnd,  ". Missing re-sort threshold"},
-      {texts::kThresholdsMissing,          "RequestHandler: _getFeatureThresholds: Bad configuration for feature type "},
-      {texts::kThresholdsMissingEnd,       ". Missing thesholds for feature"},
       {texts::kFileScheme,                 "file://"},
       {texts::kFolderSchemeInvalid,        "RequestHandler: GetImagesInDirectoryRequest: Invalid scheme. Target directory has to use file scheme."},
       {texts::kThumbnailsDisabled,         "RequestHandler: Can not handle GetThumbnailsRequest. Thumbnails are disabled in configuration."},
@@ -33,9 +30,6 @@ TEST(QueryAndEditTextsTest, FixedTextsAreExact) {
       {texts::kAddTaggerUnknown,           "RequestHandler: AddAnnotationsRequest: Tagger unknown "},
       {texts::kAddWithoutTargets,          "RequestHandler: AddAnnotationsRequest: Either registered images and a segmeter or registered image regions must be specified."},
       {texts::kAddWrongSegmenter,          "RequestHandler: AddAnnotationsRequest: Not allowed for specified segmenter. Use WholeImageSegmenter."},
-      {texts::kAddRequest,                 "RequestHandler: AddAnnotationsRequest: "},
-      {texts::kAddPersonTaggerWithout,     " not allowed without specifying image regions."},
-      {texts::kAddRegionsNeedPersonTagger, "RequestHandler: AddAnnotationsRequest: Specified tagger not supported if image regions are specified. Use "},
       {texts::kAddImageNotRegistered,      "RequestHandler: AddAnnotationsRequest: image is not registered"},
       {texts::kAddRegionNotRegistered,     "RequestHandler: AddAnnotationsRequest: image region is not registered"},
       {texts::kAddRegionNotFace,           "RequestHandler: AddAnnotationsRequest: Tagger not allowed for specified image regions: "},
@@ -47,8 +41,6 @@ TEST(QueryAndEditTextsTest, FixedTextsAreExact) {
       {texts::kRemoveRelationsFailed,      "RequestHandler: RemoveAnnotationRelationsRequest: "},
       {texts::kRenameNotCustom,            "RequestHandler: RenameCustomAnnotationRequest: annotation is assigned by another tagger (non custom). Renaming is not implemented for those."},
       {texts::kNoFaceRegions,              "RequestHandler: RemoveFaceRegionsRequest: Only face regions can be removed. Image does not contain any face regions: "},
-      {texts::kNotAFaceRegion,             "RequestHandler: RemoveFaceRegionsRequest: RegionId "},
-      {texts::kNotAFaceRegionOf,           " is not a face region in image "},
       {texts::kTagsDatabaseDisabled,       "RequestHandler: Database disabled! Unable to tag registered images. Try to pass unregistered images to the GetRecommendedTagsRequest"},
       {texts::kTagsOnlyCalculate,          "RequestHandler: The combination of unregistered images with a RecommendedTagsMode other than CALCULATE is not supported"},
       {texts::kTagsImageWithoutUri,        "RequestHandler: Each registered image must contain a file uri"},
@@ -63,13 +55,26 @@ TEST(QueryAndEditTextsTest, FixedTextsAreExact) {
       {texts::kFaceExtractorNotLoaded,     "addRegion: FaceIdentityExtractor is not loaded"},
       {texts::kOneFeatureExpected,         "addRegion: Expected exactly one feature for the region, but got "},
       {texts::kNoRegionDescriptor,         "addRegion: No descriptor computed for region"},
-      {texts::kAddRegionRowCount,          "AddRegionOperation returned an unexpected number of results ("},
-      {texts::kAddRegionRowCountEnd,       ")"},
       {texts::kRegionFeaturesUncomputable, "RequestHandler: processImageRegions: unable to compute features for unregistered image regions"},
       {texts::kRegionFeaturesEmpty,        "RequestHandler: _processImageRegions: unregistered image region does not contain the relevant features: region id "},
   };
   // clang-format on
   for (auto const& [text, expected] : cases) EXPECT_EQ(text, expected);
+}
+
+// A text with values inside reads as one sentence, the values in their places.
+TEST(QueryAndEditTextsTest, SentencesWithValuesAreWhole) {
+  // clang-format off
+  std::pair<std::string, std::string_view> const cases[] = {
+      {texts::reSortThresholdMissing("SceneEmbeddingExtractor"), "RequestHandler: GetImagesRequest: Bad configuration for feature SceneEmbeddingExtractor. Missing re-sort threshold"},
+      {texts::thresholdsMissing("SceneEmbeddingExtractor"),      "RequestHandler: _getFeatureThresholds: Bad configuration for feature type SceneEmbeddingExtractor. Missing thesholds for feature"},
+      {texts::personTaggerWithoutRegions("CustomPersonTagger"),  "RequestHandler: AddAnnotationsRequest: CustomPersonTagger not allowed without specifying image regions."},
+      {texts::regionsNeedPersonTagger("CustomPersonTagger"),     "RequestHandler: AddAnnotationsRequest: Specified tagger not supported if image regions are specified. Use CustomPersonTagger."},
+      {texts::notAFaceRegion(42, "file:///photos/a.jpg"),        "RequestHandler: RemoveFaceRegionsRequest: RegionId 42 is not a face region in image file:///photos/a.jpg"},
+      {texts::addRegionRowCount(2),                              "AddRegionOperation returned an unexpected number of results (2)"},
+  };
+  // clang-format on
+  for (auto const& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ void _hashLocalFile(std::string const& path, CryptoPP::Weak::MD5& md5) {
 }  // namespace
 
 std::string computeFileHash(ImageBase const& image) {
-  if (!image.hasFileUri()) throw TessivException(StatusCodes::INVALID_ARGUMENT, texts::kNoFileUri);
+  if (!image.hasFileUri())
+    throw TessivException(StatusCodes::INVALID_ARGUMENT, std::string(texts::kNoFileUri));
   std::string const uri = detail::_trim(image.fileUri());
 
   // MD5 serves only to recognise identical files, never as a security check.

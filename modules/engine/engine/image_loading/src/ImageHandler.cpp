@@ -24,7 +24,7 @@ using namespace detail;
 namespace {
 
 void _logInfo(std::string const& text) {
-  logging::log(text, texts::kLogKey, 0, logging::LogMsgType::Info);
+  logging::log(text, std::string(texts::kLogKey), 0, logging::LogMsgType::Info);
 }
 
 bool _isInternalUri(std::string const& uri) { return independent::isFileUri(_trim(uri)); }
@@ -137,7 +137,8 @@ void initialize(std::string const& colorProfilesPath) {
 cv::Mat loadResource(RegisteredImage const& image, std::uint32_t minImageDimension,
                      std::uint32_t minPreviewDimensionRaw, std::uint32_t minPreviewDimensionDng,
                      std::optional<std::uint32_t> minSquarePixels) {
-  if (!image.hasFileUri()) throw TessivException(StatusCodes::INVALID_ARGUMENT, texts::kNoFileUri);
+  if (!image.hasFileUri())
+    throw TessivException(StatusCodes::INVALID_ARGUMENT, std::string(texts::kNoFileUri));
   std::string const& uri = image.fileUri();
   std::pair<std::string, Bytes> resource;
   if (!_isInternalUri(uri)) resource = _loadResource(uri);
@@ -182,7 +183,7 @@ cv::Mat loadResource(ImageBase const& image, std::uint32_t minImageDimension,
     return loadResource(*unregistered, minImageDimension, minPreviewDimensionRaw,
                         minPreviewDimensionDng, minSquarePixels);
   }
-  throw TessivException(StatusCodes::NOT_IMPLEMENTED, texts::kNotImplementedForType);
+  throw TessivException(StatusCodes::NOT_IMPLEMENTED, std::string(texts::kNotImplementedForType));
 }
 
 }  // namespace qor::tessiv::engine::image_handler

@@ -1,23 +1,25 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Every text image loading raises, logs or prints, in one place. Callers build
 // messages only through these helpers, so the wording stays identical across
 // the OpenCV and RAW paths.
 namespace qor::tessiv::engine::image_handler::texts {
 
-inline constexpr char const* kLogKey = "tessiv_log";
+inline constexpr std::string_view kLogKey = "tessiv_log";
 
-inline constexpr char const* kCurlEnvironmentFailed = "libcURL: failed to set up environment";
-inline constexpr char const* kNoFileUri = "ImageHandler: RegisteredImage must contain a file URI";
-inline constexpr char const* kNotImplementedForType =
+inline constexpr std::string_view kCurlEnvironmentFailed = "libcURL: failed to set up environment";
+inline constexpr std::string_view kNoFileUri =
+    "ImageHandler: RegisteredImage must contain a file URI";
+inline constexpr std::string_view kNotImplementedForType =
     "ImageHandler: loadResource not implemented for this type!";
-inline constexpr char const* kFetchSetUpFailed =
+inline constexpr std::string_view kFetchSetUpFailed =
     "ImageHandler: could not initialize resource fetching";
-inline constexpr char const* kReadPreviewEmpty = "readPreview returned empty buffer";
-inline constexpr char const* kDevelopRawEmpty = "developRaw returned empty buffer";
-inline constexpr char const* kFileDoesNotExist = "file does not exist";
+inline constexpr std::string_view kReadPreviewEmpty = "readPreview returned empty buffer";
+inline constexpr std::string_view kDevelopRawEmpty = "developRaw returned empty buffer";
+inline constexpr std::string_view kFileDoesNotExist = "file does not exist";
 
 inline std::string quoted(std::string const& text) { return "\"" + text + "\""; }
 
@@ -100,11 +102,13 @@ inline std::string unexpectedDepth(int depth) {
 inline std::string previewTooSmall(std::string const& uri) {
   return "ImageHandler: Embedded preview in file " + uri + " is too small (raw-module)";
 }
-inline std::string rawCannotRead(std::string const& uri, std::string const& message) {
-  return "ImageHandler: Could not read image " + quoted(uri) + " (raw-module): " + message;
+inline std::string rawCannotRead(std::string const& uri, std::string_view message) {
+  return "ImageHandler: Could not read image " + quoted(uri) +
+         " (raw-module): " + std::string(message);
 }
-inline std::string rawCannotOpen(std::string const& uri, std::string const& message) {
-  return "ImageHandler: Could not open image " + quoted(uri) + " (raw-module): " + message;
+inline std::string rawCannotOpen(std::string const& uri, std::string_view message) {
+  return "ImageHandler: Could not open image " + quoted(uri) +
+         " (raw-module): " + std::string(message);
 }
 
 }  // namespace qor::tessiv::engine::image_handler::texts

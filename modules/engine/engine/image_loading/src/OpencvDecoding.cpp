@@ -67,7 +67,7 @@ Bytes _loadIntraResource(std::string const& path) {
     logging::log("ImageHandler::_loadIntraResource: " + texts::quoted(path) + " has " +
                      std::to_string(file.size()) + " bytes, more than " +
                      std::to_string(kMaxLocalFileBytes),
-                 texts::kLogKey, 0, logging::LogMsgType::Info);
+                 std::string(texts::kLogKey), 0, logging::LogMsgType::Info);
     throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
   }
   Bytes bytes(static_cast<std::size_t>(file.size()));

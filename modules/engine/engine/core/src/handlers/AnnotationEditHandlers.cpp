@@ -74,12 +74,10 @@ TaggerInfos _taggerInfos(AddAnnotationsRequest::Annotations const& annotations,
 void _checkTaggerForm(bool regionForm, TaggerInfos const& taggers) {
   std::string const& person = Configuration::instance().customPersonTagger();
   if (!regionForm && taggers.count(person) != 0) {
-    _refuse(error_handling::INVALID_ARGUMENT,
-            _text(texts::kAddRequest) + person + _text(texts::kAddPersonTaggerWithout));
+    _refuse(error_handling::INVALID_ARGUMENT, texts::personTaggerWithoutRegions(person));
   }
   if (regionForm && (taggers.size() != 1 || taggers.begin()->first != person)) {
-    _refuse(error_handling::INVALID_ARGUMENT,
-            _text(texts::kAddRegionsNeedPersonTagger) + person + ".");
+    _refuse(error_handling::INVALID_ARGUMENT, texts::regionsNeedPersonTagger(person));
   }
 }
 

@@ -156,30 +156,29 @@ auto RequestHandler<Transaction>::handle(RemoveAnnotationsRequest const& request
 
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(RemoveFaceRegionsRequest const& request) -> Reply {
-  return answer(
-      *this, sharedHold(gate_, mutex_), kGuardsOf<RemoveFaceRegionsRequest>, [&]() -> Reply {
-        RegisteredImage const& image = request.registeredImage();
-        RegionIdsByImage const faces = _getRegisteredImageRegionIds(
-            {image}, std::string(texts::kFaceRegionSegmenter), transaction_);
-        std::vector<unsigned long long> const& faceIds = faces.begin()->second;
-        if (faceIds.empty()) {
-          throw TessivException(error_handling::INVALID_ARGUMENT,
-                                _text(texts::kNoFaceRegions) + image.getName());
-        }
-        for (unsigned long long const regionId : request.registeredImageRegions()) {
-          if (std::find(faceIds.begin(), faceIds.end(), regionId) == faceIds.end()) {
-            throw TessivException(error_handling::INVALID_ARGUMENT,
-                                  _text(texts::kNotAFaceRegion) + std::to_string(regionId) +
-                                      _text(texts::kNotAFaceRegionOf) + image.getName());
-          }
-        }
-        ops::StatusResult removed;
-        run(transaction_, typeid(RemoveFaceRegionsRequest),
-            ops::RemoveImageRegionsOperation(image, request.registeredImageRegions(),
-                                             /*addToDetachmentTable=*/true),
-            removed);
-        return succeeded<RemoveFaceRegionsRequest>();
-      });
+  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<RemoveFaceRegionsRequest>,
+                [&]() -> Reply {
+                  RegisteredImage const& image = request.registeredImage();
+                  RegionIdsByImage const faces = _getRegisteredImageRegionIds(
+                      {image}, std::string(texts::kFaceRegionSegmenter), transaction_);
+                  std::vector<unsigned long long> const& faceIds = faces.begin()->second;
+                  if (faceIds.empty()) {
+                    throw TessivException(error_handling::INVALID_ARGUMENT,
+                                          _text(texts::kNoFaceRegions) + image.getName());
+                  }
+                  for (unsigned long long const regionId : request.registeredImageRegions()) {
+                    if (std::find(faceIds.begin(), faceIds.end(), regionId) == faceIds.end()) {
+                      throw TessivException(error_handling::INVALID_ARGUMENT,
+                                            texts::notAFaceRegion(regionId, image.getName()));
+                    }
+                  }
+                  ops::StatusResult removed;
+                  run(transaction_, typeid(RemoveFaceRegionsRequest),
+                      ops::RemoveImageRegionsOperation(image, request.registeredImageRegions(),
+                                                       /*addToDetachmentTable=*/true),
+                      removed);
+                  return succeeded<RemoveFaceRegionsRequest>();
+                });
 }
 
 template auto RequestHandler<EngineTransaction>::handle(RemoveAnnotationRelationsRequest const&)

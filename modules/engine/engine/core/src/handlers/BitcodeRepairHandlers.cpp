@@ -84,8 +84,7 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
       }
       if (descriptors.elements().size() > 1) {
         throw TessivException(error_handling::INTERNAL_ERROR,
-                              std::string(texts::kRepairDescriptorCount) + featureType +
-                                  std::string(texts::kRepairImageId) + std::to_string(imageId));
+                              texts::repairDescriptorCount(featureType, imageId));
       }
       auto const& [regionId, descriptor] = descriptors.elements().front();
       run(transaction_, typeid(RepairBitcodesRequest),

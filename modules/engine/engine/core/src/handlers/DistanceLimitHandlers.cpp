@@ -62,25 +62,24 @@ std::unique_ptr<messages::StatusReply> _refusalOf(DistanceLimitApplication appli
 float _convertDistanceLimit(float value, bool toNormalized, std::string const& featureType,
                             DistanceLimitApplication const& application, bool withBitcodes,
                             utility::FeatureThresholds const& thresholds) {
-  std::string const suffix = withBitcodes ? _text(texts::kWithCodes) : std::string();
   DistanceLimits const limits =
       _limitsOf(thresholds, application, withBitcodes,
                 _text(texts::kHandler) + _text(texts::kUnknownApplication));
   auto const restrictive = limits.find(DistanceLimitLevel::RESTRICTIVE);
   if (restrictive == limits.end()) {
     throw TessivException(error_handling::INVALID_ARGUMENT,
-                          _text(texts::kNoRestrictiveLimit) + featureType + suffix);
+                          texts::noRestrictiveLimit(featureType, withBitcodes));
   }
   auto const loose = limits.find(DistanceLimitLevel::LOOSE);
   if (loose == limits.end()) {
     throw TessivException(error_handling::INVALID_ARGUMENT,
-                          _text(texts::kNoLooseLimit) + featureType + suffix);
+                          texts::noLooseLimit(featureType, withBitcodes));
   }
   float const r = restrictive->second;
   float const l = loose->second;
   if (l <= r) {
     throw TessivException(error_handling::INVALID_ARGUMENT,
-                          _text(texts::kLooseNotAboveRestrictive) + featureType + suffix);
+                          texts::looseNotAboveRestrictive(featureType, withBitcodes));
   }
   if (toNormalized) return std::min(std::max((value - r) / (l - r), 0.0F), 1.0F);
   return std::fmaf(value, l - r, r);

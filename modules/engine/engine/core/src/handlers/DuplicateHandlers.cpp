@@ -48,15 +48,14 @@ using CodeNames = std::map<std::string, std::string>;
 
 void _checkLoaded(std::vector<std::string> const& featureTypes, std::string const& type) {
   if (!_contains(featureTypes, type)) {
-    _fail(error_handling::INVALID_ARGUMENT, _text(texts::kDuplicatesUnknownFeature) + type + ".");
+    _fail(error_handling::INVALID_ARGUMENT, texts::duplicatesUnknownFeature(type));
   }
 }
 
 std::string const& _codeNameOf(CodeNames const& names, std::string const& type) {
   auto const found = names.find(type);
   if (found == names.end()) {
-    _fail(error_handling::INVALID_ARGUMENT,
-          _text(texts::kMissingCodeAssignment) + type + _text(texts::kMissingCodeAssignmentEnd));
+    _fail(error_handling::INVALID_ARGUMENT, texts::missingCodeAssignment(type));
   }
   return found->second;
 }
@@ -105,9 +104,7 @@ ResultClusters _findBitcodeClusters(AsyncTask& task, EngineTransaction& transact
   std::string const& codeName = _codeNameOf(codeNames, type);
   unsigned const c = _codeShapeOf(type).first;
   if (request.numberOfBitsToUse() > c) {
-    _fail(error_handling::INVALID_ARGUMENT,
-          _text(texts::kTooManyBits) + std::to_string(request.numberOfBitsToUse()) +
-              _text(texts::kTooManyBitsMiddle) + std::to_string(c) + ")");
+    _fail(error_handling::INVALID_ARGUMENT, texts::tooManyBits(request.numberOfBitsToUse(), c));
   }
   float const step = span * weight * 0.25F;
   std::deque<unsigned long long> const restricted = determineRestrictedImageSet(request);

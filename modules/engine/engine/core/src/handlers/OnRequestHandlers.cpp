@@ -175,9 +175,7 @@ auto RequestHandler<Transaction>::handle(AddRegionRequest const& request) -> Rep
     }
     if (added.elements().size() != 1) {
       throw TessivException(error_handling::INTERNAL_ERROR,
-                            _text(texts::kAddRegionRowCount) +
-                                std::to_string(added.elements().size()) +
-                                _text(texts::kAddRegionRowCountEnd));
+                            texts::addRegionRowCount(added.elements().size()));
     }
     auto const& [regionId, data, type] = added.elements().front();
     return std::make_unique<messages::RawRegionsReply>(

@@ -65,10 +65,8 @@ RegisteredImage _registeredOf(ImageBase const& image) {
 // One line for a photo that was not stored, so that a failed registration
 // can be traced from the log alone.
 void _logFailedRegistration(UnregisteredImage const& image, Status const& status) {
-  logging::log(_text(texts::kRegisterFailedOf) + image.fileUri() +
-                   _text(texts::kRegisterFailedStatus) + std::to_string(status.statusCode) +
-                   _text(texts::kRegisterFailedText) + status.description,
-               texts::kLogStream, 0, logging::LogMsgType::Error);
+  logging::log(texts::registerFailed(image.fileUri(), status.statusCode, status.description),
+               std::string(texts::kLogStream), 0, logging::LogMsgType::Error);
 }
 
 }  // namespace
@@ -134,8 +132,8 @@ Status RequestHandler<Transaction>::registerImage(UnregisteredImage const& image
       ImageWrapper wrapper = _loadImage(image, transaction_, &thumbnail);
       std::set<std::string> const taggers = _setOf(taggerTypes_);
       std::set<std::string> const features = _setOf(featureTypes_);
-      logging::log(_text(texts::kProcessImageOf) + image.fileUri() + _text(texts::kQuote),
-                   texts::kLogStream, 0, logging::LogMsgType::Info);
+      logging::log(texts::processImageOf(image.fileUri()), std::string(texts::kLogStream), 0,
+                   logging::LogMsgType::Info);
       std::deque<std::string> processed;
       processImage(wrapper, taggers, features, /*computeRegions=*/true, processed, tags, regions);
       partial = processed.size() < taggers.size() + features.size() + segmenters_.size();

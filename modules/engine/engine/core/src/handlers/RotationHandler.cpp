@@ -58,9 +58,7 @@ auto RequestHandler<Transaction>::handle(RotateRegionsForImagesRequest const& re
                                            info->second->aspectRatio);
           if (region == nullptr) {
             throw TessivException(error_handling::UNSPECIFIED_ERROR,
-                                  _text(texts::kRotateFailed) + fileUri +
-                                      _text(texts::kRotateFailedRegion) + std::to_string(regionId) +
-                                      _text(texts::kRotateFailedType) + std::to_string(type));
+                                  texts::rotateFailed(fileUri, regionId, type));
           }
           oldIds[fileUri].push_back(regionId);
           turned[fileUri].emplace_back(region);
@@ -83,10 +81,7 @@ auto RequestHandler<Transaction>::handle(RotateRegionsForImagesRequest const& re
                    newIds, texts::kRotateStoreFailed);
         if (newIds.elements().size() != expected) {
           throw TessivException(error_handling::INTERNAL_ERROR,
-                                _text(texts::kRotateCountMismatch) +
-                                    std::to_string(newIds.elements().size()) +
-                                    _text(texts::kRotateCountExpected) + std::to_string(expected) +
-                                    _text(texts::kRotateCountEnd));
+                                texts::rotateCountMismatch(newIds.elements().size(), expected));
         }
         UpdatedRegionsReply::UpdatedRegions updated;
         auto next = newIds.elements().begin();

@@ -151,8 +151,7 @@ auto RequestHandler<Transaction>::handle(GetSimilarFacesRequest const& request) 
         auto const measure = measures.find(featureType);
         if (measure == measures.end()) {
           throw TessivException(error_handling::INVALID_ARGUMENT,
-                                _text(texts::kFacesNoDistanceMeasure) + featureType +
-                                    _text(texts::kFacesNoDistanceMeasureEnd));
+                                texts::facesNoDistanceMeasure(featureType));
         }
         for (RegisteredImage const& photo : request.registeredImages()) {
           _checkImageAnalyzed(photo, /*eachIdentifier=*/false, transaction_);
@@ -184,8 +183,7 @@ auto RequestHandler<Transaction>::handle(GetSimilarFacesRequest const& request) 
           auto const& handled = (*extractor)->getSegmenterNames();
           if (!_contains(handled, segmenterType)) {
             throw TessivException(error_handling::INVALID_ARGUMENT,
-                                  _text(texts::kFacesSegmenterType) + segmenterType +
-                                      _text(texts::kFacesUnknownToFeatureType) + featureType);
+                                  texts::segmenterUnknownToFeatureType(segmenterType, featureType));
           }
           auto const describe = [&](ImageBase const& photo, KeyedRegions const& shapes,
                                     std::string_view noShapes) {

@@ -39,8 +39,6 @@ using utility::Configuration;
 
 namespace {
 
-std::string _quoted(std::string const& text) { return "\"" + text + "\""; }
-
 // The loaded feature types (load order) a search names, all when it names
 // none; 105 for one not loaded.
 std::vector<std::string> _selectFeatureTypes(std::vector<std::string> const& loadedTypes,
@@ -98,17 +96,15 @@ void _addRegisteredExample(EngineTransaction& transaction, RetrievalSession& ses
              "GetRegionIdsOperation: ");
   if (ids.elements().empty()) {
     _checkImageRegistered(image, /*byFileUri=*/false, transaction);
-    throw TessivException(
-        error_handling::REGION_MISSING,
-        _text(texts::kImage) + _quoted(image.fileUri()) + _text(texts::kNoRegionsOfSegmenter));
+    throw TessivException(error_handling::REGION_MISSING,
+                          texts::noRegionsOfSegmenter(image.fileUri()));
   }
   if (ids.elements().size() > 1) {
     throw TessivException(error_handling::INVALID_ARGUMENT, _text(texts::kSegmenterInvalid));
   }
   if (ids.elements().front() != regionId) {
     throw TessivException(error_handling::REGION_NOT_RETURNABLE,
-                          _text(texts::kRegionOfImage) + _quoted(image.fileUri()) +
-                              _text(texts::kRegionDoesNotMatch));
+                          texts::regionDoesNotMatch(image.fileUri()));
   }
   auto const missing = [&] {
     _checkImageAnalyzed(image, /*eachIdentifier=*/false, transaction);

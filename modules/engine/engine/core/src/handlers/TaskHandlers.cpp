@@ -21,8 +21,8 @@ using error_handling::TessivException;
 namespace {
 
 void _logTask(unsigned long long id, std::string_view event) {
-  logging::log(std::string(texts::kTaskLog) + std::to_string(id) + std::string(event),
-               texts::kLogStream, 0, logging::LogMsgType::Status);
+  logging::log(texts::taskEvent(id, event), std::string(texts::kLogStream), 0,
+               logging::LogMsgType::Status);
 }
 
 // The body of a task's thread: holds the handler lock shared (taken after
@@ -108,7 +108,7 @@ auto RequestHandler<Transaction>::handle(messages::CancelAsyncTaskRequest const&
                 [&]() -> Reply {
                   std::shared_ptr<AsyncTask> const task = asyncTasks_.findTask(request.taskId());
                   logging::log(std::string(texts::kCancelTask) + std::to_string(request.taskId()),
-                               texts::kLogStream, 0, logging::LogMsgType::Status);
+                               std::string(texts::kLogStream), 0, logging::LogMsgType::Status);
                   task->cancel();
                   return succeeded<messages::CancelAsyncTaskRequest>();
                 });

@@ -45,8 +45,7 @@ auto RequestHandler<Transaction>::handle(GetImagesByTextDescriptionRequest const
         auto const encoder = _findPlugin(textEncoders_, assigned->second);
         if (encoder == textEncoders_.end()) {
           throw TessivException(error_handling::INVALID_ARGUMENT,
-                                std::string(texts::kTextEncoderNotLoaded) + featureType +
-                                    std::string(texts::kTextEncoderNotLoadedEnd));
+                                texts::textEncoderNotLoaded(featureType));
         }
         std::vector<float> descriptor = (*encoder)->encode(request.text()).values;
         if (descriptor.empty()) {
