@@ -79,9 +79,9 @@ inline constexpr Policy kSilent{nullptr, false, EngineFailure::kOwnStatus};
 constexpr Policy loggedAs(char const* logName) { return Policy{logName, true}; }
 
 // "Tessiv api <function>: <text>" as an error line of the engine log.
-inline void logFailure(char const* function, char const* text) {
-  logging::log(std::string(texts::kLogPrefix) + function + texts::kLogSeparator + text,
-               texts::kLogStream, 0, logging::LogMsgType::Error);
+inline void logFailure(std::string_view function, std::string_view text) {
+  logging::log(texts::failureLine(function, text), std::string(texts::kLogStream), 0,
+               logging::LogMsgType::Error);
 }
 
 // R (a result record or StatusResult) carrying `status`.
@@ -116,7 +116,8 @@ std::unique_ptr<R> captured(char const* function, Policy const& policy, Body&& b
     return failed<R>(StatusResult(error_handling::UNSPECIFIED_ERROR, e.what()));
   } catch (...) {
     if (policy.logs) logFailure(logName, texts::kUnknownException);
-    return failed<R>(StatusResult(error_handling::UNSPECIFIED_ERROR, texts::kUnknownException));
+    return failed<R>(
+        StatusResult(error_handling::UNSPECIFIED_ERROR, std::string(texts::kUnknownException)));
   }
 }
 
@@ -145,14 +146,15 @@ template <class Functions, class CheckLogFile, class ApplySettings>
 std::unique_ptr<StatusResult> initializeCall(GlobalApiLock& apiLock, std::string const& logFile,
                                              CheckLogFile&& checkLogFile,
                                              ApplySettings&& applySettings) noexcept {
-  return captured<StatusResult>(texts::kInitialize, kLogged, [&] {
+  // kInitialize is a whole literal: its data() ends in a NUL.
+  return captured<StatusResult>(texts::kInitialize.data(), kLogged, [&] {
     std::unique_lock<GlobalApiLock> const lock(apiLock);
-    return captured<StatusResult>(texts::kInitialize, kLogged, [&] {
+    return captured<StatusResult>(texts::kInitialize.data(), kLogged, [&] {
       checkLogFile();
       if (!logFile.empty()) {
-        logging::unregisterStreams(texts::kLogStream);
-        logging::registerOfstream(texts::kLogStream, logFile, /*append=*/true, texts::kLogFileSize,
-                                  texts::kLogFileCount, texts::kLogTypeMask);
+        logging::unregisterStreams(std::string(texts::kLogStream));
+        logging::registerOfstream(std::string(texts::kLogStream), logFile, /*append=*/true,
+                                  texts::kLogFileSize, texts::kLogFileCount, texts::kLogTypeMask);
       }
       applySettings();
       if (Functions::created() == nullptr) Functions::create();
@@ -179,7 +181,7 @@ std::unique_ptr<StatusResult> terminateCall(GlobalApiLock& apiLock) noexcept {
   constexpr Policy kAsStandard{nullptr, false, EngineFailure::kAsStandard};
   return captured<StatusResult>(nullptr, kAsStandard, [&] {
     std::unique_lock<GlobalApiLock> const lock(apiLock);
-    logging::unregisterStreams(texts::kLogStream);
+    logging::unregisterStreams(std::string(texts::kLogStream));
     try {
       Functions* const functions = Functions::instance();
       if (!functions->isReset()) functions->reset();

@@ -10,8 +10,7 @@ namespace {
 
 // The status of a pool that holds neither a result of `typeName` nor a status.
 StatusResult _missing(char const* typeName) {
-  return StatusResult(error_handling::UNSPECIFIED_ERROR,
-                      std::string(texts::kPoolMissingResult) + typeName + texts::kPoolMissingEnd);
+  return StatusResult(error_handling::UNSPECIFIED_ERROR, texts::poolMissingResult(typeName));
 }
 
 }  // namespace

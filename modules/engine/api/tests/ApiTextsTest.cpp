@@ -14,19 +14,19 @@ TEST(ApiTextsTest, TextsAreExact) {
   // clang-format off
   EXPECT_STREQ(detail::kNotInitialized,           "API was not initialized properly. Call an initialization function first.");
   EXPECT_STREQ(detail::kNotInitializedAfterReset, "API was not initialized properly after reset. Call an initialization function first.");
-  EXPECT_STREQ(texts::kUnknownException,          "Unknown exception");
-  EXPECT_EQ(std::string(texts::kLogPrefix) + "getImages" + texts::kLogSeparator, "Tessiv api getImages: ");
-  EXPECT_STREQ(texts::kLogStream,                 "tessiv_log");
-  EXPECT_EQ(std::string(texts::kPoolMissingResult) + "ImagesResult" + texts::kPoolMissingEnd,
+  EXPECT_EQ(texts::kUnknownException,             "Unknown exception");
+  EXPECT_EQ(texts::failureLine("getImages", "x"), "Tessiv api getImages: x");
+  EXPECT_EQ(texts::kLogStream,                    "tessiv_log");
+  EXPECT_EQ(texts::poolMissingResult("ImagesResult"),
             "This pool does not contain the requested result (ImagesResult)");
-  EXPECT_EQ(std::string(texts::kRegionNotImplemented) + texts::kCircularImageRegion + texts::kRegionNotImplementedEnd,
+  EXPECT_EQ(texts::regionNotImplemented(texts::kCircularImageRegion),
             "ApiResponseComposer: is not implemented for this Region (CircularImageRegion)");
-  EXPECT_STREQ(texts::kImageRegion,               "ImageRegion");
-  EXPECT_STREQ(texts::kPolygonalImageRegion,      "PolygonalImageRegion");
-  EXPECT_STREQ(texts::kRegionTypeToFaceType,      "ApiResponseComposer: can not convert RegionType to FaceType");
-  EXPECT_STREQ(texts::kTaskStatusUnknown,         "ApiResponseComposer: AsyncTaskStatus is unknown");
-  EXPECT_STREQ(texts::kOverallList,               "overallList");
-  EXPECT_STREQ(texts::kInitialize,                "initialize");
+  EXPECT_EQ(texts::kImageRegion,                  "ImageRegion");
+  EXPECT_EQ(texts::kPolygonalImageRegion,         "PolygonalImageRegion");
+  EXPECT_EQ(texts::kRegionTypeToFaceType,         "ApiResponseComposer: can not convert RegionType to FaceType");
+  EXPECT_EQ(texts::kTaskStatusUnknown,            "ApiResponseComposer: AsyncTaskStatus is unknown");
+  EXPECT_EQ(texts::kOverallList,                  "overallList");
+  EXPECT_EQ(texts::kInitialize,                   "initialize");
   // clang-format on
   EXPECT_EQ(texts::kVersionMajor, 1);
   EXPECT_EQ(texts::kVersionMinor, 6589);

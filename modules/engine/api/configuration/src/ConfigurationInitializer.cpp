@@ -35,14 +35,10 @@ bool _isLogName(std::string_view name) {
   });
 }
 
-std::string _range(char const* start, std::uint32_t low, char const* between, std::uint32_t high) {
-  return start + std::to_string(low) + between + std::to_string(high) + "].";
-}
-
 // Appends every entry of `from`, each checked against the name alphabet.
-void _names(Names const& from, Names& to, std::string const& invalid, bool withEntry) {
+void _names(Names const& from, Names& to, std::string_view invalid, bool withEntry) {
   for (std::string const& name : from) {
-    if (!_isName(name)) fail(withEntry ? invalid + name : invalid);
+    if (!_isName(name)) fail(withEntry ? std::string(invalid) + name : std::string(invalid));
     to.push_back(name);
   }
 }
@@ -55,7 +51,7 @@ std::string _folder(std::string const& path) {
 void _database(ApiInitializer const& in, Settings& s) {
   s.databaseHostAddress = in.databaseHostAddress();
   if (in.databaseTcpPort() < kLowestPort || in.databaseTcpPort() > kHighestPort) {
-    fail(_range(texts::kInvalidPortStart, kLowestPort, "-", kHighestPort));
+    fail(texts::invalidPort(kLowestPort, kHighestPort));
   }
   s.databaseTcpPort = std::to_string(in.databaseTcpPort());
   s.databaseName = in.databaseName();
@@ -89,12 +85,13 @@ void _pluginLists(ApiInitializer const& in, Settings& s) {
 void _pluginParameters(ApiInitializer const& in, Settings& s) {
   if (!in.pluginParameters().empty()) s.pluginParameters = in.pluginParameters();
   for (auto const& [plugin, parameters] : s.pluginParameters) {
-    if (!transfer::declaredPlugin(plugin, s)) fail(texts::kParameterUnknownPlugin + plugin);
+    if (!transfer::declaredPlugin(plugin, s))
+      fail(std::string(texts::kParameterUnknownPlugin) + plugin);
   }
   for (auto const& [plugin, parameters] : s.pluginParameters) {
     for (auto const& [name, value] : parameters) {
-      if (name.empty()) fail(texts::kParameterEmptyName + plugin);
-      if (value.empty()) fail(texts::kParameterEmptyValue + plugin);
+      if (name.empty()) fail(std::string(texts::kParameterEmptyName) + plugin);
+      if (value.empty()) fail(std::string(texts::kParameterEmptyValue) + plugin);
     }
   }
 }
@@ -128,9 +125,9 @@ void _textEncoderAssignments(ApiInitializer const& in, Settings& s) {
 void _thresholdsFiles(ApiInitializer const& in, Settings& s) {
   for (auto const& [feature, path] : in.featureThresholdsFileAssignments()) {
     if (!declared(feature, s.featureTypes)) {
-      fail(texts::kThresholdsFeatureStart + feature + texts::kIsUnknown);
+      fail(texts::thresholdsFeatureUnknown(feature));
     }
-    if (!exists(path)) fail(texts::kThresholdsFileMissing + ("\"" + path + "\""));
+    if (!exists(path)) fail(std::string(texts::kThresholdsFileMissing) + "\"" + path + "\"");
     s.featureThresholdsFileAssignments.emplace(feature, path);
   }
 }
@@ -139,16 +136,16 @@ void _reSorting(ApiInitializer const& in, Settings& s) {
   std::string const& tagReSort = in.tagRetrievalReSortAssignment();
   if (!tagReSort.empty()) {
     if (!declared(tagReSort, s.featureTypes)) {
-      fail(texts::kTagReSortStart + tagReSort + texts::kIsUnknown);
+      fail(texts::tagReSortUnknown(tagReSort));
     }
     s.tagRetrievalReSortAssignment = tagReSort;
   }
   for (auto const& [feature, reSortFeature] : in.featureReSortAssignments()) {
     if (!declared(feature, s.featureTypes)) {
-      fail(texts::kReSortFeatureStart + feature + texts::kIsUnknown);
+      fail(texts::reSortFeatureUnknown(feature));
     }
     if (!declared(reSortFeature, s.featureTypes)) {
-      fail(texts::kReSortTargetStart + reSortFeature + texts::kIsUnknown);
+      fail(texts::reSortTargetUnknown(reSortFeature));
     }
     s.featureReSortAssignments.emplace(feature, reSortFeature);
   }
@@ -178,12 +175,12 @@ void _bitcodes(ApiInitializer const& in, Settings& s) {
   }
   for (auto const& [feature, assignment] : assignments) {
     if (!inRange(std::get<2>(assignment))) {
-      fail(_range(texts::kInvalidCStart, kLowestCodeParameter, "...", kHighestCodeParameter));
+      fail(texts::invalidC(kLowestCodeParameter, kHighestCodeParameter));
     }
   }
   for (auto const& [feature, assignment] : assignments) {
     if (!inRange(std::get<3>(assignment))) {
-      fail(_range(texts::kInvalidQStart, kLowestCodeParameter, "...", kHighestCodeParameter));
+      fail(texts::invalidQ(kLowestCodeParameter, kHighestCodeParameter));
     }
   }
   for (auto const& [feature, assignment] : assignments) {
@@ -194,7 +191,7 @@ void _bitcodes(ApiInitializer const& in, Settings& s) {
     bool const used = std::any_of(assignments.begin(), assignments.end(), [&](auto const& entry) {
       return std::get<0>(entry.second) == mapper;
     });
-    if (!used) fail(texts::kMapperUnassignedStart + mapper + texts::kMapperUnassignedEnd);
+    if (!used) fail(texts::mapperUnassigned(mapper));
   }
   s.bitcodesEnabled = true;
 }

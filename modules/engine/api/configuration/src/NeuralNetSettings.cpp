@@ -28,8 +28,8 @@ struct Values : algorithms::misc::NeuralNetworkParameterDraft {
 
   std::string const& network;
 
-  [[noreturn]] void fail(std::string const& text) const {
-    throw std::runtime_error(texts::kNetworkPrefix + network + text);
+  [[noreturn]] void fail(std::string_view detail) const {
+    throw std::runtime_error(texts::networkFailed(network, detail));
   }
 };
 
@@ -43,13 +43,11 @@ unsigned _count(std::string const& value) {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
-unsigned _positive(Values const& v, std::string const& value, char const* text) {
+unsigned _positive(Values const& v, std::string const& value, std::string_view text) {
   int const number = _integer(value);
   if (number <= 0) v.fail(text);
   return static_cast<unsigned>(number);
 }
-
-std::string _quoted(std::string const& value) { return value + "'"; }
 
 using Handler = std::function<void(Values&, std::string const&)>;
 
@@ -59,27 +57,27 @@ std::map<std::string, Handler, std::less<>> const kHandlers = {
   {"parameter_file",   [](Values& v, std::string const& s) {
      v.definitionFile = s;
      if (!s.empty() && !exists(s)) {
-       throw std::runtime_error(texts::kNetworkPrefix + (texts::kParameterFileStart + v.network) + texts::kDoesNotExist + _quoted(s));
+       throw std::runtime_error(texts::parameterFileMissing(v.network, s));
      }
    }},
   {"model_file",       [](Values& v, std::string const& s) {
      v.modelFile = s;
      if (!exists(s)) {
-       throw std::runtime_error(texts::kNetworkPrefix + (texts::kModelFileStart + v.network) + texts::kDoesNotExist + _quoted(s));
+       throw std::runtime_error(texts::modelFileMissing(v.network, s));
      }
    }},
   {"resize_method",    [](Values& v, std::string const& s) {
      std::string const word = independent::toLowerAscii(s);
      if (word == "squash")    v.resizeMethod = ResizeMethod::SQUASH;
      else if (word == "fill") v.resizeMethod = ResizeMethod::FILL;
-     else v.fail(texts::kUnsupportedResize + word + "'!");
+     else v.fail(texts::unsupportedResize(word));
    }},
   {"color_space",      [](Values& v, std::string const& s) {
      std::string const word = independent::toLowerAscii(s);
      if (word == "bgr")       v.colorSpace = ColorSpace::BGR;
      else if (word == "rgb")  v.colorSpace = ColorSpace::RGB;
      else if (word == "gray") v.colorSpace = ColorSpace::GRAY;
-     else v.fail(texts::kUnsupportedColorSpace + _quoted(word));
+     else v.fail(texts::unsupportedColorSpace(word));
    }},
   {"num_threads",             [](Values& v, std::string const& s) { v.numThreads = _count(s); }},
   {"num_streams",             [](Values& v, std::string const& s) { v.numStreams = _count(s); }},
@@ -91,11 +89,11 @@ std::map<std::string, Handler, std::less<>> const kHandlers = {
   {"feature_size_after_pca",  [](Values& v, std::string const& s) { v.featureSizeAfterPca = _positive(v, s, texts::kBadSizeAfterPca); }},
   {"label_file",       [](Values& v, std::string const& s) {
      v.labelFile = s;
-     if (!exists(s)) v.fail(texts::kLabelFileMissing + _quoted(s));
+     if (!exists(s)) v.fail(texts::labelFileMissing(s));
    }},
   {"pca_file",         [](Values& v, std::string const& s) {
      v.pcaFile = s;
-     if (!exists(s)) throw std::runtime_error(texts::kNetworkPrefix + (texts::kPcaFileMissing + _quoted(s)));
+     if (!exists(s)) throw std::runtime_error(texts::pcaFileMissing(s));
    }},
   {"used_layer_tagger",            [](Values& v, std::string const& s) { v.usedLayerTagger = s; }},
   {"used_layer_feature_extractor", [](Values& v, std::string const& s) { v.usedLayerFeatureExtractor = s; }},
@@ -108,12 +106,10 @@ NeuralNetworkParameters _parameters(std::string const& network,
   for (auto const& [key, value] : map) {
     std::string const lowered = independent::toLowerAscii(key);
     auto const handler = kHandlers.find(lowered);
-    if (handler == kHandlers.end()) v.fail(texts::kUnknownElement + _quoted(lowered));
+    if (handler == kHandlers.end()) v.fail(texts::unknownElement(lowered));
     handler->second(v, value);
   }
-  auto const required = [&](char const* field) {
-    v.fail(texts::kRequiredFieldStart + (field + std::string(texts::kRequiredFieldEnd)));
-  };
+  auto const required = [&](char const* field) { v.fail(texts::requiredField(field)); };
   if (!v.numThreads) required("num_threads");
   if (!v.numStreams) required("num_streams");
   if (!v.definitionFile) {
@@ -139,12 +135,10 @@ void transferNeuralNetSettings(api::ApiInitializer const& settings,
   }
 
   for (auto const& [plugin, networks] : settings.neuralNetAssignments()) {
-    if (!declaredPlugin(plugin, staging))
-      fail(texts::kAssignmentStart + plugin + texts::kAssignmentPluginEnd);
+    if (!declaredPlugin(plugin, staging)) fail(texts::assignmentPluginUnknown(plugin));
     for (std::string const& network : networks) {
       if (!declared(network, defined)) {
-        fail(texts::kAssignmentStart + plugin + texts::kAssignmentNetwork + network +
-             texts::kAssignmentNetworkEnd);
+        fail(texts::assignmentNetworkUnknown(plugin, network));
       }
     }
   }
@@ -152,14 +146,16 @@ void transferNeuralNetSettings(api::ApiInitializer const& settings,
 
   staging.neuralNetTasks = settings.neuralNetTasks();
   for (auto const& [task, network] : staging.neuralNetTasks) {
-    if (!staging.neuralNetParameter.contains(network)) fail(texts::kTaskUnknownNetwork + network);
+    if (!staging.neuralNetParameter.contains(network))
+      fail(std::string(texts::kTaskUnknownNetwork) + network);
   }
   for (auto const& [task, network] : staging.neuralNetTasks) {
     auto const assigned = staging.neuralNetAssignments.find(task.first);
     if (assigned == staging.neuralNetAssignments.end()) {
-      fail(texts::kTaskUnassignedStart + task.first + texts::kTaskUnassignedEnd);
+      fail(texts::taskUnassigned(task.first));
     }
-    if (!assigned->second.contains(network)) fail(texts::kTaskUnknownNetwork + network);
+    if (!assigned->second.contains(network))
+      fail(std::string(texts::kTaskUnknownNetwork) + network);
   }
 }
 

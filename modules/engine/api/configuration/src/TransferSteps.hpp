@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "InitializerTexts.hpp"
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
@@ -14,8 +15,9 @@
 namespace qor::tessiv::utility::transfer {
 
 // TessivException 100 with `text`.
-[[noreturn]] inline void fail(std::string const& text) {
-  throw error_handling::TessivException(error_handling::StatusCodes::INVALID_ARGUMENT, text);
+[[noreturn]] inline void fail(std::string_view text) {
+  throw error_handling::TessivException(error_handling::StatusCodes::INVALID_ARGUMENT,
+                                        std::string(text));
 }
 
 // Whether `path` names an existing entry of any kind; a file-system error
@@ -40,13 +42,13 @@ inline bool declaredPlugin(std::string const& name, Configuration::Settings cons
 inline void requireFeatureWithoutTaggers(std::string const& feature,
                                          Configuration::Settings const& staging) {
   if (staging.featureTaggerAssignments.contains(feature)) {
-    fail(texts::kTwoWayFeature + feature + "\n");
+    fail(texts::twoWayFeature(feature));
   }
 }
 inline void requireTaggerWithoutFeatures(std::string const& tagger,
                                          Configuration::Settings const& staging) {
   for (auto const& [feature, taggers] : staging.featureTaggerAssignments) {
-    if (taggers.contains(tagger)) fail(texts::kTwoWayTagger + tagger + "\n");
+    if (taggers.contains(tagger)) fail(texts::twoWayTagger(tagger));
   }
 }
 

@@ -46,9 +46,7 @@ bool _named(xmlNode const* node, char const* name) {
   return xmlStrEqual(node->name, _xml(name)) != 0;
 }
 
-[[noreturn]] void _missing(char const* name) {
-  fail(texts::kElementStart + (name + std::string(texts::kElementMissingEnd)));
-}
+[[noreturn]] void _missing(char const* name) { fail(texts::elementMissing(name)); }
 
 // `node` or the first element after it; comments (and any other node between
 // elements) are passed over.
@@ -181,10 +179,10 @@ void _database(xmlNode const* database, Settings& s) {
   s.performAutomaticDatabaseUpdates = _boolean(c.take("automatic_update_flag"));
 }
 
-// `name` must be declared in `names`: else the text `start` + name + `end`.
-void _require(std::string const& name, Configuration::Names const& names, char const* start,
-              char const* end = texts::kLineEnd) {
-  if (!declared(name, names)) fail(start + name + end);
+// `name` must be declared in `names`: else the text `unknown` says of it.
+void _require(std::string const& name, Configuration::Names const& names,
+              std::string (*unknown)(std::string_view)) {
+  if (!declared(name, names)) fail(unknown(name));
 }
 
 // Calls `each` with the values of the two elements of every assignment.
@@ -201,10 +199,10 @@ using Name = std::string const&;
 // Every feature type gets exactly one distance measure.
 void _distanceMeasureAssignments(xmlNode const* parent, Settings& s) {
   _pairs(parent, "feature", "distance_measure", [&](Name feature, Name measure) {
-    _require(feature, s.featureTypes, texts::kDistanceFeature);
-    _require(measure, s.distanceMeasures, texts::kDistanceMeasure);
+    _require(feature, s.featureTypes, texts::distanceFeatureUnknown);
+    _require(measure, s.distanceMeasures, texts::distanceMeasureUnknown);
     if (!s.distanceMeasuresAssignments.emplace(feature, measure).second) {
-      fail(texts::kDistanceTwice + feature + texts::kLineEnd);
+      fail(texts::distanceTwice(feature));
     }
   });
   if (s.distanceMeasuresAssignments.size() != s.featureTypes.size()) {
@@ -215,8 +213,9 @@ void _distanceMeasureAssignments(xmlNode const* parent, Settings& s) {
 // The files must exist; the first file of a feature type is kept.
 void _thresholdsFileAssignments(xmlNode const* parent, Settings& s) {
   _pairs(parent, "feature", "file", [&](Name feature, Name file) {
-    _require(feature, s.featureTypes, texts::kXmlThresholdsFeatureStart, texts::kIsUnknown);
-    if (!transfer::exists(file)) fail(texts::kXmlThresholdsFileMissing + ("\"" + file + "\""));
+    _require(feature, s.featureTypes, texts::xmlThresholdsFeatureUnknown);
+    if (!transfer::exists(file))
+      fail(std::string(texts::kXmlThresholdsFileMissing) + "\"" + file + "\"");
     s.featureThresholdsFileAssignments.emplace(feature, file);
   });
 }
@@ -225,13 +224,12 @@ void _reSorting(Cursor& config, Settings& s) {
   if (xmlNode const* feature =
           Cursor(config.take("tag_retrieval_re_sort_assignment")).optional("re_sort_feature")) {
     s.tagRetrievalReSortAssignment = _value(feature);
-    _require(s.tagRetrievalReSortAssignment, s.featureTypes, texts::kXmlReSortTargetStart,
-             texts::kIsUnknown);
+    _require(s.tagRetrievalReSortAssignment, s.featureTypes, texts::xmlReSortTargetUnknown);
   }
   _pairs(config.take("feature_re_sort_assignments"), "feature", "re_sort_feature",
          [&](Name feature, Name reSortFeature) {
-           _require(feature, s.featureTypes, texts::kXmlReSortFeatureStart, texts::kIsUnknown);
-           _require(reSortFeature, s.featureTypes, texts::kXmlReSortTargetStart, texts::kIsUnknown);
+           _require(feature, s.featureTypes, texts::xmlReSortFeatureUnknown);
+           _require(reSortFeature, s.featureTypes, texts::xmlReSortTargetUnknown);
            s.featureReSortAssignments.emplace(feature, reSortFeature);
          });
   if (xmlNode const* limit = config.optional("re_sort_limit")) s.reSortLimit = _unsigned(limit);
@@ -245,13 +243,13 @@ void _bitcodeMapperAssignments(xmlNode const* parent, Settings& s) {
     std::string const feature = _value(fields.take("feature"));
     std::string const mapper = _value(fields.take("mapper"));
     std::string const measure = _value(fields.take("bitcode_distance_measure"));
-    _require(feature, s.featureTypes, texts::kBitcodeFeature);
-    _require(mapper, s.bitcodeMapperTypes, texts::kBitcodeMapper);
-    _require(measure, s.bitcodeDistanceMeasures, texts::kBitcodeMeasure);
+    _require(feature, s.featureTypes, texts::bitcodeFeatureUnknown);
+    _require(mapper, s.bitcodeMapperTypes, texts::bitcodeMapperUnknown);
+    _require(measure, s.bitcodeDistanceMeasures, texts::bitcodeMeasureUnknown);
     std::uint32_t const c = _unsigned(fields.take("parameter_c"));
     std::uint32_t const q = _unsigned(fields.take("parameter_q"));
     if (!s.bitcodeMapperAssignments.try_emplace(feature, mapper, measure, c, q).second) {
-      fail(texts::kBitcodeTwice + feature + texts::kLineEnd);
+      fail(texts::bitcodeTwice(feature));
     }
   });
   s.bitcodesEnabled = !s.bitcodeMapperAssignments.empty();
@@ -269,14 +267,14 @@ void _tagging(xmlNode const* tagging, Settings& s) {
 void _taggerAssignments(Cursor& config, Settings& s) {
   _pairs(config.take("feature_tagger_assignments"), "feature", "automated_tagger",
          [&](Name feature, Name tagger) {
-           _require(feature, s.featureTypes, texts::kFeatureTaggerFeatureXml);
-           _require(tagger, s.automatedTaggers, texts::kFeatureTaggerTaggerXml);
+           _require(feature, s.featureTypes, texts::featureTaggerFeatureUnknown);
+           _require(tagger, s.automatedTaggers, texts::featureTaggerTaggerUnknown);
            s.featureTaggerAssignments[feature].insert(tagger);
          });
   _pairs(config.take("tagger_feature_assignments"), "automated_tagger", "feature",
          [&](Name tagger, Name feature) {
-           _require(tagger, s.automatedTaggers, texts::kTaggerFeatureTaggerXml);
-           _require(feature, s.featureTypes, texts::kTaggerFeatureFeatureXml);
+           _require(tagger, s.automatedTaggers, texts::taggerFeatureTaggerUnknown);
+           _require(feature, s.featureTypes, texts::taggerFeatureFeatureUnknown);
            transfer::requireFeatureWithoutTaggers(feature, s);
            transfer::requireTaggerWithoutFeatures(tagger, s);
            s.taggerFeatureAssignments[tagger].insert(feature);
@@ -290,14 +288,14 @@ void _pluginParameters(xmlNode const* parent, Settings& s) {
   while (xmlNode const* element = elements.optional("plugin_parameter")) {
     Cursor fields(element);
     std::string const plugin = _value(fields.take("plugin"));
-    if (!declaredPlugin(plugin, s)) fail(texts::kParameterUnknownPlugin + plugin);
+    if (!declaredPlugin(plugin, s)) fail(std::string(texts::kParameterUnknownPlugin) + plugin);
     auto& parameters = s.pluginParameters[plugin];
     while (xmlNode const* parameter = fields.optional("parameter")) {
       libxml::Owner<xmlChar> const name = _attribute(parameter, "name");
-      if (name == nullptr) fail(texts::kParameterWithoutName + plugin);
+      if (name == nullptr) fail(std::string(texts::kParameterWithoutName) + plugin);
       if (!parameters.try_emplace(reinterpret_cast<char const*>(name.get()), _value(parameter))
                .second) {
-        fail(texts::kParameterDuplicate + plugin);
+        fail(std::string(texts::kParameterDuplicate) + plugin);
       }
     }
   }
@@ -311,15 +309,16 @@ void _networks(Cursor& config, Settings& s) {
       algorithms::utility::NeuralNetworkConfigurationParser::parseNeuralNetworkParameters(first);
   _assignments(config.take("neural_net_assignments"), [&](Cursor& fields) {
     std::string const plugin = _value(fields.take({"tagger", "segmenter", "feature"}));
-    if (!declaredPlugin(plugin, s)) fail(texts::kNetworkPlugin + plugin);
+    if (!declaredPlugin(plugin, s)) fail(std::string(texts::kNetworkPlugin) + plugin);
     while (xmlNode const* element = fields.optional("neural_net_name")) {
       std::string const network = _value(element);
-      if (!s.neuralNetParameter.contains(network)) fail(texts::kNetworkUnknown + network);
+      if (!s.neuralNetParameter.contains(network))
+        fail(std::string(texts::kNetworkUnknown) + network);
       s.neuralNetAssignments[plugin].insert(network);
       if (libxml::Owner<xmlChar> const task = _attribute(element, "task")) {
         std::pair<std::string, std::string> key{plugin, reinterpret_cast<char const*>(task.get())};
         if (!s.neuralNetTasks.try_emplace(std::move(key), network).second) {
-          fail(texts::kNetworkTaskTwice + plugin);
+          fail(std::string(texts::kNetworkTaskTwice) + plugin);
         }
       }
     }
@@ -369,10 +368,11 @@ void _transfer(xmlNode const* root, Settings& s) {
 // The schema, compiled on first use.
 XmlSchema const& _schema(std::string const& path) {
   try {
-    static XmlSchema const schema(embedded::configurationSchema, texts::kNoSchemaParser);
+    static XmlSchema const schema(embedded::configurationSchema,
+                                  std::string(texts::kNoSchemaParser));
     return schema;
   } catch (std::invalid_argument const&) {
-    fail(texts::kSchemaOf + path + texts::kSchemaNotValidEnd);
+    fail(texts::schemaNotValid(path));
   } catch (std::runtime_error const& noParser) {
     fail(noParser.what());
   }
@@ -388,7 +388,7 @@ void _validate(xmlDoc* document, std::string const& path) {
     case XmlSchema::Outcome::NOT_VALID:
       break;
   }
-  fail(texts::kFileStart + path + texts::kDoesNotValidateEnd);
+  fail(texts::fileDoesNotValidate(path));
 }
 
 }  // namespace
@@ -398,10 +398,10 @@ Configuration& ConfigurationInitializer<std::string>::operator()(std::string con
   // Read through a descriptor that only a regular file opens: a FIFO under
   // the name would wait for a writer for ever.
   independent::RegularFile const file(path);
-  if (!file.isOpen()) fail(texts::kUnableToOpen + path + texts::kFileEnd);
+  if (!file.isOpen()) fail(texts::unableToOpen(path));
   libxml::Owner<xmlDoc> const document(
       xmlReadFile(file.reopenPath().c_str(), nullptr, libxml::kParseOptions));
-  if (document == nullptr) fail(texts::kUnableToOpen + path + texts::kFileEnd);
+  if (document == nullptr) fail(texts::unableToOpen(path));
   _validate(document.get(), path);
 
   Configuration& configuration = Configuration::create();

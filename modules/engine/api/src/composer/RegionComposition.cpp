@@ -30,16 +30,15 @@ FaceType regionTypeToFaceType(seg::RegionType type) {
     case seg::FACE_REGION_2:
       return FaceType::FACE_2;
     default:
-      throw TessivException(error_handling::INTERNAL_ERROR, texts::kRegionTypeToFaceType);
+      throw TessivException(error_handling::INTERNAL_ERROR,
+                            std::string(texts::kRegionTypeToFaceType));
   }
 }
 
 namespace {
 
-[[noreturn]] void _throwNotImplemented(char const* regionClass) {
-  throw TessivException(
-      error_handling::NOT_IMPLEMENTED,
-      std::string(texts::kRegionNotImplemented) + regionClass + texts::kRegionNotImplementedEnd);
+[[noreturn]] void _throwNotImplemented(std::string_view regionClass) {
+  throw TessivException(error_handling::NOT_IMPLEMENTED, texts::regionNotImplemented(regionClass));
 }
 
 }  // namespace

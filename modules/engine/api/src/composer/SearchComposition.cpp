@@ -86,7 +86,7 @@ Pool ApiResponseComposer::composeResponse(msg::AsyncTaskStatusReply const& reply
   auto const found = table.find(reply.status());
   if (found == table.end()) {
     throw error_handling::TessivException(error_handling::INTERNAL_ERROR,
-                                          texts::kTaskStatusUnknown);
+                                          std::string(texts::kTaskStatusUnknown));
   }
   return poolWith<AsyncTaskStatusResult>(found->second, reply.progress());
 }
