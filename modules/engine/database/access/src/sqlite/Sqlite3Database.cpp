@@ -86,8 +86,7 @@ int _callbackFunctionExec(void* userData, int columnCount, char** values, char**
 
 void callbackFunction(void*, int code, char const* text) {
   try {
-    logError(_str(texts::kErrorLogPrefix) + std::to_string(code) + ": '" +
-             (text == nullptr ? "" : text) + "'");
+    logError(texts::errorLogLine(code, text == nullptr ? "" : text));
   } catch (...) {
   }
 }
@@ -100,7 +99,7 @@ Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
   qor::independent::callOncePerProcess(qor::independent::SQLITE_ERROR_LOG, [] {
     sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr);
   });
-  logDebug(_str(texts::kOpenDatabase) + "\"" + path_ + "\"");
+  logDebug(texts::openDatabase(path_));
 
   // SQLite opens a private temporary database for an empty name; the engine
   // must never run on one.
@@ -136,7 +135,7 @@ Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
   if (journalMode == texts::kWalAnswer) {
     synchronousSet = exec(texts::kSynchronousNormal) == SQLITE_OK;
   } else {
-    logError(_str(texts::kWalRefusedPrefix) + journalMode + _str(texts::kWalRefusedSuffix));
+    logError(texts::walRefused(journalMode));
     // Without WAL, anything below FULL risks a damaged file on power loss.
     code = exec(texts::kSynchronousFull);
     if (code != SQLITE_OK) handleErrorConnect(code, _str(texts::kContextSynchronousFull));
@@ -175,8 +174,7 @@ int Sqlite3Database::exec(std::string_view sql, ExecRowHandler* handler) {
 }
 
 std::string Sqlite3Database::pragmaFailedText(int code, std::string_view statement) {
-  return _str(texts::kPragmaFailed) + std::to_string(code) + " (" + _codeText(code) + ")" + ": '" +
-         sqlite3_errmsg(db_.get()) + "': " + _str(statement);
+  return texts::pragmaFailed(code, _codeText(code), sqlite3_errmsg(db_.get()), statement);
 }
 
 void Sqlite3Database::rollback(bool afterCommit) {
@@ -186,10 +184,9 @@ void Sqlite3Database::rollback(bool afterCommit) {
   int const code = exec(texts::kRollback);
   if (!_succeeded(code)) {
     if (afterCommit) {
-      logError(_str(texts::kRollbackFailed) + std::to_string(code) + ": '" + _codeText(code) + "'");
+      logError(texts::rollbackAfterCommitFailed(code, _codeText(code)));
     } else {
-      logError(_str(texts::kRollbackFailed) + std::to_string(code) + " (" + _codeText(code) + ")" +
-               ": '" + sqlite3_errmsg(db_.get()) + "'");
+      logError(texts::rollbackFailed(code, _codeText(code), sqlite3_errmsg(db_.get())));
     }
   }
 }
@@ -212,7 +209,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
   busyDeadline_ = Clock::now() + limits_.wait;
 
   if (detailed && n >= 2) {
-    logDebug(_str(texts::kTransactionWith) + std::to_string(n) + _str(texts::kQueriesColon));
+    logDebug(texts::transactionWith(n));
   }
 
   // Restores enforcement on every exit once it was switched off, and rolls an
@@ -262,8 +259,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
     std::string const& sql = std::get<0>(list[i]);
     if (detailed) {
       if (n >= 2) {
-        logDebug(_str(texts::kSubqueryLog) + std::to_string(i) + "/" + std::to_string(n) +
-                 "): " + sql);
+        logDebug(texts::subqueryLog(i, n, sql));
       } else {
         logDebug(_str(texts::kQueryLog) + sql);
       }
@@ -273,11 +269,9 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
     if (!_succeeded(code)) {
       int const extended = sqlite3_extended_errcode(db_.get());
       std::string const message = sqlite3_errmsg(db_.get());
-      std::string const text = _str(texts::kSubqueryFailed) + std::to_string(i) +
-                               _str(texts::kZeroBasedFailed) + std::to_string(code) + " (" +
-                               _codeText(code) + ")" + ": '" + message + "': " + sql;
+      std::string const text = texts::subqueryFailed(i, code, _codeText(code), message, sql);
       if (n >= 2) {
-        logError(text + _str(texts::kRollbackSuffix));
+        logError(texts::rollingBack(text));
         rollback();
         guard.transactionOpen = false;
       } else {
@@ -291,11 +285,9 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
       std::string_view const past = _pastForm(_firstWord(sql));
       if (!past.empty()) {
         int const changed = sqlite3_changes(db_.get());
-        logDebug(_str(past) + " " + std::to_string(changed) +
-                 _str(changed == 1 ? texts::kOneRow : texts::kRows));
+        logDebug(texts::rowsChanged(past, changed));
       }
-      if (n >= 2)
-        logDebug(_str(texts::kSubqueryDone) + _elapsedMs(subStart) + _str(texts::kMilliseconds));
+      if (n >= 2) logDebug(texts::subqueryDone(_elapsedMs(subStart)));
     }
     if (i + 1 == n) finalRecord = std::move(current);
   }
@@ -305,8 +297,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
     if (!_succeeded(code)) {
       int const extended = sqlite3_extended_errcode(db_.get());
       std::string const message = sqlite3_errmsg(db_.get());
-      logError(_str(texts::kCommitFailed) + std::to_string(code) + " (" + message + ")" + ": '" +
-               _codeText(code) + "'" + _str(texts::kRollbackSuffix));
+      logError(texts::commitFailed(code, message, _codeText(code)));
       rollback(true);
       guard.transactionOpen = false;
       handleError(code, extended, message, finalRecord.errorDescription,
@@ -315,7 +306,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
     }
     guard.transactionOpen = false;
   }
-  logDebug(_str(texts::kCommitDone) + _elapsedMs(start) + _str(texts::kMilliseconds));
+  logDebug(texts::commitDone(_elapsedMs(start)));
 
   if (guard.foreignKeysOff) {
     guard.foreignKeysOff = false;
@@ -330,7 +321,7 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
   PreparedStatement statement(db, std::get<0>(query));
   if (statement.getErrorCode() != SQLITE_OK) {
     result.errorDescription =
-        _str(texts::kStepPrepare) + _codeText(statement.getErrorCode()) + "; " + sqlite3_errmsg(db);
+        texts::stepPrepareFailed(_codeText(statement.getErrorCode()), sqlite3_errmsg(db));
     return statement.getErrorCode();
   }
   sqlite3_stmt* const stmt = statement();
@@ -342,25 +333,21 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
     int const size = static_cast<int>(bytes.size());
     int code;
     if (kind == QueryParameterDataType::text) {
-      logDebug(_str(texts::kBindText) + std::to_string(number) + ": " +
-               std::string(bytes.begin(), bytes.end()));
+      logDebug(texts::bindText(number, std::string_view(bytes.data(), bytes.size())));
       code = sqlite3_bind_text(stmt, number, data, size, SQLITE_STATIC);
     } else if (kind == QueryParameterDataType::blob) {
-      logDebug(_str(texts::kBindBlob) + std::to_string(number) + _str(texts::kBindWith) +
-               std::to_string(bytes.size()) + _str(texts::kBindBytes));
+      logDebug(texts::bindBlob(number, bytes.size()));
       code = sqlite3_bind_blob(stmt, number, data, size, SQLITE_STATIC);
     } else if (kind == QueryParameterDataType::real && bytes.size() == sizeof(double)) {
       double value = 0.0;
       std::memcpy(&value, bytes.data(), sizeof value);
-      logDebug(_str(texts::kBindReal) + std::to_string(number) + ": " +
-               independent::generalText(value, 17));
+      logDebug(texts::bindReal(number, independent::generalText(value, 17)));
       code = sqlite3_bind_double(stmt, number, value);
     } else {
       throw TessivException(StatusCodes::INVALID_ARGUMENT, _str(texts::kBufferTypeNotImplemented));
     }
     if (code != SQLITE_OK) {
-      result.errorDescription =
-          _str(texts::kStepBind) + _codeText(code) + "; " + sqlite3_errmsg(db);
+      result.errorDescription = texts::stepBindFailed(_codeText(code), sqlite3_errmsg(db));
       return code;
     }
   }
@@ -372,8 +359,7 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
     case SQLITE_ROW:
       break;
     case SQLITE_ERROR:
-      result.errorDescription =
-          _str(texts::kStepError) + _codeText(SQLITE_ERROR) + "; " + sqlite3_errmsg(db);
+      result.errorDescription = texts::stepError(_codeText(SQLITE_ERROR), sqlite3_errmsg(db));
       return code;
     case SQLITE_BUSY:
       result.errorDescription = _str(texts::kStepBusy) + _codeText(SQLITE_BUSY);
@@ -382,8 +368,7 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
       result.errorDescription = _str(texts::kStepMisuse) + _codeText(SQLITE_MISUSE);
       return code;
     default:
-      result.errorDescription =
-          _str(texts::kStepOther) + _codeText(code) + "; " + sqlite3_errmsg(db);
+      result.errorDescription = texts::stepOtherFailed(_codeText(code), sqlite3_errmsg(db));
       return code;
   }
 
@@ -432,12 +417,7 @@ void Sqlite3Database::handleError(int code, std::string& errorText, std::string 
 
 void Sqlite3Database::handleError(int code, int extended, std::string const& message,
                                   std::string& errorText, std::string const& context) {
-  std::string const suffix = extended == code
-                                 ? std::string()
-                                 : _str(texts::kExtendedCode) + std::to_string(extended) + ")";
-  std::string const text = _str(texts::kErrorDuring) + context + _str(texts::kSqliteErrorCode) +
-                           std::to_string(code) + suffix + " (" + _codeText(code) + ")" + ": '" +
-                           message + "'";
+  std::string const text = texts::errorDuring(context, code, extended, _codeText(code), message);
   switch (code & 0xFF) {
     case SQLITE_BUSY:
       throw TessivException(StatusCodes::DATABASE_BUSY, _str(texts::kDatabasePrefix) + text);

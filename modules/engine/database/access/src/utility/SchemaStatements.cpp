@@ -40,7 +40,7 @@ std::string _withTable(std::string_view statement, std::string_view defaultName,
 
 int _printRow(void*, int columnCount, char** values, char** names) {
   for (int i = 0; i < columnCount; ++i) {
-    std::printf(texts::kCreateRowCell, names[i], values[i] != nullptr ? values[i] : "NULL");
+    std::printf(texts::kCreateRowCell.data(), names[i], values[i] != nullptr ? values[i] : "NULL");
   }
   std::printf("\n");
   return 0;
@@ -182,13 +182,13 @@ int sqliteCreate(std::string const& path, bool quiet) {
   // An empty name would give a private temporary database: nothing is made.
   int const openCode = path.empty() ? SQLITE_CANTOPEN : sqlite3_open(path.c_str(), &db);
   if (openCode != SQLITE_OK) {
-    std::fprintf(stderr, texts::kCreateCannotOpen,
+    std::fprintf(stderr, texts::kCreateCannotOpen.data(),
                  db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(openCode));
     sqlite3_close(db);
     std::fflush(stderr);
     return kSqliteCreateCannotOpen;
   }
-  if (!quiet) std::printf("%s", texts::kCreateOpened);
+  if (!quiet) std::printf("%s", texts::kCreateOpened.data());
 
   // Persistent in the file; the engine's connections expect WAL.
   sqlite3_exec(db, std::string(texts::kJournalModeWal).c_str(), nullptr, nullptr, nullptr);
@@ -197,12 +197,12 @@ int sqliteCreate(std::string const& path, bool quiet) {
   auto const run = [&](std::string const& sql, int id) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql.c_str(), &_printRow, nullptr, &message) != SQLITE_OK) {
-      std::fprintf(stderr, texts::kCreateSqlError,
+      std::fprintf(stderr, texts::kCreateSqlError.data(),
                    message != nullptr ? message : sqlite3_errmsg(db));
       sqlite3_free(message);
       return false;
     }
-    if (!quiet && id >= 0) std::printf(texts::kCreateStatementDone, id);
+    if (!quiet && id >= 0) std::printf(texts::kCreateStatementDone.data(), id);
     return true;
   };
 
