@@ -1,8 +1,11 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
-// Every text libqor-independent must say exactly, one block per concern.
+// Every text libqor-independent must say exactly, one block per concern. A
+// text that ends in a value is written up to that value; a text with a value
+// inside it is a function that returns the whole text.
 namespace qor::independent::texts {
 
 // File lists.
@@ -11,8 +14,9 @@ inline constexpr std::string_view kFileSystemErrorPrefix = "BoostFileSystemError
 // Option scanner; each message is one line on standard error.
 inline constexpr std::string_view kInvalidOption = "Invalid option: ";
 inline constexpr std::string_view kUnrecognizedOption = "Unrecognized option: ";
-inline constexpr std::string_view kOptionRequiresArgument = "Option requires an argument. (-";
-inline constexpr std::string_view kOptionRequiresArgumentEnd = ")";
+inline std::string optionRequiresArgument(char option) {
+  return "Option requires an argument. (-" + std::string(1, option) + ")";
+}
 
 // File URIs.
 inline constexpr std::string_view kSchemeSeparator = "://";
@@ -25,13 +29,13 @@ inline constexpr std::string_view kInvalidEncoding = "_hexToByte: invalid encodi
 inline constexpr std::string_view kNulInUri = "fileUriToPath: URI encodes a NUL byte: ";
 
 // Windows-only encodings.
-inline constexpr const char* kUtf8ToCurrentEncoding =
+inline constexpr std::string_view kUtf8ToCurrentEncoding =
     "utf8ToCurrentEncoding() not supported for the current OS";
-inline constexpr const char* kCurrentEncodingToUtf8 =
+inline constexpr std::string_view kCurrentEncodingToUtf8 =
     "currentEncodingToUtf8() not supported for the current OS";
-inline constexpr const char* kUtf8ToUtf16Wstring =
+inline constexpr std::string_view kUtf8ToUtf16Wstring =
     "utf8ToUtf16Wstring() not supported for the current OS";
-inline constexpr const char* kUtf16WstringToUtf8 =
+inline constexpr std::string_view kUtf16WstringToUtf8 =
     "utf16WstringToUtf8() not supported for the current OS";
 
 }  // namespace qor::independent::texts

@@ -19,8 +19,8 @@ constexpr int kEndOfOptions = -1;
 constexpr int kOptionError = '?';
 
 // One message line on standard error, flushed.
-void _report(std::string_view prefix, std::string_view detail, std::string_view suffix = {}) {
-  std::cerr << prefix << detail << suffix << std::endl;
+void _report(std::string_view prefix, std::string_view detail = {}) {
+  std::cerr << prefix << detail << std::endl;
 }
 
 bool _isOptionWord(const char* word) {
@@ -54,8 +54,7 @@ int getOption(int argc, char* const argv[], const char* optionString) {
   }
   if (gOptionIndex >= argc) {
     if (gErrorFlag != 0) {
-      _report(texts::kOptionRequiresArgument, std::string_view(&letter, 1),
-              texts::kOptionRequiresArgumentEnd);
+      _report(texts::optionRequiresArgument(letter));
     }
     gOffendingOption = option;
     return kOptionError;

@@ -7,19 +7,19 @@
 namespace qor::independent::windowsencodings {
 
 std::string utf8ToCurrentEncoding(const std::string&) {
-  throw std::runtime_error(texts::kUtf8ToCurrentEncoding);
+  throw std::runtime_error(std::string(texts::kUtf8ToCurrentEncoding));
 }
 
 std::string currentEncodingToUtf8(const std::string&) {
-  throw std::runtime_error(texts::kCurrentEncodingToUtf8);
+  throw std::runtime_error(std::string(texts::kCurrentEncodingToUtf8));
 }
 
 std::wstring utf8ToUtf16Wstring(const std::string&) {
-  throw std::runtime_error(texts::kUtf8ToUtf16Wstring);
+  throw std::runtime_error(std::string(texts::kUtf8ToUtf16Wstring));
 }
 
 std::string utf16WstringToUtf8(const std::wstring&) {
-  throw std::runtime_error(texts::kUtf16WstringToUtf8);
+  throw std::runtime_error(std::string(texts::kUtf16WstringToUtf8));
 }
 
 }  // namespace qor::independent::windowsencodings

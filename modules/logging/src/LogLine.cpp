@@ -32,10 +32,11 @@ std::string formatLogLine(std::string_view text, std::uint32_t indent, LogMsgTyp
 
   std::tm local{};
   if (localtime_r(&calendarTime, &local) == nullptr) {
-    throw std::runtime_error(texts::kLocalTimeFailed);
+    throw std::runtime_error(std::string(texts::kLocalTimeFailed));
   }
   char stamp[64];
-  const std::size_t stampLength = std::strftime(stamp, sizeof stamp, texts::kTimeFormat, &local);
+  const std::size_t stampLength =
+      std::strftime(stamp, sizeof stamp, texts::kTimeFormat.data(), &local);
 
   const char milliDigits[] = {':', static_cast<char>('0' + millis / 100),
                               static_cast<char>('0' + millis / 10 % 10),

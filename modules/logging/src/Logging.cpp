@@ -54,7 +54,7 @@ std::uint32_t _chooseAppendStartIndex(const std::string& baseName, std::uint32_t
         return index;
       }
     }
-    throw std::runtime_error(texts::kNoLogFileLeft);
+    throw std::runtime_error(std::string(texts::kNoLogFileLeft));
   }
   fs::file_time_type previousWriteTime;
   for (std::uint32_t index = 0; index < fileCount; ++index) {

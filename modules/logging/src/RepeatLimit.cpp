@@ -25,9 +25,7 @@ bool RepeatLimit::admit(std::uint64_t& heldBack, Clock::time_point now) {
   return true;
 }
 
-std::string heldBackLine(std::uint64_t count) {
-  return std::to_string(count) + std::string(texts::kHeldBack);
-}
+std::string heldBackLine(std::uint64_t count) { return texts::heldBack(count); }
 
 bool log(RepeatLimit& limit, const std::string& text, const std::string& key, std::uint32_t indent,
          LogMsgType type) {

@@ -18,7 +18,7 @@ std::vector<int> _makeShape(int batchSize, int channels, int height, int width,
     case TensorLayout::NHWC:
       return {batchSize, height, width, channels};
     default:
-      throw std::runtime_error(texts::kUnsupportedTensorLayout);
+      throw std::runtime_error(std::string(texts::kUnsupportedTensorLayout));
   }
 }
 
@@ -30,7 +30,7 @@ int _dimension(const ImageShape& shape, int nchwIndex, int nhwcIndex) {
     case TensorLayout::NHWC:
       return shape.at(nhwcIndex);
     default:
-      throw std::runtime_error(texts::kUnsupportedTensorLayout);
+      throw std::runtime_error(std::string(texts::kUnsupportedTensorLayout));
   }
 }
 
@@ -43,7 +43,7 @@ ImageShape::ImageShape(const int& batchSize, const int& channels, const int& hei
 ImageShape::ImageShape(const Shape& shape, const TensorLayout& layout)
     : Shape(shape), layout_(layout) {
   if (size() != 4) {
-    throw std::runtime_error(texts::kImageShapeNotFourTuple);
+    throw std::runtime_error(std::string(texts::kImageShapeNotFourTuple));
   }
 }
 

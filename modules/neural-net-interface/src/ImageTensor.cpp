@@ -20,17 +20,17 @@ ImageTensor::ImageTensor(const cv::Mat& image) : ImageTensor(std::vector<cv::Mat
 
 ImageTensor::ImageTensor(const std::vector<cv::Mat>& images) {
   if (images.empty()) {
-    throw std::runtime_error(texts::kNoImages);
+    throw std::runtime_error(std::string(texts::kNoImages));
   }
   for (std::size_t i = 1; i < images.size(); ++i) {
     if (images[i].type() != images[i - 1].type()) {
-      throw std::runtime_error(texts::kImageTypesDiffer);
+      throw std::runtime_error(std::string(texts::kImageTypesDiffer));
     }
     const ImageShape current = cvMatImageToImageShape(images[i]);
     const ImageShape previous = cvMatImageToImageShape(images[i - 1]);
     if (static_cast<const std::vector<int>&>(current) !=
         static_cast<const std::vector<int>&>(previous)) {
-      throw std::runtime_error(texts::kImageShapesDiffer);
+      throw std::runtime_error(std::string(texts::kImageShapesDiffer));
     }
   }
   type_ = cvTypeToUnderlyingDataType(images.front().type());
@@ -59,7 +59,7 @@ ImageTensor::~ImageTensor() = default;
 std::shared_ptr<ImageShape> ImageTensor::shape() const {
   auto imageShape = std::dynamic_pointer_cast<ImageShape>(shape_);
   if (!imageShape) {
-    throw std::runtime_error(texts::kMissingLayout);
+    throw std::runtime_error(std::string(texts::kMissingLayout));
   }
   return imageShape;
 }
@@ -71,10 +71,10 @@ namespace {
 cv::Mat _toMat(const Tensor& slice, int rows, int cols, int cvType) {
   cv::Mat mat(rows, cols, cvType);
   if (!mat.isContinuous()) {
-    throw std::runtime_error(texts::kMatNotContinuous);
+    throw std::runtime_error(std::string(texts::kMatNotContinuous));
   }
   if (slice.sizeInBytes() != mat.total() * mat.elemSize()) {
-    throw std::runtime_error(texts::kMatByteMismatch);
+    throw std::runtime_error(std::string(texts::kMatByteMismatch));
   }
   std::memcpy(mat.data, slice.data(), slice.sizeInBytes());
   return mat;
@@ -115,7 +115,7 @@ std::vector<std::vector<cv::Mat>> ImageTensor::toCvMat() const {
       return result;
     }
     default:
-      throw std::runtime_error(texts::kCannotConvertToImages);
+      throw std::runtime_error(std::string(texts::kCannotConvertToImages));
   }
 }
 

@@ -16,16 +16,16 @@ std::shared_ptr<NeuralNet> createNeuralNet(InferenceEngine engine,
   switch (engine) {
     case InferenceEngine::CORE_ML:
       if (!definitionFilePath.empty()) {
-        throw std::invalid_argument(texts::kDefinitionPathNotEmpty);
+        throw std::invalid_argument(std::string(texts::kDefinitionPathNotEmpty));
       }
       return std::make_shared<implementation_wrapper::CoreMLNeuralNetWrapper>(
           modelFilePath, device, threadConfiguration, name);
     case InferenceEngine::ONNX_RUNTIME:
-      throw std::runtime_error(texts::kOnnxRuntimeNotAvailable);
+      throw std::runtime_error(std::string(texts::kOnnxRuntimeNotAvailable));
     case InferenceEngine::INTEL:
-      throw std::runtime_error(texts::kIntelNotAvailable);
+      throw std::runtime_error(std::string(texts::kIntelNotAvailable));
   }
-  throw std::runtime_error(texts::kEngineNotImplemented);
+  throw std::runtime_error(std::string(texts::kEngineNotImplemented));
 }
 
 bool isAvailableInferenceEngine(InferenceEngine engine) {
@@ -36,7 +36,7 @@ bool isAvailableInferenceEngine(InferenceEngine engine) {
     case InferenceEngine::ONNX_RUNTIME:
       return false;
   }
-  throw std::runtime_error(texts::kIsAvailableNotImplemented);
+  throw std::runtime_error(std::string(texts::kIsAvailableNotImplemented));
 }
 
 void terminate() {}

@@ -17,7 +17,7 @@ std::int32_t Shape::total() const {
   std::int64_t product = 1;
   for (const int dim : *this) {
     if (dim <= 0) {
-      throw std::runtime_error(texts::kDynamicShape);
+      throw std::runtime_error(std::string(texts::kDynamicShape));
     }
     product *= dim;
   }

@@ -73,13 +73,12 @@ void Tensor::initialize() {
   const auto typeValue = static_cast<std::int32_t>(type_);
   if (typeValue < static_cast<std::int32_t>(UnderlyingDataType::FLOAT32) ||
       typeValue > static_cast<std::int32_t>(UnderlyingDataType::UINT64)) {
-    throw std::runtime_error(texts::kUnsupportedUnderlyingDataType);
+    throw std::runtime_error(std::string(texts::kUnsupportedUnderlyingDataType));
   }
   elementSize_ = elementSizeOf(type_);
   const std::int32_t count = shape_->total();
   if (count <= 0) {
-    throw std::runtime_error(texts::kUnableToInitializeTensor + std::to_string(count) +
-                             texts::kUnableToInitializeTensorEnd);
+    throw std::runtime_error(texts::unableToInitializeTensor(count));
   }
   data_.resize(static_cast<std::size_t>(count) * elementSize_, 0);
 }
@@ -87,15 +86,14 @@ void Tensor::initialize() {
 std::size_t Tensor::sizeInBytes() const {
   const std::int32_t count = shape_->total();
   if (count < 0) {
-    throw std::runtime_error(texts::kUnableToInitializeTensor + std::to_string(count) +
-                             texts::kUnableToInitializeTensorEnd);
+    throw std::runtime_error(texts::unableToInitializeTensor(count));
   }
   return static_cast<std::size_t>(count) * elementSize_;
 }
 
 std::vector<float> Tensor::flattenAsFloat() const {
   if (type_ != UnderlyingDataType::FLOAT32) {
-    throw std::runtime_error(texts::kUnderlyingTypeMustBeFloat);
+    throw std::runtime_error(std::string(texts::kUnderlyingTypeMustBeFloat));
   }
   const std::int32_t count = shape_->total();
   if (count < 1) {
@@ -108,11 +106,11 @@ std::vector<float> Tensor::flattenAsFloat() const {
 
 std::shared_ptr<Tensor> Tensor::slice(const std::vector<std::size_t>& indices) const {
   if (indices.empty()) {
-    throw std::runtime_error(texts::kNoSliceIndex);
+    throw std::runtime_error(std::string(texts::kNoSliceIndex));
   }
   const Shape& dims = *shape_;
   if (indices.size() + 1 > dims.size()) {
-    throw std::runtime_error(texts::kTooManySliceIndices);
+    throw std::runtime_error(std::string(texts::kTooManySliceIndices));
   }
   Shape newDims(dims.begin(), dims.end());
   std::int64_t offset = 0;
@@ -121,7 +119,7 @@ std::shared_ptr<Tensor> Tensor::slice(const std::vector<std::size_t>& indices) c
     // refused rather than read outside the buffer.
     const auto index = static_cast<std::int32_t>(indices[j]);
     if (index < 0 || index >= dims[j]) {
-      throw std::runtime_error(texts::kSliceIndexOutOfBounds);
+      throw std::runtime_error(std::string(texts::kSliceIndexOutOfBounds));
     }
     newDims[j] = 1;
     const std::int64_t stride = newDims.total();
@@ -160,7 +158,7 @@ std::shared_ptr<Tensor> Tensor::convertToFloat() const {
       _convert<std::uint64_t>(source, target, count);
       break;
     default:
-      throw std::runtime_error(texts::kUnsupportedUnderlyingDataType);
+      throw std::runtime_error(std::string(texts::kUnsupportedUnderlyingDataType));
   }
   return result;
 }

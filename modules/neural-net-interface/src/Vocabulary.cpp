@@ -21,7 +21,7 @@ const std::map<InferenceEngine, std::string> inferenceEngineValues = {
 std::string inferenceEngineToString(InferenceEngine engine) {
   const auto found = inferenceEngineValues.find(engine);
   if (found == inferenceEngineValues.end()) {
-    throw std::invalid_argument(texts::kUnknownInferenceEngine);
+    throw std::invalid_argument(std::string(texts::kUnknownInferenceEngine));
   }
   return found->second;
 }
@@ -32,7 +32,7 @@ InferenceEngine inferenceEngineFromString(const std::string& text) {
       return engine;
     }
   }
-  throw std::invalid_argument(texts::kUnknownInferenceEngineName + text);
+  throw std::invalid_argument(std::string(texts::kUnknownInferenceEngineName) + text);
 }
 
 std::string to_string(Device device) {
@@ -95,14 +95,14 @@ UnderlyingDataType cvTypeToUnderlyingDataType(const int& cvType) {
     case CV_64F:
       return UnderlyingDataType::FLOAT64;
     default:
-      throw std::runtime_error(texts::kUnsupportedOpenCvType + std::to_string(cvType));
+      throw std::runtime_error(std::string(texts::kUnsupportedOpenCvType) + std::to_string(cvType));
   }
 }
 
 int underlyingDataTypeToCvType(const UnderlyingDataType& type) {
   const auto* entry = _entryOf(type);
   if (entry == nullptr || entry->cvDepth < 0) {
-    throw std::runtime_error(texts::kUnsupportedUnderlyingDataType);
+    throw std::runtime_error(std::string(texts::kUnsupportedUnderlyingDataType));
   }
   return entry->cvDepth;
 }

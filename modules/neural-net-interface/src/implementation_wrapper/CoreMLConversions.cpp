@@ -59,7 +59,7 @@ UnderlyingDataType _tensorType(platform::MultiArrayDataType type) {
     case platform::MultiArrayDataType::Int32:
       return UnderlyingDataType::INT32;
     default:
-      throw std::runtime_error(texts::kUnsupportedDataType);
+      throw std::runtime_error(std::string(texts::kUnsupportedDataType));
   }
 }
 
@@ -109,7 +109,7 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> _convertOutputFeatures(
   for (const auto& name : outputNames) {
     const auto value = result.featureValueForName(name);
     if (!value) {
-      throw std::invalid_argument(texts::kOutputLayerNotFound + name);
+      throw std::invalid_argument(std::string(texts::kOutputLayerNotFound) + name);
     }
     switch (value->type()) {
       case platform::FeatureType::MultiArray: {
@@ -126,13 +126,12 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> _convertOutputFeatures(
         break;
       }
       case platform::FeatureType::String:
-        throw std::runtime_error(texts::kStringOutputNotImplemented);
+        throw std::runtime_error(std::string(texts::kStringOutputNotImplemented));
       case platform::FeatureType::Dictionary:
-        throw std::runtime_error(texts::kDictionaryOutputNotImplemented);
+        throw std::runtime_error(std::string(texts::kDictionaryOutputNotImplemented));
       default:
-        std::fprintf(stderr, texts::kFeatureTypeNotSupportedFormat,
-                     static_cast<long>(value->type()));
-        std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s\n",
+                     texts::featureTypeNotSupported(static_cast<long>(value->type())).c_str());
         break;
     }
   }

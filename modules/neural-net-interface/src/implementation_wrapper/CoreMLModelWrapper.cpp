@@ -23,16 +23,16 @@ CoreMLModelWrapper::CoreMLModelWrapper(const std::string& compiledPath, const De
       configuration.computeUnits = platform::ComputeUnits::CPUOnly;
       break;
     default:
-      throw std::runtime_error(texts::kDeviceNotSupported + to_string(device) +
-                               texts::kDeviceNotSupportedEnd);
+      throw std::runtime_error(texts::deviceNotSupported(to_string(device)));
   }
   std::optional<platform::Error> error;
   model_ = platform::Model::modelWithContentsOfURL(compiledPath, configuration, error);
   if (!model_) {
     if (!error) {
-      throw std::runtime_error(texts::kUnableToCreateModel);
+      throw std::runtime_error(std::string(texts::kUnableToCreateModel));
     }
-    throw std::runtime_error(texts::kUnableToCreateModelWithReason + error->localizedDescription);
+    throw std::runtime_error(std::string(texts::kUnableToCreateModelWithReason) +
+                             error->localizedDescription);
   }
 }
 

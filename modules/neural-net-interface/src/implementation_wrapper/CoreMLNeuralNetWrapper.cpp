@@ -38,7 +38,7 @@ platform::MultiArrayDataType _multiArrayType(UnderlyingDataType type) {
     case UnderlyingDataType::INT32:
       return platform::MultiArrayDataType::Int32;
     default:
-      throw std::runtime_error(texts::kUnsupportedDataType);
+      throw std::runtime_error(std::string(texts::kUnsupportedDataType));
   }
 }
 
@@ -69,7 +69,7 @@ std::shared_ptr<platform::FeatureValue> _featureValue(Tensor& tensor) {
   auto array =
       platform::MultiArray::initWithDataPointer(tensor.data(), shape, type, strides, error);
   if (!array) {
-    throw std::runtime_error(texts::kUnableToCreateMultiArray + _description(error));
+    throw std::runtime_error(std::string(texts::kUnableToCreateMultiArray) + _description(error));
   }
   return platform::FeatureValue::featureValueWithMultiArray(std::move(array));
 }
@@ -82,11 +82,11 @@ CoreMLNeuralNetWrapper::CoreMLNeuralNetWrapper(const std::string& modelPath, con
     : NeuralNet(name) {
   // Without an instance every call would wait for one forever.
   if (threadConfiguration.numStreams == 0) {
-    throw std::invalid_argument(texts::kNoStreams);
+    throw std::invalid_argument(std::string(texts::kNoStreams));
   }
   try {
     if (!std::filesystem::exists(modelPath)) {
-      throw std::invalid_argument(texts::kModelFileNotFound + modelPath);
+      throw std::invalid_argument(std::string(texts::kModelFileNotFound) + modelPath);
     }
     const auto entryLock = _lockCacheEntry(modelPath);
     std::string compiledPath = _compileModel(modelPath, false);
@@ -100,7 +100,7 @@ CoreMLNeuralNetWrapper::CoreMLNeuralNetWrapper(const std::string& modelPath, con
   } catch (const std::invalid_argument&) {
     throw;
   } catch (const std::exception& e) {
-    throw std::runtime_error(texts::kWrapperPrefix + std::string(e.what()));
+    throw std::runtime_error(std::string(texts::kWrapperPrefix) + std::string(e.what()));
   }
 }
 
@@ -128,7 +128,7 @@ InferenceEngine CoreMLNeuralNetWrapper::getInferenceEngine() const {
 
 std::vector<std::string> CoreMLNeuralNetWrapper::getLayerNames(
     const bool& /*includeInternal*/) const {
-  throw std::runtime_error(texts::kGetLayerNamesNotImplemented);
+  throw std::runtime_error(std::string(texts::kGetLayerNamesNotImplemented));
 }
 
 std::vector<std::string> CoreMLNeuralNetWrapper::getInputNames() const {
@@ -155,10 +155,11 @@ std::shared_ptr<Shape> CoreMLNeuralNetWrapper::getInputShape() const {
   CoreMLUsedModel used(models_.waitAndPop(), models_);
   const auto& inputs = used.model()->model()->modelDescription().inputDescriptionsByName;
   if (inputs.size() != 1) {
-    throw std::runtime_error(texts::kInputShapeBadInputCount + std::to_string(inputs.size()));
+    throw std::runtime_error(std::string(texts::kInputShapeBadInputCount) +
+                             std::to_string(inputs.size()));
   }
   auto shape = _declaredShape(inputs.begin()->second);
-  if (!shape) throw std::invalid_argument(texts::kInputShapeUnknownFormat);
+  if (!shape) throw std::invalid_argument(std::string(texts::kInputShapeUnknownFormat));
   return shape;
 }
 
@@ -176,7 +177,7 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper:
     CoreMLUsedModel used(models_.waitAndPop(), models_);
     const auto& inputs = used.model()->model()->modelDescription().inputDescriptionsByName;
     if (inputs.size() != 1) {
-      throw std::invalid_argument(texts::kForwardBadInputCount);
+      throw std::invalid_argument(std::string(texts::kForwardBadInputCount));
     }
     inputName = inputs.begin()->first;
   }
@@ -190,14 +191,14 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper:
   CoreMLUsedModel used(models_.waitAndPop(), models_);
   platform::Model& model = *used.model()->model();
   if (model.modelDescription().inputDescriptionsByName.size() != inputs.size()) {
-    throw std::invalid_argument(texts::kForwardInputCountMismatch);
+    throw std::invalid_argument(std::string(texts::kForwardInputCountMismatch));
   }
 
   // Holds every tensor handed to the model until the prediction has ended.
   std::unordered_map<std::string, std::shared_ptr<Tensor>> prepared;
   for (const auto& [name, tensor] : inputs) {
     if (!tensor) {
-      throw std::invalid_argument(texts::kNullInputTensor + name);
+      throw std::invalid_argument(std::string(texts::kNullInputTensor) + name);
     }
     const bool isImage = dynamic_cast<const ImageTensor*>(tensor.get()) != nullptr;
     prepared[name] = isImage && tensor->type() != UnderlyingDataType::FLOAT32
@@ -211,11 +212,12 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper:
   std::optional<platform::Error> error;
   const auto provider = platform::DictionaryFeatureProvider::initWithDictionary(features, error);
   if (!provider) {
-    throw std::runtime_error(texts::kUnableToCreateFeatureProvider + _description(error));
+    throw std::runtime_error(std::string(texts::kUnableToCreateFeatureProvider) +
+                             _description(error));
   }
   const auto result = model.predictionFromFeatures(*provider, platform::PredictionOptions{}, error);
   if (!result) {
-    throw std::runtime_error(texts::kUnableToProcessInference + _description(error));
+    throw std::runtime_error(std::string(texts::kUnableToProcessInference) + _description(error));
   }
   return _convertOutputFeatures(*result, outputNames.empty() ? getOutputNames(used) : outputNames);
 }

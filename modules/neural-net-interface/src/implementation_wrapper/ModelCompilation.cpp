@@ -164,12 +164,12 @@ fs::path _userCacheDirectory() {
       found != nullptr && fs::path(found->pw_dir).is_absolute()) {
     return fs::path(found->pw_dir) / ".cache";
   }
-  throw std::runtime_error(std::string(texts::kUnableToCreateCacheFolder) +
-                           texts::kCacheFolderName + ": no home directory for the cache");
+  throw std::runtime_error(
+      texts::unableToCreateCacheFolder(texts::kCacheFolderName, texts::kNoHomeDirectory));
 }
 
 [[noreturn]] void _refuseFolder(const fs::path& folder, const std::string& reason) {
-  throw std::runtime_error(texts::kUnableToCreateCacheFolder + folder.string() + ": " + reason);
+  throw std::runtime_error(texts::unableToCreateCacheFolder(folder.string(), reason));
 }
 
 // Creates `folder` (and what is missing above it) with mode 0700; refuses a
@@ -225,7 +225,7 @@ std::unique_lock<std::mutex> _lockCacheEntry(const std::string& modelPath) {
 }
 
 std::string _compiledModelFolder() {
-  return (_userCacheDirectory() / texts::kCacheFolderName).string();
+  return (_userCacheDirectory() / std::string(texts::kCacheFolderName)).string();
 }
 
 std::string _compileModel(const std::string& modelPath, const bool& force) {
@@ -235,8 +235,7 @@ std::string _compileModel(const std::string& modelPath, const bool& force) {
   const std::string fileName = _lastElement(modelPath);
   if (fileName.empty() || fileName == "." || fileName == "..") {
     // Such a path would make the cache folder itself the entry.
-    throw std::runtime_error(std::string(texts::kUnableToCompileWithReason) +
-                             "the model path names no file: " + modelPath);
+    throw std::runtime_error(texts::modelPathNamesNoFile(modelPath));
   }
   const fs::path folder = _compiledModelFolder();
   _ensureCacheFolder(folder);
@@ -251,9 +250,10 @@ std::string _compileModel(const std::string& modelPath, const bool& force) {
   const std::string compiled = platform::Model::compileModelAtURL(modelPath, error);
   if (compiled.empty()) {
     if (!error) {
-      throw std::runtime_error(texts::kUnableToCompile);
+      throw std::runtime_error(std::string(texts::kUnableToCompile));
     }
-    throw std::runtime_error(texts::kUnableToCompileWithReason + error->localizedDescription);
+    throw std::runtime_error(std::string(texts::kUnableToCompileWithReason) +
+                             error->localizedDescription);
   }
   const fs::path bundle = compiled;
   // The entry's name must say which bytes were compiled: a file rewritten
@@ -261,9 +261,7 @@ std::string _compileModel(const std::string& modelPath, const bool& force) {
   if (digest.empty() || _contentDigest(modelPath) != digest) {
     std::error_code ignored;
     fs::remove_all(bundle, ignored);
-    throw std::runtime_error(texts::kUnableToCompileWithReason +
-                             std::string("the model file changed while it was compiled: ") +
-                             modelPath);
+    throw std::runtime_error(texts::modelChangedWhileCompiled(modelPath));
   }
   fs::path staging;
   try {
