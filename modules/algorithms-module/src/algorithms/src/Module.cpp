@@ -16,18 +16,18 @@ void Module::setPluginParameters(const PluginParameters& pluginParameters) {
   if (pluginParameters.find(name_) == pluginParameters.end()) {
     return;
   }
-  throw std::runtime_error(notImplementedText(texts::SIGNATURE_SET_PLUGIN_PARAMETERS));
+  // The signatures are whole literals: their data() ends in a NUL.
+  throw std::runtime_error(notImplementedText(texts::kSetPluginParametersSignature.data()));
 }
 
 void Module::setNeuralNetFactory(misc::NeuralNetFactory* /*neuralNetFactory*/) {
-  throw std::runtime_error(notImplementedText(texts::SIGNATURE_SET_NEURAL_NET_FACTORY));
+  throw std::runtime_error(notImplementedText(texts::kSetNeuralNetFactorySignature.data()));
 }
 
 void Module::loadResources() {}
 
 std::string Module::notImplementedText(const char* signature) const {
-  return std::string(texts::NOT_IMPLEMENTED_PREFIX) + name_ + texts::NOT_IMPLEMENTED_SEPARATOR +
-         signature;
+  return texts::notImplemented(name_, signature);
 }
 
 }  // namespace qor::algorithms

@@ -22,12 +22,13 @@ Tagger::~Tagger() = default;
 std::vector<LocalizedAnnotationResult> Tagger::annotate(
     const std::vector<fe::LocalizedDescriptorResult<float>>& /*descriptors*/,
     misc::ImageWrapper& /*imageWrapper*/) const {
-  throw std::runtime_error(notImplementedText(texts::SIGNATURE_ANNOTATE_FROM_DESCRIPTORS));
+  // The signatures are whole literals: their data() ends in a NUL.
+  throw std::runtime_error(notImplementedText(texts::kAnnotateFromDescriptorsSignature.data()));
 }
 
 std::vector<LocalizedIntermediateAnnotationResult> Tagger::annotateIntermediate(
     misc::ImageWrapper& /*imageWrapper*/) const {
-  throw std::runtime_error(notImplementedText(texts::SIGNATURE_ANNOTATE_INTERMEDIATE));
+  throw std::runtime_error(notImplementedText(texts::kAnnotateIntermediateSignature.data()));
 }
 
 }  // namespace tagging
@@ -42,7 +43,7 @@ FeatureExtractor::~FeatureExtractor() = default;
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractor::continueIntermediate(
     const std::vector<tagging::LocalizedIntermediateResult>& /*intermediateResults*/) const {
-  throw std::runtime_error(notImplementedText(texts::SIGNATURE_CONTINUE_INTERMEDIATE));
+  throw std::runtime_error(notImplementedText(texts::kContinueIntermediateSignature.data()));
 }
 
 std::vector<LocalizedDescriptorResult<float>> descriptorsOfLength(

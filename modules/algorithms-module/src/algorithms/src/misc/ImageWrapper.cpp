@@ -28,12 +28,12 @@ bool _hasSize(cv::Mat const& image, unsigned width, unsigned height) {
 ImageWrapper::ImageWrapper(cv::Mat const& image)
     : image_(image), colorSpace_(ColorSpace::BGR), nextGlobalIndex_(10001) {
   if (image.empty()) {
-    throw std::runtime_error(texts::kInputImageEmpty);
+    throw std::runtime_error(std::string(texts::kInputImageEmpty));
   }
   if (image.type() == CV_8UC1) {
     colorSpace_ = ColorSpace::GRAY;
   } else if (image.type() != CV_8UC3) {
-    throw std::runtime_error(texts::kUnsupportedImageType);
+    throw std::runtime_error(std::string(texts::kUnsupportedImageType));
   }
 }
 
@@ -42,13 +42,13 @@ ImageWrapper::~ImageWrapper() = default;
 void ImageWrapper::convertColorSpace(cv::Mat const& src, cv::Mat& dst, ColorSpace from,
                                      ColorSpace to) const {
   if (to == ColorSpace::NONE) {
-    throw std::runtime_error(texts::kDestinationSpaceNone);
+    throw std::runtime_error(std::string(texts::kDestinationSpaceNone));
   }
   if (to == from) {
-    throw std::runtime_error(texts::kSpacesNotDifferent);
+    throw std::runtime_error(std::string(texts::kSpacesNotDifferent));
   }
   if (from == ColorSpace::NONE) {
-    throw std::runtime_error(texts::kSourceSpaceNone);
+    throw std::runtime_error(std::string(texts::kSourceSpaceNone));
   }
   int code = -1;
   switch (from) {
@@ -66,10 +66,10 @@ void ImageWrapper::convertColorSpace(cv::Mat const& src, cv::Mat& dst, ColorSpac
       code = (to == ColorSpace::BGR || to == ColorSpace::RGB) ? cv::COLOR_GRAY2BGR : -1;
       break;
     default:
-      throw std::runtime_error(texts::kUnsupportedSource);
+      throw std::runtime_error(std::string(texts::kUnsupportedSource));
   }
   if (code < 0) {
-    throw std::runtime_error(texts::kUnsupportedDest);
+    throw std::runtime_error(std::string(texts::kUnsupportedDest));
   }
   cv::cvtColor(src, dst, code);
 }
@@ -80,7 +80,7 @@ void ImageWrapper::resizeAndConvert(cv::Mat const& src, unsigned width, unsigned
   cv::Mat out;
   misc::resize(src, out, cv::Size(static_cast<int>(width), static_cast<int>(height)), method);
   if (out.empty()) {
-    throw std::runtime_error(texts::kCouldNotResize);
+    throw std::runtime_error(std::string(texts::kCouldNotResize));
   }
   bool const upscaled = src.cols < out.cols || src.rows < out.rows;
   resizedImages_.push_back({out, method, sourceKind, srcSpace, upscaled});
@@ -88,7 +88,7 @@ void ImageWrapper::resizeAndConvert(cv::Mat const& src, unsigned width, unsigned
     cv::Mat converted;
     convertColorSpace(out, converted, srcSpace, dstSpace);
     if (converted.empty()) {
-      throw std::runtime_error(texts::kCouldNotConvert);
+      throw std::runtime_error(std::string(texts::kCouldNotConvert));
     }
     resizedImages_.push_back({converted, method, sourceKind, dstSpace, upscaled});
   }
@@ -126,7 +126,7 @@ bool ImageWrapper::isResizeMethodCompatible(ResizeMethod const& stored,
 cv::Mat ImageWrapper::getOriginal(unsigned minSide) const {
   if (static_cast<unsigned>(image_.cols) < minSide ||
       static_cast<unsigned>(image_.rows) < minSide) {
-    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
+    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, std::string(texts::kImageTooSmall));
   }
   return image_;
 }
@@ -144,7 +144,7 @@ cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod met
                                ResizeSource source, ColorSpace colorSpace, bool allowUpscale) {
   if (!allowUpscale &&
       (static_cast<unsigned>(image_.cols) < width || static_cast<unsigned>(image_.rows) < height)) {
-    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, texts::kImageTooSmall);
+    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, std::string(texts::kImageTooSmall));
   }
 
   if (source == ResizeSource::FULL_IMAGE) {
@@ -159,7 +159,7 @@ cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod met
     resizeAndConvert(image_, width, height, method, ResizeSource::FULL_IMAGE, colorSpace_,
                      colorSpace);
     if (resizedImages_.empty()) {
-      throw std::runtime_error(texts::kCouldNotResizeConvert);
+      throw std::runtime_error(std::string(texts::kCouldNotResizeConvert));
     }
     return resizedImages_.back().image;
   }
@@ -199,7 +199,7 @@ cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod met
                      colorSpace);
   }
   if (resizedImages_.empty()) {
-    throw std::runtime_error(texts::kNoSuitableImage);
+    throw std::runtime_error(std::string(texts::kNoSuitableImage));
   }
   return resizedImages_.back().image;
 }
@@ -218,9 +218,8 @@ cv::Mat ImageWrapper::getImageByMaxDimension(unsigned maxDimension, ResizeMethod
     width = static_cast<unsigned>(cols / (rows / n));
   }
   if (width == 0 || height == 0) {
-    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN, std::string(texts::kImageTooSmallPrefix) +
-                                                              std::to_string(image_.cols) + " x " +
-                                                              std::to_string(image_.rows) + ").");
+    throw AlgorithmsException(IMAGE_TOO_SMALL_FOR_PLUGIN,
+                              texts::imageTooSmall(image_.cols, image_.rows));
   }
   return getImage(width, height, method, source, colorSpace, allowUpscale);
 }

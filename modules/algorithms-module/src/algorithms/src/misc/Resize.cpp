@@ -22,10 +22,8 @@ double _coverScale(cv::Mat const& src, cv::Size_<int> const& target) {
   if (_nearest(scale * src.rows) < target.height) {
     scale = static_cast<double>(target.height) / src.rows;
     if (_nearest(scale * src.cols) < target.width) {
-      throw std::runtime_error(std::string(texts::kUnableToResizePrefix) +
-                               std::to_string(src.cols) + "x" + std::to_string(src.rows) +
-                               ") to (" + std::to_string(target.width) + "x" +
-                               std::to_string(target.height) + ")!");
+      throw std::runtime_error(
+          texts::unableToResize(src.cols, src.rows, target.width, target.height));
     }
   }
   return scale;
@@ -83,18 +81,18 @@ void resize(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, ResizeMetho
       dst = ip::pillowResize(src, target, ip::PillowFilter::BICUBIC);
       return;
   }
-  throw std::runtime_error(texts::kMethodNotImplemented);
+  throw std::runtime_error(std::string(texts::kMethodNotImplemented));
 }
 
 void resizeHQ(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, double fx, double fy) {
   if (target.width == 0 && target.height == 0) {
     if (!(fx > 0) || !(fy > 0)) {
-      throw std::runtime_error(texts::kScaleFactorNotPositive);
+      throw std::runtime_error(std::string(texts::kScaleFactorNotPositive));
     }
     target = cv::Size(_nearest(src.cols * fx), _nearest(src.rows * fy));
   } else {
     if (target.width < 1 || target.height < 1) {
-      throw std::runtime_error(texts::kTargetSizeNotPositive);
+      throw std::runtime_error(std::string(texts::kTargetSizeNotPositive));
     }
     fx = static_cast<double>(target.width) / src.cols;
     fy = static_cast<double>(target.height) / src.rows;

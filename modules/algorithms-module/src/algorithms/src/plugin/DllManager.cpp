@@ -33,7 +33,7 @@ boost::dll::shared_library& DllManager::getLibrary(const boost::filesystem::path
   const std::string key = _key(libraryFile);
   const auto found = libraries_.find(key);
   if (found == libraries_.end()) {
-    throw std::runtime_error(texts::LIBRARY + key + texts::NOT_LOADED_SUFFIX);
+    throw std::runtime_error(texts::libraryNotLoaded(key));
   }
   return found->second;
 }
@@ -41,7 +41,7 @@ boost::dll::shared_library& DllManager::getLibrary(const boost::filesystem::path
 void DllManager::storeLibrary(boost::dll::shared_library&& library) {
   const std::string key = _key(library.location());
   if (libraries_.find(key) != libraries_.end()) {
-    throw std::runtime_error(texts::LIBRARY + key + texts::ALREADY_LOADED_SUFFIX);
+    throw std::runtime_error(texts::libraryAlreadyLoaded(key));
   }
   libraries_.emplace(key, std::move(library));
 }

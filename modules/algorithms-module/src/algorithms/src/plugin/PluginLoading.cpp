@@ -41,7 +41,7 @@ std::string _determineExecutablePath() {
   for (;;) {
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0) {
-      throw std::runtime_error(texts::NO_EXECUTABLE_PATH);
+      throw std::runtime_error(std::string(texts::kNoExecutablePath));
     }
     if (static_cast<std::size_t>(length) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(length));
@@ -51,7 +51,7 @@ std::string _determineExecutablePath() {
   }
   char* resolved = ::realpath(buffer.c_str(), nullptr);
   if (resolved == nullptr) {
-    throw std::runtime_error(texts::NO_REAL_EXECUTABLE_PATH);
+    throw std::runtime_error(std::string(texts::kNoRealExecutablePath));
   }
   std::string path(resolved);
   std::free(resolved);
@@ -62,18 +62,18 @@ std::string _determineExecutablePath() {
 template <typename T>
 boost::filesystem::path _libraryFile(const Plugin<T>& plugin, const std::string& name,
                                      const boost::filesystem::path& pluginPath) {
-  const std::string folder = plugin.folderName() + texts::PATH_SEPARATOR;
+  const std::string folder = plugin.folderName() + std::string(texts::kPathSeparator);
   boost::filesystem::path file = getPluginBasePath(pluginPath) / folder;
-  file += std::string(texts::LIBRARY_PREFIX) + name + texts::LIBRARY_SUFFIX;
+  file += texts::libraryFileName(name);
   return file;
 }
 
 // Throws AlgorithmsException 115 with `notFoundText` + the path when the file
 // does not exist; other errors of the query pass unchanged.
-void _requireLibraryFile(const boost::filesystem::path& file, const char* notFoundText) {
+void _requireLibraryFile(const boost::filesystem::path& file, std::string_view notFoundText) {
   if (!boost::filesystem::exists(boost::filesystem::status(file))) {
     throw error_handling::AlgorithmsException(error_handling::PLUGIN_LIBRARY_NOT_FOUND,
-                                              notFoundText + file.string());
+                                              std::string(notFoundText) + file.string());
   }
 }
 
@@ -101,23 +101,22 @@ std::shared_ptr<T> loadModule(const boost::filesystem::path& libraryFile) {
     } else {
       library.load(libraryFile);
     }
-    if (!library.has(texts::FACTORY_ALIAS)) {
-      throw std::runtime_error(texts::LIBRARY + libraryFile.string() +
-                               texts::MISSING_FACTORY_SUFFIX);
+    if (!library.has(std::string(texts::kFactoryAlias))) {
+      throw std::runtime_error(texts::missingFactory(libraryFile.string()));
     }
     // The imported function holds its own reference to the library while it
     // runs.
-    auto factory = boost::dll::import_alias<std::shared_ptr<T>()>(library, texts::FACTORY_ALIAS);
+    auto factory =
+        boost::dll::import_alias<std::shared_ptr<T>()>(library, std::string(texts::kFactoryAlias));
     std::shared_ptr<T> object = factory();
     if (!registered) {
       manager.storeLibrary(std::move(library));
     }
     return object;
   } catch (const boost::system::system_error& error) {
-    throw std::runtime_error(texts::COULD_NOT_LOAD + libraryFile.string() + ": " + error.what());
+    throw std::runtime_error(texts::couldNotLoad(libraryFile.string(), error.what()));
   } catch (const std::bad_function_call& error) {
-    throw std::runtime_error(texts::BAD_FUNCTION_CALL_IN + libraryFile.string() + ": " +
-                             error.what());
+    throw std::runtime_error(texts::badFunctionCallIn(libraryFile.string(), error.what()));
   }
 }
 
@@ -129,7 +128,7 @@ requires(!std::is_same_v<T, mapping::bitcodes::Mapper>) typename Plugin<T>::Vect
   result.reserve(names.size());
   for (const std::string& name : names) {
     const boost::filesystem::path file = _libraryFile(plugin, name, pluginPath);
-    _requireLibraryFile(file, texts::LIBRARY_NOT_FOUND);
+    _requireLibraryFile(file, texts::kLibraryNotFound);
     result.push_back(loadModule<T>(file));
   }
   return result;
@@ -143,7 +142,7 @@ typename Plugin<T>::MapType loadPlugins(const std::map<std::string, std::string>
   typename Plugin<T>::MapType result;
   for (const auto& [key, name] : mappers) {
     const boost::filesystem::path file = _libraryFile(plugin, name, pluginPath);
-    _requireLibraryFile(file, texts::MAPPER_LIBRARY_NOT_FOUND);
+    _requireLibraryFile(file, texts::kMapperLibraryNotFound);
     result.emplace(key, loadModule<T>(file));
   }
   return result;

@@ -1,25 +1,42 @@
 #pragma once
 
 // File names and messages of plug-in loading, kept together for
-// proof-reading.
+// proof-reading. A text that ends in a value is written up to that value; a
+// text with a value inside it is a function that returns the whole text.
+
+#include <string>
+#include <string_view>
 
 namespace qor::algorithms::texts {
 
-inline constexpr const char* PATH_SEPARATOR = "/";
-inline constexpr const char* LIBRARY_PREFIX = "lib";
-inline constexpr const char* LIBRARY_SUFFIX = ".so";
-inline constexpr const char* FACTORY_ALIAS = "create_plugin_object";
+// clang-format off
+inline constexpr std::string_view kPathSeparator        = "/";
+inline constexpr std::string_view kFactoryAlias         = "create_plugin_object";
 
-inline constexpr const char* LIBRARY_NOT_FOUND = "Library not found: ";
-inline constexpr const char* MAPPER_LIBRARY_NOT_FOUND = "Plugin library not found: ";
-inline constexpr const char* COULD_NOT_LOAD = "Could not load ";
-inline constexpr const char* BAD_FUNCTION_CALL_IN = "Bad function call in ";
-inline constexpr const char* LIBRARY = "Library ";
-inline constexpr const char* MISSING_FACTORY_SUFFIX =
-    " is missing function 'create_plugin_object'!";
-inline constexpr const char* NOT_LOADED_SUFFIX = " not loaded!";
-inline constexpr const char* ALREADY_LOADED_SUFFIX = " already loaded!";
-inline constexpr const char* NO_EXECUTABLE_PATH = "Could not determine executable path";
-inline constexpr const char* NO_REAL_EXECUTABLE_PATH = "Could not determine real executable path";
+inline constexpr std::string_view kLibraryNotFound       = "Library not found: ";
+inline constexpr std::string_view kMapperLibraryNotFound = "Plugin library not found: ";
+inline constexpr std::string_view kNoExecutablePath      = "Could not determine executable path";
+inline constexpr std::string_view kNoRealExecutablePath  = "Could not determine real executable path";
+// clang-format on
+
+// "lib<name>.so".
+inline std::string libraryFileName(std::string_view plugin) {
+  return "lib" + std::string(plugin) + ".so";
+}
+inline std::string missingFactory(std::string_view library) {
+  return "Library " + std::string(library) + " is missing function 'create_plugin_object'!";
+}
+inline std::string couldNotLoad(std::string_view library, std::string_view reason) {
+  return "Could not load " + std::string(library) + ": " + std::string(reason);
+}
+inline std::string badFunctionCallIn(std::string_view library, std::string_view reason) {
+  return "Bad function call in " + std::string(library) + ": " + std::string(reason);
+}
+inline std::string libraryNotLoaded(std::string_view library) {
+  return "Library " + std::string(library) + " not loaded!";
+}
+inline std::string libraryAlreadyLoaded(std::string_view library) {
+  return "Library " + std::string(library) + " already loaded!";
+}
 
 }  // namespace qor::algorithms::texts
