@@ -16,7 +16,7 @@ namespace qor::nlp {
 std::vector<std::string> loadCompressedBpe(std::string const& path) {
   std::ifstream file(path, std::ios::in | std::ios::binary);
   if (!file.is_open()) {
-    throw std::runtime_error(texts::UNABLE_TO_LOAD + path);
+    throw std::runtime_error(std::string(texts::kUnableToLoad) + path);
   }
   boost::iostreams::filtering_istream stream;
   stream.push(boost::iostreams::gzip_decompressor());

@@ -25,7 +25,7 @@ std::shared_ptr<neural_net_interface::NeuralNet> _network(std::filesystem::path 
   return neural_net_interface::createNeuralNet(
       neural_net_interface::InferenceEngine::CORE_ML, "", model.string(),
       neural_net_interface::Device::DEFAULT, neural_net_interface::ThreadConfiguration(threads, 1),
-      "", neural_net_interface::TensorLayout::NonAnImage, texts::LIBS_PATH);
+      "", neural_net_interface::TensorLayout::NonAnImage, std::string(texts::kLibsPath));
 }
 
 }  // namespace
@@ -47,17 +47,16 @@ std::shared_ptr<Translator const> Manager::find(std::string const& key) const {
 
 StatusResult Manager::createTranslator(std::string const& key, std::string const& directory) {
   auto const exists = [&] {
-    return StatusResult(StatusCode::TRANSLATOR_EXISTS,
-                        texts::TRANSLATOR_WITH_KEY + key + texts::ALREADY_EXISTS);
+    return StatusResult(StatusCode::TRANSLATOR_EXISTS, texts::translatorExists(key));
   };
   if (find(key)) {
     return exists();
   }
   std::filesystem::path const folder = std::filesystem::path(directory) / key;
   std::array<std::filesystem::path, 7> const files{
-      folder / texts::SOURCE_MODEL, folder / texts::TARGET_MODEL,   folder / texts::CONFIGURATION,
-      folder / texts::VOCABULARY,   folder / texts::SPECIAL_TOKENS, folder / texts::ENCODER_MODEL,
-      folder / texts::DECODER_MODEL};
+      folder / texts::kSourceModel, folder / texts::kTargetModel,   folder / texts::kConfiguration,
+      folder / texts::kVocabulary,  folder / texts::kSpecialTokens, folder / texts::kEncoderModel,
+      folder / texts::kDecoderModel};
   for (auto const& file : files) {
     try {
       assertFileExistence(file);
@@ -103,8 +102,7 @@ std::pair<StatusResult, std::string> Manager::translate(std::string const& key,
                                                         std::string const& text) const {
   auto const translator = find(key);
   if (!translator) {
-    return {StatusResult(StatusCode::TRANSLATOR_NOT_FOUND,
-                         texts::TRANSLATOR_WITH_KEY + key + texts::DOES_NOT_EXIST),
+    return {StatusResult(StatusCode::TRANSLATOR_NOT_FOUND, texts::translatorMissing(key)),
             std::string()};
   }
   try {

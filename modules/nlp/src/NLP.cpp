@@ -30,16 +30,15 @@ R _failure(StatusResult status) {
 // ": Internal error " + the text, or ": Unspecified error". Should even that
 // message not fit in memory, the code comes back without it.
 template <class R, class Body>
-R _guarded(char const* function, Body&& body) noexcept {
+R _guarded(std::string_view function, Body&& body) noexcept {
   try {
     try {
       return body();
     } catch (std::exception const& error) {
-      return _failure<R>(StatusResult(
-          StatusCode::EXCEPTION, function + std::string(texts::INTERNAL_ERROR) + error.what()));
-    } catch (...) {
       return _failure<R>(
-          StatusResult(StatusCode::EXCEPTION, function + std::string(texts::UNSPECIFIED_ERROR)));
+          StatusResult(StatusCode::EXCEPTION, texts::internalError(function, error.what())));
+    } catch (...) {
+      return _failure<R>(StatusResult(StatusCode::EXCEPTION, texts::unspecifiedError(function)));
     }
   } catch (...) {
     // Neither an empty message nor an empty value allocates.
@@ -50,20 +49,20 @@ R _guarded(char const* function, Body&& body) noexcept {
 }  // namespace
 
 StatusResult createTranslator(std::string const& key, std::string const& directory) noexcept {
-  return _guarded<StatusResult>(texts::NLP_CREATE_TRANSLATOR, [&] {
+  return _guarded<StatusResult>(texts::kCreateTranslator, [&] {
     return Manager::instance().createTranslator(key, directory);
   });
 }
 
 StatusResult destroyTranslator(std::string const& key) noexcept {
-  return _guarded<StatusResult>(texts::NLP_DESTROY_TRANSLATOR,
+  return _guarded<StatusResult>(texts::kDestroyTranslator,
                                 [&] { return Manager::instance().destroyTranslator(key); });
 }
 
 std::pair<StatusResult, std::string> translate(std::string const& key,
                                                std::string const& text) noexcept {
   return _guarded<std::pair<StatusResult, std::string>>(
-      texts::NLP_TRANSLATE, [&] { return Manager::instance().translate(key, text); });
+      texts::kTranslate, [&] { return Manager::instance().translate(key, text); });
 }
 
 std::vector<std::string> getAvailableTranslators() noexcept {
@@ -76,7 +75,7 @@ std::vector<std::string> getAvailableTranslators() noexcept {
 
 void assertFileExistence(std::filesystem::path const& path) {
   if (!std::filesystem::exists(path)) {
-    throw std::runtime_error(path.string() + texts::DOES_NOT_EXIST);
+    throw std::runtime_error(texts::fileMissing(path.string()));
   }
 }
 

@@ -38,15 +38,14 @@ using CandidateQueue =
 SimpleTokenizer::SimpleTokenizer(std::string const& mergesPath) {
   std::vector<std::string> const lines = loadCompressedBpe(mergesPath);
   if (lines.size() < MERGE_COUNT + 1) {
-    throw std::runtime_error(texts::TOKENIZER_FILE + mergesPath + texts::HAS_FEWER_LINES +
-                             std::to_string(MERGE_COUNT + 1) + texts::LINES);
+    throw std::runtime_error(texts::tokenizerFileTooShort(mergesPath, MERGE_COUNT + 1));
   }
   auto const& encoder = detail::byteEncoder();
   std::vector<std::string> entries;
   entries.reserve(512 + MERGE_COUNT + 2);
   for (unsigned char const byte : detail::byteOrder()) entries.push_back(encoder[byte]);
   for (unsigned char const byte : detail::byteOrder()) {
-    entries.push_back(encoder[byte] + texts::END_OF_WORD);
+    entries.push_back(encoder[byte] + std::string(texts::kEndOfWord));
   }
   mergeRanks_.reserve(MERGE_COUNT);
   for (std::size_t rank = 0; rank < MERGE_COUNT; ++rank) {
@@ -54,14 +53,14 @@ SimpleTokenizer::SimpleTokenizer(std::string const& mergesPath) {
     entries.push_back(pair.first + pair.second);
     mergeRanks_.insert_or_assign(std::move(pair), static_cast<int>(rank));
   }
-  entries.emplace_back(texts::START_TOKEN);
-  entries.emplace_back(texts::END_TOKEN);
+  entries.emplace_back(texts::kStartToken);
+  entries.emplace_back(texts::kEndToken);
   vocabulary_.reserve(entries.size());
   for (std::size_t id = 0; id < entries.size(); ++id) {
     vocabulary_.insert_or_assign(std::move(entries[id]), static_cast<int>(id));
   }
-  startId_ = vocabulary_.find(texts::START_TOKEN)->second;
-  endId_ = vocabulary_.find(texts::END_TOKEN)->second;
+  startId_ = vocabulary_.find(std::string(texts::kStartToken))->second;
+  endId_ = vocabulary_.find(std::string(texts::kEndToken))->second;
 }
 
 SimpleTokenizer::~SimpleTokenizer() = default;
@@ -135,7 +134,7 @@ void SimpleTokenizer::mergeSymbols(std::string_view word, std::size_t tokenBytes
 }
 
 std::string SimpleTokenizer::bpe(std::string const& encodedToken) const {
-  std::string const word = encodedToken + texts::END_OF_WORD;
+  std::string const word = encodedToken + std::string(texts::kEndOfWord);
   std::vector<Span> spans;
   mergeSymbols(word, encodedToken.size(), spans);
   std::string joined;
@@ -164,7 +163,7 @@ std::vector<int> SimpleTokenizer::tokenize(std::string const& text,
       word += detail::byteEncoder()[static_cast<unsigned char>(cleaned[at])];
     }
     std::size_t const tokenBytes = word.size();
-    word += texts::END_OF_WORD;
+    word += texts::kEndOfWord;
     mergeSymbols(word, tokenBytes, spans);
     for (Span const& span : spans) {
       auto const id =

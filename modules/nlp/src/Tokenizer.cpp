@@ -144,7 +144,7 @@ std::string removeExtraWhitespace(std::string const& text) {
 std::pair<std::string, std::string> splitToPair(std::string const& line) {
   std::size_t const space = line.find(' ');
   if (space == std::string::npos) {
-    throw std::runtime_error(texts::EXPECTED_WHITESPACE + line + texts::EXPECTED_WHITESPACE_END);
+    throw std::runtime_error(texts::expectedWhitespace(line));
   }
   return {line.substr(0, space), line.substr(space + 1)};
 }
@@ -189,7 +189,7 @@ std::vector<std::string> tokenToWord(std::string const& token, bool const& endOf
     at = end;
   }
   if (endOfWord && !symbols.empty()) {
-    symbols.back() += texts::END_OF_WORD;
+    symbols.back() += texts::kEndOfWord;
   }
   return symbols;
 }
@@ -206,7 +206,7 @@ void enforceContextLength(std::vector<int>& tokens, int const& contextLength, bo
     return;
   }
   if (!truncate) {
-    throw std::runtime_error(texts::INPUT_TOO_LONG);
+    throw std::runtime_error(std::string(texts::kInputTooLong));
   }
   tokens.resize(length - 1);
   tokens.push_back(endToken);

@@ -43,13 +43,12 @@ std::string _shapeText(Shape const& shape) {
 // holds at least `positions` rows; its vocabulary size goes to `width`.
 std::uint8_t const* _logitRows(Tensor const& logits, std::size_t positions, std::size_t& width) {
   if (logits.type() != UnderlyingDataType::FLOAT32) {
-    throw std::runtime_error(texts::UNDERLYING_TYPE_FLOAT);
+    throw std::runtime_error(std::string(texts::kUnderlyingTypeFloat));
   }
   Shape const& shape = *logits.shape();
   if (shape.size() != 3 || shape[0] != 1 || shape[1] < 0 || shape[2] < 0 ||
       static_cast<std::size_t>(shape[1]) < positions) {
-    throw std::runtime_error(texts::UNEXPECTED_LOGITS_SHAPE + _shapeText(shape) +
-                             texts::FOR_DECODER_POSITIONS + std::to_string(positions));
+    throw std::runtime_error(texts::unexpectedLogitsShape(_shapeText(shape), positions));
   }
   width = static_cast<std::size_t>(shape[2]);
   return logits.data();
@@ -81,16 +80,14 @@ constexpr std::int32_t kLongestUndeclaredLength = 1024;
 
 // Refuses a maximum length longer than the network's id and mask inputs
 // take: the length it declares for them, else kLongestUndeclaredLength.
-void _checkLength(neural_net_interface::NeuralNet const& network, char const* which,
-                  std::vector<char const*> const& inputs, std::int32_t maxLength) {
-  for (char const* input : inputs) {
+void _checkLength(neural_net_interface::NeuralNet const& network, std::string_view which,
+                  std::vector<std::string> const& inputs, std::int32_t maxLength) {
+  for (std::string const& input : inputs) {
     auto const shape = network.getInputShapeOf(input);
     std::int32_t const longest =
         shape && shape->size() == 2 && (*shape)[1] > 0 ? (*shape)[1] : kLongestUndeclaredLength;
     if (maxLength > longest) {
-      throw std::invalid_argument(texts::MAX_LENGTH_EXCEEDS + std::to_string(maxLength) +
-                                  texts::EXCEEDS_THE + std::to_string(longest) +
-                                  texts::POSITIONS_OF + input + which);
+      throw std::invalid_argument(texts::maxLengthExceeds(maxLength, longest, input, which));
     }
   }
 }
@@ -108,9 +105,10 @@ Seq2SeqTranslator::Seq2SeqTranslator(std::string const& sourceModelPath,
                                      std::shared_ptr<neural_net_interface::NeuralNet> decoder)
     : encoder_(std::move(encoder)), decoder_(std::move(decoder)) {
   parseConfig(configurationPath);
-  _checkLength(*encoder_, texts::OF_THE_ENCODER, {texts::INPUT_IDS, texts::ATTENTION_MASK},
-               maxLength_);
-  _checkLength(*decoder_, texts::OF_THE_DECODER, {texts::INPUT_IDS, texts::ENCODER_ATTENTION_MASK},
+  _checkLength(*encoder_, texts::kEncoder,
+               {std::string(texts::kInputIds), std::string(texts::kAttentionMask)}, maxLength_);
+  _checkLength(*decoder_, texts::kDecoder,
+               {std::string(texts::kInputIds), std::string(texts::kEncoderAttentionMask)},
                maxLength_);
   sourceTokenizer_ = std::make_shared<SentencePieceTokenizer>(sourceModelPath, vocabularyPath,
                                                               endOfSequenceTokenId_, "");
@@ -121,9 +119,10 @@ Seq2SeqTranslator::Seq2SeqTranslator(std::string const& sourceModelPath,
 Seq2SeqTranslator::~Seq2SeqTranslator() = default;
 
 void Seq2SeqTranslator::parseConfig(std::string const& path) {
-  auto const values =
-      json::readInt32Members(path, {texts::BOS_TOKEN_ID, texts::DECODER_START_TOKEN_ID,
-                                    texts::PAD_TOKEN_ID, texts::EOS_TOKEN_ID, texts::MAX_LENGTH});
+  auto const values = json::readInt32Members(
+      path, {std::string(texts::kBosTokenId), std::string(texts::kDecoderStartTokenId),
+             std::string(texts::kPadTokenId), std::string(texts::kEosTokenId),
+             std::string(texts::kMaxLength)});
   beginOfSequenceTokenId_ = values[0];
   decoderStartTokenId_ = values[1];
   padTokenId_ = values[2];
@@ -137,21 +136,22 @@ std::string Seq2SeqTranslator::translate(std::string const& text) const {
   std::vector<int> const source =
       sourceTokenizer_->tokenize(text, std::numeric_limits<unsigned int>::max(), true);
   if (length < static_cast<std::int32_t>(source.size())) {
-    throw std::invalid_argument(texts::INPUT_LENGTH_EXCEEDS + std::to_string(length) +
-                                texts::TOKENS);
+    throw std::invalid_argument(texts::inputLengthExceeds(length));
   }
   auto const mask = _idTensor(std::vector<int>(source.size(), 1), length, 0);
-  TensorMap const encoded = encoder_->forward(
-      TensorMap{{texts::INPUT_IDS, _idTensor(source, length, end)}, {texts::ATTENTION_MASK, mask}},
-      {texts::LAST_HIDDEN_STATE});
+  TensorMap const encoded =
+      encoder_->forward(TensorMap{{std::string(texts::kInputIds), _idTensor(source, length, end)},
+                                  {std::string(texts::kAttentionMask), mask}},
+                        {std::string(texts::kLastHiddenState)});
   // The mask and the encoder's output go to every decoder run as they are;
   // only the ids tensor is rewritten between runs.
   auto const decoderIds = _idTensor({}, length, end);
   TensorMap const decoderInputs{
-      {texts::INPUT_IDS, decoderIds},
-      {texts::ENCODER_ATTENTION_MASK, mask},
-      {texts::ENCODER_HIDDEN_STATES, independent::checkedAt(encoded, texts::LAST_HIDDEN_STATE)}};
-  std::vector<std::string> const wanted{texts::LOGITS};
+      {std::string(texts::kInputIds), decoderIds},
+      {std::string(texts::kEncoderAttentionMask), mask},
+      {std::string(texts::kEncoderHiddenStates),
+       independent::checkedAt(encoded, std::string(texts::kLastHiddenState))}};
+  std::vector<std::string> const wanted{std::string(texts::kLogits)};
 
   std::vector<int> sequence{decoderStartTokenId_};
   auto* const ids = decoderIds->data();
@@ -162,7 +162,7 @@ std::string Seq2SeqTranslator::translate(std::string const& text) const {
       std::memcpy(ids + position * sizeof(std::int32_t), &end, sizeof(std::int32_t));
     }
     TensorMap const decoded = decoder_->forward(decoderInputs, wanted);
-    Tensor const& logits = *independent::checkedAt(decoded, texts::LOGITS);
+    Tensor const& logits = *independent::checkedAt(decoded, std::string(texts::kLogits));
     std::size_t width = 0;
     std::uint8_t const* const rows = _logitRows(logits, known, width);
     sequence.resize(1);

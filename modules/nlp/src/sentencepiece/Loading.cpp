@@ -44,8 +44,7 @@ std::unique_ptr<SentencePieceModel> loadSentencePieceModel(std::string const& pa
   std::string error;
   std::unique_ptr<SentencePieceModel> model(_factory()(&path, &error));
   if (!model) {
-    throw std::runtime_error(texts::MODEL_LOAD_FAILED + path + texts::MODEL_LOAD_FAILED_MIDDLE +
-                             error);
+    throw std::runtime_error(texts::modelLoadFailed(path, error));
   }
   return model;
 }
