@@ -144,7 +144,7 @@ void TemporaryDatabase::finish(mode_t mode) {
 
 void TemporaryDatabase::moveTo(std::string const& database) {
   if (::rename(path_.c_str(), database.c_str()) != 0) {
-    _fail(texts::kMoveFailed, path_ + _str(texts::kPathArrow) + database);
+    _fail(texts::kMoveFailed, texts::fromTo(path_, database));
   }
   moved_ = true;
 }
@@ -188,7 +188,7 @@ mode_t permissionsOf(std::string const& path) {
 void backUp(std::string const& database, std::string const& backup, std::string const& staging,
             std::function<int(char const*, char const*)> const& link,
             std::function<void()> const& staged) {
-  std::string const failed = database + _str(texts::kPathArrow) + backup;
+  std::string const failed = texts::fromTo(database, backup);
   int const linked =
       link ? link(database.c_str(), staging.c_str()) : ::link(database.c_str(), staging.c_str());
   if (linked != 0 && !(_linksRefused(errno) && _copyFile(database, staging))) {

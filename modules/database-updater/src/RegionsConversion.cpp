@@ -94,8 +94,7 @@ bool copyToRegionsSchema(std::unique_ptr<engine::database::sqlite::Sqlite3Databa
   // A file without any table answers no row and so no column either.
   if (tables.rowCount > 0 && tables.columnCount != 1) {
     throw TessivException(StatusCodes::DATABASE_OPERATION_FAILED,
-                          _str(texts::kRegionsPrefix) + _str(texts::kSelectTables) +
-                              _str(texts::kExpectedSingleColumn));
+                          texts::expectedSingleColumn(texts::kSelectTables));
   }
   auto const& names = tables.cells;
   if (std::find(names.begin(), names.end(), texts::kOldSchemaTable) == names.end()) {
@@ -110,8 +109,8 @@ bool copyToRegionsSchema(std::unique_ptr<engine::database::sqlite::Sqlite3Databa
       database, {_str(texts::kAddWholeImagePlugin), _str(texts::kLastInsertRowId)});
   if (added.rowCount != 1 || added.columnCount != 1) {
     throw TessivException(StatusCodes::DATABASE_OPERATION_FAILED,
-                          _str(texts::kRegionsPrefix) + _str(texts::kAddWholeImagePlugin) + " " +
-                              _str(texts::kLastInsertRowId) + _str(texts::kExpectedSingleRow));
+                          texts::expectedSingleRow(_str(texts::kAddWholeImagePlugin) + " " +
+                                                   _str(texts::kLastInsertRowId)));
   }
   std::string const& plugin = added.cells.front();
   std::string_view const region = texts::kRegionId;

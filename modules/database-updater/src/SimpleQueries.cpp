@@ -31,8 +31,7 @@ RawQueryResult executeSqlQueries(Sqlite3Database& database, std::vector<SubQuery
     text += std::get<0>(queries.queries[i]);
   }
   throw TessivException(StatusCodes::DATABASE_OPERATION_FAILED,
-                        std::string(texts::kUpdaterPrefix) + text +
-                            std::string(texts::kErrorSeparator) + result.errorDescription);
+                        texts::updaterFailed(text, result.errorDescription));
 }
 
 void logDebug(std::string const& text) {

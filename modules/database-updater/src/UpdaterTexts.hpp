@@ -3,9 +3,12 @@
 // Every fixed text of the database updater: its log lines and error texts,
 // its statements (as patterns) and the fixed names and values of the regions
 // migration. Stored files, logs and callers rely on them byte for byte; the
-// tests hold the statements run against their expected texts.
+// tests hold the statements run against their expected texts. A text that
+// ends in a value is written up to that value; a text with a value inside it
+// is a function that returns the whole text.
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -15,10 +18,9 @@ namespace qor::tessiv::tools::texts {
 // On the engine's log stream "tessiv_log", before the connection's indented lines.
 inline constexpr unsigned         kLogIndent               = 0;
 
-// executeSimpleSqlQueries: "DatabaseUpdater: " + statements + ": " + error.
-inline constexpr std::string_view kUpdaterPrefix           = "DatabaseUpdater: ";
+// executeSimpleSqlQueries: the statements of a failed run, one a line (see
+// updaterFailed below).
 inline constexpr std::string_view kStatementSeparator      = "\n";
-inline constexpr std::string_view kErrorSeparator          = ": ";
 
 // Column names: the file's own, asked with PRAGMA table_info; the first name
 // of each list that the table has wins, the first when it has none.
@@ -49,7 +51,6 @@ inline constexpr std::string_view kDetach                  = "DETACH DATABASE ne
 inline constexpr std::string_view kRemoveBackupFailed      = "migrateDatabase: unable to remove existing old backup: ";
 inline constexpr std::string_view kBackupFailed            = "migrateDatabase: unable to create backup of old database: ";
 inline constexpr std::string_view kMoveFailed              = "migrateDatabase: unable to move migrated database: ";
-inline constexpr std::string_view kPathArrow               = " -> ";
 inline constexpr std::string_view kTemporaryFailed         = "migrateDatabase: unable to create temporary new database: ";
 inline constexpr std::string_view kSchemaFailed            = "migrateDatabase: unable to create the schema of the temporary new database: ";
 inline constexpr std::string_view kStillOpen               = "migrateDatabase: database is still open elsewhere: ";
@@ -65,10 +66,7 @@ inline constexpr std::array<std::string_view, 5> kTemporarySuffixes = {"", "-wal
 inline constexpr std::array<std::string_view, 2> kOpenElsewhereSuffixes = {"-wal", "-journal"};
 
 // The regions migration's copy step.
-inline constexpr std::string_view kRegionsPrefix           = "migrateToRegionsUpdate: ";
 inline constexpr std::string_view kSelectTables            = "SELECT name FROM main.sqlite_master WHERE type='table'";
-inline constexpr std::string_view kExpectedSingleColumn    = ": expected single column result";
-inline constexpr std::string_view kExpectedSingleRow       = ": expected single row result";
 inline constexpr std::string_view kOldSchemaTable          = "segmentations";
 inline constexpr std::string_view kAlreadyUpdated          = "migrateToRegionsUpdate: Table \"segmentations\" does not exist. Database seems to be already updated.";
 inline constexpr std::string_view kAddFeatureTable         = "migrateToRegionsUpdate: add feature table: ";
@@ -125,5 +123,19 @@ inline constexpr std::string_view kCopyTag                 = "INSERT OR IGNORE I
 inline constexpr std::string_view kCopyFeatures            = "INSERT INTO new.{T2}(image_id, region_id, feature_data) SELECT image_id, {R} as region_id, feature_data from main.{T}";
 inline constexpr std::string_view kCopyBitcodes            = "INSERT INTO new.{T2}(image_id, region_id, bitcode_data) SELECT image_id, {R} as region_id, bitcode_data from main.{T}";
 // clang-format on
+
+inline std::string updaterFailed(std::string_view statements, std::string_view error) {
+  return "DatabaseUpdater: " + std::string(statements) + ": " + std::string(error);
+}
+// The two files of a move or a copy, as the migration's failures name them.
+inline std::string fromTo(std::string_view from, std::string_view to) {
+  return std::string(from) + " -> " + std::string(to);
+}
+inline std::string expectedSingleColumn(std::string_view statement) {
+  return "migrateToRegionsUpdate: " + std::string(statement) + ": expected single column result";
+}
+inline std::string expectedSingleRow(std::string_view statements) {
+  return "migrateToRegionsUpdate: " + std::string(statements) + ": expected single row result";
+}
 
 }  // namespace qor::tessiv::tools::texts
