@@ -2,15 +2,17 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace qor::tessiv::utility {
 
 namespace {
 
-constexpr char kDeadReference[] =
+constexpr std::string_view kDeadReference =
     "Dead reference access to Configuration detected.\nConfiguration is not initialized properly "
     "by a ConfigurationInitializer or Configuration has already been destroyed";
-constexpr char kInitialising[] =
+constexpr std::string_view kInitialising =
     "Invalid Configuration detected.\nConfiguration is in the process of initialization.";
 
 // Constant-initialised and trivially destructible, so instance() may still
@@ -38,7 +40,7 @@ Configuration& Configuration::create() {
 
 Configuration& Configuration::instance() {
   Configuration* const configuration = _instance.load();
-  if (configuration == nullptr) throw std::runtime_error(kDeadReference);
+  if (configuration == nullptr) throw std::runtime_error(std::string(kDeadReference));
   return *configuration;
 }
 
@@ -77,6 +79,6 @@ void Configuration::_install(Settings settings) {
   initialising_.store(false);
 }
 
-void Configuration::_throwInitialising() { throw std::runtime_error(kInitialising); }
+void Configuration::_throwInitialising() { throw std::runtime_error(std::string(kInitialising)); }
 
 }  // namespace qor::tessiv::utility

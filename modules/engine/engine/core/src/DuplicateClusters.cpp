@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
@@ -12,11 +13,11 @@ namespace {
 
 using error_handling::TessivException;
 
-constexpr char kCanceled[] = "RequestHandler: FindDuplicateImagesRequest: Canceled";
-constexpr char kSearchAndOrigins[] =
+constexpr std::string_view kCanceled = "RequestHandler: FindDuplicateImagesRequest: Canceled";
+constexpr std::string_view kSearchAndOrigins =
     "RequestHandler: FindDuplicateImagesRequest: Must specify either searchImages or "
     "sourceImages and destinationImages. Not both at the same time!";
-constexpr char kBothOrigins[] =
+constexpr std::string_view kBothOrigins =
     "RequestHandler: FindDuplicateImagesRequest: Must specify both sourceImages and "
     "destinationImages!";
 
@@ -84,7 +85,9 @@ void runOnWorkers(std::size_t workers, WorkerBody const& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void throwDuplicatesCanceled() { throw TessivException(error_handling::TASK_CANCELED, kCanceled); }
+void throwDuplicatesCanceled() {
+  throw TessivException(error_handling::TASK_CANCELED, std::string(kCanceled));
+}
 
 AdjacencyMap determineAdjacencyMapOfRows(std::size_t n, RowScan const& scanRow, int numThreads,
                                          AsyncTask& task, bool reportProgress, float weight) {
@@ -435,10 +438,11 @@ std::deque<unsigned long long> determineRestrictedImageSet(
   bool const source = request.hasSourceImages();
   bool const destination = request.hasDestinationImages();
   if (search && (source || destination)) {
-    throw TessivException(error_handling::INVALID_ARGUMENT, kSearchAndOrigins);
+    throw TessivException(error_handling::INVALID_ARGUMENT, std::string(kSearchAndOrigins));
   }
   if (search) return request.searchImages();
-  if (source != destination) throw TessivException(error_handling::INVALID_ARGUMENT, kBothOrigins);
+  if (source != destination)
+    throw TessivException(error_handling::INVALID_ARGUMENT, std::string(kBothOrigins));
   if (!source) return {};
   std::unordered_set<unsigned long long> ids(request.sourceImages().begin(),
                                              request.sourceImages().end());

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -39,10 +40,10 @@ using messages::ImageClusteringRequest;
 
 namespace {
 
-constexpr char kPrefix[] = "RequestHandler: ImageClusteringRequest: ";
+constexpr std::string_view kPrefix = "RequestHandler: ImageClusteringRequest: ";
 
 [[noreturn]] void _fail(error_handling::StatusCodes code, std::string const& text) {
-  throw TessivException(code, kPrefix + text);
+  throw TessivException(code, std::string(kPrefix) + text);
 }
 
 float _threshold(ImageClusteringRequest const& request, FeatureThresholdsMap const& thresholds) {
