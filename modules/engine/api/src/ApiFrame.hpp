@@ -16,9 +16,9 @@
 #include <boost/thread/locks.hpp>
 #include <boost/thread/shared_mutex.hpp>
 
+#include "ApiFunctions.hpp"
 #include "ApiTexts.hpp"
 #include "qor/logging/Logging.hpp"
-#include "qor/tessiv/api/ApiFunctions.hpp"
 #include "qor/tessiv/api/results/StatusResult.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 

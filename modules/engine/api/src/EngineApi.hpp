@@ -4,7 +4,7 @@
 // and the global API lock the exported functions share.
 
 #include "ApiFrame.hpp"
-#include "qor/tessiv/api/ApiFunctions.hpp"
+#include "ApiFunctions.hpp"
 #include "qor/tessiv/api/ApiRequestParser.hpp"
 #include "qor/tessiv/api/ApiResponseComposer.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ApiFunctions.hpp"
 #include "ApiTexts.hpp"
-#include "qor/tessiv/api/ApiFunctions.hpp"
 
 namespace qor::tessiv::api {
 namespace {

@@ -1,2 +1,4 @@
-// The engine core sits below the engine API: it cannot see the API's frame.
-#include "qor/tessiv/api/ApiFunctions.hpp"
+// Must not compile: the engine core sits below the engine API, whose response
+// composer turns the core's replies into results.
+#include "qor/tessiv/api/ApiResponseComposer.hpp"
+#include "qor/tessiv/engine/core/RequestHandler.hpp"
