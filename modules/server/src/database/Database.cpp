@@ -11,8 +11,8 @@
 #include <system_error>
 #include <thread>
 
-#include "../ServerLog.hpp"
 #include "DatabaseTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
 #include "qor/lrplugin/database/DatabaseException.hpp"
 #include "qor/lrplugin/database/operations/CreateTablesOperation.hpp"

@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "../ServerLog.hpp"
 #include "DatabaseSql.hpp"
 #include "DatabaseTexts.hpp"
 #include "PreparedStatement.hpp"
+#include "ServerLog.hpp"
 #include "qor/independent/ProcessOnce.hpp"
 #include "qor/lrplugin/database/DatabaseException.hpp"
 

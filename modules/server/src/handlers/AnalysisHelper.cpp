@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "PluginNames.hpp"
+#include "ServerLog.hpp"
 #include "StoredTaggers.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
 #include "PluginNames.hpp"
+#include "ServerLog.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 #include "qor/lrplugin/database/DatabaseOperation.hpp"
 #include "qor/lrplugin/database/operations/RemovePhotosOperation.hpp"

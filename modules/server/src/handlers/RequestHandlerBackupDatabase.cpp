@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "../ServerLog.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/independent/WriteTarget.hpp"
 #include "qor/lrplugin/database/operations/BackupDatabaseOperation.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/lrplugin/utility/SystemUtility.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "../ServerLog.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/ClusterPhotosSimpleResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/FlagResponse.hpp"

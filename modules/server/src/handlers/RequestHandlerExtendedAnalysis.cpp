@@ -3,9 +3,9 @@
 #include <exception>
 #include <vector>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "PluginNames.hpp"
+#include "ServerLog.hpp"
 #include "StoredTaggers.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"

@@ -1,7 +1,7 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerFilterDuplicates.hpp"
 
-#include "../ServerLog.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "../ServerLog.hpp"
 #include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"

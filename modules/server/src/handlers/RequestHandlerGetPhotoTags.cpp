@@ -3,8 +3,8 @@
 #include <exception>
 #include <unordered_set>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/KeywordsWithConfidenceResponse.hpp"

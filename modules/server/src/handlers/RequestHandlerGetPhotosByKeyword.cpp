@@ -1,8 +1,8 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByKeyword.hpp"
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/CountResponse.hpp"

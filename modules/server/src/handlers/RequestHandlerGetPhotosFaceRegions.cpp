@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
 #include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/PhotosFaceRegionsResponse.hpp"

@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "../ServerLog.hpp"
 #include "CommonRequestsTexts.hpp"
 #include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"

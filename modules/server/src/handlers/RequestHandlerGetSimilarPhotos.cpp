@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "../ServerLog.hpp"
 #include "PluginNames.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/independent/FileUri.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"

@@ -1,7 +1,7 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerOptimizeDatabase.hpp"
 
-#include "../ServerLog.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"

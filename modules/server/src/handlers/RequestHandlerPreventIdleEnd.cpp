@@ -1,7 +1,7 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerPreventIdleEnd.hpp"
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/lrplugin/utility/SystemUtility.hpp"
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "PluginNames.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"

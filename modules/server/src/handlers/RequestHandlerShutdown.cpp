@@ -4,8 +4,8 @@
 #include <exception>
 #include <thread>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {

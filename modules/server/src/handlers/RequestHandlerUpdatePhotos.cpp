@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "PluginNames.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/database/operations/RemoveRegionIdOperation.hpp"
 #include "qor/lrplugin/database/operations/UpdateRegionIdOperation.hpp"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <thread>
 
-#include "../ServerLog.hpp"
 #include "HandlerTexts.hpp"
 #include "SearchHandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "../ApiTexts.hpp"
+#include "ApiTexts.hpp"
 #include "CompositionSupport.hpp"
 #include "qor/tessiv/api/ApiResponseComposer.hpp"
 #include "qor/tessiv/engine/messages/AllReplies.hpp"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "../../ServerLog.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/database/DatabaseException.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"

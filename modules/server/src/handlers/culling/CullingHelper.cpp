@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "../PluginNames.hpp"
 #include "CullingHelperTexts.hpp"
 #include "EngineCall.hpp"
+#include "handlers/PluginNames.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 

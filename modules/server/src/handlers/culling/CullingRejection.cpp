@@ -6,10 +6,10 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "../PluginNames.hpp"
 #include "CullingHelperTexts.hpp"
 #include "EngineCall.hpp"
 #include "Rejection.hpp"
+#include "handlers/PluginNames.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 

@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "../PluginNames.hpp"
 #include "CullingHelperTexts.hpp"
 #include "EngineCall.hpp"
 #include "ServerLog.hpp"
+#include "handlers/PluginNames.hpp"
 #include "qor/independent/CheckedLookup.hpp"
 #include "qor/lrplugin/request_handling/request_handler/CullingHelper.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"

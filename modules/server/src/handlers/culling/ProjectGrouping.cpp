@@ -1,8 +1,8 @@
 #include "ProjectGrouping.hpp"
 
-#include "../PluginNames.hpp"
 #include "CullingHandlerTexts.hpp"
 #include "EngineCall.hpp"
+#include "handlers/PluginNames.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
 

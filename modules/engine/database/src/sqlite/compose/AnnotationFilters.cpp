@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
-#include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
+#include "operations/InvalidArgument.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 

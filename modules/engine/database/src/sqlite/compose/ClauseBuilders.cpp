@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../../operations/InvalidArgument.hpp"
 #include "ComposerRefusals.hpp"
+#include "operations/InvalidArgument.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
 #include "FolderMatch.hpp"
+#include "operations/InvalidArgument.hpp"
 #include "qor/tessiv/engine/database/operations/GetIdsByFileUrisOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImageIdsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetImagesInDirectoryOperation.hpp"

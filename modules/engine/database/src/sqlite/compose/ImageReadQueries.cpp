@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
+#include "operations/InvalidArgument.hpp"
 #include "qor/tessiv/engine/database/operations/CheckHasImagesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CheckImageExistenceOperation.hpp"
 #include "qor/tessiv/engine/database/operations/CheckTableExistenceOperation.hpp"

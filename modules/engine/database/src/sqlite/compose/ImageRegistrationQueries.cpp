@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
 #include "ComposerStatements.hpp"
 #include "ImageResultQueries.hpp"
+#include "operations/InvalidArgument.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
 #include "qor/tessiv/engine/TaggingResult.hpp"
 #include "qor/tessiv/engine/database/operations/AddImageOperation.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
 #include "FolderMatch.hpp"
+#include "operations/InvalidArgument.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTexts.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageDirectoryOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageOperation.hpp"

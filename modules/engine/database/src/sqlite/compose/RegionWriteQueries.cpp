@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../../operations/InvalidArgument.hpp"
 #include "ClauseBuilders.hpp"
 #include "ComposerRefusals.hpp"
+#include "operations/InvalidArgument.hpp"
 #include "qor/tessiv/engine/database/operations/AddRegionOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageRegionsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateImageRegionsOperation.hpp"

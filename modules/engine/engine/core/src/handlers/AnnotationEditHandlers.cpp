@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "../EditTexts.hpp"
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../PluginInfo.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegionRoutines.hpp"
+#include "EditTexts.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "PluginInfo.hpp"
+#include "QueryTexts.hpp"
+#include "RegionRoutines.hpp"
 #include "qor/algorithms/tagging/Tagger.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/AddAnnotationOperation.hpp"

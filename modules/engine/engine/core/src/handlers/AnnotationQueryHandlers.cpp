@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../HandlerConvention.hpp"
+#include "HandlerConvention.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsByCustomIdsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsWithConfidencesOperation.hpp"

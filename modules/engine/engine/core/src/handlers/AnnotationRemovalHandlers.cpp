@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "../AnnotationRules.hpp"
-#include "../EditTexts.hpp"
-#include "../HandlerConvention.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegionRoutines.hpp"
+#include "AnnotationRules.hpp"
+#include "EditTexts.hpp"
+#include "HandlerConvention.hpp"
+#include "QueryTexts.hpp"
+#include "RegionRoutines.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsWithConfidencesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetKnownAnnotationsOperation.hpp"

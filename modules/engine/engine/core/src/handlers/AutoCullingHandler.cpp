@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "../AutoCulling.hpp"
-#include "../CullingTexts.hpp"
-#include "../HandlerConvention.hpp"
+#include "AutoCulling.hpp"
+#include "CullingTexts.hpp"
+#include "HandlerConvention.hpp"
 #include "qor/algorithms/misc/SetIntersection.hpp"
 #include "qor/tessiv/engine/database/operations/GetImageDataOperation.hpp"
 #include "qor/tessiv/engine/database/results/ImageDataResult.hpp"

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "../CodeTables.hpp"
-#include "../HandlerConvention.hpp"
-#include "../PluginInfo.hpp"
+#include "CodeTables.hpp"
+#include "HandlerConvention.hpp"
+#include "PluginInfo.hpp"
 #include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/core/AsyncTask.hpp"

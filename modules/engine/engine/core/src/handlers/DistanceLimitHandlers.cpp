@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "../SearchConvention.hpp"
-#include "../SearchRoutines.hpp"
-#include "../SearchTexts.hpp"
+#include "SearchConvention.hpp"
+#include "SearchRoutines.hpp"
+#include "SearchTexts.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/messages/replies/DistanceLimitReply.hpp"
 #include "qor/tessiv/engine/messages/requests/ConvertDistanceLimitRequest.hpp"

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "../DuplicateClusters.hpp"
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../PluginInfo.hpp"
-#include "../SearchTexts.hpp"
-#include "../SsimRefinement.hpp"
+#include "DuplicateClusters.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "PluginInfo.hpp"
+#include "SearchTexts.hpp"
+#include "SsimRefinement.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetBitcodesOperation.hpp"

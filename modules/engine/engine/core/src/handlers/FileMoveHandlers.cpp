@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../FileUris.hpp"
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../RegistrationTexts.hpp"
+#include "FileUris.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "RegistrationTexts.hpp"
 #include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageDirectoryOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageOperation.hpp"

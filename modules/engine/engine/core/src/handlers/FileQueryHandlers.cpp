@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "../FileUris.hpp"
-#include "../HandlerConvention.hpp"
-#include "../QueryTexts.hpp"
+#include "FileUris.hpp"
+#include "HandlerConvention.hpp"
+#include "QueryTexts.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetFileUrisByIdsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetIdsByFileUrisOperation.hpp"

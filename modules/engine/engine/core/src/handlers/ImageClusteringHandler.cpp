@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../PluginInfo.hpp"
-#include "../RegionFeatureRoutines.hpp"
-#include "../RegionRoutines.hpp"
-#include "../SearchRoutines.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "PluginInfo.hpp"
+#include "RegionFeatureRoutines.hpp"
+#include "RegionRoutines.hpp"
+#include "SearchRoutines.hpp"
 #include "qor/algorithms/fe/FeatureExtractor.hpp"
 #include "qor/algorithms/misc/ImageClustering.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"

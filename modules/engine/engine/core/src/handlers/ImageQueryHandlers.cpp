@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../QueryTexts.hpp"
-#include "../SearchRoutines.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "QueryTexts.hpp"
+#include "SearchRoutines.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/core/RetrievalSession.hpp"
 #include "qor/tessiv/engine/database/operations/GetErrorImagesOperation.hpp"

@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "../HandlerConvention.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegionRoutines.hpp"
+#include "HandlerConvention.hpp"
+#include "QueryTexts.hpp"
+#include "RegionRoutines.hpp"
 #include "qor/independent/CheckedLookup.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetAnnotationsWithConfidencesOperation.hpp"

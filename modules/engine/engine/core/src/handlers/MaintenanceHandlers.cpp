@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "../HandlerConvention.hpp"
+#include "HandlerConvention.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
 #include "qor/independent/WriteTarget.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "../AnalysisTexts.hpp"
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../PhotoLoading.hpp"
-#include "../PluginInfo.hpp"
-#include "../RegionDescriptors.hpp"
+#include "AnalysisTexts.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "PhotoLoading.hpp"
+#include "PluginInfo.hpp"
+#include "RegionDescriptors.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/AddRegionOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetDescriptorOperation.hpp"

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "../HandlerConvention.hpp"
-#include "../PluginInfo.hpp"
+#include "HandlerConvention.hpp"
+#include "PluginInfo.hpp"
 #include "qor/algorithms/fe/FeatureExtractor.hpp"
 #include "qor/algorithms/mapping/bitcodes/Mapper.hpp"
 #include "qor/algorithms/segmentation/Segmenter.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "../AnalysisTexts.hpp"
-#include "../HandlerConvention.hpp"
-#include "../RecommendedTags.hpp"
+#include "AnalysisTexts.hpp"
+#include "HandlerConvention.hpp"
+#include "RecommendedTags.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/core/LockedImagesSet.hpp"
 #include "qor/tessiv/engine/messages/replies/RecommendedTagsReply.hpp"

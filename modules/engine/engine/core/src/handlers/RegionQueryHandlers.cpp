@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "../HandlerConvention.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegionRoutines.hpp"
+#include "HandlerConvention.hpp"
+#include "QueryTexts.hpp"
+#include "RegionRoutines.hpp"
 #include "qor/tessiv/engine/database/operations/GetRegionsIdsOperation.hpp"
 #include "qor/tessiv/engine/database/results/RegionsIdsResult.hpp"
 #include "qor/tessiv/engine/messages/replies/IdReply.hpp"

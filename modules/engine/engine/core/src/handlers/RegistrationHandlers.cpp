@@ -9,12 +9,12 @@
 
 #include <opencv2/core.hpp>
 
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../PhotoAnalysis.hpp"
-#include "../PluginInfo.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegistrationTexts.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "PhotoAnalysis.hpp"
+#include "PluginInfo.hpp"
+#include "QueryTexts.hpp"
+#include "RegistrationTexts.hpp"
 #include "qor/algorithms/segmentation/Segmenter.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"

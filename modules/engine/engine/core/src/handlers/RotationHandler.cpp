@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegionRoutines.hpp"
-#include "../RegistrationTexts.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "QueryTexts.hpp"
+#include "RegionRoutines.hpp"
+#include "RegistrationTexts.hpp"
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
 #include "qor/tessiv/engine/RegionInfo.hpp"
 #include "qor/tessiv/engine/core/RegionRotation.hpp"

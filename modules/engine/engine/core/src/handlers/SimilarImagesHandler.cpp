@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "../ImageChecks.hpp"
-#include "../PhotoLoading.hpp"
-#include "../PluginInfo.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegionRoutines.hpp"
-#include "../SearchConvention.hpp"
-#include "../SearchRoutines.hpp"
-#include "../SearchTexts.hpp"
+#include "ImageChecks.hpp"
+#include "PhotoLoading.hpp"
+#include "PluginInfo.hpp"
+#include "QueryTexts.hpp"
+#include "RegionRoutines.hpp"
+#include "SearchConvention.hpp"
+#include "SearchRoutines.hpp"
+#include "SearchTexts.hpp"
 #include "qor/algorithms/fe/FeatureExtractor.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/algorithms/segmentation/Segmenter.hpp"

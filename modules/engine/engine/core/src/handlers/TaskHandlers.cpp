@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "../HandlerConvention.hpp"
+#include "HandlerConvention.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/engine/core/AsyncTask.hpp"
 #include "qor/tessiv/engine/messages/replies/AsyncTaskStatusReply.hpp"

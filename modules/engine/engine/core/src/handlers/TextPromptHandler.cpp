@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "../PluginInfo.hpp"
-#include "../QueryTexts.hpp"
-#include "../RegionRoutines.hpp"
-#include "../SearchConvention.hpp"
-#include "../SearchRoutines.hpp"
-#include "../SearchTexts.hpp"
+#include "PluginInfo.hpp"
+#include "QueryTexts.hpp"
+#include "RegionRoutines.hpp"
+#include "SearchConvention.hpp"
+#include "SearchRoutines.hpp"
+#include "SearchTexts.hpp"
 #include "qor/algorithms/text_encoder/TextEncoder.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/messages/requests/GetImagesByTextDescriptionRequest.hpp"

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "../FaceMatching.hpp"
-#include "../HandlerConvention.hpp"
-#include "../ImageChecks.hpp"
-#include "../PhotoAnalysis.hpp"
-#include "../PluginInfo.hpp"
-#include "../RegionRoutines.hpp"
-#include "../RegistrationTexts.hpp"
+#include "FaceMatching.hpp"
+#include "HandlerConvention.hpp"
+#include "ImageChecks.hpp"
+#include "PhotoAnalysis.hpp"
+#include "PluginInfo.hpp"
+#include "RegionRoutines.hpp"
+#include "RegistrationTexts.hpp"
 #include "qor/algorithms/fe/FeatureExtractor.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/algorithms/tagging/Tagger.hpp"
