@@ -157,8 +157,8 @@ TEST(CommonRequests, CropsBecomeRelativeRectangles) {
 TEST(PhotoFileUriTest, OneFileHasOneUri) {
   std::string const here = std::filesystem::current_path().string();
   std::string const uri = "file://" + here + "/p.jpg";
-  for (std::string const path : {here + "/p.jpg", std::string("p.jpg"), std::string("./p.jpg"),
-                                 here + "/x/../p.jpg", here + "//./p.jpg"}) {
+  for (std::string const& path : {here + "/p.jpg", std::string("p.jpg"), std::string("./p.jpg"),
+                                  here + "/x/../p.jpg", here + "//./p.jpg"}) {
     EXPECT_EQ(request_handler::photoFileUri(path), uri) << path;
   }
   EXPECT_EQ(request_handler::photoFileUri("/a b/é.jpg"), "file:///a%20b/%c3%a9.jpg");
