@@ -211,6 +211,42 @@ TEST(QueryResultParserTest, ReadsEveryResultFamilyByItsRule) {
   }
 }
 
+// `raw` as the connection hands it back when the queries hold blobs apart:
+// the cells of column `blobColumn` moved into the byte store.
+RawQueryResult withBlobsApart(RawQueryResult raw, std::size_t blobColumn) {
+  raw.blobsApart = true;
+  for (std::size_t i = 0; i < raw.cells.size(); ++i) {
+    if (i % raw.columnCount == blobColumn) {
+      raw.blobBytes.insert(raw.blobBytes.end(), raw.cells[i].begin(), raw.cells[i].end());
+      raw.cells[i].clear();
+    }
+    raw.blobEnds.push_back(raw.blobBytes.size());
+  }
+  return raw;
+}
+
+// Reads of many codes and descriptors take their blobs from the byte store:
+// each row must read its own span, empty blobs between others included.
+TEST(QueryResultParserTest, BlobsHeldApartReadAsTheirCells) {
+  struct ApartCase {
+    std::string rule;
+    std::function<std::string(RawQueryResult const&)> parse;
+    RawQueryResult raw;
+    std::size_t blobColumn;
+    std::string expected;
+  };
+  // clang-format off
+  std::vector<ApartCase> const cases = {
+    {"codes with photos", parsedAs<BitcodesResult>, rows({"file_uri", "custom_id", "sb"}, {{"u", "7", "\x03"}, {"v", "", ""}, {"w", "9", std::string("\x00\x02", 2)}}), 2, "[(u#7, [3]), (v, []), (w#9, [0, 2])]"},
+    {"descriptors with photos", parsedAs<DescriptorsResult>, rows({"file_uri", "custom_id", "feature_data"}, {{"u", "", floatCell({0.25f})}, {"v", "4", ""}, {"w", "5", floatCell({1.0f, -3.5f}) + "x"}}), 2, "[(u, [0.25]), (v#4, []), (w#5, [1, -3.5])]"},
+  };
+  // clang-format on
+  for (ApartCase const& c : cases) {
+    EXPECT_EQ(c.parse(c.raw), c.expected) << c.rule << ", blobs in their cells";
+    EXPECT_EQ(c.parse(withBlobsApart(c.raw, c.blobColumn)), c.expected) << c.rule << ", apart";
+  }
+}
+
 TEST(QueryResultParserTest, ErrorTextFailsTheResultAndLeavesItsData) {
   IdsResult ids;
   ids.emplace_back(11ULL);

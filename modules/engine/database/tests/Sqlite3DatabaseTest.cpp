@@ -52,6 +52,35 @@ TEST_F(Sqlite3DatabaseTest, RawResultEncodesEveryStorageClass) {
   EXPECT_EQ(r.cells[4], "");
 }
 
+// Asked to hold blobs apart, the connection keeps every other cell as it was
+// and puts each blob's bytes, in cell order, where its span says.
+TEST_F(Sqlite3DatabaseTest, BlobsApartLieInOneStoreInCellOrder) {
+  Sqlite3Database db(path, false);
+  std::string const select =
+      "SELECT 42 AS i, 'abc' AS t, x'000102' AS b, NULL AS n UNION ALL "
+      "SELECT 7, 'file:///a/path/longer/than/a/short/string.jpg', x'', x'ff00ee00dd00cc00bb00aa'";
+  TransactionQueries apart{sql(select)};
+  apart.setBlobsApart(true);
+  RawQueryResult const plain = db.executeQuery({sql(select)});
+  RawQueryResult const r = db.executeQuery(apart);
+  ASSERT_EQ(r.errorDescription, "");
+  EXPECT_FALSE(plain.blobsApart);
+  EXPECT_TRUE(plain.blobBytes.empty() && plain.blobEnds.empty());
+  EXPECT_TRUE(r.blobsApart);
+  ASSERT_EQ(r.cells.size(), 8u);
+  ASSERT_EQ(r.blobEnds.size(), 8u);
+  for (std::size_t i = 0; i < r.cells.size(); ++i) {
+    std::size_t const begin = i == 0 ? 0 : r.blobEnds[i - 1];
+    std::string const held(r.blobBytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                           r.blobBytes.begin() + static_cast<std::ptrdiff_t>(r.blobEnds[i]));
+    EXPECT_TRUE(r.cells[i].empty() || held.empty()) << i;
+    EXPECT_EQ(r.cells[i] + held, plain.cells[i]) << i;
+  }
+  EXPECT_EQ(r.cells[1], "abc");
+  EXPECT_EQ(r.cells[2], "");
+  EXPECT_EQ(r.blobBytes.size(), 3u + 11u);
+}
+
 TEST_F(Sqlite3DatabaseTest, OnlyTheLastStatementDeliversRows) {
   Sqlite3Database db(path, true);
   RawQueryResult const empty = db.executeQuery(TransactionQueries{});

@@ -191,7 +191,7 @@ void QueryResultParser::parse(CountResult& result, RawQueryResult const& raw) {
     parse::refuse(result, std::string(texts::kTooFewCells));
     return;
   }
-  result.setCount(Row(raw.cells.data()).integer(0));
+  result.setCount(Row(raw, 0).integer(0));
 }
 
 void QueryResultParser::parse(ExistenceResult& result, RawQueryResult const& raw) {

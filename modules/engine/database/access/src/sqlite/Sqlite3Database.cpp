@@ -265,7 +265,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
       }
     }
     auto const subStart = Clock::now();
-    int const code = executeSubQuery(list[i], current);
+    int const code = executeSubQuery(list[i], current, queries.getBlobsApart());
     if (!_succeeded(code)) {
       int const extended = sqlite3_extended_errcode(db_.get());
       std::string const message = sqlite3_errmsg(db_.get());
@@ -315,8 +315,10 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
   return finalRecord;
 }
 
-int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& result) {
+int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& result,
+                                     bool blobsApart) {
   result = RawQueryResult{};
+  result.blobsApart = blobsApart;
   sqlite3* const db = db_.get();
   PreparedStatement statement(db, std::get<0>(query));
   if (statement.getErrorCode() != SQLITE_OK) {
@@ -395,7 +397,12 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
         case SQLITE_BLOB: {
           auto const* blob = static_cast<char const*>(sqlite3_column_blob(stmt, c));
           int const size = sqlite3_column_bytes(stmt, c);
-          result.cells.emplace_back(blob == nullptr ? std::string() : std::string(blob, size));
+          if (blobsApart) {
+            result.cells.emplace_back();
+            if (blob != nullptr) result.blobBytes.insert(result.blobBytes.end(), blob, blob + size);
+          } else {
+            result.cells.emplace_back(blob == nullptr ? std::string() : std::string(blob, size));
+          }
           break;
         }
         default: {
@@ -405,6 +412,7 @@ int Sqlite3Database::executeSubQuery(SubQuery const& query, RawQueryResult& resu
           break;
         }
       }
+      if (blobsApart) result.blobEnds.push_back(result.blobBytes.size());
     }
   } while ((code = sqlite3_step(stmt)) == SQLITE_ROW);
   return code;

@@ -21,6 +21,12 @@ namespace {
 
 SubQuery _plain(std::string sql) { return SubQuery(std::move(sql), {}); }
 
+// Reads of many descriptors or codes take their blobs without a string each.
+TransactionQueries _blobsApart(TransactionQueries queries) {
+  queries.setBlobsApart(true);
+  return queries;
+}
+
 // text + the photos of the file URIs, bound ?1 to ?k.
 SubQuery _byFileUris(std::string const& text,
                      std::vector<std::reference_wrapper<std::string const>> const& fileUris) {
@@ -65,16 +71,17 @@ TransactionQueries QueryComposer::composeQuery(GetDescriptorsOperation const& op
                            checkedIdentifier(operation.featureName()) +
                            "_descriptors AS dt ON images.id=dt.image_id WHERE ";
   if (!operation.customIds().empty()) {
-    return TransactionQueries{
+    return _blobsApart(TransactionQueries{
         _plain(base + "image_id IN (SELECT id FROM images WHERE images.custom_id IN (" +
-               joinCustomIds(operation.customIds(), ",") + "))")};
+               joinCustomIds(operation.customIds(), ",") + "))")});
   }
   auto const groups = _createSubsets(operation.fileUris(), kMaxListParameters);
   if (groups.size() <= 1) {
-    return TransactionQueries{
-        _byFileUris(base, groups.empty() ? decltype(groups)::value_type{} : groups.front())};
+    return _blobsApart(TransactionQueries{
+        _byFileUris(base, groups.empty() ? decltype(groups)::value_type{} : groups.front())});
   }
   TransactionQueries queries;
+  queries.setBlobsApart(true);
   queries.queries.push_back(_plain("DROP TABLE IF EXISTS temp.temp_table_get_images_ids"));
   queries.queries.push_back(
       _plain("CREATE TEMP TABLE temp_table_get_images_ids (file_uri TEXT, custom_id integer "
@@ -112,7 +119,7 @@ TransactionQueries QueryComposer::composeQuery(GetBitcodesOperation const& opera
     sql += " WHERE custom_id IN (" + joinCustomIds(operation.searchImages(), ", ") + ")";
   }
   if (operation.sortBitcodes()) sql += " ORDER BY sb";
-  return TransactionQueries{_plain(sql + ";")};
+  return _blobsApart(TransactionQueries{_plain(sql + ";")});
 }
 
 // One row when any of the tables holds a descriptor; none for no table.

@@ -26,16 +26,31 @@ int Row::small(std::size_t p) const { return std::stoi(cells_[p], nullptr, 10); 
 
 float Row::real(std::size_t p) const { return independent::readFloat(cells_[p]); }
 
+std::string_view Row::cellBytes(std::size_t p) const {
+  // A blob held apart leaves its cell empty; a cell of any other kind spans
+  // no blob bytes.
+  if (raw_->blobsApart && cells_[p].empty()) {
+    std::size_t const cell = first_ + p;
+    if (cell < raw_->blobEnds.size()) {
+      std::size_t const begin = cell == 0 ? 0 : raw_->blobEnds[cell - 1];
+      return std::string_view(raw_->blobBytes.data() + begin, raw_->blobEnds[cell] - begin);
+    }
+  }
+  return cells_[p];
+}
+
 std::vector<char> Row::bytes(std::size_t p) const {
-  return std::vector<char>(cells_[p].begin(), cells_[p].end());
+  std::string_view const cell = cellBytes(p);
+  return std::vector<char>(cell.begin(), cell.end());
 }
 
 std::vector<unsigned char> Row::unsignedBytes(std::size_t p) const {
-  return std::vector<unsigned char>(cells_[p].begin(), cells_[p].end());
+  std::string_view const cell = cellBytes(p);
+  return std::vector<unsigned char>(cell.begin(), cell.end());
 }
 
 std::vector<float> Row::floats(std::size_t p) const {
-  std::string const& cell = cells_[p];
+  std::string_view const cell = cellBytes(p);
   std::vector<float> values(cell.size() / sizeof(float));
   if (!values.empty()) std::memcpy(values.data(), cell.data(), values.size() * sizeof(float));
   return values;

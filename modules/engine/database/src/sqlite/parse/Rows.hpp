@@ -28,7 +28,8 @@ namespace qor::tessiv::engine::database::sqlite::parse {
 //   real      as strtof reads it in the "C" locale, whatever the process
 //             locale says (SQLite writes a '.' before the decimals); an
 //             empty cell gives 0;
-//   bytes     the cell's bytes;
+//   bytes     the cell's bytes (a blob's also when the raw result holds the
+//             blobs apart; `text` of such a blob cell is empty);
 //   floats    the bytes as consecutive little-endian 32-bit floats, trailing
 //             bytes ignored;
 //   names     the cell split at every ';' (a ';' at the very end adds nothing,
@@ -36,7 +37,10 @@ namespace qor::tessiv::engine::database::sqlite::parse {
 //   nonEmpty  whether the cell is not the empty text (NULL reads as empty).
 class Row {
  public:
-  explicit Row(std::string const* cells) : cells_(cells) {}
+  // The row whose first cell is cell `first` of `raw`.
+  Row(RawQueryResult const& raw, std::size_t first) : raw_(&raw), first_(first) {
+    cells_ = raw.cells.data() + first;
+  }
 
   std::string const& text(std::size_t p) const { return cells_[p]; }
   unsigned long long integer(std::size_t p) const;
@@ -47,9 +51,14 @@ class Row {
   std::vector<unsigned char> unsignedBytes(std::size_t p) const;
   std::vector<float> floats(std::size_t p) const;
   std::vector<std::string> names(std::size_t p) const;
-  bool nonEmpty(std::size_t p) const { return !cells_[p].empty(); }
+  bool nonEmpty(std::size_t p) const { return !cellBytes(p).empty(); }
 
  private:
+  // The cell's bytes, wherever the raw result keeps them.
+  std::string_view cellBytes(std::size_t p) const;
+
+  RawQueryResult const* raw_;
+  std::size_t first_;
   std::string const* cells_;
 };
 
@@ -96,7 +105,7 @@ void forEachRow(operations::DatabaseOperationResult& result, RawQueryResult cons
     return;
   }
   try {
-    for (std::size_t r = 0; r < rows; ++r) read(Row(raw.cells.data() + r * stride));
+    for (std::size_t r = 0; r < rows; ++r) read(Row(raw, r * stride));
   } catch (std::exception const& e) {
     refuse(result, std::string(texts::kUnreadableCell) + e.what());
     throw;

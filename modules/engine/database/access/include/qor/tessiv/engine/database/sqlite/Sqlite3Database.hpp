@@ -75,9 +75,10 @@ class Sqlite3Database {
   // transaction is left open and foreign keys are enforced again.
   RawQueryResult executeQuery(TransactionQueries const& queries);
 
-  // Prepares, binds and steps one statement into `result` (emptied first).
-  // Returns the last SQLite result code; 0 and 101 mean success.
-  int executeSubQuery(SubQuery const& query, RawQueryResult& result);
+  // Prepares, binds and steps one statement into `result` (emptied first),
+  // with the blobs apart when `blobsApart` says so. Returns the last SQLite
+  // result code; 0 and 101 mean success.
+  int executeSubQuery(SubQuery const& query, RawQueryResult& result, bool blobsApart = false);
 
   // Builds the text of a failed SQLite call. Throws TessivException for busy,
   // read-only, input/output, damaged, disk full and cannot-open; otherwise

@@ -47,10 +47,17 @@ class TransactionQueries {
   void setDisableForeignKeys(bool disable) { disableForeignKeys_ = disable; }
   bool getDisableForeignKeys() const { return disableForeignKeys_; }
 
+  // Whether the blob cells come back in RawQueryResult::blobBytes instead of
+  // strings of their own: for reads of many codes or descriptors, which then
+  // allocate nothing per blob.
+  void setBlobsApart(bool apart) { blobsApart_ = apart; }
+  bool getBlobsApart() const { return blobsApart_; }
+
   std::vector<SubQuery> queries;
 
  private:
   bool disableForeignKeys_ = false;
+  bool blobsApart_ = false;
 };
 
 // What executeQuery returns. Only the last statement's rows are kept.
@@ -58,12 +65,20 @@ class TransactionQueries {
 // cells[r * columnCount + c]. Numbers come as SQLite's text form, texts up to
 // their first NUL, blobs byte for byte, NULL as the empty string.
 // An empty errorDescription means success.
+//
+// With blobsApart (the queries asked for it) every blob's bytes lie in
+// blobBytes instead, back to back in cell order, and its cell string is
+// empty: cell i spans blobBytes from blobEnds[i - 1] (0 for the first cell)
+// to blobEnds[i], and a cell that holds no blob spans nothing.
 struct RawQueryResult {
   std::string errorDescription;
   std::vector<std::string> cells;
   std::vector<std::string> columnNames;
   std::uint32_t rowCount = 0;
   std::uint32_t columnCount = 0;
+  bool blobsApart = false;
+  std::vector<char> blobBytes;
+  std::vector<std::size_t> blobEnds;  // one per cell
 };
 
 }  // namespace qor::tessiv::engine::database::sqlite
