@@ -156,6 +156,104 @@ TEST(PlatformModelTest, PixelBufferAndStridedMultiArrayInputs) {
   EXPECT_EQ(buffer[1], 1.0f) << "the caller's buffer is left as it was";
 }
 
+// One multi-array layout of the conversion table: shape and strides in
+// elements over a buffer of `elements` values.
+struct ConversionCase {
+  const char* name;
+  std::vector<std::int64_t> shape;
+  std::vector<std::int64_t> strides;
+  std::int64_t elements;
+};
+
+// Element i of the test buffers: distinct values of every element type, with
+// fractions and negatives where the type holds them.
+double sourceValue(std::int64_t i) { return (i % 2 == 0 ? 1.0 : -1.0) * (0.25 * i + 3.0); }
+
+template <class T>
+std::vector<T> sourceBuffer(std::int64_t elements) {
+  std::vector<T> buffer;
+  for (std::int64_t i = 0; i < elements; ++i) {
+    buffer.push_back(static_cast<T>(sourceValue(i)));
+  }
+  return buffer;
+}
+
+// The plain reading of the conversion: every element on its own, through the
+// strides of its multi-index, in row-major order.
+template <class T>
+std::vector<float> elementByElement(const std::vector<T>& buffer, const ConversionCase& c) {
+  std::int64_t count = 1;
+  for (const auto dim : c.shape) count *= dim;
+  std::vector<float> values;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::int64_t rest = i;
+    std::int64_t offset = 0;
+    for (std::size_t d = c.shape.size(); d-- > 0;) {
+      offset += (rest % c.shape[d]) * c.strides[d];
+      rest /= c.shape[d];
+    }
+    values.push_back(static_cast<float>(buffer[static_cast<std::size_t>(offset)]));
+  }
+  return values;
+}
+
+template <class T>
+void expectConversionAsElementByElement(MultiArrayDataType type, const ConversionCase& c) {
+  std::vector<T> buffer = sourceBuffer<T>(c.elements);
+  std::optional<Error> error;
+  const auto array =
+      MultiArray::initWithDataPointer(buffer.data(), c.shape, type, c.strides, error);
+  ASSERT_TRUE(array) << c.name;
+  const std::vector<float> expected = elementByElement(buffer, c);
+  const cv::Mat blob = multiArrayToBlob(*array);
+  ASSERT_TRUE(blob.isContinuous());
+  ASSERT_EQ(blob.total(), expected.size()) << c.name;
+  const auto* values = blob.ptr<float>();
+  EXPECT_EQ(std::vector<float>(values, values + expected.size()), expected) << c.name;
+}
+
+TEST(MultiArrayConversionTest, EveryTypeAndLayoutGivesTheElementsInRowMajorOrder) {
+  const std::vector<ConversionCase> cases = {
+      {"dense", {2, 3, 4}, {12, 4, 1}, 24},
+      {"single element", {1}, {1}, 1},
+      {"transposed", {3, 2}, {1, 3}, 6},
+      {"channels last read as channels first", {1, 3, 2, 2}, {12, 1, 6, 3}, 12},
+      {"padded rows", {2, 3}, {5, 1}, 8},
+      {"every other element", {2, 3}, {6, 2}, 12},
+      {"repeated row", {3, 4}, {0, 1}, 4},
+      {"no dimensions", {}, {}, 1},
+  };
+  for (const auto& c : cases) {
+    expectConversionAsElementByElement<float>(MultiArrayDataType::Float32, c);
+    expectConversionAsElementByElement<double>(MultiArrayDataType::Double, c);
+    expectConversionAsElementByElement<std::int32_t>(MultiArrayDataType::Int32, c);
+    expectConversionAsElementByElement<cv::float16_t>(MultiArrayDataType::Float16, c);
+  }
+}
+
+TEST(MultiArrayConversionTest, ABlobOfTheSameShapeIsFilledInPlace) {
+  std::vector<float> first = sourceBuffer<float>(6);
+  std::vector<float> second = sourceBuffer<float>(12);
+  std::optional<Error> error;
+  const auto a = MultiArray::initWithDataPointer(first.data(), {2, 3}, MultiArrayDataType::Float32,
+                                                 {3, 1}, error);
+  const auto b = MultiArray::initWithDataPointer(second.data() + 6, {2, 3},
+                                                 MultiArrayDataType::Float32, {3, 1}, error);
+  const auto wide = MultiArray::initWithDataPointer(second.data(), {3, 4},
+                                                    MultiArrayDataType::Float32, {4, 1}, error);
+  ASSERT_TRUE(a && b && wide);
+  cv::Mat blob;
+  multiArrayToBlob(*a, blob);
+  const uchar* memory = blob.data;
+  multiArrayToBlob(*b, blob);
+  EXPECT_EQ(blob.data, memory) << "the same shape again must not allocate";
+  EXPECT_EQ(blob.at<float>(1, 2), second[11]);
+  // Another shape takes memory of its own size, with every element written.
+  multiArrayToBlob(*wide, blob);
+  ASSERT_EQ(blob.total(), 12u);
+  EXPECT_EQ(std::vector<float>(blob.ptr<float>(), blob.ptr<float>() + 12), second);
+}
+
 TEST(PlatformModelTest, RefusesMissingAndUnfittingInputs) {
   const auto identity = loadModel("identity");
   std::optional<Error> error;

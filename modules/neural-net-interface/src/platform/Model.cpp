@@ -23,7 +23,11 @@ struct Model::Impl {
   ModelDescription description;
   std::vector<std::string> outputNames;  // in the graph's order
   cv::dnn::Net net;
-  std::mutex mutex;  // one forward pass at a time on `net`
+  // The input blobs of the last forward pass, one per input in the order of
+  // the input descriptions: the next pass with inputs of the same shapes
+  // converts into the same memory instead of allocating afresh.
+  std::vector<cv::Mat> inputBlobs;
+  std::mutex mutex;  // one forward pass at a time on `net`, and `inputBlobs`
 };
 
 namespace {
@@ -87,17 +91,17 @@ bool _loadNetwork(const std::string& bytes, Model::Impl& impl, std::optional<Err
   return true;
 }
 
-// Puts one input value into the network, or says why it cannot.
+// Puts one input value into the network through `blob` (converted in place
+// when its shape fits), or says why it cannot.
 bool _setInput(cv::dnn::Net& net, const FeatureDescription& description, const FeatureValue& value,
-               std::optional<Error>& error) {
+               cv::Mat& blob, std::optional<Error>& error) {
   if (description.type != FeatureType::MultiArray) {
     error = Error{"the model input " + description.name + " takes no numbers"};
     return false;
   }
-  cv::Mat blob;
   switch (value.type()) {
     case FeatureType::MultiArray:
-      blob = multiArrayToBlob(*value.multiArrayValue());
+      multiArrayToBlob(*value.multiArrayValue(), blob);
       break;
     case FeatureType::Image: {
       const cv::Mat image = value.imageBufferValue();
@@ -107,7 +111,7 @@ bool _setInput(cv::dnn::Net& net, const FeatureDescription& description, const F
                       " must be an 8-bit image of 1, 3 or 4 channels"};
         return false;
       }
-      blob = cv::dnn::blobFromImage(image);
+      cv::dnn::blobFromImage(image, blob);
       break;
     }
     default:
@@ -185,13 +189,15 @@ std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProv
                                                                std::optional<Error>& error) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   try {
+    impl_->inputBlobs.resize(impl_->description.inputDescriptionsByName.size());
+    std::size_t slot = 0;
     for (const auto& [name, description] : impl_->description.inputDescriptionsByName) {
       const auto value = input.featureValueForName(name);
       if (!value) {
         error = Error{"the feature " + name + " is required but not specified"};
         return nullptr;
       }
-      if (!_setInput(impl_->net, description, *value, error)) {
+      if (!_setInput(impl_->net, description, *value, impl_->inputBlobs[slot++], error)) {
         return nullptr;
       }
     }

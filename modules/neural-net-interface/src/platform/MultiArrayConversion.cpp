@@ -1,38 +1,62 @@
 #include "MultiArrayConversion.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace qor::neural_net_interface::platform {
 
 namespace {
 
-float _readElement(const std::uint8_t* base, std::int64_t offset, MultiArrayDataType type) {
-  switch (type) {
-    case MultiArrayDataType::Float32: {
-      float value;
-      std::memcpy(&value, base + offset * 4, 4);
-      return value;
+// Element `k` of a row that starts at `row` and steps `step` elements, as a
+// float. The copy through memcpy reads foreign memory of any alignment.
+template <class T>
+float _elementAsFloat(const std::uint8_t* row, std::int64_t k, std::int64_t step) {
+  T value;
+  std::memcpy(&value, row + k * step * static_cast<std::int64_t>(sizeof(T)), sizeof(T));
+  return static_cast<float>(value);
+}
+
+// Copies the elements of `base` (of `shape` and `strides`, in elements of T)
+// in row-major order into `target` as floats, one innermost row at a time:
+// a row of densely packed floats is copied whole, any other row converted in
+// a loop of its own type.
+template <class T>
+void _convertRows(const std::uint8_t* base, const std::vector<std::int64_t>& shape,
+                  const std::vector<std::int64_t>& strides, std::int64_t count, float* target) {
+  if (shape.empty()) {
+    *target = _elementAsFloat<T>(base, 0, 0);
+    return;
+  }
+  const std::size_t outer = shape.size() - 1;
+  const std::int64_t inner = shape.back();
+  const std::int64_t step = strides.back();
+  std::vector<std::int64_t> index(outer, 0);
+  std::int64_t offset = 0;
+  for (std::int64_t done = 0; done < count; done += inner, target += inner) {
+    const std::uint8_t* row = base + offset * static_cast<std::int64_t>(sizeof(T));
+    if (std::is_same_v<T, float> && step == 1) {
+      std::memcpy(target, row, static_cast<std::size_t>(inner) * sizeof(float));
+    } else {
+      for (std::int64_t k = 0; k < inner; ++k) {
+        target[k] = _elementAsFloat<T>(row, k, step);
+      }
     }
-    case MultiArrayDataType::Int32: {
-      std::int32_t value;
-      std::memcpy(&value, base + offset * 4, 4);
-      return static_cast<float>(value);
-    }
-    case MultiArrayDataType::Double: {
-      double value;
-      std::memcpy(&value, base + offset * 8, 8);
-      return static_cast<float>(value);
-    }
-    case MultiArrayDataType::Float16: {
-      cv::float16_t value;
-      std::memcpy(&value, base + offset * 2, 2);
-      return static_cast<float>(value);
+    // Advance the outer multi-index like an odometer, keeping the element
+    // offset in step through the strides.
+    for (std::size_t d = outer; d-- > 0;) {
+      ++index[d];
+      offset += strides[d];
+      if (index[d] < shape[d]) {
+        break;
+      }
+      offset -= strides[d] * shape[d];
+      index[d] = 0;
     }
   }
-  return 0.0f;
 }
 
 std::vector<int> _blobDims(const cv::Mat& blob) {
@@ -89,9 +113,8 @@ std::int64_t _product(const std::vector<std::int64_t>& dims) {
 
 }  // namespace
 
-cv::Mat multiArrayToBlob(const MultiArray& array) {
+void multiArrayToBlob(const MultiArray& array, cv::Mat& blob) {
   const auto& shape = array.shape();
-  const auto& strides = array.strides();
   std::vector<int> sizes;
   for (const auto dim : shape) {
     if (dim > INT_MAX) {
@@ -102,26 +125,32 @@ cv::Mat multiArrayToBlob(const MultiArray& array) {
   if (sizes.empty()) {
     sizes.push_back(1);
   }
-  cv::Mat blob(static_cast<int>(sizes.size()), sizes.data(), CV_32F);
+  blob.create(static_cast<int>(sizes.size()), sizes.data(), CV_32F);
   auto* target = blob.ptr<float>();
   const auto* base = static_cast<const std::uint8_t*>(array.dataPointer());
   const std::int64_t count = array.count();
-  std::vector<std::int64_t> index(shape.size(), 0);
-  std::int64_t offset = 0;
-  for (std::int64_t i = 0; i < count; ++i) {
-    target[i] = _readElement(base, offset, array.dataType());
-    // Advance the multi-index like an odometer, keeping the element offset
-    // in step through the strides.
-    for (std::size_t d = shape.size(); d-- > 0;) {
-      ++index[d];
-      offset += strides[d];
-      if (index[d] < shape[d]) {
-        break;
-      }
-      offset -= strides[d] * shape[d];
-      index[d] = 0;
-    }
+  const auto& strides = array.strides();
+  switch (array.dataType()) {
+    case MultiArrayDataType::Float32:
+      _convertRows<float>(base, shape, strides, count, target);
+      break;
+    case MultiArrayDataType::Int32:
+      _convertRows<std::int32_t>(base, shape, strides, count, target);
+      break;
+    case MultiArrayDataType::Double:
+      _convertRows<double>(base, shape, strides, count, target);
+      break;
+    case MultiArrayDataType::Float16:
+      _convertRows<cv::float16_t>(base, shape, strides, count, target);
+      break;
+    default:
+      std::fill(target, target + count, 0.0f);
   }
+}
+
+cv::Mat multiArrayToBlob(const MultiArray& array) {
+  cv::Mat blob;
+  multiArrayToBlob(array, blob);
   return blob;
 }
 

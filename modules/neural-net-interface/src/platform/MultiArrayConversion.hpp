@@ -17,6 +17,13 @@ namespace qor::neural_net_interface::platform {
 // range of an OpenCV size.
 cv::Mat multiArrayToBlob(const MultiArray& array);
 
+// The same written into `blob`, in one pass over the elements. Its memory is
+// kept when it already has the array's dimensions and float elements (every
+// header sharing it sees the new values), so a caller converting inputs of
+// one shape again and again allocates only once. Throws as above, leaving
+// `blob` as it was.
+void multiArrayToBlob(const MultiArray& array, cv::Mat& blob);
+
 // Whether `blob` has the rank and the fixed dimensions the input's
 // constraint asks for; `problem` says why not. An input without a stated
 // shape takes any blob.
