@@ -304,17 +304,19 @@ ResultClusters removeSingularClusters(ResultClusters const& clusters) {
 PhotoClusters determineBitcodeClusters(database::operations::BitcodesResult const& rows) {
   PhotoClusters clusters;
   auto const& elements = rows.elements();
-  if (elements.empty()) return clusters;
-  std::vector<RegisteredImage> run = {elements.front().first};
-  for (std::size_t i = 1; i < elements.size(); ++i) {
-    if (elements[i].second == elements[i - 1].second) {
-      run.push_back(elements[i].first);
-      continue;
+  // Runs are found by their bounds; only those of two photos or more are
+  // copied, so that the many codes without an equal cost no copy.
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= elements.size(); ++i) {
+    if (i < elements.size() && elements[i].second == elements[start].second) continue;
+    if (i - start >= 2) {
+      std::vector<RegisteredImage> run;
+      run.reserve(i - start);
+      for (std::size_t k = start; k < i; ++k) run.push_back(elements[k].first);
+      clusters.push_back(std::move(run));
     }
-    if (run.size() >= 2) clusters.push_back(std::move(run));
-    run = {elements[i].first};
+    start = i;
   }
-  if (run.size() >= 2) clusters.push_back(std::move(run));
   return clusters;
 }
 
