@@ -23,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,18 +32,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
-#include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
-#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
 #include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
 #include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
 #include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
-#include "qor/testing/EnginePool.hpp"
+#include "support/BenchEngine.hpp"
 #include "support/FastestRuns.hpp"
 #include "support/SyntheticPhoto.hpp"
 
@@ -104,12 +100,6 @@ void onThreads(unsigned threads, std::function<void(int)> const& work) {
   for (auto& worker : workers) worker.join();
 }
 
-std::string replaced(std::string text, std::string const& token, std::string const& value) {
-  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at))
-    text.replace(at, token.size(), value), at += value.size();
-  return text;
-}
-
 struct Fixture {
   fs::path folder =
       fs::temp_directory_path() / ("analysis-throughput-" + std::to_string(::getpid()));
@@ -136,33 +126,12 @@ struct Fixture {
     fs::remove_all(folder);
   }
 
-  // The settings file with this build's plug-in folder, through the
-  // engine's reader.
-  void configure() const {
-    std::ifstream in(QOR_BENCH_SETTINGS);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string const plugins = qor::algorithms::getPluginBasePath("").string();
-    std::string const base = plugins.back() == '/' ? plugins : plugins + "/";
-    std::string const settings = (folder / "settings.xml").string();
-    std::ofstream(settings) << replaced(replaced(text.str(), "@DATA_FOLDER@", base + "data"),
-                                        "@PLUGIN_PATH@", base);
-    qor::tessiv::utility::ConfigurationInitializer<std::string>()(settings);
-  }
+  void configure() const { qor::bench::configureEngine(folder, QOR_BENCH_SETTINGS); }
 
   // A new "backend.db" with the full schema and a handler on it.
   void freshDatabase() {
     handler.reset();
-    // The connections close before their files go.
-    qor::testing::resetEnginePool();
-    for (char const* suffix : {"", "-wal", "-shm", "-journal"}) {
-      fs::remove(folder / (std::string("backend.db") + suffix));
-    }
-    if (qor::tessiv::utility::sqliteCreate((folder / "backend.db").string(), true) !=
-        qor::tessiv::utility::kSqliteCreateDone) {
-      fail("cannot create the database");
-    }
-    qor::testing::enginePool().reinitialize();
+    qor::bench::freshEngineDatabase(folder);
     handler = std::make_unique<Handler>();
   }
 

@@ -6,20 +6,39 @@
 // CPU times and their ratios; also the single-thread kernel per pair against
 // the same bare loop. The grouping's map is checked against the level walk
 // on a sample before anything is timed.
+//
+// Then the fast duplicate search through the engine's request handler (codes
+// read from the database sorted, runs of equal codes, each run refined by
+// its descriptors) on 32,000 and 64,000 photos stored straight into a fresh
+// database with the settings of bench/analysis_throughput.xml (C 128 Q 4);
+// every 25th photo is a near copy of the one before. Prints the minimum and
+// the median of the rounds and the growth from 32k to 64k, which a linear
+// search keeps at 2.
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "DuplicateClusters.hpp"
 #include "qor/algorithms/misc/CodeRows.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"
+#include "qor/tessiv/engine/core/RequestHandler.hpp"
+#include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
+#include "qor/tessiv/engine/messages/replies/DuplicateImagesReply.hpp"
+#include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
+#include "support/BenchEngine.hpp"
 #include "support/HandTimed.hpp"
 
 namespace {
@@ -113,6 +132,154 @@ std::size_t grouping(std::vector<std::vector<char>> const& codes, unsigned threa
       .size();
 }
 
+// ---- the fast search through the engine ----------------------------------------
+
+namespace fs = std::filesystem;
+
+constexpr char kFeature[] = "ColorHistogramExtractor";
+constexpr std::size_t kSearchCodeBytes = 16;  // C 128
+constexpr std::size_t kDescriptorFloats = 64;
+constexpr int kSearchRounds = 5;
+
+[[noreturn]] void fail(std::string const& what) {
+  std::fprintf(stderr, "duplicates-bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Stores `n` photos with a code and a descriptor each, photo i (from 0) as
+// image id i + 1 and custom id i + 1, in one transaction of a connection of
+// its own. Every 25th photo copies the code of the one before and moves its
+// descriptor a little.
+void storePhotos(std::string const& database, std::size_t n) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) fail("cannot open the database");
+  auto const exec = [db](std::string const& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      fail(sql + ": " + sqlite3_errmsg(db));
+  };
+  std::string const descriptors = std::string(kFeature) + "_descriptors";
+  exec(qor::tessiv::utility::getQueryCreateDescriptorTable(descriptors, ""));
+  std::string codes;
+  {
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                       "'%\\_bitcodes' ESCAPE '\\' AND name != 'database_update_bitcodes'",
+                       -1, &find, nullptr);
+    if (sqlite3_step(find) == SQLITE_ROW)
+      codes = reinterpret_cast<char const*>(sqlite3_column_text(find, 0));
+    sqlite3_finalize(find);
+  }
+  if (codes.empty()) fail("the engine made no code table");
+  exec("BEGIN");
+  sqlite3_stmt* image = nullptr;
+  sqlite3_stmt* descriptor = nullptr;
+  sqlite3_stmt* code = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO images (id, file_uri, custom_id, analysis_status) "
+                     "VALUES (?1, ?2, ?1, 1)",
+                     -1, &image, nullptr);
+  sqlite3_prepare_v2(db, ("INSERT INTO " + descriptors + " VALUES (?1, 1, ?2)").c_str(), -1,
+                     &descriptor, nullptr);
+  sqlite3_prepare_v2(db, ("INSERT INTO " + codes + " VALUES (?1, 1, ?2)").c_str(), -1, &code,
+                     nullptr);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<float> value(0.0F, 1.0F);
+  std::vector<char> bytes(kSearchCodeBytes);
+  std::vector<float> floats(kDescriptorFloats);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 25 == 24) {
+      floats[i % kDescriptorFloats] += 0.01F;
+    } else {
+      for (char& byte : bytes) byte = static_cast<char>(random());
+      for (float& f : floats) f = value(random);
+    }
+    std::string const uri = "file:///photos/library/" + std::to_string(i) + ".jpg";
+    auto const id = static_cast<sqlite3_int64>(i + 1);
+    sqlite3_bind_int64(image, 1, id);
+    sqlite3_bind_text(image, 2, uri.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(descriptor, 1, id);
+    sqlite3_bind_blob(descriptor, 2, floats.data(), static_cast<int>(floats.size() * sizeof(float)),
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(code, 1, id);
+    sqlite3_bind_blob(code, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    if (sqlite3_step(image) != SQLITE_DONE || sqlite3_step(descriptor) != SQLITE_DONE ||
+        sqlite3_step(code) != SQLITE_DONE) {
+      fail(std::string("storing failed: ") + sqlite3_errmsg(db));
+    }
+    sqlite3_reset(image);
+    sqlite3_reset(descriptor);
+    sqlite3_reset(code);
+  }
+  sqlite3_finalize(image);
+  sqlite3_finalize(descriptor);
+  sqlite3_finalize(code);
+  exec("COMMIT");
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  sqlite3_close(db);
+}
+
+struct SearchTimes {
+  double min = 0.0;
+  double median = 0.0;
+  std::size_t groups = 0;
+};
+
+// The fast search on `n` stored photos, `kSearchRounds` times.
+SearchTimes timeFastSearch(fs::path const& folder, std::size_t n) {
+  qor::bench::freshEngineDatabase(folder);
+  using Handler = engine::RequestHandler<engine::EngineTransaction>;
+  auto handler = std::make_unique<Handler>();
+  storePhotos((folder / "backend.db").string(), n);
+  engine::messages::FindDuplicateImagesRequest request(false);
+  request.setFindDuplicatesMethod(engine::FindDuplicatesMethod::FAST);
+  request.setBitcodeFeatureType(kFeature);
+  request.setDescriptorFeatureType(kFeature);
+  request.setNumberOfBitsToUse(kSearchCodeBytes * 8);
+  request.setDescriptorDistanceLimit(0.01F);
+  SearchTimes result;
+  std::vector<double> seconds;
+  for (int round = 0; round < kSearchRounds; ++round) {
+    auto const start = std::chrono::steady_clock::now();
+    auto const reply = handler->dispatch(request);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    auto const* found = dynamic_cast<engine::messages::DuplicateImagesReply const*>(reply.get());
+    if (found == nullptr) {
+      auto const* status = dynamic_cast<engine::messages::StatusReply const*>(reply.get());
+      fail("the fast search answered " + (status != nullptr ? status->description() : "?"));
+    }
+    result.groups = found->duplicateClusters().size();
+  }
+  handler.reset();
+  std::sort(seconds.begin(), seconds.end());
+  result.min = seconds.front();
+  result.median = seconds[seconds.size() / 2];
+  return result;
+}
+
+void benchFastSearch() {
+  fs::path const folder =
+      fs::temp_directory_path() / ("duplicates-bench-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  // The settings name the database "backend.db": it lives here.
+  fs::current_path(folder);
+  qor::bench::configureEngine(folder, QOR_BENCH_SETTINGS);
+  SearchTimes const small = timeFastSearch(folder, 32000);
+  SearchTimes const large = timeFastSearch(folder, 64000);
+  qor::testing::resetEnginePool();
+  fs::current_path(folder.parent_path());
+  fs::remove_all(folder);
+  std::printf("fast duplicate search through the engine (C 128 Q 4, %d rounds):\n", kSearchRounds);
+  std::printf("  32k photos: min %8.1f ms  median %8.1f ms  (%zu groups)\n", small.min * 1e3,
+              small.median * 1e3, small.groups);
+  std::printf("  64k photos: min %8.1f ms  median %8.1f ms  (%zu groups)\n", large.min * 1e3,
+              large.median * 1e3, large.groups);
+  std::printf("  growth 32k -> 64k: min %.2f  median %.2f  (linear 2.00)\n", large.min / small.min,
+              large.median / small.median);
+}
+
 }  // namespace
 
 int main() {
@@ -182,5 +349,7 @@ int main() {
       "%zu bare)\n",
       rowsCount, kernel.wall * 1e3, bareOne.wall * 1e3, kernel.wall / bareOne.wall, hitsCount,
       pairs);
+
+  benchFastSearch();
   return 0;
 }
