@@ -11,9 +11,9 @@
 // read from the database sorted, runs of equal codes, each run refined by
 // its descriptors) on 32,000 and 64,000 photos stored straight into a fresh
 // database with the settings of bench/analysis_throughput.xml (C 128 Q 4);
-// every 25th photo is a near copy of the one before. Prints the minimum and
-// the median of the rounds and the growth from 32k to 64k, which a linear
-// search keeps at 2.
+// every 25th photo is a near copy of the one before. Rounds alternate
+// between the two sizes; prints the minimum and the median of each and the
+// growth from 32k to 64k, which a linear search keeps at 2.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -139,7 +139,7 @@ namespace fs = std::filesystem;
 constexpr char kFeature[] = "ColorHistogramExtractor";
 constexpr std::size_t kSearchCodeBytes = 16;  // C 128
 constexpr std::size_t kDescriptorFloats = 64;
-constexpr int kSearchRounds = 5;
+constexpr int kSearchRounds = 7;
 
 [[noreturn]] void fail(std::string const& what) {
   std::fprintf(stderr, "duplicates-bench: %s\n", what.c_str());
@@ -219,44 +219,56 @@ void storePhotos(std::string const& database, std::size_t n) {
   sqlite3_close(db);
 }
 
-struct SearchTimes {
-  double min = 0.0;
-  double median = 0.0;
-  std::size_t groups = 0;
-};
+using Handler = engine::RequestHandler<engine::EngineTransaction>;
 
-// The fast search on `n` stored photos, `kSearchRounds` times.
-SearchTimes timeFastSearch(fs::path const& folder, std::size_t n) {
+// A database of `n` photos made by the engine (its tables) and filled by
+// storePhotos, kept in `folder` as `name` while other sizes are searched.
+void prepareDatabase(fs::path const& folder, std::size_t n, std::string const& name) {
   qor::bench::freshEngineDatabase(folder);
-  using Handler = engine::RequestHandler<engine::EngineTransaction>;
-  auto handler = std::make_unique<Handler>();
+  Handler{};
   storePhotos((folder / "backend.db").string(), n);
+  qor::testing::resetEnginePool();
+  fs::rename(folder / "backend.db", folder / name);
+}
+
+// One fast search on the database kept as `name`, which lies in place as
+// "backend.db" meanwhile; returns its seconds and the number of groups.
+std::pair<double, std::size_t> searchOnce(fs::path const& folder, std::string const& name) {
+  fs::rename(folder / name, folder / "backend.db");
+  qor::testing::enginePool().reinitialize();
+  auto handler = std::make_unique<Handler>();
   engine::messages::FindDuplicateImagesRequest request(false);
   request.setFindDuplicatesMethod(engine::FindDuplicatesMethod::FAST);
   request.setBitcodeFeatureType(kFeature);
   request.setDescriptorFeatureType(kFeature);
   request.setNumberOfBitsToUse(kSearchCodeBytes * 8);
   request.setDescriptorDistanceLimit(0.01F);
-  SearchTimes result;
-  std::vector<double> seconds;
-  for (int round = 0; round < kSearchRounds; ++round) {
-    auto const start = std::chrono::steady_clock::now();
-    auto const reply = handler->dispatch(request);
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    auto const* found = dynamic_cast<engine::messages::DuplicateImagesReply const*>(reply.get());
-    if (found == nullptr) {
-      auto const* status = dynamic_cast<engine::messages::StatusReply const*>(reply.get());
-      fail("the fast search answered " + (status != nullptr ? status->description() : "?"));
-    }
-    result.groups = found->duplicateClusters().size();
+  auto const start = std::chrono::steady_clock::now();
+  auto const reply = handler->dispatch(request);
+  double const seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto const* found = dynamic_cast<engine::messages::DuplicateImagesReply const*>(reply.get());
+  if (found == nullptr) {
+    auto const* status = dynamic_cast<engine::messages::StatusReply const*>(reply.get());
+    fail("the fast search answered " + (status != nullptr ? status->description() : "?"));
   }
+  std::size_t const groups = found->duplicateClusters().size();
   handler.reset();
-  std::sort(seconds.begin(), seconds.end());
-  result.min = seconds.front();
-  result.median = seconds[seconds.size() / 2];
-  return result;
+  qor::testing::resetEnginePool();
+  fs::rename(folder / "backend.db", folder / name);
+  return {seconds, groups};
 }
+
+struct SearchTimes {
+  std::vector<double> seconds;
+  std::size_t groups = 0;
+  double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+  double median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+};
 
 void benchFastSearch() {
   fs::path const folder =
@@ -266,18 +278,29 @@ void benchFastSearch() {
   // The settings name the database "backend.db": it lives here.
   fs::current_path(folder);
   qor::bench::configureEngine(folder, QOR_BENCH_SETTINGS);
-  SearchTimes const small = timeFastSearch(folder, 32000);
-  SearchTimes const large = timeFastSearch(folder, 64000);
-  qor::testing::resetEnginePool();
+  prepareDatabase(folder, 32000, "small.db");
+  prepareDatabase(folder, 64000, "large.db");
+  // Rounds alternate between the sizes, so that a busy neighbour weighs on
+  // both alike.
+  SearchTimes small;
+  SearchTimes large;
+  for (int round = 0; round < kSearchRounds; ++round) {
+    for (auto const& [times, name] : {std::pair<SearchTimes*, char const*>{&small, "small.db"},
+                                      std::pair<SearchTimes*, char const*>{&large, "large.db"}}) {
+      auto const [seconds, groups] = searchOnce(folder, name);
+      times->seconds.push_back(seconds);
+      times->groups = groups;
+    }
+  }
   fs::current_path(folder.parent_path());
   fs::remove_all(folder);
   std::printf("fast duplicate search through the engine (C 128 Q 4, %d rounds):\n", kSearchRounds);
-  std::printf("  32k photos: min %8.1f ms  median %8.1f ms  (%zu groups)\n", small.min * 1e3,
-              small.median * 1e3, small.groups);
-  std::printf("  64k photos: min %8.1f ms  median %8.1f ms  (%zu groups)\n", large.min * 1e3,
-              large.median * 1e3, large.groups);
-  std::printf("  growth 32k -> 64k: min %.2f  median %.2f  (linear 2.00)\n", large.min / small.min,
-              large.median / small.median);
+  std::printf("  32k photos: min %8.1f ms  median %8.1f ms  (%zu groups)\n", small.min() * 1e3,
+              small.median() * 1e3, small.groups);
+  std::printf("  64k photos: min %8.1f ms  median %8.1f ms  (%zu groups)\n", large.min() * 1e3,
+              large.median() * 1e3, large.groups);
+  std::printf("  growth 32k -> 64k: min %.2f  median %.2f  (linear 2.00)\n",
+              large.min() / small.min(), large.median() / small.median());
 }
 
 }  // namespace
