@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,135 @@ Outcome _failed(error_handling::StatusCodes code, std::string text) {
   return {Status(code, std::move(text)), {}};
 }
 
+// The refusal of an identity the update would write that is not registered
+// or not analysed: the photo itself when it is stored under its own name,
+// then its alias.
+std::optional<Outcome> _refusedIdentity(RegisteredImage const& image, ImageAlias const* alias,
+                                        bool storeOriginal, EngineTransaction& transaction) {
+  if (storeOriginal) {
+    if (!_isImageRegistered(image, /*byFileUri=*/false, transaction)) {
+      return _failed(error_handling::IMAGE_NOT_REGISTERED, _text(texts::kUpdateNotRegistered));
+    }
+    if (!detail::isAnalyzed(_getImageAnalysisStatus(image, transaction))) {
+      return _failed(error_handling::IMAGE_NOT_ANALYZED, _text(texts::kUpdateNotAnalyzed));
+    }
+  }
+  if (alias != nullptr) {
+    if (!_isImageRegistered(*alias, /*byFileUri=*/false, transaction)) {
+      return _failed(error_handling::IMAGE_NOT_REGISTERED, _text(texts::kUpdateAliasNotRegistered));
+    }
+    if (!detail::isAnalyzed(_getImageAnalysisStatus(*alias, transaction))) {
+      return _failed(error_handling::IMAGE_NOT_ANALYZED, _text(texts::kUpdateAliasNotAnalyzed));
+    }
+  }
+  return std::nullopt;
+}
+
+// The plug-ins an update runs again, the taggers whose annotations it
+// removes and those whose annotations it keeps.
+struct UpdatePlan {
+  bool fullUpdate = false;
+  std::set<std::string> taggersToRun;
+  std::set<std::string> taggersToRemove;
+  std::deque<std::string> keptTaggers;
+  std::set<std::string> extractorsToRun;
+};
+
+// A full update (no feature or tagger type named) runs every plug-in. A
+// partial one runs the requested taggers and removes the annotations of those
+// named for removal, or runs only the excluded taggers and keeps every other
+// tagger's annotations; and the named extractors, all when it names none.
+// 1 for a partial update in a mode the enum does not name.
+UpdatePlan _planUpdate(Handler::Taggers const& taggers,
+                       Handler::FeatureExtractors const& extractors,
+                       std::set<std::string> const& featureTypes,
+                       std::set<std::string> const& taggerTypes,
+                       std::set<std::string> const& taggerTypesToRemove,
+                       TaggerUpdateAnnotationsMode mode,
+                       std::set<std::string> const& excludedTaggerTypes) {
+  UpdatePlan plan;
+  plan.fullUpdate = featureTypes.empty() && taggerTypes.empty();
+  for (auto const& tagger : taggers) {
+    std::string const name = tagger->getName();
+    if (plan.fullUpdate) {
+      plan.taggersToRun.insert(name);
+    } else if (mode == TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS) {
+      if (taggerTypes.count(name) != 0) plan.taggersToRun.insert(name);
+    } else if (mode == TaggerUpdateAnnotationsMode::KEEP_ALL_BUT_EXCLUDED) {
+      if (excludedTaggerTypes.count(name) != 0) {
+        plan.taggersToRun.insert(name);
+      } else {
+        plan.keptTaggers.push_back(name);
+      }
+    }
+  }
+  if (!plan.fullUpdate && mode != TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS &&
+      mode != TaggerUpdateAnnotationsMode::KEEP_ALL_BUT_EXCLUDED) {
+    throw TessivException(
+        error_handling::UNSPECIFIED_ERROR,
+        _text(texts::kUpdateUnknownMode) + std::to_string(static_cast<std::uint32_t>(mode)));
+  }
+  if (!plan.fullUpdate && mode == TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS) {
+    plan.taggersToRemove = taggerTypesToRemove;
+  }
+  for (auto const& extractor : extractors) {
+    std::string const name = extractor->getName();
+    if (featureTypes.empty() || featureTypes.count(name) != 0) plan.extractorsToRun.insert(name);
+  }
+  return plan;
+}
+
+// The plug-ins whose versions a partial update records: those it ran and
+// the taggers whose annotations it kept; none for a full update.
+std::deque<std::string> _recordedPlugins(UpdatePlan const& plan) {
+  std::deque<std::string> recorded;
+  if (plan.fullUpdate) return recorded;
+  recorded.insert(recorded.end(), plan.taggersToRun.begin(), plan.taggersToRun.end());
+  recorded.insert(recorded.end(), plan.extractorsToRun.begin(), plan.extractorsToRun.end());
+  recorded.insert(recorded.end(), plan.keptTaggers.begin(), plan.keptTaggers.end());
+  return recorded;
+}
+
+// The stored region ids by global region index, which a partial update
+// keeps; the stored regions are placed on `wrapper` on the way.
+ops::RegionIdMap _existingRegionIds(RegisteredImage const& target, ImageWrapper& wrapper,
+                                    EngineTransaction& transaction) {
+  ops::RegionIdMap existing;
+  for (auto const& [segmenter, regions] :
+       _getRegisteredRegions(target, {}, {}, {}, transaction, &wrapper)) {
+    for (auto const& [regionId, region] : regions) existing[region->getGlobalIndex()] = regionId;
+  }
+  return existing;
+}
+
+// The ids of the photo's stored faces of the kinds a face segmenter finds.
+std::vector<unsigned long long> _faceRegionIdsOf(RegisteredImage const& target,
+                                                 EngineTransaction& transaction) {
+  std::vector<unsigned long long> ids;
+  for (auto const& [regionId, face] :
+       _getRegisteredFaceRegions(target, _faceTypesForMatching(), transaction)) {
+    ids.push_back(regionId);
+  }
+  return ids;
+}
+
+// Runs the operation `operationOf` makes for each identity in order; the
+// first that fails ends the update with 203 and `failure` + its description.
+template <class OperationOf>
+std::optional<Outcome> _runForEach(std::vector<ImageBase> const& identities,
+                                   OperationOf const& operationOf, std::string_view failure,
+                                   EngineTransaction& transaction) {
+  for (ImageBase const& identity : identities) {
+    ops::StatusResult result;
+    transaction(operationOf(identity), result);
+    if (!result.status()) {
+      return _failed(error_handling::DATABASE_OPERATION_FAILED,
+                     _text(failure) + result.description());
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 template <class Transaction>
@@ -94,23 +225,7 @@ auto RequestHandler<Transaction>::updateImage(
   ImageAlias const* alias = _aliasOf(image, aliases);
   RegisteredImage const target = _identityOf(_keyOf(image, aliases, storeOriginal));
   try {
-    if (storeOriginal) {
-      if (!_isImageRegistered(image, /*byFileUri=*/false, transaction_)) {
-        return _failed(error_handling::IMAGE_NOT_REGISTERED, _text(texts::kUpdateNotRegistered));
-      }
-      if (!detail::isAnalyzed(_getImageAnalysisStatus(image, transaction_))) {
-        return _failed(error_handling::IMAGE_NOT_ANALYZED, _text(texts::kUpdateNotAnalyzed));
-      }
-    }
-    if (alias != nullptr) {
-      if (!_isImageRegistered(*alias, /*byFileUri=*/false, transaction_)) {
-        return _failed(error_handling::IMAGE_NOT_REGISTERED,
-                       _text(texts::kUpdateAliasNotRegistered));
-      }
-      if (!detail::isAnalyzed(_getImageAnalysisStatus(*alias, transaction_))) {
-        return _failed(error_handling::IMAGE_NOT_ANALYZED, _text(texts::kUpdateAliasNotAnalyzed));
-      }
-    }
+    if (auto refused = _refusedIdentity(image, alias, storeOriginal, transaction_)) return *refused;
     // The identities written, in order.
     std::vector<ImageBase> stored;
     if (storeOriginal) stored.push_back(image);
@@ -119,56 +234,19 @@ auto RequestHandler<Transaction>::updateImage(
     try {
       std::vector<unsigned char> thumbnail;
       ImageWrapper wrapper = _loadImage(_fileOf(image), transaction_, &thumbnail);
-
-      bool const fullUpdate = featureTypes.empty() && taggerTypes.empty();
-      std::set<std::string> taggersToRun;
-      std::set<std::string> taggersToRemove;
-      std::deque<std::string> keptTaggers;
-      for (auto const& tagger : automatedTaggers_) {
-        std::string const name = tagger->getName();
-        if (fullUpdate) {
-          taggersToRun.insert(name);
-        } else if (mode == TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS) {
-          if (taggerTypes.count(name) != 0) taggersToRun.insert(name);
-        } else if (static_cast<std::uint32_t>(mode) == 1) {
-          if (taggerUpdateAnnotationsModeExcludedTaggerTypes.count(name) != 0) {
-            taggersToRun.insert(name);
-          } else {
-            keptTaggers.push_back(name);
-          }
-        }
-      }
-      if (!fullUpdate && static_cast<std::uint32_t>(mode) > 1) {
-        throw TessivException(
-            error_handling::UNSPECIFIED_ERROR,
-            _text(texts::kUpdateUnknownMode) + std::to_string(static_cast<std::uint32_t>(mode)));
-      }
-      if (!fullUpdate && mode == TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS) {
-        taggersToRemove = taggerTypesToRemove;
-      }
-      std::set<std::string> extractorsToRun;
-      for (auto const& extractor : featureExtractors_) {
-        std::string const name = extractor->getName();
-        if (featureTypes.empty() || featureTypes.count(name) != 0) extractorsToRun.insert(name);
-      }
-
-      ops::RegionIdMap existingRegions;
-      if (!fullUpdate) {
-        for (auto const& [segmenter, regions] :
-             _getRegisteredRegions(target, {}, {}, {}, transaction_, &wrapper)) {
-          for (auto const& [regionId, region] : regions) {
-            existingRegions[region->getGlobalIndex()] = regionId;
-          }
-        }
-      }
+      UpdatePlan const plan =
+          _planUpdate(automatedTaggers_, featureExtractors_, featureTypes, taggerTypes,
+                      taggerTypesToRemove, mode, taggerUpdateAnnotationsModeExcludedTaggerTypes);
+      ops::RegionIdMap const existingRegions =
+          plan.fullUpdate ? ops::RegionIdMap() : _existingRegionIds(target, wrapper, transaction_);
 
       std::deque<std::string> processed;
       ops::TaggingResultMap tags;
       ops::RegionFeaturesMap regions;
-      processImage(wrapper, taggersToRun, extractorsToRun, /*computeRegions=*/fullUpdate, processed,
-                   tags, regions);
-      std::size_t const expected =
-          taggersToRun.size() + extractorsToRun.size() + (fullUpdate ? segmenters_.size() : 0);
+      processImage(wrapper, plan.taggersToRun, plan.extractorsToRun,
+                   /*computeRegions=*/plan.fullUpdate, processed, tags, regions);
+      std::size_t const expected = plan.taggersToRun.size() + plan.extractorsToRun.size() +
+                                   (plan.fullUpdate ? segmenters_.size() : 0);
 
       FaceRegionMatches exchangeRegions;
       std::vector<unsigned long long> oldFaceIds;
@@ -184,35 +262,21 @@ auto RequestHandler<Transaction>::updateImage(
         }
         if (matchFaceRegions) {
           exchangeRegions = matchFaceRegionsWithExisting(target, regions, _faceTypesForMatching());
-          for (auto const& [regionId, face] :
-               _getRegisteredFaceRegions(target, _faceTypesForMatching(), transaction_)) {
-            oldFaceIds.push_back(regionId);
-          }
+          oldFaceIds = _faceRegionIdsOf(target, transaction_);
         }
       }
 
-      std::deque<std::string> recorded;
-      if (!fullUpdate) {
-        recorded.insert(recorded.end(), taggersToRun.begin(), taggersToRun.end());
-        recorded.insert(recorded.end(), extractorsToRun.begin(), extractorsToRun.end());
-        recorded.insert(recorded.end(), keptTaggers.begin(), keptTaggers.end());
-      }
-      PluginInfoList const plugins = getPluginInfos(recorded);
+      PluginInfoList const plugins = getPluginInfos(_recordedPlugins(plan));
       std::set<std::string> configured = _setOf(taggerTypes_);
       configured.insert(featureTypes_.begin(), featureTypes_.end());
-
-      for (ImageBase const& identity : stored) {
-        ops::StatusResult result;
-        transaction_(
-            ops::UpdateImageOperation(identity, thumbnail, plugins, tags, regions, existingRegions,
-                                      exchangeRegions, configured, taggersToRemove,
-                                      {keptTaggers.begin(), keptTaggers.end()}, fullUpdate,
-                                      featureTypes_, bitcodeMapperTypes_),
-            result);
-        if (!result.status()) {
-          return _failed(error_handling::DATABASE_OPERATION_FAILED,
-                         _text(texts::kUpdateStoreFailed) + result.description());
-        }
+      auto const update = [&](ImageBase const& identity) {
+        return ops::UpdateImageOperation(
+            identity, thumbnail, plugins, tags, regions, existingRegions, exchangeRegions,
+            configured, plan.taggersToRemove, {plan.keptTaggers.begin(), plan.keptTaggers.end()},
+            plan.fullUpdate, featureTypes_, bitcodeMapperTypes_);
+      };
+      if (auto failed = _runForEach(stored, update, texts::kUpdateStoreFailed, transaction_)) {
+        return *failed;
       }
 
       FaceRegionMapping faces;
@@ -229,14 +293,12 @@ auto RequestHandler<Transaction>::updateImage(
       if (e.statusCode() != error_handling::IMAGE_TOO_SMALL) throw;
       // Too small for analysis is an outcome, not a failure: the photo
       // stays analysed as far as it can be.
-      for (ImageBase const& identity : stored) {
-        ops::StatusResult result;
-        transaction_(ops::SetAnalysisStatusOperation(identity, utility::ANALYSIS_STATUS_ANALYZED),
-                     result);
-        if (!result.status()) {
-          return _failed(error_handling::DATABASE_OPERATION_FAILED,
-                         _text(texts::kUpdateStatusFailed) + result.description());
-        }
+      auto const markAnalyzed = [](ImageBase const& identity) {
+        return ops::SetAnalysisStatusOperation(identity, utility::ANALYSIS_STATUS_ANALYZED);
+      };
+      if (auto failed =
+              _runForEach(stored, markAnalyzed, texts::kUpdateStatusFailed, transaction_)) {
+        return *failed;
       }
       throw;
     }
