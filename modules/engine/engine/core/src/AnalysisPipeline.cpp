@@ -38,7 +38,7 @@ using Descriptors = std::vector<LocalizedDescriptorResult<float>>;
 using Assignments = std::map<std::string, std::set<std::string>>;
 
 void _log(std::string const& text) {
-  logging::log(text, std::string(texts::kLogStream), 0, logging::LogMsgType::Info);
+  logging::log(text, std::string(texts::kLogStream), /*indent=*/0, logging::LogMsgType::Info);
 }
 
 [[noreturn]] void _throwUnknownRegion(std::string const& extractor) {
@@ -68,6 +68,194 @@ std::string _feedingTagger(std::string const& extractor, Assignments const& tagg
   return {};
 }
 
+using Handler = RequestHandler<EngineTransaction>;
+
+// The handler's plug-ins and assignments one analysis reads.
+struct Plugins {
+  Handler::Segmenters const& segmenters;
+  Handler::FeatureExtractors const& extractors;
+  Handler::Taggers const& taggers;
+  Handler::Mappers const& mappers;
+  std::map<std::string, std::string> const& codeTables;
+  Assignments const& featureTaggers;
+  Assignments const& taggerFeatures;
+};
+
+// One photo's analysis: what is selected, the caller's containers the
+// stages fill, and what a stage hands on to a later one.
+struct PhotoRun {
+  ImageWrapper& image;
+  std::set<std::string> const& selectedTaggers;
+  std::set<std::string> const& selectedFeatureTypes;
+  bool bitcodes;
+  std::deque<std::string>& processedPlugins;
+  database::operations::TaggingResultMap& tags;
+  database::operations::RegionFeaturesMap& regions;
+  std::map<std::string, Descriptors> descriptorsByFeature{};
+  std::map<std::string, std::vector<LocalizedIntermediateResult>> intermediatesByTagger{};
+  // The plug-ins that gave a value that is not a finite number (a network on
+  // an all-black photo, say): that tag or descriptor is left out, the rest of
+  // the photo is stored, and one line names them.
+  std::set<std::string> nonFinite{};
+};
+
+// Each result on its region, with its code when the feature has a mapper.
+void _storeDescriptors(PhotoRun& run, Plugins const& plugins, std::string const& extractor,
+                       Descriptors const& results, bool keepForTaggers) {
+  auto const mapper = plugins.mappers.find(extractor);
+  bool const maps = run.bitcodes && mapper != plugins.mappers.end();
+  for (auto const& result : results) {
+    if (result.descriptor.values.empty()) continue;
+    if (!_allFinite(result.descriptor.values)) {
+      run.nonFinite.insert(extractor);
+      continue;
+    }
+    auto const region = run.regions.find(result.regionIndex);
+    if (region == run.regions.end()) _throwUnknownRegion(extractor);
+    region->second.addFeatureResult(FeatureResult(extractor, result.descriptor.values));
+    if (keepForTaggers && plugins.featureTaggers.count(extractor) != 0) {
+      run.descriptorsByFeature.try_emplace(extractor, results);
+    }
+    if (maps) {
+      auto const table = plugins.codeTables.find(extractor);
+      if (table == plugins.codeTables.end()) _throwUnknownRegion(extractor);
+      region->second.addBitcodeFeatureResult(
+          BitcodeFeatureResult(table->second, mapper->second->compute(result.descriptor.values)));
+    }
+  }
+}
+
+void _addTags(PhotoRun& run, std::string const& tagger,
+              std::vector<LocalizedAnnotationResult> const& results) {
+  for (auto const& [regionIndex, annotations] : results) {
+    auto& entry = run.tags[regionIndex];
+    for (auto const& [name, confidence] : annotations) {
+      if (std::isfinite(confidence)) {
+        entry.emplace_back(name, confidence, tagger);
+      } else {
+        run.nonFinite.insert(tagger);
+      }
+    }
+  }
+}
+
+// A: every segmenter's regions.
+void _segment(PhotoRun& run, Plugins const& plugins) {
+  for (auto const& segmenter : plugins.segmenters) {
+    std::string const name = segmenter->getName();
+    _log(texts::processImageStep(name));
+    try {
+      segmenter->segment(run.image);
+    } catch (qor::error_handling::AlgorithmsException const& e) {
+      if (!_isTooSmall(e)) throw;
+      _log(texts::imageTooSmallFor(name));
+      continue;
+    }
+    std::vector<ImageWrapper::RegionPointer> const regions = run.image.getImageRegions(name);
+    for (auto const& region : regions) _addRegion(region, run.regions);
+    run.processedPlugins.push_back(name);
+    _log(texts::regionsFound(name, regions.size()));
+  }
+}
+
+// B: the selected extractors that no selected tagger feeds, on the photo.
+void _extractFromPhoto(PhotoRun& run, Plugins const& plugins) {
+  for (auto const& extractor : plugins.extractors) {
+    std::string const name = extractor->getName();
+    if (run.selectedFeatureTypes.count(name) == 0) continue;
+    if (!_feedingTagger(name, plugins.taggerFeatures, run.selectedTaggers).empty()) continue;
+    _log(texts::processImageStep(name));
+    try {
+      _storeDescriptors(run, plugins, name, extractor->compute(run.image),
+                        /*keepForTaggers=*/true);
+    } catch (qor::error_handling::AlgorithmsException const& e) {
+      if (!_isTooSmall(e)) throw;
+      continue;
+    }
+    run.processedPlugins.push_back(name);
+  }
+}
+
+// One tagger: keeping its intermediate results when it feeds an extractor,
+// else on the descriptors of the feature assigned to it when one was
+// computed, else on the photo.
+void _tagWith(PhotoRun& run, Plugins const& plugins, algorithms::tagging::Tagger& tagger) {
+  std::string const name = tagger.getName();
+  if (plugins.taggerFeatures.count(name) != 0) {
+    _log(texts::processImageStep(name));
+    std::vector<LocalizedIntermediateResult> intermediates;
+    for (auto& record : tagger.annotateIntermediate(run.image)) {
+      intermediates.push_back(record.intermediateResult);
+      _addTags(run, name, {record.annotationResult});
+    }
+    run.intermediatesByTagger[name] = std::move(intermediates);
+    return;
+  }
+  auto const feature =
+      std::find_if(plugins.featureTaggers.begin(), plugins.featureTaggers.end(),
+                   [&](auto const& assignment) { return assignment.second.count(name) != 0; });
+  auto const descriptors = feature == plugins.featureTaggers.end()
+                               ? run.descriptorsByFeature.end()
+                               : run.descriptorsByFeature.find(feature->first);
+  if (descriptors != run.descriptorsByFeature.end()) {
+    _log(texts::withFeaturesFrom(name, feature->first));
+    _addTags(run, name, tagger.annotate(descriptors->second, run.image));
+  } else {
+    _log(texts::processImageStep(name));
+    _addTags(run, name, tagger.annotate(run.image));
+  }
+}
+
+// C: the selected taggers.
+void _tag(PhotoRun& run, Plugins const& plugins) {
+  for (auto const& tagger : plugins.taggers) {
+    std::string const name = tagger->getName();
+    if (run.selectedTaggers.count(name) == 0) continue;
+    try {
+      _tagWith(run, plugins, *tagger);
+    } catch (qor::error_handling::AlgorithmsException const& e) {
+      if (!_isTooSmall(e)) throw;
+      continue;
+    }
+    run.processedPlugins.push_back(name);
+  }
+}
+
+// D: the selected extractors continuing from a tagger's intermediate results.
+void _extractFromTaggers(PhotoRun& run, Plugins const& plugins) {
+  for (auto const& extractor : plugins.extractors) {
+    std::string const name = extractor->getName();
+    if (run.selectedFeatureTypes.count(name) == 0) continue;
+    std::string const tagger = _feedingTagger(name, plugins.taggerFeatures, run.selectedTaggers);
+    if (tagger.empty()) continue;
+    auto const intermediates = run.intermediatesByTagger.find(tagger);
+    if (intermediates == run.intermediatesByTagger.end()) {
+      _log(texts::missingPrecalculated(name, tagger));
+      continue;
+    }
+    _log(texts::withFeaturesFrom(name, tagger));
+    try {
+      _storeDescriptors(run, plugins, name, extractor->continueIntermediate(intermediates->second),
+                        /*keepForTaggers=*/false);
+    } catch (qor::error_handling::AlgorithmsException const& e) {
+      if (!_isTooSmall(e)) throw;
+      continue;
+    }
+    run.processedPlugins.push_back(name);
+  }
+}
+
+void _logNonFinite(std::set<std::string> const& nonFinite) {
+  if (nonFinite.empty()) return;
+  std::string names;
+  for (std::string const& name : nonFinite) {
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  // An error line: the engine's log file keeps no other kind.
+  logging::log(texts::nonFiniteLeftOut(names), std::string(texts::kLogStream), /*indent=*/0,
+               logging::LogMsgType::Error);
+}
+
 }  // namespace
 
 template <class Transaction>
@@ -77,155 +265,25 @@ void RequestHandler<Transaction>::processImage(
     std::deque<std::string>& processedPlugins,
     database::operations::TaggingResultMap& taggingResultMap,
     database::operations::RegionFeaturesMap& regionFeaturesMap) const {
-  bool const bitcodes = utility::Configuration::instance().bitcodesEnabled();
-  std::map<std::string, Descriptors> descriptorsByFeature;
-  std::map<std::string, std::vector<LocalizedIntermediateResult>> intermediatesByTagger;
-  // The plug-ins that gave a value that is not a finite number (a network on
-  // an all-black photo, say): that tag or descriptor is left out, the rest of
-  // the photo is stored, and one line names them.
-  std::set<std::string> nonFinite;
-
-  // Each result on its region, with its code when the feature has a mapper.
-  auto const store = [&](std::string const& extractor, Descriptors const& results,
-                         bool keepForTaggers) {
-    auto const mapper = bitcodeMappers_.find(extractor);
-    bool const maps = bitcodes && mapper != bitcodeMappers_.end();
-    for (auto const& result : results) {
-      if (result.descriptor.values.empty()) continue;
-      if (!_allFinite(result.descriptor.values)) {
-        nonFinite.insert(extractor);
-        continue;
-      }
-      auto const region = regionFeaturesMap.find(result.regionIndex);
-      if (region == regionFeaturesMap.end()) _throwUnknownRegion(extractor);
-      region->second.addFeatureResult(FeatureResult(extractor, result.descriptor.values));
-      if (keepForTaggers && featureTaggerAssignments_.count(extractor) != 0) {
-        descriptorsByFeature.try_emplace(extractor, results);
-      }
-      if (maps) {
-        auto const table = bitcodeTableNames_.find(extractor);
-        if (table == bitcodeTableNames_.end()) _throwUnknownRegion(extractor);
-        region->second.addBitcodeFeatureResult(
-            BitcodeFeatureResult(table->second, mapper->second->compute(result.descriptor.values)));
-      }
-    }
-  };
-  auto const addTags = [&](std::string const& tagger,
-                           std::vector<LocalizedAnnotationResult> const& results) {
-    for (auto const& [regionIndex, annotations] : results) {
-      auto& entry = taggingResultMap[regionIndex];
-      for (auto const& [name, confidence] : annotations) {
-        if (std::isfinite(confidence)) {
-          entry.emplace_back(name, confidence, tagger);
-        } else {
-          nonFinite.insert(tagger);
-        }
-      }
-    }
-  };
-
-  // A: regions.
+  PhotoRun run{image,
+               selectedTaggers,
+               selectedFeatureTypes,
+               utility::Configuration::instance().bitcodesEnabled(),
+               processedPlugins,
+               taggingResultMap,
+               regionFeaturesMap};
+  Plugins const plugins{
+      segmenters_,        featureExtractors_,        automatedTaggers_,        bitcodeMappers_,
+      bitcodeTableNames_, featureTaggerAssignments_, taggerFeatureAssignments_};
   if (computeRegions) {
-    for (auto const& segmenter : segmenters_) {
-      std::string const name = segmenter->getName();
-      _log(texts::processImageStep(name));
-      try {
-        segmenter->segment(image);
-      } catch (qor::error_handling::AlgorithmsException const& e) {
-        if (!_isTooSmall(e)) throw;
-        _log(texts::imageTooSmallFor(name));
-        continue;
-      }
-      std::vector<ImageWrapper::RegionPointer> const regions = image.getImageRegions(name);
-      for (auto const& region : regions) _addRegion(region, regionFeaturesMap);
-      processedPlugins.push_back(name);
-      _log(texts::regionsFound(name, regions.size()));
-    }
+    _segment(run, plugins);
   } else {
     for (auto const& region : image.getImageRegions()) _addRegion(region, regionFeaturesMap);
   }
-
-  // B: extractors on the photo.
-  for (auto const& extractor : featureExtractors_) {
-    std::string const name = extractor->getName();
-    if (selectedFeatureTypes.count(name) == 0) continue;
-    if (!_feedingTagger(name, taggerFeatureAssignments_, selectedTaggers).empty()) continue;
-    _log(texts::processImageStep(name));
-    try {
-      store(name, extractor->compute(image), /*keepForTaggers=*/true);
-    } catch (qor::error_handling::AlgorithmsException const& e) {
-      if (!_isTooSmall(e)) throw;
-      continue;
-    }
-    processedPlugins.push_back(name);
-  }
-
-  // C: taggers.
-  for (auto const& tagger : automatedTaggers_) {
-    std::string const name = tagger->getName();
-    if (selectedTaggers.count(name) == 0) continue;
-    try {
-      if (taggerFeatureAssignments_.count(name) != 0) {
-        _log(texts::processImageStep(name));
-        std::vector<LocalizedIntermediateResult> intermediates;
-        for (auto& record : tagger->annotateIntermediate(image)) {
-          intermediates.push_back(record.intermediateResult);
-          addTags(name, {record.annotationResult});
-        }
-        intermediatesByTagger[name] = std::move(intermediates);
-      } else {
-        auto const feature = std::find_if(
-            featureTaggerAssignments_.begin(), featureTaggerAssignments_.end(),
-            [&](auto const& assignment) { return assignment.second.count(name) != 0; });
-        auto const descriptors = feature == featureTaggerAssignments_.end()
-                                     ? descriptorsByFeature.end()
-                                     : descriptorsByFeature.find(feature->first);
-        if (descriptors != descriptorsByFeature.end()) {
-          _log(texts::withFeaturesFrom(name, feature->first));
-          addTags(name, tagger->annotate(descriptors->second, image));
-        } else {
-          _log(texts::processImageStep(name));
-          addTags(name, tagger->annotate(image));
-        }
-      }
-    } catch (qor::error_handling::AlgorithmsException const& e) {
-      if (!_isTooSmall(e)) throw;
-      continue;
-    }
-    processedPlugins.push_back(name);
-  }
-
-  // D: extractors continuing from a tagger.
-  for (auto const& extractor : featureExtractors_) {
-    std::string const name = extractor->getName();
-    if (selectedFeatureTypes.count(name) == 0) continue;
-    std::string const tagger = _feedingTagger(name, taggerFeatureAssignments_, selectedTaggers);
-    if (tagger.empty()) continue;
-    auto const intermediates = intermediatesByTagger.find(tagger);
-    if (intermediates == intermediatesByTagger.end()) {
-      _log(texts::missingPrecalculated(name, tagger));
-      continue;
-    }
-    _log(texts::withFeaturesFrom(name, tagger));
-    try {
-      store(name, extractor->continueIntermediate(intermediates->second),
-            /*keepForTaggers=*/false);
-    } catch (qor::error_handling::AlgorithmsException const& e) {
-      if (!_isTooSmall(e)) throw;
-      continue;
-    }
-    processedPlugins.push_back(name);
-  }
-
-  if (!nonFinite.empty()) {
-    std::string names;
-    for (std::string const& name : nonFinite) {
-      names += (names.empty() ? "" : ", ") + name;
-    }
-    // An error line: the engine's log file keeps no other kind.
-    logging::log(texts::nonFiniteLeftOut(names), std::string(texts::kLogStream), 0,
-                 logging::LogMsgType::Error);
-  }
+  _extractFromPhoto(run, plugins);
+  _tag(run, plugins);
+  _extractFromTaggers(run, plugins);
+  _logNonFinite(run.nonFinite);
 }
 
 template void RequestHandler<EngineTransaction>::processImage(
