@@ -4,6 +4,7 @@
 // code tables, thresholds and mapper models.
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,16 +48,147 @@ void _prepare(algorithms::Module& plugin) {
   plugin.setPluginParameters(configuration.pluginParameters());
 }
 
-}  // namespace
-
-template <class Transaction>
-void RequestHandler<Transaction>::initialize() {
-  Configuration const& configuration = Configuration::instance();
+// The network factory's parameters, assignments, tasks and library folder
+// from the settings.
+void _configureNetworkFactory(Configuration const& configuration) {
   auto& factory = algorithms::misc::NeuralNetFactory::instance();
   factory.setParameterMap(configuration.neuralNetParameter());
   factory.setAssignmentMap(configuration.neuralNetAssignments());
   factory.setTasksMap(configuration.neuralNetTasks());
   factory.setLibsPath(configuration.sharedLibrariesPath());
+}
+
+// The control tables come with the file; the engine never creates them.
+void _checkControlTables(EngineTransaction& transaction) {
+  for (std::string_view const table : {texts::kVersionTable, texts::kUpdateTable}) {
+    ops::ExistenceResult exists;
+    runOrThrow(transaction, ops::CheckTableExistenceOperation(_text(table)), exists,
+               _text(texts::kCheckTableFailed));
+    if (!exists.exists()) {
+      throw TessivException(error_handling::DATABASE_TABLE_MISSING, texts::tableMissing(table));
+    }
+  }
+}
+
+// Logs the versions the file has been used with, first recording this one in
+// a file that has none.
+void _recordVersionHistory(EngineTransaction& transaction) {
+  ops::TessivVersionInfosResult versions;
+  runOrThrow(transaction, ops::GetTessivVersionInfosOperation(), versions,
+             _text(texts::kGetVersionsFailed));
+  std::string history = _text(texts::kVersionHistory);
+  if (versions.elements().empty()) {
+    ops::StatusResult added;
+    runOrThrow(
+        transaction,
+        ops::AddTessivVersionInfoOperation(texts::kEngineVersionMajor, texts::kEngineVersionMinor),
+        added, _text(texts::kAddVersionFailed));
+    history += std::to_string(texts::kEngineVersionMajor) + "." +
+               std::to_string(texts::kEngineVersionMinor) + " ";
+  }
+  for (auto const& [major, minor] : versions.elements()) {
+    history += std::to_string(major) + "." + std::to_string(minor) + " ";
+  }
+  logging::log(history, std::string(texts::kLogStream), /*indent=*/0, logging::LogMsgType::Status);
+}
+
+void _addPlugin(EngineTransaction& transaction, algorithms::Module const& plugin,
+                std::string const& failurePrefix) {
+  ops::StatusResult added;
+  runOrThrow(
+      transaction,
+      ops::AddPluginOperation(plugin.getName(), plugin.getMajorVersion(), plugin.getMinorVersion()),
+      added, failurePrefix);
+}
+
+// Each extractor prepared, its feature type listed, its thresholds read when
+// a file is assigned, its plug-in row and descriptor table added.
+void _addExtractors(Handler::FeatureExtractors const& extractors, EngineTransaction& transaction,
+                    std::vector<std::string>& featureTypes,
+                    std::map<std::string, utility::FeatureThresholds>& featureThresholds) {
+  Configuration const& configuration = Configuration::instance();
+  utility::XmlThresholdsParser const thresholdsParser;
+  for (auto const& extractor : extractors) {
+    std::string const name = extractor->getName();
+    featureTypes.push_back(name);
+    _prepare(*extractor);
+    auto const file = configuration.featureThresholdsFileAssignments().find(name);
+    if (file != configuration.featureThresholdsFileAssignments().end()) {
+      featureThresholds.emplace(name, thresholdsParser.parse(file->second));
+    }
+    _addPlugin(transaction, *extractor, _text(texts::kAddPluginFailed));
+    ops::StatusResult created;
+    runOrThrow(transaction, ops::AddDescriptorTableOperation(name), created,
+               _text(texts::kAddDescriptorTableFailed));
+  }
+}
+
+// The plug-in rows of the taggers, and the names under which users' own tags
+// and full-size marks are stored.
+void _addTaggers(Handler::Taggers const& automatedTaggers,
+                 Handler::Taggers const& recommendationTaggers, EngineTransaction& transaction,
+                 std::vector<std::string>& taggerTypes) {
+  for (auto const& tagger : automatedTaggers) {
+    taggerTypes.push_back(tagger->getName());
+    _addPlugin(transaction, *tagger, _text(texts::kAddPluginFailed));
+    _prepare(*tagger);
+  }
+  for (auto const& tagger : recommendationTaggers) {
+    _addPlugin(transaction, *tagger, texts::addNamedPluginFailed(tagger->getName()));
+    _prepare(*tagger);
+  }
+  Configuration const& configuration = Configuration::instance();
+  for (std::string const& custom :
+       {configuration.customTagger(), configuration.customPersonTagger(),
+        configuration.fullSizeTagger()}) {
+    ops::StatusResult added;
+    runOrThrow(transaction,
+               ops::AddPluginOperation(custom, /*pluginMajorVersion=*/0, /*pluginMinorVersion=*/0),
+               added, texts::addNamedPluginFailed(custom));
+  }
+}
+
+// For each feature type with a mapper: its code table named and created,
+// the mapper's row added and its model loaded; 100 when the model makes codes
+// of another length than the table holds.
+void _loadMappers(std::vector<std::string> const& featureTypes, Handler::Mappers const& mappers,
+                  EngineTransaction& transaction,
+                  std::map<std::string, std::string>& bitcodeTableNames,
+                  std::vector<std::string>& bitcodeMapperTypes) {
+  Configuration const& configuration = Configuration::instance();
+  // Models lie beside the mapper plug-ins: an empty plug-in path means the
+  // program's folder here as it does for the plug-ins themselves.
+  std::string const pluginBase = algorithms::getPluginBasePath(configuration.pluginPath()).string();
+  for (std::string const& featureType : featureTypes) {
+    if (configuration.bitcodeMapperAssignments().count(featureType) == 0) continue;
+    std::string const tableName = bitcodeTableName(featureType);
+    bitcodeTableNames.emplace(featureType, tableName);
+    if (!_contains(bitcodeMapperTypes, tableName)) bitcodeMapperTypes.push_back(tableName);
+    ops::StatusResult created;
+    runOrThrow(transaction, ops::AddBitcodeTableOperation(tableName), created,
+               _text(texts::kAddBitcodeTableFailed));
+    auto& mapper = *mappers.at(featureType);
+    _addPlugin(transaction, mapper, _text(texts::kAddPluginFailed));
+    std::string const modelFile = texts::mapperModelFile(pluginBase, tableName);
+    mapper.load(modelFile);
+    // Codes of another length than the table's cannot be compared with the
+    // table's distance: every distance would come out "uncomputable".
+    auto const& [mapperName, measure, tableBits, levelBits] =
+        configuration.bitcodeMapperAssignments().at(featureType);
+    if (mapper.numberOfBits() != tableBits) {
+      throw TessivException(
+          error_handling::INVALID_ARGUMENT,
+          texts::mapperModelLength(modelFile, mapper.numberOfBits(), tableName, tableBits));
+    }
+  }
+}
+
+}  // namespace
+
+template <class Transaction>
+void RequestHandler<Transaction>::initialize() {
+  Configuration const& configuration = Configuration::instance();
+  _configureNetworkFactory(configuration);
 
   if (!configuration.databaseEnabled()) {
     for (auto const& segmenter : segmenters_) {
@@ -68,119 +200,25 @@ void RequestHandler<Transaction>::initialize() {
     return;
   }
 
-  // The control tables come with the file; the engine never creates them.
-  for (std::string_view const table : {texts::kVersionTable, texts::kUpdateTable}) {
-    ops::ExistenceResult exists;
-    runOrThrow(transaction_, ops::CheckTableExistenceOperation(_text(table)), exists,
-               _text(texts::kCheckTableFailed));
-    if (!exists.exists()) {
-      throw TessivException(error_handling::DATABASE_TABLE_MISSING, texts::tableMissing(table));
-    }
-  }
-
-  ops::TessivVersionInfosResult versions;
-  runOrThrow(transaction_, ops::GetTessivVersionInfosOperation(), versions,
-             _text(texts::kGetVersionsFailed));
-  std::string history = _text(texts::kVersionHistory);
-  if (versions.elements().empty()) {
-    ops::StatusResult added;
-    runOrThrow(
-        transaction_,
-        ops::AddTessivVersionInfoOperation(texts::kEngineVersionMajor, texts::kEngineVersionMinor),
-        added, _text(texts::kAddVersionFailed));
-    history += std::to_string(texts::kEngineVersionMajor) + "." +
-               std::to_string(texts::kEngineVersionMinor) + " ";
-  }
-  for (auto const& [major, minor] : versions.elements()) {
-    history += std::to_string(major) + "." + std::to_string(minor) + " ";
-  }
-  logging::log(history, std::string(texts::kLogStream), 0, logging::LogMsgType::Status);
-
+  _checkControlTables(transaction_);
+  _recordVersionHistory(transaction_);
   ops::DatabaseUpdateInfosResult markers;
   runOrThrow(transaction_, ops::GetDatabaseUpdateInfosOperation(), markers,
              _text(texts::kGetMarkersFailed));
   processDatabaseUpdatesIfNecessary(configuration.performAutomaticDatabaseUpdates(),
                                     markers.databaseUpdateInfos(), transaction_);
 
-  auto const addPlugin = [&](algorithms::Module const& plugin, std::string const& failurePrefix) {
-    ops::StatusResult added;
-    runOrThrow(transaction_,
-               ops::AddPluginOperation(plugin.getName(), plugin.getMajorVersion(),
-                                       plugin.getMinorVersion()),
-               added, failurePrefix);
-  };
-
   for (auto const& segmenter : segmenters_) _prepare(*segmenter);
-
-  utility::XmlThresholdsParser const thresholdsParser;
-  for (auto const& extractor : featureExtractors_) {
-    std::string const name = extractor->getName();
-    featureTypes_.push_back(name);
-    _prepare(*extractor);
-    auto const file = configuration.featureThresholdsFileAssignments().find(name);
-    if (file != configuration.featureThresholdsFileAssignments().end()) {
-      featureThresholds_.emplace(name, thresholdsParser.parse(file->second));
-    }
-    addPlugin(*extractor, _text(texts::kAddPluginFailed));
-    ops::StatusResult created;
-    runOrThrow(transaction_, ops::AddDescriptorTableOperation(name), created,
-               _text(texts::kAddDescriptorTableFailed));
-  }
-
+  _addExtractors(featureExtractors_, transaction_, featureTypes_, featureThresholds_);
   for (auto const& encoder : textEncoders_) _prepare(*encoder);
-
-  for (auto const& tagger : automatedTaggers_) {
-    taggerTypes_.push_back(tagger->getName());
-    addPlugin(*tagger, _text(texts::kAddPluginFailed));
-    _prepare(*tagger);
-  }
-
-  for (auto const& tagger : recommendationTaggers_) {
-    addPlugin(*tagger, texts::addNamedPluginFailed(tagger->getName()));
-    _prepare(*tagger);
-  }
-
-  // The names under which users' own tags and full-size marks are stored.
-  for (std::string const& custom :
-       {configuration.customTagger(), configuration.customPersonTagger(),
-        configuration.fullSizeTagger()}) {
-    ops::StatusResult added;
-    runOrThrow(transaction_, ops::AddPluginOperation(custom, 0, 0), added,
-               texts::addNamedPluginFailed(custom));
-  }
-
+  _addTaggers(automatedTaggers_, recommendationTaggers_, transaction_, taggerTypes_);
   if (configuration.bitcodesEnabled()) {
-    // Models lie beside the mapper plug-ins: an empty plug-in path means the
-    // program's folder here as it does for the plug-ins themselves.
-    std::string const pluginBase =
-        algorithms::getPluginBasePath(configuration.pluginPath()).string();
-    for (std::string const& featureType : featureTypes_) {
-      if (configuration.bitcodeMapperAssignments().count(featureType) == 0) continue;
-      std::string const tableName = bitcodeTableName(featureType);
-      bitcodeTableNames_.emplace(featureType, tableName);
-      if (!_contains(bitcodeMapperTypes_, tableName)) bitcodeMapperTypes_.push_back(tableName);
-      ops::StatusResult created;
-      runOrThrow(transaction_, ops::AddBitcodeTableOperation(tableName), created,
-                 _text(texts::kAddBitcodeTableFailed));
-      auto& mapper = *bitcodeMappers_.at(featureType);
-      addPlugin(mapper, _text(texts::kAddPluginFailed));
-      std::string const modelFile = texts::mapperModelFile(pluginBase, tableName);
-      mapper.load(modelFile);
-      // Codes of another length than the table's cannot be compared with
-      // the table's distance: every distance would come out "uncomputable".
-      auto const& [mapperName, measure, tableBits, levelBits] =
-          configuration.bitcodeMapperAssignments().at(featureType);
-      if (mapper.numberOfBits() != tableBits) {
-        throw TessivException(
-            error_handling::INVALID_ARGUMENT,
-            texts::mapperModelLength(modelFile, mapper.numberOfBits(), tableName, tableBits));
-      }
-    }
+    _loadMappers(featureTypes_, bitcodeMappers_, transaction_, bitcodeTableNames_,
+                 bitcodeMapperTypes_);
   }
-
   for (auto const& segmenter : segmenters_) {
     segmenterTypes_.push_back(segmenter->getName());
-    addPlugin(*segmenter, _text(texts::kAddPluginFailed));
+    _addPlugin(transaction_, *segmenter, _text(texts::kAddPluginFailed));
   }
 
   if (!configuration.lazyResourceCreation()) loadResources();
