@@ -9,6 +9,7 @@
 #include "UpdaterTexts.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
+#include "qor/tessiv/engine/database/utility/PluginTables.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
@@ -44,29 +45,37 @@ struct PluginTable {
 };
 
 std::vector<PluginTable> _pluginTables(std::vector<std::string> const& tables) {
-  std::string const oldDescriptors = _str(texts::kOldPluginName) + _str(texts::kDescriptorSuffix);
-  std::string const oldBitcodes = _str(texts::kOldBitcodeMapper) + _str(texts::kBitcodeSuffix);
+  using utility::PluginTableKind;
+  std::string const oldDescriptors =
+      utility::pluginTableName(texts::kOldPluginName, PluginTableKind::descriptors);
+  std::string const oldBitcodes =
+      utility::pluginTableName(texts::kOldBitcodeMapper, PluginTableKind::bitcodes);
   std::vector<PluginTable> descriptors;
   std::vector<PluginTable> bitcodes;
   for (auto const& name : tables) {
-    bool const isDescriptors = _endsWithLonger(name, texts::kDescriptorSuffix);
-    if (!isDescriptors && !_endsWithLonger(name, texts::kBitcodeSuffix)) continue;
+    bool const isDescriptors =
+        _endsWithLonger(name, utility::pluginTableSuffix(PluginTableKind::descriptors));
+    if (!isDescriptors &&
+        !_endsWithLonger(name, utility::pluginTableSuffix(PluginTableKind::bitcodes))) {
+      continue;
+    }
     if (!_isTableName(name)) {
       logError(_str(texts::kSkipTable) + _inQuotes(name));
       continue;
     }
     if (isDescriptors) {
-      descriptors.push_back({name,
-                             name == oldDescriptors
-                                 ? _str(texts::kNewPluginName) + _str(texts::kDescriptorSuffix)
-                                 : name,
-                             true});
+      descriptors.push_back(
+          {name,
+           name == oldDescriptors
+               ? utility::pluginTableName(texts::kNewPluginName, PluginTableKind::descriptors)
+               : name,
+           /*descriptors=*/true});
     } else {
       bitcodes.push_back({name,
-                          name == oldBitcodes
-                              ? _str(texts::kNewBitcodeMapper) + _str(texts::kBitcodeSuffix)
-                              : name,
-                          false});
+                          name == oldBitcodes ? utility::pluginTableName(texts::kNewBitcodeMapper,
+                                                                         PluginTableKind::bitcodes)
+                                              : name,
+                          /*descriptors=*/false});
     }
   }
   descriptors.insert(descriptors.end(), bitcodes.begin(), bitcodes.end());

@@ -72,8 +72,6 @@ inline constexpr std::string_view kAlreadyUpdated          = "migrateToRegionsUp
 inline constexpr std::string_view kAddFeatureTable         = "migrateToRegionsUpdate: add feature table: ";
 inline constexpr std::string_view kAddBitcodeTable         = "migrateToRegionsUpdate: add bitcode table: ";
 inline constexpr std::string_view kSkipTable               = "migrateToRegionsUpdate: skip table with a name that is no engine table name: ";
-inline constexpr std::string_view kDescriptorSuffix        = "_descriptors";
-inline constexpr std::string_view kBitcodeSuffix           = "_bitcodes";
 inline constexpr std::string_view kNewSchema               = "new";
 
 inline constexpr std::string_view kWholeImageSegmenter     = "WholeImageSegmenter";

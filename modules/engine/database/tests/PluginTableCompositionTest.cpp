@@ -16,9 +16,12 @@
 #include "qor/tessiv/engine/database/operations/AddDescriptorOperation.hpp"
 #include "qor/tessiv/engine/database/operations/AddDescriptorTableOperation.hpp"
 #include "qor/tessiv/engine/database/operations/AddPluginOperation.hpp"
+#include "qor/tessiv/engine/database/operations/CheckTableExistenceOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemovePluginsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RepairBitcodeOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateTaggerOperation.hpp"
+#include "qor/tessiv/engine/database/results/ExistenceResult.hpp"
+#include "qor/tessiv/engine/database/utility/PluginTables.hpp"
 
 namespace qor::tessiv::engine::database {
 namespace {
@@ -63,6 +66,29 @@ TEST_F(PluginTableCompositionTest, DescriptorAndCodeRowsGoToTheirTables) {
   auto const again = run(AddDescriptorOperation("Color", 3, {1.0F}, 7));
   EXPECT_FALSE(again.status());
   EXPECT_EQ(value("SELECT length(feature_data) FROM Color_descriptors"), "2048");
+}
+
+// The engine asks for a plug-in's table by plug-in and kind: the name it is
+// given must be the table the composer created, and only that kind's.
+TEST_F(PluginTableCompositionTest, TableNamedByPluginAndKindIsTheOneCreated) {
+  using utility::PluginTableKind;
+  write(AddDescriptorTableOperation("Color"));
+  write(AddBitcodeTableOperation("ColorHash_ColorExtractor_C8Q2"));
+  struct Case {
+    std::string plugin;
+    PluginTableKind kind;
+    bool exists;
+  };
+  for (Case const& c : std::vector<Case>{
+           {"Color", PluginTableKind::descriptors, true},
+           {"Color", PluginTableKind::bitcodes, false},
+           {"ColorHash_ColorExtractor_C8Q2", PluginTableKind::bitcodes, true},
+           {"ColorHash_ColorExtractor_C8Q2", PluginTableKind::descriptors, false},
+       }) {
+    std::string const table = utility::pluginTableName(c.plugin, c.kind);
+    EXPECT_EQ(read<ExistenceResult>(CheckTableExistenceOperation(table)).exists(), c.exists)
+        << table;
+  }
 }
 
 TEST_F(PluginTableCompositionTest, RepairReplacesTheCodeAndLeavesTheWorkList) {

@@ -6,6 +6,7 @@
 #include "ComposerRefusals.hpp"
 #include "operations/InvalidArgument.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
+#include "qor/tessiv/engine/database/utility/PluginTables.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 
@@ -75,6 +76,16 @@ std::string const& checkedBitcodeTableName(std::string const& name) {
                        _run(name, at, _isDigit) && at == name.size();
   if (!allowed) throwInvalidArgument(std::string(texts::kIdentifierNotAllowed) + name);
   return name;
+}
+
+std::string descriptorTableOf(std::string const& featureName) {
+  return utility::pluginTableName(checkedIdentifier(featureName),
+                                  utility::PluginTableKind::descriptors);
+}
+
+std::string bitcodeTableOf(std::string const& stem) {
+  return utility::pluginTableName(checkedBitcodeTableName(stem),
+                                  utility::PluginTableKind::bitcodes);
 }
 
 std::string _createSelectPluginIdQuery(operations::PluginVersion const& plugin) {

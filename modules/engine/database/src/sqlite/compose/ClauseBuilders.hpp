@@ -55,6 +55,12 @@ std::string const& checkedIdentifier(std::string const& name);
 // "<stem>_bitcodes" table checks its stem here; anything else throws
 // TessivException 100 with the general refusal text + name.
 std::string const& checkedBitcodeTableName(std::string const& name);
+// The descriptor table of a feature extractor, its name checked by
+// checkedIdentifier: "<feature>_descriptors".
+std::string descriptorTableOf(std::string const& featureName);
+// The code table of a stem checked by checkedBitcodeTableName:
+// "<stem>_bitcodes".
+std::string bitcodeTableOf(std::string const& stem);
 
 // "SELECT id FROM plugins WHERE plugin_name = '<name>' AND major_version =
 // <major> AND minor_version = <minor>" (name checked).

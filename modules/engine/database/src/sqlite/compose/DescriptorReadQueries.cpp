@@ -47,8 +47,8 @@ SubQuery _byFileUris(std::string const& text,
 // The descriptors of one photo (by custom id, image id or file URI), of the
 // listed regions or of all its regions.
 TransactionQueries QueryComposer::composeQuery(GetDescriptorOperation const& operation) const {
-  std::string sql = "SELECT region_id, feature_data FROM " +
-                    checkedIdentifier(operation.featureName()) + "_descriptors ";
+  std::string sql =
+      "SELECT region_id, feature_data FROM " + descriptorTableOf(operation.featureName()) + " ";
   sql += operation.regionIds().empty()
              ? " WHERE "
              : " WHERE region_id IN (" + joinDecimals(operation.regionIds(), ", ") + ") AND ";
@@ -68,8 +68,8 @@ TransactionQueries QueryComposer::composeQuery(GetDescriptorOperation const& ope
 // gathered in a temporary table, group by group.
 TransactionQueries QueryComposer::composeQuery(GetDescriptorsOperation const& operation) const {
   std::string const base = "SELECT file_uri, custom_id, feature_data FROM images JOIN " +
-                           checkedIdentifier(operation.featureName()) +
-                           "_descriptors AS dt ON images.id=dt.image_id WHERE ";
+                           descriptorTableOf(operation.featureName()) +
+                           " AS dt ON images.id=dt.image_id WHERE ";
   if (!operation.customIds().empty()) {
     return _blobsApart(TransactionQueries{
         _plain(base + "image_id IN (SELECT id FROM images WHERE images.custom_id IN (" +
@@ -98,11 +98,11 @@ TransactionQueries QueryComposer::composeQuery(GetDescriptorsOperation const& op
 }
 
 TransactionQueries QueryComposer::composeQuery(GetBitcodeOperation const& operation) const {
-  return TransactionQueries{_createQuery(
-      "SELECT bitcode_data FROM " + checkedBitcodeTableName(operation.bitcodeMapperName()) +
-          "_bitcodes WHERE region_id = " + std::to_string(operation.regionId()) +
-          " AND image_id=(SELECT id FROM images WHERE file_uri=?1);",
-      _createQueryParameter(operation.fileUri()))};
+  return TransactionQueries{
+      _createQuery("SELECT bitcode_data FROM " + bitcodeTableOf(operation.bitcodeMapperName()) +
+                       " WHERE region_id = " + std::to_string(operation.regionId()) +
+                       " AND image_id=(SELECT id FROM images WHERE file_uri=?1);",
+                   _createQueryParameter(operation.fileUri()))};
 }
 
 // Every code of the mapper (of the listed photos), cut to the number of bits
@@ -113,8 +113,8 @@ TransactionQueries QueryComposer::composeQuery(GetBitcodesOperation const& opera
           ? "truncateBitcode(bitcode_data, " + std::to_string(operation.numberOfBitsToUse()) + ")"
           : std::string("bitcode_data");
   std::string sql = "SELECT file_uri, custom_id, " + code + " as sb FROM images JOIN " +
-                    checkedBitcodeTableName(operation.bitcodeMapperName()) +
-                    "_bitcodes AS mh ON images.id=mh.image_id";
+                    bitcodeTableOf(operation.bitcodeMapperName()) +
+                    " AS mh ON images.id=mh.image_id";
   if (!operation.searchImages().empty()) {
     sql += " WHERE custom_id IN (" + joinCustomIds(operation.searchImages(), ", ") + ")";
   }
@@ -129,7 +129,7 @@ TransactionQueries QueryComposer::composeQuery(
   bool first = true;
   for (std::string const& feature : operation.featureTypes()) {
     sql += first ? "" : " OR";
-    sql += " EXISTS(SELECT * FROM " + checkedIdentifier(feature) + "_descriptors LIMIT 1)";
+    sql += " EXISTS(SELECT * FROM " + descriptorTableOf(feature) + " LIMIT 1)";
     first = false;
   }
   if (first) sql += " 0";

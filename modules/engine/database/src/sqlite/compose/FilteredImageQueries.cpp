@@ -19,13 +19,13 @@ TransactionQueries QueryComposer::composeQuery(GetFilteredImagesOperation const&
   QueryParameters parameters;
   int index = 0;
   std::string const thumbnailColumn = operation.withThumbnails() ? ", thumbnail_data" : "";
-  std::string const featureTable =
-      operation.withFeatureData().empty()
-          ? std::string()
-          : checkedIdentifier(operation.withFeatureData()) + "_descriptors";
+  std::string const featureTable = operation.withFeatureData().empty()
+                                       ? std::string()
+                                       : descriptorTableOf(operation.withFeatureData());
   std::string const featureColumn = featureTable.empty() ? "" : ", feature_data";
-  std::string const images = filterImages(operation.annotations(), operation.restrictionCustomIds(),
-                                          0, "", parameters, index);
+  std::string const images =
+      filterImages(operation.annotations(), operation.restrictionCustomIds(),
+                   /*minRegionCount=*/0, /*segmenter=*/"", parameters, index);
   std::string placeholders;
   for (std::string const& annotation : buildPlainAnnotationList(operation.annotations(), true)) {
     if (!placeholders.empty()) placeholders += ", ";

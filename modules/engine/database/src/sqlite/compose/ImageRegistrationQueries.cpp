@@ -132,18 +132,18 @@ void _createAddUpdateOrCompleteImageQueries(
     }
     for (FeatureResult const& feature : region.featureResults()) {
       if (feature.featureData().empty()) continue;
-      queries.queries.push_back(
-          _createQuery("INSERT OR REPLACE INTO " + checkedIdentifier(feature.featureType()) +
-                           "_descriptors (image_id, region_id, feature_data) VALUES (" + kImageId +
-                           ", " + kRegionId + ", ?1);",
-                       _createBlobParameter(feature.featureData())));
+      queries.queries.push_back(_createQuery("INSERT OR REPLACE INTO " +
+                                                 descriptorTableOf(feature.featureType()) +
+                                                 " (image_id, region_id, feature_data) VALUES (" +
+                                                 kImageId + ", " + kRegionId + ", ?1);",
+                                             _createBlobParameter(feature.featureData())));
     }
     for (BitcodeFeatureResult const& code : region.bitcodeFeatureResults()) {
-      queries.queries.push_back(_createQuery(
-          "INSERT OR REPLACE INTO " + checkedBitcodeTableName(code.bitcodeMapperName()) +
-              "_bitcodes (image_id, region_id, bitcode_data) VALUES (" + kImageId + ", " +
-              kRegionId + ", ?1);",
-          _createBlobParameter(code.bitcodeData())));
+      queries.queries.push_back(_createQuery("INSERT OR REPLACE INTO " +
+                                                 bitcodeTableOf(code.bitcodeMapperName()) +
+                                                 " (image_id, region_id, bitcode_data) VALUES (" +
+                                                 kImageId + ", " + kRegionId + ", ?1);",
+                                             _createBlobParameter(code.bitcodeData())));
     }
     auto const exchanged = exchangeRegionsMap.find(key);
     if (exchanged != exchangeRegionsMap.end()) {

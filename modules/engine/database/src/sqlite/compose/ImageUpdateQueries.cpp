@@ -50,13 +50,13 @@ void _appendFullUpdate(std::vector<SubQuery>& statements, UpdateImageOperation c
   std::string extraColumns;
   std::string extraJoins;
   for (std::string const& feature : operation.featureTypes()) {
-    std::string const table = checkedIdentifier(feature) + "_descriptors";
+    std::string const table = descriptorTableOf(feature);
     extraColumns += ", " + table + ".feature_data AS " + feature + "_feature_data";
     extraJoins += "LEFT JOIN " + table + " ON " + table +
                   ".image_id = region_relations.image_id AND " + table + ".region_id = regions.id ";
   }
   for (std::string const& mapper : operation.bitcodeMapperTypes()) {
-    std::string const table = checkedBitcodeTableName(mapper) + "_bitcodes";
+    std::string const table = bitcodeTableOf(mapper);
     extraColumns += ", " + table + ".bitcode_data AS " + mapper + "_bitcode_data";
     extraJoins += "LEFT JOIN " + table + " ON " + table +
                   ".image_id = region_relations.image_id AND " + table + ".region_id = regions.id ";

@@ -112,31 +112,29 @@ TransactionQueries QueryComposer::composeQuery(AddPluginOperation const& operati
 }
 
 TransactionQueries QueryComposer::composeQuery(AddDescriptorTableOperation const& operation) const {
-  return _single(utility::getQueryCreateDescriptorTable(
-      checkedIdentifier(operation.featureName()) + "_descriptors", ""));
+  return _single(utility::getQueryCreateDescriptorTable(descriptorTableOf(operation.featureName()),
+                                                        /*schemaName=*/""));
 }
 
 TransactionQueries QueryComposer::composeQuery(AddBitcodeTableOperation const& operation) const {
-  return _single(utility::getQueryCreateBitcodeTable(
-      checkedBitcodeTableName(operation.bitcodeMapperType()) + "_bitcodes", ""));
+  return _single(utility::getQueryCreateBitcodeTable(bitcodeTableOf(operation.bitcodeMapperType()),
+                                                     /*schemaName=*/""));
 }
 
 TransactionQueries QueryComposer::composeQuery(AddDescriptorOperation const& operation) const {
-  return TransactionQueries{
-      _createQuery("INSERT INTO " + checkedIdentifier(operation.featureName()) +
-                       "_descriptors (image_id, region_id, feature_data) VALUES ('" +
-                       std::to_string(operation.imageId()) + "','" +
-                       std::to_string(operation.regionId()) + "',?1);",
-                   _createBlobParameter(operation.featureData()))};
+  return TransactionQueries{_createQuery(
+      "INSERT INTO " + descriptorTableOf(operation.featureName()) +
+          " (image_id, region_id, feature_data) VALUES ('" + std::to_string(operation.imageId()) +
+          "','" + std::to_string(operation.regionId()) + "',?1);",
+      _createBlobParameter(operation.featureData()))};
 }
 
 TransactionQueries QueryComposer::composeQuery(AddBitcodeOperation const& operation) const {
-  return TransactionQueries{
-      _createQuery("INSERT INTO " + checkedBitcodeTableName(operation.bitcodeMapperName()) +
-                       "_bitcodes (image_id, region_id, bitcode_data) VALUES ('" +
-                       std::to_string(operation.imageId()) + "','" +
-                       std::to_string(operation.regionId()) + "',?1);",
-                   _createBlobParameter(operation.bitcodeData()))};
+  return TransactionQueries{_createQuery(
+      "INSERT INTO " + bitcodeTableOf(operation.bitcodeMapperName()) +
+          " (image_id, region_id, bitcode_data) VALUES ('" + std::to_string(operation.imageId()) +
+          "','" + std::to_string(operation.regionId()) + "',?1);",
+      _createBlobParameter(operation.bitcodeData()))};
 }
 
 // Replaces the stored code (when a mapper is named) and takes the (photo,
@@ -146,11 +144,10 @@ TransactionQueries QueryComposer::composeQuery(RepairBitcodeOperation const& ope
   TransactionQueries queries;
   std::string const mapper = operation.bitcodeMapperTableName();
   if (!mapper.empty()) {
-    queries.queries.push_back(
-        _createQuery("UPDATE " + checkedBitcodeTableName(mapper) +
-                         "_bitcodes SET bitcode_data = ?1 WHERE image_id = " + image +
-                         " AND region_id = " + std::to_string(operation.regionId()),
-                     _createBlobParameter(operation.bitcodeData())));
+    queries.queries.push_back(_createQuery(
+        "UPDATE " + bitcodeTableOf(mapper) + " SET bitcode_data = ?1 WHERE image_id = " + image +
+            " AND region_id = " + std::to_string(operation.regionId()),
+        _createBlobParameter(operation.bitcodeData())));
   }
   queries.queries.push_back(
       _plain("DELETE FROM database_update_bitcodes WHERE image_id = " + image +

@@ -46,7 +46,7 @@ TransactionQueries QueryComposer::composeQuery(AddRegionOperation const& operati
   std::string const localIndex = std::to_string(region.localIndex());
   std::string const segmenter = checkedIdentifier(region.segmenterType());
   std::string const table =
-      operation.hasFeatureData() ? checkedIdentifier(operation.featureType()) + "_descriptors" : "";
+      operation.hasFeatureData() ? descriptorTableOf(operation.featureType()) : "";
   QueryParameter const regionData = _createQueryParameter(region.regionData());
 
   TransactionQueries queries;
@@ -91,10 +91,10 @@ TransactionQueries QueryComposer::composeQuery(UpdateImageRegionsOperation const
   }
   std::vector<std::string> redirected = {"annotation_relations", "images_annotations_attachments"};
   for (std::string const& feature : operation.featureTypes()) {
-    redirected.push_back(checkedIdentifier(feature) + "_descriptors");
+    redirected.push_back(descriptorTableOf(feature));
   }
   for (std::string const& mapper : operation.bitcodeMapperTypes()) {
-    redirected.push_back(checkedBitcodeTableName(mapper) + "_bitcodes");
+    redirected.push_back(bitcodeTableOf(mapper));
   }
 
   // Ids and regions of one photo pair by position, as far as both reach.

@@ -35,7 +35,9 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
                        " WHERE region_id = " + regionId;
   if (annotations || !restrictionCustomIds.empty()) {
     ranked += " AND image_id IN (" +
-              filterImages(annotations, restrictionCustomIds, 0, "", parameters, index) + ")";
+              filterImages(annotations, restrictionCustomIds, /*minRegionCount=*/0,
+                           /*segmenter=*/"", parameters, index) +
+              ")";
   }
   // LIMIT -1 keeps SQLite from flattening the measured rows into the outer
   // statement, which would compute the distance again for the filter and the
@@ -57,7 +59,7 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
     joins += " JOIN thumbnails ON sub.image_id=thumbnails.image_id";
   }
   if (!featureDataName.empty()) {
-    std::string const table = checkedIdentifier(featureDataName) + "_descriptors";
+    std::string const table = descriptorTableOf(featureDataName);
     columns += ", " + table + ".feature_data";
     joins += " JOIN " + table + " ON sub.image_id=" + table + ".image_id";
   }
@@ -69,7 +71,7 @@ TransactionQueries QueryComposer::composeQuery(RetrievalOperation const& operati
   int index = 0;
   bindParameter(_createBlobParameter(operation.featureData()), parameters, index);
   std::string sql = composeRetrievalQuery(
-      operation.getCountOnly(), checkedIdentifier(operation.featureName()) + "_descriptors",
+      operation.getCountOnly(), descriptorTableOf(operation.featureName()),
       checkedIdentifier(operation.distanceMeasure()) + "(?1, featureTable.feature_data)",
       std::to_string(operation.regionId()), std::to_string(operation.limit()),
       operation.withFeatureDataOfName(), operation.withThumbnails(), operation.annotations(),
@@ -82,7 +84,7 @@ TransactionQueries QueryComposer::composeQuery(BitcodeRetrievalOperation const& 
   int index = 0;
   bindParameter(_createBlobParameter(operation.bitcodeData()), parameters, index);
   std::string sql = composeRetrievalQuery(
-      operation.getCountOnly(), checkedBitcodeTableName(operation.bitcodeName()) + "_bitcodes",
+      operation.getCountOnly(), bitcodeTableOf(operation.bitcodeName()),
       checkedIdentifier(operation.distanceMeasure()) + "(?1, featureTable.bitcode_data, " +
           std::to_string(operation.c()) + ", " + std::to_string(operation.q()) + ")",
       std::to_string(operation.regionId()), std::to_string(operation.limit()),
@@ -101,7 +103,7 @@ TransactionQueries QueryComposer::composeQuery(GetSimilarFacesOperation const& o
       filterRegions(operation.segmenterName(), operation.regionAnnotations(),
                     operation.annotations(), operation.restrictionCustomIds(),
                     operation.minFaceRegionsCount(), operation.segmenterName(), parameters, index);
-  std::string const table = checkedIdentifier(operation.featureName()) + "_descriptors";
+  std::string const table = descriptorTableOf(operation.featureName());
   std::string const measure = checkedIdentifier(operation.distanceMeasure());
   std::string const example =
       bindParameter(_createBlobParameter(operation.exampleRegionFeatureData()), parameters, index);

@@ -26,6 +26,7 @@
 #include "qor/tessiv/engine/database/results/DescriptorResult.hpp"
 #include "qor/tessiv/engine/database/results/ExistenceResult.hpp"
 #include "qor/tessiv/engine/database/results/IdsResult.hpp"
+#include "qor/tessiv/engine/database/utility/PluginTables.hpp"
 #include "qor/tessiv/engine/messages/requests/GetSimilarImagesRequest.hpp"
 
 namespace qor::tessiv::engine {
@@ -115,16 +116,18 @@ void _addRegisteredExample(EngineTransaction& transaction, RetrievalSession& ses
   for (std::string& featureType : featureTypes) {
     ops::DescriptorResult rows;
     if (image.hasCustomId()) {
-      transaction(ops::GetDescriptorOperation(featureType, image.customId(), {regionId}, true),
+      transaction(ops::GetDescriptorOperation(featureType, image.customId(), {regionId},
+                                              /*hasCustomId=*/true),
                   rows);
     } else {
       transaction(ops::GetDescriptorOperation(featureType, image.fileUri(), {regionId}), rows);
     }
     if (!rows.status()) {
       ops::ExistenceResult table;
+      utility::PluginTableKind const kind =
+          useBitcodes ? utility::PluginTableKind::bitcodes : utility::PluginTableKind::descriptors;
       runOrThrow(transaction,
-                 ops::CheckTableExistenceOperation(featureType +
-                                                   (useBitcodes ? "_bitcodes" : "_descriptors")),
+                 ops::CheckTableExistenceOperation(utility::pluginTableName(featureType, kind)),
                  table, "CheckTableExistenceOperation: ");
       if (table.exists()) {
         throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
@@ -212,7 +215,8 @@ auto RequestHandler<Transaction>::handle(GetSimilarImagesRequest const& request)
                                   _text(texts::kFeatureDataOfSeveralTypes));
           }
           session->addPositiveExampleImageDescription(DescriptionRecord<UnregisteredImage>(
-              UnregisteredImage(""), {{selected.front(), request.positiveExampleFeatureData()}}));
+              UnregisteredImage(/*fileUri=*/""),
+              {{selected.front(), request.positiveExampleFeatureData()}}));
         }
         _setSearchOptions(
             *session, request.getCount(), request.limit(), request.getThumbnail(),
