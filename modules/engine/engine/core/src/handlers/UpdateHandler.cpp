@@ -168,6 +168,36 @@ std::vector<unsigned long long> _faceRegionIdsOf(RegisteredImage const& target,
   return ids;
 }
 
+// What the face matching of an update hands on: new faces matched to
+// stored ones and the ids of the stored faces before the update.
+struct FaceUpdate {
+  FaceRegionMatches exchangeRegions;
+  std::vector<unsigned long long> oldFaceIds;
+};
+
+// When the face segmenter ran: the faces the user removed before stay
+// removed (dropped from the regions and tags, so neither stored nor tagged)
+// and, with matching, the new faces are matched to the stored ones.
+FaceUpdate _matchFaces(Handler& handler, RegisteredImage const& target, bool matchFaceRegions,
+                       std::deque<std::string> const& processed, ops::TaggingResultMap& tags,
+                       ops::RegionFeaturesMap& regions, EngineTransaction& transaction) {
+  FaceUpdate matched;
+  std::string const faceSegmenter = utility::Configuration::instance().faceRegionSegmenter();
+  if (!_contains(processed, faceSegmenter)) return matched;
+  NewFaceRegions const found = _extractFaceRegions(regions, _faceTypesForMatching(), faceSegmenter);
+  for (auto const& [index, removed] :
+       Handler::matchFaceRegionsWithExisting(found, handler.getFaceRegionDetachments(target))) {
+    regions.erase(index);
+    tags.erase(index);
+  }
+  if (matchFaceRegions) {
+    matched.exchangeRegions =
+        handler.matchFaceRegionsWithExisting(target, regions, _faceTypesForMatching());
+    matched.oldFaceIds = _faceRegionIdsOf(target, transaction);
+  }
+  return matched;
+}
+
 // Runs the operation `operationOf` makes for each identity in order; the
 // first that fails ends the update with 203 and `failure` + its description.
 template <class OperationOf>
@@ -248,30 +278,15 @@ auto RequestHandler<Transaction>::updateImage(
       std::size_t const expected = plan.taggersToRun.size() + plan.extractorsToRun.size() +
                                    (plan.fullUpdate ? segmenters_.size() : 0);
 
-      FaceRegionMatches exchangeRegions;
-      std::vector<unsigned long long> oldFaceIds;
-      std::string const faceSegmenter = utility::Configuration::instance().faceRegionSegmenter();
-      if (_contains(processed, faceSegmenter)) {
-        NewFaceRegions const found =
-            _extractFaceRegions(regions, _faceTypesForMatching(), faceSegmenter);
-        // A face the user removed stays removed: neither stored nor tagged.
-        for (auto const& [index, removed] :
-             matchFaceRegionsWithExisting(found, getFaceRegionDetachments(target))) {
-          regions.erase(index);
-          tags.erase(index);
-        }
-        if (matchFaceRegions) {
-          exchangeRegions = matchFaceRegionsWithExisting(target, regions, _faceTypesForMatching());
-          oldFaceIds = _faceRegionIdsOf(target, transaction_);
-        }
-      }
+      FaceUpdate const matched =
+          _matchFaces(*this, target, matchFaceRegions, processed, tags, regions, transaction_);
 
       PluginInfoList const plugins = getPluginInfos(_recordedPlugins(plan));
       std::set<std::string> configured = _setOf(taggerTypes_);
       configured.insert(featureTypes_.begin(), featureTypes_.end());
       auto const update = [&](ImageBase const& identity) {
         return ops::UpdateImageOperation(
-            identity, thumbnail, plugins, tags, regions, existingRegions, exchangeRegions,
+            identity, thumbnail, plugins, tags, regions, existingRegions, matched.exchangeRegions,
             configured, plan.taggersToRemove, {plan.keptTaggers.begin(), plan.keptTaggers.end()},
             plan.fullUpdate, featureTypes_, bitcodeMapperTypes_);
       };
@@ -281,8 +296,8 @@ auto RequestHandler<Transaction>::updateImage(
 
       FaceRegionMapping faces;
       if (matchFaceRegions) {
-        faces = getOldNewFaceRegionMapping(target, oldFaceIds, exchangeRegions, regions,
-                                           _faceTypesForMatching());
+        faces = getOldNewFaceRegionMapping(target, matched.oldFaceIds, matched.exchangeRegions,
+                                           regions, _faceTypesForMatching());
       }
       if (processed.size() < expected) {
         return {Status(error_handling::IMAGE_REGISTERED_PARTIALLY, _text(texts::kUpdatedPartially)),
