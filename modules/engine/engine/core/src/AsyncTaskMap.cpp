@@ -16,7 +16,7 @@ using error_handling::TessivException;
 namespace {
 
 void _logSize(std::string const& line) {
-  logging::log(line, std::string(texts::kLogStream), 0, logging::LogMsgType::Debug);
+  logging::log(line, std::string(texts::kLogStream), /*indent=*/0, logging::LogMsgType::Debug);
 }
 
 [[noreturn]] void _throwUnknown(unsigned long long id) {

@@ -236,7 +236,8 @@ IndexClusters findConnectedComponents(AdjacencyMap const& adjacency, AsyncTask* 
 ResultClusters determineConnectedComponentResults(std::vector<DuplicateImageResult> const& members,
                                                   AdjacencyMap const& adjacency, AsyncTask& task) {
   ResultClusters clusters;
-  for (auto const& component : findConnectedComponents(adjacency, &task, false, 1.0F)) {
+  for (auto const& component :
+       findConnectedComponents(adjacency, &task, /*reportProgress=*/false, 1.0F)) {
     std::vector<DuplicateImageResult> cluster;
     cluster.reserve(component.size());
     for (int const index : component) cluster.push_back(members[static_cast<std::size_t>(index)]);

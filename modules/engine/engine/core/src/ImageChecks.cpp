@@ -18,8 +18,8 @@ void _checkHasRegisteredImages(bool analyzedOnly, EngineTransaction& transaction
   if (found.exists()) return;
   if (analyzedOnly) {
     database::operations::ExistenceResult any;
-    runOrThrow(transaction, database::operations::CheckHasImagesOperation(false), any,
-               operationPrefix<database::operations::CheckHasImagesOperation>());
+    runOrThrow(transaction, database::operations::CheckHasImagesOperation(/*analyzedOnly=*/false),
+               any, operationPrefix<database::operations::CheckHasImagesOperation>());
     if (any.exists())
       detail::throwCheck(error_handling::NO_IMAGES_ANALYZED, texts::kNoImagesAnalyzed);
   }

@@ -55,7 +55,7 @@ KeyedDescriptors _processImageRegions(ImageWrapper& image, KeyedRegions const& r
                                       std::optional<segmentation::RegionType> regionType) {
   std::vector<ImageWrapper::RegionPointer> candidates;
   if (segmenter != nullptr) {
-    ImageWrapper copy(image.getOriginal(0));
+    ImageWrapper copy(image.getOriginal(/*minSide=*/0));
     segmenter->segment(copy);
     candidates = copy.getImageRegions(segmenter->getName());
   }

@@ -31,9 +31,9 @@ StoredRegionFeaturesByImage _getRegisteredRegionFeatures(
     }
     ops::DescriptorResult rows;
     runOrThrow(transaction,
-               image.hasCustomId()
-                   ? ops::GetDescriptorOperation(featureType, image.customId(), ids, true)
-                   : ops::GetDescriptorOperation(featureType, image.fileUri(), ids),
+               image.hasCustomId() ? ops::GetDescriptorOperation(featureType, image.customId(), ids,
+                                                                 /*hasCustomId=*/true)
+                                   : ops::GetDescriptorOperation(featureType, image.fileUri(), ids),
                rows, operationPrefix<ops::GetDescriptorOperation>());
     StoredRegionFeatures features;
     for (auto const& [regionId, descriptor] : rows.elements()) {

@@ -78,12 +78,12 @@ messages::SharedRegion _deserializeImageRegion(unsigned int regionType,
   auto const type = static_cast<segmentation::RegionType>(regionType);
   try {
     if (image == nullptr) {
-      return segmentation::deserializeImageRegion(type, regionText, std::string(), 0,
+      return segmentation::deserializeImageRegion(type, regionText, std::string(), /*localIndex=*/0,
                                                   segmentation::NO_REGION_INDEX);
     }
     int const globalIndex = image->getNextGlobalIndex();
-    messages::SharedRegion region =
-        segmentation::deserializeImageRegion(type, regionText, segmenterName, 0, globalIndex);
+    messages::SharedRegion region = segmentation::deserializeImageRegion(
+        type, regionText, segmenterName, /*localIndex=*/0, globalIndex);
     image->addImageRegion(region);
     return region;
   } catch (std::exception const& e) {

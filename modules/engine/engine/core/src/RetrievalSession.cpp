@@ -49,7 +49,7 @@ bool _isClose(std::vector<float> const& candidate, std::vector<float> const& mem
 }
 
 void _log(std::string const& text, logging::LogMsgType type = logging::LogMsgType::Status) {
-  logging::log(text, std::string(texts::kLogStream), 0, type);
+  logging::log(text, std::string(texts::kLogStream), /*indent=*/0, type);
 }
 
 std::string _reSortFeatureOf(std::string const& featureType) {
@@ -165,17 +165,18 @@ void RetrievalSession::start(Transaction& transaction) {
       if (getCount_) {
         ops::CountResult count;
         runOrThrow(transaction,
-                   ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, true, 0,
-                                                  distanceLimit, false, "", c, q, annotations_,
-                                                  searchImagesCustomId_),
+                   ops::BitcodeRetrievalOperation(
+                       code, codeName, measure, regionId_, /*getCountOnly=*/true, /*limit=*/0,
+                       distanceLimit, /*withThumbnails=*/false, /*withFeatureDataOfName=*/"", c, q,
+                       annotations_, searchImagesCustomId_),
                    count, texts::kCodeCountFailed);
         counts_.emplace(featureType, count.count());
       } else {
         runOrThrow(transaction,
-                   ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_, false, limit_,
-                                                  distanceLimit, getThumbnail_,
-                                                  _reSortFeatureOf(featureType), c, q, annotations_,
-                                                  searchImagesCustomId_),
+                   ops::BitcodeRetrievalOperation(code, codeName, measure, regionId_,
+                                                  /*getCountOnly=*/false, limit_, distanceLimit,
+                                                  getThumbnail_, _reSortFeatureOf(featureType), c,
+                                                  q, annotations_, searchImagesCustomId_),
                    retrievalResults_[featureType], texts::kCodeSearchFailed);
       }
     }
@@ -193,14 +194,15 @@ void RetrievalSession::start(Transaction& transaction) {
         ops::CountResult count;
         runOrThrow(transaction,
                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
-                                           regionId_, true, 0, false, "", annotations_,
-                                           searchImagesCustomId_),
+                                           regionId_, /*getCountOnly=*/true, /*limit=*/0,
+                                           /*withThumbnails=*/false, /*withFeatureDataOfName=*/"",
+                                           annotations_, searchImagesCustomId_),
                    count, texts::kDescriptorCountFailed);
         counts_.emplace(featureType, count.count());
       } else {
         runOrThrow(transaction,
                    ops::RetrievalOperation(descriptor, featureType, measure->second, distanceLimit,
-                                           regionId_, false, limit_, getThumbnail_,
+                                           regionId_, /*getCountOnly=*/false, limit_, getThumbnail_,
                                            _reSortFeatureOf(featureType), annotations_,
                                            searchImagesCustomId_),
                    retrievalResults_[featureType], texts::kDescriptorSearchFailed);

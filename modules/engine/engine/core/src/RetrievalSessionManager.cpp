@@ -93,7 +93,7 @@ void RetrievalSessionManager<Transaction>::_collect(std::chrono::seconds lifetim
           Clock::now() - session->second->timestamp());
       if (stopped_.load() || age >= lifetime) {
         logging::log(std::string(texts::kCleanupSession) + std::to_string(session->first),
-                     std::string(texts::kLogStream), 0, logging::LogMsgType::Status);
+                     std::string(texts::kLogStream), /*indent=*/0, logging::LogMsgType::Status);
         session = sessions_.erase(session);
       } else {
         ++session;

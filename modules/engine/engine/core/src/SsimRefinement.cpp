@@ -99,9 +99,9 @@ ResultClusters refineDuplicatesUsingSSIM(
     std::vector<cv::Mat> const pictures =
         loadThumbnailsForSsim(cluster, thumbnails, threads, errors);
     if (task.canceling()) throwDuplicatesCanceled();
-    return std::make_pair(cluster,
-                          determineAdjacencyMap(pictures, limit, computeSSIMDistance,
-                                                static_cast<int>(threads), task, false, 1.0F));
+    return std::make_pair(cluster, determineAdjacencyMap(pictures, limit, computeSSIMDistance,
+                                                         static_cast<int>(threads), task,
+                                                         /*reportProgress=*/false, 1.0F));
   });
   if (request.hasSourceImages() && request.hasDestinationImages()) {
     result = removeClustersWithSingleOrigin(result);

@@ -54,7 +54,7 @@ class CoreTestRegionTagger : public tagging::Tagger {
 
   std::vector<tagging::LocalizedAnnotationResult> annotate(
       qor::algorithms::misc::ImageWrapper& imageWrapper) const override {
-    cv::Mat const photo = imageWrapper.getOriginal(0);
+    cv::Mat const photo = imageWrapper.getOriginal(/*minSide=*/0);
     if (std::min(photo.cols, photo.rows) < minimumSide_) {
       throw qor::error_handling::AlgorithmsException(
           qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN, std::string(kName) + ": too small");

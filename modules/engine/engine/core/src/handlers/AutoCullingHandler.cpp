@@ -156,7 +156,8 @@ auto RequestHandler<Transaction>::handle(PerformAutoCullingRequest const& reques
         if (collections.empty() && faceCollections.empty()) _refuse(texts::kCullingNoInput);
 
         std::vector<Scene> const combinedScenes =
-            collections.empty() ? std::vector<Scene>{} : combineCollections(collections, false);
+            collections.empty() ? std::vector<Scene>{}
+                                : combineCollections(collections, /*addRest=*/false);
         // The request hands out copies: one for both steps.
         PerformAutoCullingRequest::Annotations const annotations = request.annotations();
         Scores result;

@@ -74,12 +74,15 @@ auto RequestHandler<Transaction>::handleRepairBitcodesRequest(
     for (auto const& [featureType, version] : plugins) {
       ops::DescriptorResult descriptors;
       run(transaction_, typeid(RepairBitcodesRequest),
-          ops::GetDescriptorOperation(featureType, imageId, {}, false), descriptors);
+          ops::GetDescriptorOperation(featureType, imageId, {}, /*hasCustomId=*/false),
+          descriptors);
       ops::StatusResult repaired;
       if (descriptors.elements().empty()) {
         // Nothing to compute from: the photo only leaves the list.
         run(transaction_, typeid(RepairBitcodesRequest),
-            ops::RepairBitcodeOperation(imageId, 0, featureType, "", {}), repaired);
+            ops::RepairBitcodeOperation(imageId, /*regionId=*/0, featureType,
+                                        /*bitcodeMapperTableName=*/"", {}),
+            repaired);
         continue;
       }
       if (descriptors.elements().size() > 1) {

@@ -104,9 +104,9 @@ auto RequestHandler<Transaction>::handle(GetDistanceLimitRequest const& request)
           throw TessivException(error_handling::INVALID_ARGUMENT,
                                 _text(texts::kNoLimitOfLevel) + featureType);
         }
-        float const normalized = _convertDistanceLimit(limit->second, true, featureType,
-                                                       request.distanceLimitApplication(),
-                                                       request.withBitcodes(), thresholds);
+        float const normalized = _convertDistanceLimit(
+            limit->second, /*toNormalized=*/true, featureType, request.distanceLimitApplication(),
+            request.withBitcodes(), thresholds);
         return std::make_unique<DistanceLimitReply>(limit->second, normalized);
       });
 }

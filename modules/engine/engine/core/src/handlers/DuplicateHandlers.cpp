@@ -109,9 +109,9 @@ ResultClusters _findBitcodeClusters(AsyncTask& task, EngineTransaction& transact
   float const step = span * weight * 0.25F;
   std::deque<unsigned long long> const restricted = determineRestrictedImageSet(request);
   task.addProgress(step);
-  ops::BitcodesResult const rows = _readCodes(
-      transaction,
-      ops::GetBitcodesOperation(codeName, true, restricted, request.numberOfBitsToUse()));
+  ops::BitcodesResult const rows =
+      _readCodes(transaction, ops::GetBitcodesOperation(codeName, /*sortBitcodes=*/true, restricted,
+                                                        request.numberOfBitsToUse()));
   task.addProgress(step);
   if (rows.elements().empty()) {
     _checkHasRegisteredImages(/*analyzedOnly=*/true, transaction);
@@ -135,20 +135,22 @@ ResultClusters _findDescriptorClusters(AsyncTask& task, EngineTransaction& trans
   std::string const& codeName = _codeNameOf(codeNames, type);
   auto const [c, q] = _codeShapeOf(type);
   ops::BitcodesResult const rows =
-      _readCodes(transaction, ops::GetBitcodesOperation(codeName, false, restricted, 0));
+      _readCodes(transaction, ops::GetBitcodesOperation(codeName, /*sortBitcodes=*/false,
+                                                        restricted, /*numberOfBitsToUse=*/0));
   std::vector<std::vector<char>> codes;
   codes.reserve(rows.elements().size());
   for (auto const& row : rows.elements()) codes.push_back(row.second);
-  AdjacencyMap const adjacency =
-      determineCodeAdjacencyMap(codes, c, q, request.bitcodeDistanceLimit(),
-                                static_cast<int>(request.numThreads()), task, true, weight * 0.9F);
+  AdjacencyMap const adjacency = determineCodeAdjacencyMap(
+      codes, c, q, request.bitcodeDistanceLimit(), static_cast<int>(request.numThreads()), task,
+      /*reportProgress=*/true, weight * 0.9F);
   // On the calling thread a cancel request ends the map early, which the
   // component walk does not notice when the map is empty.
   if (task.canceling()) throwDuplicatesCanceled();
   auto const [progress, maximum] = task.progress();
   float const rest = 1.0F - 0.9F;
-  IndexClusters const components = findConnectedComponents(
-      adjacency, &task, true, (weight * rest) / ((maximum - progress) / maximum));
+  IndexClusters const components =
+      findConnectedComponents(adjacency, &task, /*reportProgress=*/true,
+                              (weight * rest) / ((maximum - progress) / maximum));
   PhotoClusters codeClusters;
   for (auto const& component : components) {
     for (auto const& group : ensureConnectedness(component, adjacency, 0.05F, 5)) {
@@ -194,7 +196,7 @@ ResultClusters _refineDuplicatesUsingDescriptors(ResultClusters const& clusters,
     auto [found, descriptors] = _getFeaturesFromDatabase(cluster, type, transaction);
     AdjacencyMap adjacency =
         determineAdjacencyMap(descriptors, limit, algorithms::misc::computeDistance,
-                              static_cast<int>(threads), task, false, 1.0F);
+                              static_cast<int>(threads), task, /*reportProgress=*/false, 1.0F);
     return std::make_pair(std::move(found), std::move(adjacency));
   });
   return removeSingularClusters(result);

@@ -88,14 +88,14 @@ auto RequestHandler<Transaction>::handle(ImageClusteringRequest const& request) 
           std::vector<unsigned long long> ids;
           for (RegisteredImage const& photo : photos) ids.push_back(photo.customId());
           run(transaction_, typeid(ImageClusteringRequest),
-              ops::GetFileUrisByIdsOperation(ids, true), uris);
+              ops::GetFileUrisByIdsOperation(ids, /*useCustomIds=*/true), uris);
           if (uris.fileUris().size() != photos.size()) {
             _fail(error_handling::IMAGE_NOT_REGISTERED, "All given images must be initialized");
           }
         }
         StoredRegionFeaturesByImage const features = _getRegisteredRegionFeatures(
             _getRegisteredImageRegionIds(photos, request.segmenterType(), transaction_), feature,
-            true, transaction_);
+            /*skipMissing=*/true, transaction_);
         std::unordered_map<RegionKey, std::vector<float>, StringIdPairHash> descriptors;
         std::unordered_map<RegionKey, int, StringIdPairHash> labels;
         for (auto const& [photo, regions] : features) {
@@ -149,7 +149,7 @@ auto RequestHandler<Transaction>::handle(ImageClusteringRequest const& request) 
             }
             ops::IdsByFileUrisResult ids;
             run(transaction_, typeid(ImageClusteringRequest),
-                ops::GetIdsByFileUrisOperation(distinct, true), ids);
+                ops::GetIdsByFileUrisOperation(distinct, /*useCustomIds=*/true), ids);
             idOf = ids.ids();
           }
           ImageClusteringReply::ClustersCustomId byId;

@@ -44,14 +44,14 @@ std::unique_ptr<messages::Reply> _countImages(GetImagesRequest const& request,
   ops::CountResult count;
   if (request.hasAnnotations()) {
     run(transaction, typeid(GetImagesRequest),
-        ops::GetFilteredImagesOperation(request.annotations(), /*getCountOnly=*/true, 0,
-                                        /*randomize=*/false, request.invertSortOrder(),
-                                        /*withThumbnails=*/false, std::string(),
-                                        request.searchImages()),
+        ops::GetFilteredImagesOperation(
+            request.annotations(), /*getCountOnly=*/true, /*quantity=*/0,
+            /*randomize=*/false, request.invertSortOrder(),
+            /*withThumbnails=*/false, std::string(), request.searchImages()),
         count);
   } else {
     run(transaction, typeid(GetImagesRequest),
-        ops::GetImagesOperation(/*getCountOnly=*/true, 0,
+        ops::GetImagesOperation(/*getCountOnly=*/true, /*quantity=*/0,
                                 /*withThumbnails=*/false, request.searchImages()),
         count);
   }

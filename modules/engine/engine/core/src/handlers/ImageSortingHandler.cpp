@@ -35,7 +35,8 @@ auto RequestHandler<Transaction>::handle(ImageSortingRequest const& request) -> 
         _getRegionIdOfSingleRegionSegmenter(std::string(texts::kWholeImageSegmenter), transaction_);
     std::vector<unsigned long long> const& ids = request.registeredImageCustomIds();
     ops::FileUrisByIdsResult uris;
-    run(transaction_, typeid(ImageSortingRequest), ops::GetFileUrisByIdsOperation(ids, true), uris);
+    run(transaction_, typeid(ImageSortingRequest),
+        ops::GetFileUrisByIdsOperation(ids, /*useCustomIds=*/true), uris);
     std::vector<RegisteredImage> photos;
     for (unsigned long long const id : ids) photos.emplace_back(id);
     ops::AnnotationsWithConfidencesResult rows;

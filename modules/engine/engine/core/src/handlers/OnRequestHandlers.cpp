@@ -67,7 +67,7 @@ std::vector<float> _drawnFaceDescriptor(Extractors const& extractors, std::strin
   }
   ImageWrapper photo(_loadPhoto(UnregisteredImage(fileUri)));
   KeyedDescriptors const descriptors =
-      _processImageRegions(photo, {{0, region}}, **extractor, nullptr, std::nullopt);
+      _processImageRegions(photo, {{0, region}}, **extractor, /*segmenter=*/nullptr, std::nullopt);
   if (descriptors.size() != 1) {
     throw TessivException(error_handling::INTERNAL_ERROR,
                           _text(texts::kOneFeatureExpected) + std::to_string(descriptors.size()));

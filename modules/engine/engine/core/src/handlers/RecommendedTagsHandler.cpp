@@ -101,8 +101,8 @@ auto RequestHandler<Transaction>::handle(GetRecommendedTagsRequest const& reques
         for (UnregisteredImage const& image : unregistered) {
           std::set<std::string> segmentersRun;
           reply->addRecommendedTags(
-              {image.fileUri(), _computeRecommendedTags(plugins, image, nullptr, selected,
-                                                        segmentersRun, transaction_)});
+              {image.fileUri(), _computeRecommendedTags(plugins, image, /*storedImage=*/nullptr,
+                                                        selected, segmentersRun, transaction_)});
         }
         return reply;
       });

@@ -66,7 +66,7 @@ RegisteredImage _registeredOf(ImageBase const& image) {
 // can be traced from the log alone.
 void _logFailedRegistration(UnregisteredImage const& image, Status const& status) {
   logging::log(texts::registerFailed(image.fileUri(), status.statusCode, status.description),
-               std::string(texts::kLogStream), 0, logging::LogMsgType::Error);
+               std::string(texts::kLogStream), /*indent=*/0, logging::LogMsgType::Error);
 }
 
 }  // namespace
@@ -132,8 +132,8 @@ Status RequestHandler<Transaction>::registerImage(UnregisteredImage const& image
       ImageWrapper wrapper = _loadImage(image, transaction_, &thumbnail);
       std::set<std::string> const taggers = _setOf(taggerTypes_);
       std::set<std::string> const features = _setOf(featureTypes_);
-      logging::log(texts::processImageOf(image.fileUri()), std::string(texts::kLogStream), 0,
-                   logging::LogMsgType::Info);
+      logging::log(texts::processImageOf(image.fileUri()), std::string(texts::kLogStream),
+                   /*indent=*/0, logging::LogMsgType::Info);
       std::deque<std::string> processed;
       processImage(wrapper, taggers, features, /*computeRegions=*/true, processed, tags, regions);
       partial = processed.size() < taggers.size() + features.size() + segmenters_.size();
@@ -250,7 +250,7 @@ Status RequestHandler<Transaction>::completeImage(RegisteredImage const& image,
     }
     if (missingTaggers.empty() && missingFeatures.empty()) return Status();
 
-    ImageWrapper wrapper = _loadImage(_fileOf(image), transaction_, nullptr);
+    ImageWrapper wrapper = _loadImage(_fileOf(image), transaction_, /*thumbnail=*/nullptr);
     std::deque<std::string> processed;
     ops::TaggingResultMap tags;
     ops::RegionFeaturesMap regions;

@@ -21,7 +21,7 @@ using error_handling::TessivException;
 namespace {
 
 void _logTask(unsigned long long id, std::string_view event) {
-  logging::log(texts::taskEvent(id, event), std::string(texts::kLogStream), 0,
+  logging::log(texts::taskEvent(id, event), std::string(texts::kLogStream), /*indent=*/0,
                logging::LogMsgType::Status);
 }
 
@@ -108,7 +108,8 @@ auto RequestHandler<Transaction>::handle(messages::CancelAsyncTaskRequest const&
                 [&]() -> Reply {
                   std::shared_ptr<AsyncTask> const task = asyncTasks_.findTask(request.taskId());
                   logging::log(std::string(texts::kCancelTask) + std::to_string(request.taskId()),
-                               std::string(texts::kLogStream), 0, logging::LogMsgType::Status);
+                               std::string(texts::kLogStream), /*indent=*/0,
+                               logging::LogMsgType::Status);
                   task->cancel();
                   return succeeded<messages::CancelAsyncTaskRequest>();
                 });

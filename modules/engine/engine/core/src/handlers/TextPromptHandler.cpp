@@ -55,15 +55,15 @@ auto RequestHandler<Transaction>::handle(GetImagesByTextDescriptionRequest const
         session->setRegionId(_getRegionIdOfSingleRegionSegmenter(
             std::string(texts::kWholeImageSegmenter), transaction_));
         session->addPositiveExampleImageDescription(DescriptionRecord<UnregisteredImage>(
-            UnregisteredImage(""), {{featureType, std::move(descriptor)}}));
+            UnregisteredImage(/*fileUri=*/""), {{featureType, std::move(descriptor)}}));
         _setSearchOptions(
-            *session, false, request.limit(), false, request.useBitcodes(), featureThresholds_,
-            bitcodeMappers_, request.annotations(),
+            *session, /*getCount=*/false, request.limit(), /*getThumbnail=*/false,
+            request.useBitcodes(), featureThresholds_, bitcodeMappers_, request.annotations(),
             request.hasSearchImages() ? request.searchImages() : std::deque<unsigned long long>());
         session->setDistanceLimits({{featureType, request.distanceLimit()}});
         session->start(retrievalSessionManager_.transaction());
-        return _replyOfSession(*session, false, featureType, request.limit(), false,
-                               request.getCustomId());
+        return _replyOfSession(*session, /*getCount=*/false, featureType, request.limit(),
+                               /*getThumbnail=*/false, request.getCustomId());
       });
 }
 
