@@ -52,7 +52,7 @@ void migrateDatabase(std::string const& databasePath, std::string const& backupP
   temporary.emplace(database);
   logDebug(_str(texts::kLogTemporary) + _inQuotes(temporary->path()));
   reached(MigrationPhase::created);
-  if (utility::sqliteCreate(temporary->path(), true) != utility::kSqliteCreateDone) {
+  if (utility::sqliteCreate(temporary->path(), /*quiet=*/true) != utility::kSqliteCreateDone) {
     throw TessivException(StatusCodes::DATABASE_OPERATION_FAILED,
                           _str(texts::kSchemaFailed) + temporary->path());
   }

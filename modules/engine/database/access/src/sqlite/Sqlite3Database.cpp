@@ -220,7 +220,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
     bool transactionOpen = false;
     ~Guard() {
       if (transactionOpen) self.rollback();
-      if (foreignKeysOff) self.restoreForeignKeys(nullptr);
+      if (foreignKeysOff) self.restoreForeignKeys(/*errorDescription=*/nullptr);
     }
   } guard{*this};
 
@@ -298,7 +298,7 @@ RawQueryResult Sqlite3Database::executeQuery(TransactionQueries const& queries) 
       int const extended = sqlite3_extended_errcode(db_.get());
       std::string const message = sqlite3_errmsg(db_.get());
       logError(texts::commitFailed(code, message, _codeText(code)));
-      rollback(true);
+      rollback(/*afterCommit=*/true);
       guard.transactionOpen = false;
       handleError(code, extended, message, finalRecord.errorDescription,
                   _str(texts::kContextCommit));

@@ -87,7 +87,8 @@ void getQueriesCreateTablePlugins(std::vector<std::string>& list, std::string co
 void getQueriesCreateTableAnnotationRelations(std::vector<std::string>& list) {
   _append(list, 31);
   // A new file's confidences are already corrected: only the marker.
-  getUpdateQueriesCorrectAnnotationConfidences(list, "", "");
+  getUpdateQueriesCorrectAnnotationConfidences(list, /*customTaggerName=*/"",
+                                               /*pictureTraitTaggerName=*/"");
 }
 
 void getQueriesCreateTableRegionRelations(std::vector<std::string>& list,
@@ -147,16 +148,16 @@ std::vector<std::string> getQueriesCreateDatabase() {
   _append(list, 7);
   getQueriesCreateTableTessivInfo(list);  // 8 to 10
   for (int id = 11; id <= 14; ++id) _append(list, id);
-  getQueriesCreateTableImages(list, "");  // 15 to 20
+  getQueriesCreateTableImages(list, /*tableName=*/"");  // 15 to 20
   _append(list, 21);
   getQueriesCreateTableAnnotations(list);  // 22 to 24
   _append(list, 25);
   _append(list, 26);
-  getQueriesCreateTablePlugins(list, "");                               // 27 to 30
+  getQueriesCreateTablePlugins(list, /*tableName=*/"");                 // 27 to 30
   getQueriesCreateTableAnnotationRelations(list);                       // 31, 32
   getUpdateQueriesAnnotationRelationsPluginIdIndex(list);               // 33, 34
   getUpdateQueriesAnnotationRelationsAnnotationIdIndex(list);           // 35, 36
-  getQueriesCreateTableRegionRelations(list, "");                       // 37 to 42
+  getQueriesCreateTableRegionRelations(list, /*tableName=*/"");         // 37 to 42
   getQueriesCreateTableImagesPluginsRelations(list);                    // 43, 44
   getQueriesCreateTableAnnotationsPluginsRelations(list);               // 45
   getUpdateQueriesImageAnnotationsDetachments(list);                    // 46 to 48

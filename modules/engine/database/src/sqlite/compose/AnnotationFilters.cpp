@@ -81,7 +81,7 @@ std::string _joinShallow(std::vector<std::string> operands, char const* separato
     }
     operands = std::move(groups);
   }
-  return _join(operands, 0, operands.size(), separator);
+  return _join(operands, /*first=*/0, operands.size(), separator);
 }
 
 // The rows of `lookup` whose annotation matches `condition`.
@@ -124,12 +124,14 @@ std::pair<std::string, std::list<std::string>> buildTermString(
     QueryParameters& parameters, int& index) {
   if (!term) throwInvalidArgument(texts::kEmptyTerm);
   if (auto const* simple = _as<AnnotationTermSimple>(term)) {
-    return {_namesTest(lookup, {simple->annotation()}, true, false, parameters, index),
+    return {_namesTest(lookup, {simple->annotation()}, /*all=*/true, /*negated=*/false, parameters,
+                       index),
             {simple->annotation()}};
   }
   if (auto const* negation = _as<AnnotationTermNot>(term)) {
     if (auto const* simple = _as<AnnotationTermSimple>(negation->annotationTerm())) {
-      return {_namesTest(lookup, {simple->annotation()}, true, true, parameters, index),
+      return {_namesTest(lookup, {simple->annotation()}, /*all=*/true, /*negated=*/true, parameters,
+                         index),
               {simple->annotation()}};
     }
     auto inner = buildTermString(negation->annotationTerm(), lookup, parameters, index);
@@ -158,13 +160,14 @@ std::pair<std::string, std::list<std::string>> buildTermString(
   std::vector<std::string> operands;
   std::list<std::string> annotations;
   if (!names.empty()) {
-    operands.push_back("(" + _namesTest(lookup, names, conjunction, false, parameters, index) +
-                       ")");
+    operands.push_back(
+        "(" + _namesTest(lookup, names, conjunction, /*negated=*/false, parameters, index) + ")");
     annotations.insert(annotations.end(), names.begin(), names.end());
   }
   if (!negatedNames.empty()) {
     operands.push_back(
-        "(" + _namesTest(lookup, negatedNames, !conjunction, true, parameters, index) + ")");
+        "(" + _namesTest(lookup, negatedNames, !conjunction, /*negated=*/true, parameters, index) +
+        ")");
     annotations.insert(annotations.end(), negatedNames.begin(), negatedNames.end());
   }
   for (std::shared_ptr<AnnotationTerm> const& operand : others) {

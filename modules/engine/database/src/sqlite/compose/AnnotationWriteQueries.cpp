@@ -229,9 +229,9 @@ TransactionQueries QueryComposer::composeQuery(
     auto const stored = operation.existingRegions().find(key);
     if (stored != operation.existingRegions().end()) existing.emplace(key, stored->second);
   }
-  _createAddUpdateOrCompleteImageQueries(queries, true, operation.plugins(),
-                                         operation.taggingResultMap(), regionFeatures, {}, existing,
-                                         {});
+  _createAddUpdateOrCompleteImageQueries(queries, /*respectUserAnnotations=*/true,
+                                         operation.plugins(), operation.taggingResultMap(),
+                                         regionFeatures, {}, existing, {});
   return queries;
 }
 

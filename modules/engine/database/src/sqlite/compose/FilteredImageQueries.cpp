@@ -27,14 +27,15 @@ TransactionQueries QueryComposer::composeQuery(GetFilteredImagesOperation const&
       filterImages(operation.annotations(), operation.restrictionCustomIds(),
                    /*minRegionCount=*/0, /*segmenter=*/"", parameters, index);
   std::string placeholders;
-  for (std::string const& annotation : buildPlainAnnotationList(operation.annotations(), true)) {
+  for (std::string const& annotation :
+       buildPlainAnnotationList(operation.annotations(), /*skipNegated=*/true)) {
     if (!placeholders.empty()) placeholders += ", ";
     placeholders += bindParameter(_createQueryParameter(annotation), parameters, index);
   }
   bool const scored = !placeholders.empty();
-  std::string const score = !scored                                ? "1"
-                            : operation.annotations()->hasOr(true) ? "MAX(confidence)"
-                                                                   : "SUM(confidence)";
+  std::string const score = !scored                                           ? "1"
+                            : operation.annotations()->hasOr(/*isRoot=*/true) ? "MAX(confidence)"
+                                                                              : "SUM(confidence)";
   std::string ranked = " SELECT image_id, " + score + " as similarity";
   if (scored) {
     ranked +=

@@ -69,7 +69,7 @@ SubQuery _listStatement(UriListForm const& form, std::string const& prefix, Uris
 
 TransactionQueries _uriListQueries(UriListForm const& form, std::vector<std::string> const& uris) {
   if (uris.size() <= kMaxListParameters) {
-    return TransactionQueries{_listStatement(form, "", uris)};
+    return TransactionQueries{_listStatement(form, /*prefix=*/"", uris)};
   }
   std::vector<SubQuery> statements{SubQuery(form.drop, {}), SubQuery(form.create, {})};
   for (auto const& subset : _createSubsets(uris, kMaxListParameters)) {

@@ -186,7 +186,7 @@ TransactionQueries QueryComposer::composeQuery(AddImageOperation const& operatio
       _plain("INSERT OR REPLACE INTO temp_variables (key, value) VALUES ('image_id', (SELECT "
              "last_insert_rowid()));"));
   _createAddUpdateOrCompleteImageQueries(
-      queries, false, operation.plugins(), operation.taggingResultMap(),
+      queries, /*respectUserAnnotations=*/false, operation.plugins(), operation.taggingResultMap(),
       operation.regionFeaturesMap(), operation.additionalRegions(), {}, {});
   if (!operation.encodedThumbnail().empty()) {
     queries.queries.push_back(_createQuery(
@@ -212,8 +212,8 @@ TransactionQueries QueryComposer::composeQuery(CompleteImageOperation const& ope
 
   _appendRequireStoredImage(queries);
   queries.queries.push_back(_plain("UPDATE images SET analysis_status = 1 WHERE id = " + kImageId));
-  _createAddUpdateOrCompleteImageQueries(queries, true, operation.plugins(),
-                                         operation.taggingResultMap(),
+  _createAddUpdateOrCompleteImageQueries(queries, /*respectUserAnnotations=*/true,
+                                         operation.plugins(), operation.taggingResultMap(),
                                          operation.regionFeaturesMap(), {}, {}, {});
   return queries;
 }

@@ -168,7 +168,7 @@ TransactionQueries QueryComposer::composeQuery(UpdateImageOperation const& opera
   }
 
   _createAddUpdateOrCompleteImageQueries(
-      queries, true, operation.plugins(), operation.taggingResultMap(),
+      queries, /*respectUserAnnotations=*/true, operation.plugins(), operation.taggingResultMap(),
       operation.regionFeaturesMap(), {}, operation.existingRegionsMap(),
       operation.exchangeRegionsMap());
 

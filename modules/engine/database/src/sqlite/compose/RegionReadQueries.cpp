@@ -114,7 +114,7 @@ TransactionQueries _regionListQueries(RegionListForm const& form,
                                       std::vector<RegisteredImage> const& images,
                                       RegionFilter const& filter) {
   if (images.size() <= kMaxListParameters) {
-    return TransactionQueries{_regionListStatement(form, "", images, filter)};
+    return TransactionQueries{_regionListStatement(form, /*prefix=*/"", images, filter)};
   }
   std::vector<SubQuery> statements{SubQuery(form.drop, {}), SubQuery(form.create, {})};
   for (RegisteredImageRefs const& subset : _createSubsets(images, kMaxListParameters)) {

@@ -18,16 +18,16 @@ class AddOrUpdateAnnotationRelationOperation : public DatabaseOperation {
                                          std::string const& annotation, PluginVersion const& tagger,
                                          unsigned long long const& regionId, float confidence,
                                          bool addToAnnotationAttachments)
-      : AddOrUpdateAnnotationRelationOperation(annotation, image, true, tagger, regionId,
-                                               confidence, PluginVersion(),
+      : AddOrUpdateAnnotationRelationOperation(annotation, image, /*hasTagger=*/true, tagger,
+                                               regionId, confidence, PluginVersion(),
                                                addToAnnotationAttachments) {}
   AddOrUpdateAnnotationRelationOperation(RegisteredImage const& image,
                                          std::string const& annotation,
                                          unsigned long long const& regionId, float confidence,
                                          PluginVersion const& customTagger,
                                          bool addToAnnotationAttachments)
-      : AddOrUpdateAnnotationRelationOperation(annotation, image, false, PluginVersion(), regionId,
-                                               confidence, customTagger,
+      : AddOrUpdateAnnotationRelationOperation(annotation, image, /*hasTagger=*/false,
+                                               PluginVersion(), regionId, confidence, customTagger,
                                                addToAnnotationAttachments) {}
 
   DEFINE_VISITABLE()

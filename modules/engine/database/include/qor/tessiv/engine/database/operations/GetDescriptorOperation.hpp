@@ -14,7 +14,8 @@ class GetDescriptorOperation : public DatabaseOperation {
  public:
   GetDescriptorOperation(std::string const& featureName, std::string const& fileUri,
                          std::vector<unsigned long long> const& regionIds)
-      : GetDescriptorOperation(featureName, fileUri, 0, regionIds, false, false) {}
+      : GetDescriptorOperation(featureName, fileUri, /*id=*/0, regionIds, /*hasCustomId=*/false,
+                               /*hasImageId=*/false) {}
   GetDescriptorOperation(std::string const& featureName, unsigned long long const& id,
                          std::vector<unsigned long long> const& regionIds, bool const& hasCustomId)
       : GetDescriptorOperation(featureName, std::string(), id, regionIds, hasCustomId,

@@ -9,9 +9,9 @@ namespace qor::tessiv::engine::database::operations {
 // Lists the error photos: all of them, or those of one error code.
 class GetErrorImagesOperation : public DatabaseOperation {
  public:
-  GetErrorImagesOperation() : GetErrorImagesOperation(IMAGE_ERROR_NONE, false) {}
+  GetErrorImagesOperation() : GetErrorImagesOperation(IMAGE_ERROR_NONE, /*hasErrorCode=*/false) {}
   explicit GetErrorImagesOperation(ImageErrors const& errorCode)
-      : GetErrorImagesOperation(errorCode, true) {}
+      : GetErrorImagesOperation(errorCode, /*hasErrorCode=*/true) {}
 
   DEFINE_VISITABLE()
 
