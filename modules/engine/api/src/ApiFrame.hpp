@@ -80,7 +80,7 @@ constexpr Policy loggedAs(char const* logName) { return Policy{logName, true}; }
 
 // "Tessiv api <function>: <text>" as an error line of the engine log.
 inline void logFailure(std::string_view function, std::string_view text) {
-  logging::log(texts::failureLine(function, text), std::string(texts::kLogStream), 0,
+  logging::log(texts::failureLine(function, text), std::string(texts::kLogStream), /*indent=*/0,
                logging::LogMsgType::Error);
 }
 
@@ -179,7 +179,7 @@ std::unique_ptr<StatusResult> initializeCall(GlobalApiLock& apiLock, std::string
 template <class Functions>
 std::unique_ptr<StatusResult> terminateCall(GlobalApiLock& apiLock) noexcept {
   constexpr Policy kAsStandard{nullptr, false, EngineFailure::kAsStandard};
-  return captured<StatusResult>(nullptr, kAsStandard, [&] {
+  return captured<StatusResult>(/*function=*/nullptr, kAsStandard, [&] {
     std::unique_lock<GlobalApiLock> const lock(apiLock);
     logging::unregisterStreams(std::string(texts::kLogStream));
     try {

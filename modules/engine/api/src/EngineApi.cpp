@@ -38,7 +38,7 @@ std::unique_ptr<StatusResult> initialize(ApiInitializer const& initializer) noex
 // The edition builders build one after another (they share process-wide
 // tables under one lock), so concurrent calls each get their own settings.
 std::unique_ptr<StatusResult> initialize(InitializationData const& data) noexcept {
-  return frame::captured<StatusResult>(nullptr, frame::kSilent, [&] {
+  return frame::captured<StatusResult>(/*function=*/nullptr, frame::kSilent, [&] {
     ApiInitializer const settings = initialization::_getApiInitializerForLightroomPlugin(data);
     return initialize(settings);
   });

@@ -159,7 +159,8 @@ void applyPropertiesAndRegion(engine::ImageBase& image, std::string const& fileU
     image.setImageProperties(convertImageProperties(*given));
   }
   if (auto const* region = entryOf(regions, fileUri)) {
-    image.setImageRegion(_parseImageRegion(*region, "", kImageRegionFirst, kImageRegionSecond));
+    image.setImageRegion(
+        _parseImageRegion(*region, /*segmenterName=*/"", kImageRegionFirst, kImageRegionSecond));
   }
 }
 

@@ -132,7 +132,7 @@ std::unique_ptr<GetSimilarImagesRequest> ApiRequestParser::parseGetSimilarImages
 
 std::unique_ptr<GetSimilarImagesRequest> ApiRequestParser::parseGetSimilarImagesCountData(
     GetSimilarImagesCountData const& data) const {
-  return _parseSimilarImages(data, nullptr);
+  return _parseSimilarImages(data, /*limits=*/nullptr);
 }
 
 std::unique_ptr<GetImagesByTextDescriptionRequest>

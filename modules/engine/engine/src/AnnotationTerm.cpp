@@ -20,7 +20,7 @@ std::string detail::AnnotationTermPair::joined(char const* op) const {
 
 // The argument is ignored: an AND is scored like its operands.
 bool AnnotationTermAnd::hasOr(bool) const {
-  return annotationTerm1()->hasOr(false) || annotationTerm2()->hasOr(false);
+  return annotationTerm1()->hasOr(/*isRoot=*/false) || annotationTerm2()->hasOr(/*isRoot=*/false);
 }
 std::string AnnotationTermAnd::typeName() const { return "AnnotationTermAnd"; }
 std::string AnnotationTermAnd::toString() const { return joined(" AND "); }
@@ -36,7 +36,7 @@ std::string AnnotationTermOr::typeName() const { return "AnnotationTermOr"; }
 std::string AnnotationTermOr::toString() const { return joined(" OR "); }
 
 bool AnnotationTermNot::hasOr(bool isRoot) const {
-  return isRoot ? false : annotationTerm_->hasOr(false);
+  return isRoot ? false : annotationTerm_->hasOr(/*isRoot=*/false);
 }
 std::string AnnotationTermNot::typeName() const { return "AnnotationTermNot"; }
 std::string AnnotationTermNot::toString() const {

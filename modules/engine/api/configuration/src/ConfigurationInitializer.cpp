@@ -74,12 +74,13 @@ void _flagsAndLimits(ApiInitializer const& in, Settings& s) {
 }
 
 void _pluginLists(ApiInitializer const& in, Settings& s) {
-  _names(in.segmenters(), s.segmenters, texts::kInvalidSegmenter, true);
-  _names(in.featureTypes(), s.featureTypes, texts::kInvalidFeatureType, true);
-  _names(in.textEncoderTypes(), s.textEncoderTypes, texts::kInvalidTextEncoder, true);
-  _names(in.automatedTaggers(), s.automatedTaggers, texts::kInvalidAutomatedTagger, true);
+  _names(in.segmenters(), s.segmenters, texts::kInvalidSegmenter, /*withEntry=*/true);
+  _names(in.featureTypes(), s.featureTypes, texts::kInvalidFeatureType, /*withEntry=*/true);
+  _names(in.textEncoderTypes(), s.textEncoderTypes, texts::kInvalidTextEncoder, /*withEntry=*/true);
+  _names(in.automatedTaggers(), s.automatedTaggers, texts::kInvalidAutomatedTagger,
+         /*withEntry=*/true);
   _names(in.recommendationTaggers(), s.recommendationTaggers, texts::kInvalidRecommendationTagger,
-         true);
+         /*withEntry=*/true);
 }
 
 void _pluginParameters(ApiInitializer const& in, Settings& s) {
@@ -97,7 +98,8 @@ void _pluginParameters(ApiInitializer const& in, Settings& s) {
 }
 
 void _distanceMeasures(ApiInitializer const& in, Settings& s) {
-  _names(in.distanceMeasures(), s.distanceMeasures, texts::kInvalidDistanceMeasure, false);
+  _names(in.distanceMeasures(), s.distanceMeasures, texts::kInvalidDistanceMeasure,
+         /*withEntry=*/false);
   auto const& assignments = in.distanceMeasuresAssignments();
   for (auto const& [feature, measure] : assignments) {
     if (!declared(measure, s.distanceMeasures)) fail(texts::kMeasureUndefined);
@@ -159,9 +161,10 @@ void _bitcodes(ApiInitializer const& in, Settings& s) {
     s.bitcodesEnabled = false;
     return;
   }
-  _names(in.bitcodeMapperTypes(), s.bitcodeMapperTypes, texts::kInvalidMapperType, false);
+  _names(in.bitcodeMapperTypes(), s.bitcodeMapperTypes, texts::kInvalidMapperType,
+         /*withEntry=*/false);
   _names(in.bitcodeDistanceMeasures(), s.bitcodeDistanceMeasures, texts::kInvalidCodeMeasure,
-         false);
+         /*withEntry=*/false);
   auto const inRange = [](std::uint32_t value) {
     return value >= kLowestCodeParameter && value <= kHighestCodeParameter;
   };

@@ -54,7 +54,7 @@ float FeatureThresholds::getRetrievalReSortThreshold(InferenceEngine const& engi
 
 FeatureThresholds::DistanceLimits FeatureThresholds::getClusteringDistanceLimits(
     InferenceEngine const& engine) const {
-  return _first(clusteringDistanceLimits_, engine, false, StatusCodes::INTERNAL_ERROR,
+  return _first(clusteringDistanceLimits_, engine, /*bitcodes=*/false, StatusCodes::INTERNAL_ERROR,
                 kNoClusteringEntry);
 }
 

@@ -112,7 +112,8 @@ std::string XmlThresholdsParser::_read(std::string const& path) {
   independent::RegularFile const file(path);
   if (!file.isOpen()) throw std::runtime_error(kFileNotFound + _quoted(path));
   std::string content(static_cast<std::size_t>(file.size()), '\0');
-  content.resize(file.readAt(0, reinterpret_cast<unsigned char*>(content.data()), content.size()));
+  content.resize(file.readAt(/*position=*/0, reinterpret_cast<unsigned char*>(content.data()),
+                             content.size()));
   return content;
 }
 

@@ -90,7 +90,7 @@ Term AnnotationTerm::createFromAnnotations(std::vector<std::string> const& annot
             std::make_shared<AnnotationTermNot>(std::make_shared<AnnotationTermSimple>(annotation)),
             excludedJoinedByOr);
     }
-    _join(result, std::move(excluded), false);
+    _join(result, std::move(excluded), /*joinedByOr=*/false);
   }
   return result;
 }

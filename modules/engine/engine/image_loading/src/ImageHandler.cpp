@@ -24,7 +24,7 @@ using namespace detail;
 namespace {
 
 void _logInfo(std::string const& text) {
-  logging::log(text, std::string(texts::kLogKey), 0, logging::LogMsgType::Info);
+  logging::log(text, std::string(texts::kLogKey), /*indent=*/0, logging::LogMsgType::Info);
 }
 
 bool _isInternalUri(std::string const& uri) { return independent::isFileUri(_trim(uri)); }
@@ -105,8 +105,8 @@ cv::Mat _decodeImage(std::string const& rawUri, Bytes const& bytes,
   cv::Mat result;
   if (typeFromContent || _isOpencvExtension(type)) {
     result = _wrapDecoder(uri, "OpenCV", "opencv", [&] {
-      return _decodeImageOpencv(uri, bytes, 0, region, properties, minImageDimension, std::nullopt,
-                                type);
+      return _decodeImageOpencv(uri, bytes, /*previewOrientation=*/0, region, properties,
+                                minImageDimension, std::nullopt, type);
     });
   } else if (!bytes.empty()) {
     throw TessivException(StatusCodes::NOT_IMPLEMENTED, texts::imageDataNeedsOpencvFormat(uri));

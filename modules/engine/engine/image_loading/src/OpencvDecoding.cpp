@@ -67,12 +67,12 @@ Bytes _loadIntraResource(std::string const& path) {
     logging::log("ImageHandler::_loadIntraResource: " + texts::quoted(path) + " has " +
                      std::to_string(file.size()) + " bytes, more than " +
                      std::to_string(kMaxLocalFileBytes),
-                 std::string(texts::kLogKey), 0, logging::LogMsgType::Info);
+                 std::string(texts::kLogKey), /*indent=*/0, logging::LogMsgType::Info);
     throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
   }
   Bytes bytes(static_cast<std::size_t>(file.size()));
   try {
-    if (file.readAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+    if (file.readAt(/*position=*/0, bytes.data(), bytes.size()) != bytes.size()) {
       throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::cannotReadFile(path));
     }
   } catch (std::system_error const&) {

@@ -112,10 +112,10 @@ ReaderResult _previewStep(std::unique_ptr<raw::RawReader> reader, std::uint32_t 
     auto [sizeStatus, size] = reader->getPreviewSize();
     if (!sizeStatus.ok()) return _failed(std::move(sizeStatus));
     if (static_cast<std::uint64_t>(size.first) * size.second < *minSquarePixels) {
-      return _failed(raw::StatusResult(RawModuleStatusCodes::previewUnavailable, ""));
+      return _failed(raw::StatusResult(RawModuleStatusCodes::previewUnavailable, /*message=*/""));
     }
   }
-  auto [status, bytes] = reader->readPreview(minPreviewDimension, 0);
+  auto [status, bytes] = reader->readPreview(minPreviewDimension, /*maxPixelSize=*/0);
   if (!status.ok()) return _failed(std::move(status));
   auto [orientationStatus, orientation] = reader->getOrientation();
   if (!orientationStatus.ok()) return _failed(std::move(orientationStatus));
@@ -158,8 +158,8 @@ cv::Mat _developImageRawModule(RawReaderFactory const& makeReader, std::string c
   if (turned.exifOrientation() == EXIF_ORIENTATION_UNDEFINED) {
     turned.setExifOrientation(static_cast<ExifOrientation>(result.orientation));
   }
-  return _decodeImageOpencv(uri, result.bytes, 0, region, turned, minImageDimension, std::nullopt,
-                            ".jpg");
+  return _decodeImageOpencv(uri, result.bytes, /*previewOrientation=*/0, region, turned,
+                            minImageDimension, std::nullopt, ".jpg");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void _set(CURL* handle, CURLoption option, Value value, std::string const& uri) 
   if (curl_easy_setopt(handle, option, value) != CURLE_OK) {
     logging::log("ImageHandler::_loadResource: libcurl refused option " + std::to_string(option) +
                      " for " + texts::quoted(uri),
-                 std::string(texts::kLogKey), 0, logging::LogMsgType::Info);
+                 std::string(texts::kLogKey), /*indent=*/0, logging::LogMsgType::Info);
     throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::fetchFailed(uri));
   }
 }
@@ -113,7 +113,7 @@ FetchedResource fetchResource(std::string const& rawUri, FetchLimits const& limi
       reason = "body larger than " + std::to_string(limits.maxBytes) + " bytes";
     logging::log(
         "ImageHandler::_loadResource: fetch of " + texts::quoted(uri) + " failed: " + reason,
-        std::string(texts::kLogKey), 0, logging::LogMsgType::Info);
+        std::string(texts::kLogKey), /*indent=*/0, logging::LogMsgType::Info);
     throw TessivException(StatusCodes::IMAGE_NOT_READABLE, texts::fetchFailed(uri));
   }
 

@@ -29,12 +29,13 @@ void ImagesReply::addCustomId(std::pair<std::string, unsigned long long> const& 
 }
 
 SimilarFacesImagesReply::SimilarFacesImagesReply(Results const& overallResultList)
-    : SimilarFacesImagesReply(true, overallResultList, {}, {}, {}) {}
+    : SimilarFacesImagesReply(/*hasOverallResultList=*/true, overallResultList, {}, {}, {}) {}
 SimilarFacesImagesReply::SimilarFacesImagesReply(
     RegisteredImageResultLists const& registeredImageRegisteredRegionResultLists,
     RegisteredImageResultLists const& registeredImageUnregisteredRegionResultLists,
     UnregisteredImageResultLists const& unregisteredImageUnregisteredRegionResultLists)
-    : SimilarFacesImagesReply(false, {}, registeredImageRegisteredRegionResultLists,
+    : SimilarFacesImagesReply(/*hasOverallResultList=*/false, {},
+                              registeredImageRegisteredRegionResultLists,
                               registeredImageUnregisteredRegionResultLists,
                               unregisteredImageUnregisteredRegionResultLists) {}
 SimilarFacesImagesReply::~SimilarFacesImagesReply() = default;

@@ -75,9 +75,10 @@ UpdateFileUrisRequest::~UpdateFileUrisRequest() = default;
 UpdateFileUriRequest::~UpdateFileUriRequest() = default;
 GetImagesWithSpecialStatusRequest::~GetImagesWithSpecialStatusRequest() = default;
 
-GetErrorImagesRequest::GetErrorImagesRequest() : GetErrorImagesRequest(IMAGE_ERROR_NONE, false) {}
+GetErrorImagesRequest::GetErrorImagesRequest()
+    : GetErrorImagesRequest(IMAGE_ERROR_NONE, /*hasErrorCode=*/false) {}
 GetErrorImagesRequest::GetErrorImagesRequest(ImageErrors const& errorCode)
-    : GetErrorImagesRequest(errorCode, true) {}
+    : GetErrorImagesRequest(errorCode, /*hasErrorCode=*/true) {}
 GetErrorImagesRequest::~GetErrorImagesRequest() = default;
 GetThumbnailsRequest::~GetThumbnailsRequest() = default;
 BackupDatabaseRequest::~BackupDatabaseRequest() = default;

@@ -29,14 +29,14 @@ GetSimilarImagesRequest::GetSimilarImagesRequest(ExampleImageList&& examples,
                                                  std::string const& segmenterType,
                                                  unsigned int limit, bool getThumbnail,
                                                  bool useBitcodes, bool getCustomId)
-    : GetSimilarImagesRequest(std::move(examples), {}, segmenterType, false, limit, getThumbnail,
-                              useBitcodes, getCustomId) {}
+    : GetSimilarImagesRequest(std::move(examples), {}, segmenterType, /*getCount=*/false, limit,
+                              getThumbnail, useBitcodes, getCustomId) {}
 
 GetSimilarImagesRequest::GetSimilarImagesRequest(ExampleImageList&& examples,
                                                  std::string const& segmenterType, bool useBitcodes,
                                                  bool getCount)
-    : GetSimilarImagesRequest(std::move(examples), {}, segmenterType, getCount, 0, false,
-                              useBitcodes, false) {
+    : GetSimilarImagesRequest(std::move(examples), {}, segmenterType, getCount, /*limit=*/0,
+                              /*getThumbnail=*/false, useBitcodes, /*getCustomId=*/false) {
   _requireCountMode(getCount, texts::kSimilarImagesCountModeOff);
 }
 
@@ -45,8 +45,8 @@ GetSimilarImagesRequest::GetSimilarImagesRequest(std::vector<float>&& featureDat
                                                  std::string const& featureType, unsigned int limit,
                                                  bool getThumbnail, bool useBitcodes,
                                                  bool getCustomId)
-    : GetSimilarImagesRequest(ExampleImageList(), std::move(featureData), segmenterType, false,
-                              limit, getThumbnail, useBitcodes, getCustomId) {
+    : GetSimilarImagesRequest(ExampleImageList(), std::move(featureData), segmenterType,
+                              /*getCount=*/false, limit, getThumbnail, useBitcodes, getCustomId) {
   setFeatureTypes({featureType});
 }
 
@@ -55,7 +55,8 @@ GetSimilarImagesRequest::GetSimilarImagesRequest(std::vector<float>&& featureDat
                                                  std::string const& featureType, bool useBitcodes,
                                                  bool getCount)
     : GetSimilarImagesRequest(ExampleImageList(), std::move(featureData), segmenterType, getCount,
-                              0, false, useBitcodes, false) {
+                              /*limit=*/0, /*getThumbnail=*/false, useBitcodes,
+                              /*getCustomId=*/false) {
   setFeatureTypes({featureType});
   _requireCountMode(getCount, texts::kSimilarImagesCountModeOff);
 }
@@ -68,10 +69,11 @@ void GetSimilarImagesRequest::addDistanceLimit(std::string const& featureType, f
 
 GetImagesRequest::GetImagesRequest(unsigned int quantity, bool getThumbnail, bool getCustomId,
                                    bool randomize)
-    : GetImagesRequest(false, quantity, getThumbnail, getCustomId, randomize) {}
+    : GetImagesRequest(/*getCount=*/false, quantity, getThumbnail, getCustomId, randomize) {}
 
 GetImagesRequest::GetImagesRequest(bool getCount)
-    : GetImagesRequest(getCount, 0, false, false, false) {
+    : GetImagesRequest(getCount, /*quantity=*/0, /*getThumbnail=*/false, /*getCustomId=*/false,
+                       /*randomize=*/false) {
   _requireCountMode(getCount, texts::kImagesCountModeOff);
 }
 
