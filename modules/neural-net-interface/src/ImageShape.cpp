@@ -54,7 +54,7 @@ std::vector<int> ImageShape::makeShape(const int& batchSize, const int& channels
   return _makeShape(batchSize, channels, height, width, layout);
 }
 
-int ImageShape::batchSize() const { return _dimension(*this, 0, 0); }
+int ImageShape::batchSize() const { return _dimension(*this, /*nchwIndex=*/0, /*nhwcIndex=*/0); }
 int ImageShape::channels() const { return _dimension(*this, 1, 3); }
 int ImageShape::height() const { return _dimension(*this, 2, 1); }
 int ImageShape::width() const { return _dimension(*this, 3, 2); }

@@ -23,9 +23,9 @@ using error_handling::StatusResult;
 std::shared_ptr<neural_net_interface::NeuralNet> _network(std::filesystem::path const& model) {
   unsigned const threads = std::max(1u, std::thread::hardware_concurrency());
   return neural_net_interface::createNeuralNet(
-      neural_net_interface::InferenceEngine::CORE_ML, "", model.string(),
+      neural_net_interface::InferenceEngine::CORE_ML, /*definitionFilePath=*/"", model.string(),
       neural_net_interface::Device::DEFAULT, neural_net_interface::ThreadConfiguration(threads, 1),
-      "", neural_net_interface::TensorLayout::NonAnImage, std::string(texts::kLibsPath));
+      /*name=*/"", neural_net_interface::TensorLayout::NonAnImage, std::string(texts::kLibsPath));
 }
 
 }  // namespace

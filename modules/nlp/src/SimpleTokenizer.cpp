@@ -154,7 +154,7 @@ std::vector<int> SimpleTokenizer::tokenize(std::string const& text,
   std::vector<int> ids{startId_};
   std::string word;
   std::vector<Span> spans;
-  for (auto found = detail::nextWord(cleaned, 0); found.first != std::string_view::npos;
+  for (auto found = detail::nextWord(cleaned, /*from=*/0); found.first != std::string_view::npos;
        found = detail::nextWord(cleaned, found.second)) {
     // From here on the result is the first limit - 1 ids or the refusal.
     if (limit >= 1 && ids.size() >= static_cast<std::size_t>(limit)) break;

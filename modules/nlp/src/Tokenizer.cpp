@@ -172,7 +172,7 @@ StringPairSet getPairs(std::vector<std::string> const& symbols) {
 
 std::vector<std::string> determineTokens(std::string const& text) {
   std::vector<std::string> tokens;
-  for (auto word = detail::nextWord(text, 0); word.first != std::string_view::npos;
+  for (auto word = detail::nextWord(text, /*from=*/0); word.first != std::string_view::npos;
        word = detail::nextWord(text, word.second)) {
     tokens.emplace_back(text, word.first, word.second - word.first);
   }

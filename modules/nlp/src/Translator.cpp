@@ -110,8 +110,8 @@ Seq2SeqTranslator::Seq2SeqTranslator(std::string const& sourceModelPath,
   _checkLength(*decoder_, texts::kDecoder,
                {std::string(texts::kInputIds), std::string(texts::kEncoderAttentionMask)},
                maxLength_);
-  sourceTokenizer_ = std::make_shared<SentencePieceTokenizer>(sourceModelPath, vocabularyPath,
-                                                              endOfSequenceTokenId_, "");
+  sourceTokenizer_ = std::make_shared<SentencePieceTokenizer>(
+      sourceModelPath, vocabularyPath, endOfSequenceTokenId_, /*specialTokensPath=*/"");
   targetTokenizer_ = std::make_shared<SentencePieceTokenizer>(
       targetModelPath, vocabularyPath, endOfSequenceTokenId_, specialTokensPath);
 }
@@ -138,7 +138,7 @@ std::string Seq2SeqTranslator::translate(std::string const& text) const {
   if (length < static_cast<std::int32_t>(source.size())) {
     throw std::invalid_argument(texts::inputLengthExceeds(length));
   }
-  auto const mask = _idTensor(std::vector<int>(source.size(), 1), length, 0);
+  auto const mask = _idTensor(std::vector<int>(source.size(), 1), length, /*fill=*/0);
   TensorMap const encoded =
       encoder_->forward(TensorMap{{std::string(texts::kInputIds), _idTensor(source, length, end)},
                                   {std::string(texts::kAttentionMask), mask}},

@@ -56,10 +56,10 @@ class Header {
            std::memcmp(bytes, text, length) == 0;
   }
   std::optional<std::uint64_t> big(std::uint64_t position, unsigned size) const {
-    return number(position, size, false);
+    return number(position, size, /*little=*/false);
   }
   std::optional<std::uint64_t> little(std::uint64_t position, unsigned size) const {
-    return number(position, size, true);
+    return number(position, size, /*little=*/true);
   }
   // Up to `maxBytes` from the start, fewer when the data ends first.
   std::string prefix(std::size_t maxBytes) const {
@@ -179,7 +179,7 @@ Size _bmp(const Header& header) {
 // Radiance: lines up to an empty one, then "-Y <height> +X <width>", the only
 // orientation the reader takes.
 Size _hdr(const Header& header) {
-  Text text(header.prefix(kMaxTextHeader), 0);
+  Text text(header.prefix(kMaxTextHeader), /*start=*/0);
   text.skipLine();
   while (!text.atEnd() && !text.atEmptyLine()) text.skipLine();
   if (text.atEnd()) return {};
@@ -231,7 +231,7 @@ Size _jpeg(const Header& header) {
 // The three WebP bitstreams: extended (canvas size), lossless and lossy.
 Size _webp(const Header& header) {
   unsigned char bytes[30];
-  if (!header.read(0, sizeof bytes, bytes)) return {};
+  if (!header.read(/*position=*/0, sizeof bytes, bytes)) return {};
   const auto le = [&](int at, int count) {
     std::uint64_t value = 0;
     for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[at + i];
@@ -390,25 +390,28 @@ Size _exr(const Header& header) {
 
 Size _declaredImageSize(const ByteSource& source) {
   const Header header(source);
-  if (header.holds(0, "BM", 2)) return _bmp(header);
-  if (header.holds(0, "#?RGBE", 6) || header.holds(0, "#?RADIANCE", 10)) return _hdr(header);
-  if (header.holds(0, "\xFF\xD8\xFF", 3)) return _jpeg(header);
-  if (header.holds(0, "RIFF", 4) && header.holds(8, "WEBP", 4)) return _webp(header);
-  if (header.holds(0, "\x59\xA6\x6A\x95", 4)) return _sunRaster(header);
+  if (header.holds(/*position=*/0, "BM", 2)) return _bmp(header);
+  if (header.holds(/*position=*/0, "#?RGBE", 6) || header.holds(/*position=*/0, "#?RADIANCE", 10))
+    return _hdr(header);
+  if (header.holds(/*position=*/0, "\xFF\xD8\xFF", 3)) return _jpeg(header);
+  if (header.holds(/*position=*/0, "RIFF", 4) && header.holds(8, "WEBP", 4)) return _webp(header);
+  if (header.holds(/*position=*/0, "\x59\xA6\x6A\x95", 4)) return _sunRaster(header);
   const auto second = header.byte(1);
-  if (header.holds(0, "P", 1) && second && _isSpace(header, 2)) {
+  if (header.holds(/*position=*/0, "P", 1) && second && _isSpace(header, 2)) {
     if (*second >= '1' && *second <= '6') return _widthAndHeight(header);
     if (*second == '7') return _pam(header);
     if (*second == 'F' || *second == 'f') return _widthAndHeight(header);
   }
-  if (header.holds(0, "II\x2A\x00", 4) || header.holds(0, "MM\x00\x2A", 4)) return _tiff(source);
-  if (header.holds(0, "\x89PNG\r\n\x1A\n", 8)) return _png(header);
+  if (header.holds(/*position=*/0, "II\x2A\x00", 4) ||
+      header.holds(/*position=*/0, "MM\x00\x2A", 4))
+    return _tiff(source);
+  if (header.holds(/*position=*/0, "\x89PNG\r\n\x1A\n", 8)) return _png(header);
   // OpenCV's DICOM decoder comes next; it looks for "DICM" after a 128-byte
   // preamble, and DICOM files are no photos.
   if (header.holds(128, "DICM", 4)) return {};
-  if (header.holds(0, "\x00\x00\x00\x0CjP  \r\n\x87\n", 12)) return _jp2(header);
-  if (header.holds(0, "\xFF\x4F\xFF\x51", 4)) return _j2k(header, 0);
-  if (header.holds(0, "\x76\x2F\x31\x01", 4)) return _exr(header);
+  if (header.holds(/*position=*/0, "\x00\x00\x00\x0CjP  \r\n\x87\n", 12)) return _jp2(header);
+  if (header.holds(/*position=*/0, "\xFF\x4F\xFF\x51", 4)) return _j2k(header, /*at=*/0);
+  if (header.holds(/*position=*/0, "\x76\x2F\x31\x01", 4)) return _exr(header);
   return {};
 }
 

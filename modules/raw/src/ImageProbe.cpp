@@ -93,7 +93,8 @@ void _probeJpeg(const ByteSource& source, ImageProbe& probe) {
       if (!source(at + 4, segment.size(), segment.data())) return;
       if (std::equal(segment.begin(), segment.begin() + 6, "Exif\0\0")) {
         // Offsets inside the EXIF block count from its TIFF header.
-        _readExif(memorySource(segment.data() + 6, segment.size() - 6), probe, false);
+        _readExif(memorySource(segment.data() + 6, segment.size() - 6), probe,
+                  /*wholeFileIsTiff=*/false);
       }
     }
     at += 2 + length;
@@ -141,7 +142,7 @@ ImageProbe probeImage(const independent::RegularFile& file) {
   if (head[0] == 0xFF && head[1] == 0xD8) {
     _probeJpeg(source, probe);
   } else if ((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M')) {
-    _readExif(source, probe, true);
+    _readExif(source, probe, /*wholeFileIsTiff=*/true);
   }
   return probe;
 }

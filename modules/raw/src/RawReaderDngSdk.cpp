@@ -136,7 +136,7 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::createPreview(std::uint32_t widt
                                                               std::uint32_t height, float quality) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::createPreview, detail::standardOnly, [&]() -> Result {
-    auto [status, image] = developRawToCvMat(width, height, true);
+    auto [status, image] = developRawToCvMat(width, height, /*applyOrientation=*/true);
     if (!status.ok()) return {status, {}};
     return {ok(), detail::encodeJpeg(image, detail::jpegQualityPercent(quality))};
   });
@@ -160,7 +160,8 @@ std::pair<StatusResult, Bytes> RawReaderDngSdk::developRaw() {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::developRaw, detail::dng, [&]() -> Result {
     auto [status, image] =
-        developRawToCvMat(layout_->defaultFinalSize.first, layout_->defaultFinalSize.second, false);
+        developRawToCvMat(layout_->defaultFinalSize.first, layout_->defaultFinalSize.second,
+                          /*applyOrientation=*/false);
     if (!status.ok()) return {status, {}};
     return {ok(), detail::encodeJpeg(image)};
   });

@@ -122,13 +122,13 @@ RawReaderImageMagick::RawReaderImageMagick(std::string path)
     throw RawModuleException(Code::readError, texts::onlyPsd);
   if (!file_.isOpen())
     throw RawModuleException(Code::readError, texts::couldNotOpen + detail::unopenedReason(file_));
-  updateInstanceCounterMagick(true);
+  updateInstanceCounterMagick(/*increment=*/true);
   counted_ = true;
   try {
     image_ = std::make_unique<Magick::Image>();
     image_->ping(file_.reopenPath());
   } catch (const std::exception& e) {
-    updateInstanceCounterMagick(false);
+    updateInstanceCounterMagick(/*increment=*/false);
     counted_ = false;
     throw RawModuleException(Code::readError, texts::couldNotOpen + std::string(e.what()));
   }
@@ -143,7 +143,7 @@ RawReaderImageMagick::RawReaderImageMagick(std::string path)
     height_ = static_cast<std::uint16_t>(image_->rows());
     orientation_ = _orientation(image_->orientation());
   } catch (...) {
-    updateInstanceCounterMagick(false);
+    updateInstanceCounterMagick(/*increment=*/false);
     counted_ = false;
     throw;
   }
@@ -151,7 +151,7 @@ RawReaderImageMagick::RawReaderImageMagick(std::string path)
 
 RawReaderImageMagick::~RawReaderImageMagick() {
   image_.reset();
-  if (counted_) updateInstanceCounterMagick(false);
+  if (counted_) updateInstanceCounterMagick(/*increment=*/false);
 }
 
 void RawReaderImageMagick::loadImage() {

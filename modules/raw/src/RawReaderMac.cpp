@@ -112,7 +112,7 @@ std::pair<StatusResult, Bytes> RawReaderMac::createPreview(std::uint32_t width,
                                                            std::uint32_t height, float quality) {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::createPreview, detail::module, [&]() -> Result {
-    auto [status, image] = developCroppedRawImage(true);
+    auto [status, image] = developCroppedRawImage(/*rotate=*/true);
     if (!status.ok()) return {status, {}};
     const std::uint32_t longer = std::max(width, height);
     if (longer != 0) {
@@ -140,7 +140,7 @@ StatusResult RawReaderMac::extractPreview(const std::string& targetPath) {
 std::pair<StatusResult, Bytes> RawReaderMac::developRaw() {
   using Result = std::pair<StatusResult, Bytes>;
   return guarded<Result>(texts::developRaw, detail::module, [&]() -> Result {
-    auto [status, image] = developCroppedRawImage(false);
+    auto [status, image] = developCroppedRawImage(/*rotate=*/false);
     if (!status.ok()) return {status, {}};
     Bytes bytes = detail::encodeJpeg(image, kDevelopJpegQuality);
     if (bytes.empty()) return {StatusResult(Code::internalError, texts::developEncode), {}};

@@ -78,7 +78,7 @@ std::optional<TiffStructure> TiffStructure::parse(ByteSource source) {
   std::uint64_t position = structure.read(4, 4);
   for (int chainIndex = 0; position != 0; ++chainIndex) {
     if (!seen.insert(position).second) throw TiffFormatError("TIFF directory loop");
-    structure.readIfd(position, chainIndex, 0);
+    structure.readIfd(position, chainIndex, /*depth=*/0);
     // The offset of the next directory follows the entries.
     const std::uint64_t count = structure.read(position, 2);
     position = structure.read(position + 2 + 12 * count, 4);

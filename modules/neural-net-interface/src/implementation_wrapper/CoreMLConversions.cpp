@@ -114,7 +114,8 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> _convertOutputFeatures(
     switch (value->type()) {
       case platform::FeatureType::MultiArray: {
         const auto array = value->multiArrayValue();
-        const auto dims = _coreMLShapeToShape(array->shape(), nullptr, nullptr);
+        const auto dims = _coreMLShapeToShape(array->shape(), /*sizeRanges=*/nullptr,
+                                              /*enumeratedShapes=*/nullptr);
         const UnderlyingDataType type = _tensorType(array->dataType());
         const auto* data = static_cast<const std::uint8_t*>(array->dataPointer());
         if (dims->size() == 4) {

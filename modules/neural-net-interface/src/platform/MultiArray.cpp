@@ -71,7 +71,8 @@ std::shared_ptr<MultiArray> MultiArray::initWithShape(const std::vector<std::int
   if (!_checkShape(shape, dataType, error)) {
     return nullptr;
   }
-  std::shared_ptr<MultiArray> array(new MultiArray(nullptr, shape, dataType, denseStrides(shape)));
+  std::shared_ptr<MultiArray> array(
+      new MultiArray(/*data=*/nullptr, shape, dataType, denseStrides(shape)));
   array->owned_.assign(static_cast<std::size_t>(array->count()) * multiArrayElementSize(dataType),
                        0);
   array->data_ = array->owned_.data();

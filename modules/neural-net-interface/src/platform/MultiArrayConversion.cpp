@@ -176,7 +176,7 @@ bool blobFitsConstraint(const cv::Mat& blob, const FeatureDescription& descripti
             ? &*constraint.shapeConstraint
             : nullptr;
     problem = "the input " + description.name + " has the shape " +
-              _text(std::vector<std::int64_t>(dims.begin(), dims.end()), nullptr) +
+              _text(std::vector<std::int64_t>(dims.begin(), dims.end()), /*ranges=*/nullptr) +
               " but the model takes " + _text(constraint.shape, ranges);
   }
   return fits;

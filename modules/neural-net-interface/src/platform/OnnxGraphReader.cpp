@@ -358,7 +358,7 @@ std::string _readCheckedTensor(std::string_view bytes) {
       case kTensorInt32Data:
       case kTensorInt64Data:
       case kTensorUint64Data:
-        typedValues += _countValues(reader, wireType, 0);
+        typedValues += _countValues(reader, wireType, /*fixedSize=*/0);
         break;
       case kTensorDataLocation:
         external = reader.expectVarint(wireType) != 0;

@@ -12,7 +12,8 @@ std::shared_ptr<neural_net_interface::Tensor> extractFeatures(cv::Mat const& ima
                                                               misc::NeuralNetFactory* factory,
                                                               std::string const& netName) {
   misc::NeuralNetworkParameters const parameters = factory->getNeuralNetworkParameters(netName);
-  std::shared_ptr<neural_net_interface::NeuralNet> const net = factory->getNeuralNet(netName, true);
+  std::shared_ptr<neural_net_interface::NeuralNet> const net =
+      factory->getNeuralNet(netName, /*createIfMissing=*/true);
   int const width = parameters.getImageWidth();
   int const height = parameters.getImageHeight();
   cv::Mat covering;
@@ -45,11 +46,11 @@ std::shared_ptr<neural_net_interface::Tensor> extractFeatures(misc::ImageWrapper
                                                               misc::NeuralNetFactory* factory,
                                                               std::string const& netName) {
   misc::NeuralNetworkParameters const parameters = factory->getNeuralNetworkParameters(netName);
-  cv::Mat const image =
-      wrapper.getImage(static_cast<unsigned>(parameters.getImageWidth()),
-                       static_cast<unsigned>(parameters.getImageHeight()),
-                       misc::ResizeMethod::OVERFLOW_PILLOW_BICUBIC,
-                       misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, false);
+  cv::Mat const image = wrapper.getImage(static_cast<unsigned>(parameters.getImageWidth()),
+                                         static_cast<unsigned>(parameters.getImageHeight()),
+                                         misc::ResizeMethod::OVERFLOW_PILLOW_BICUBIC,
+                                         misc::ResizeSource::BEST_STORED_COPY,
+                                         misc::ColorSpace::RGB, /*allowUpscale=*/false);
   return extractFeatures(image, factory, netName);
 }
 

@@ -237,7 +237,8 @@ __attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, s
     }
     unsigned const high = _lane1(sums);
     if (sum + low + high > limit) {
-      return _stopInGroup4(_runningSums4(a + i + 8, b + i + 8), sum + low, limit, false);
+      return _stopInGroup4(_runningSums4(a + i + 8, b + i + 8), sum + low, limit,
+                           /*firstGroup=*/false);
     }
     sum += low + high;
   }
@@ -250,7 +251,7 @@ __attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, s
   if (i * 2 >= levels) {
     return sum;
   }
-  return _walkFrom<4>(a, b, i, levels, sum, true, limit);
+  return _walkFrom<4>(a, b, i, levels, sum, /*limited=*/true, limit);
 }
 
 /// Limited walk over 4-bit levels. Most pairs lie far apart and stop within
@@ -261,7 +262,7 @@ __attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, s
 QOR_ALWAYS_INLINE unsigned _limited4(Byte const* a, Byte const* b, unsigned levels,
                                      unsigned limit) {
   if (levels < 16 || limit >= 240) {
-    return _limited4From(a, b, 0, levels, limit, 0);
+    return _limited4From(a, b, 0, levels, limit, /*sum=*/0);
   }
   __m128i const p = _runningSums4(a, b);
   // Running sums never fall, so none above the limit means the 16 levels
@@ -300,7 +301,7 @@ unsigned _limitedByBlocks(Byte const* a, Byte const* b, unsigned levels, unsigne
     }
     sum += block;
   }
-  return _walkFrom<Q>(a, b, i, levels, sum, true, limit);
+  return _walkFrom<Q>(a, b, i, levels, sum, /*limited=*/true, limit);
 }
 
 #endif
@@ -321,7 +322,7 @@ QOR_ALWAYS_INLINE unsigned _matchVector(Byte const* a, Byte const* b, unsigned l
     if (i * (8 / Q) >= levels) {
       return sum;
     }
-    return _walkFrom<Q>(a, b, i, levels, sum, false, limit);
+    return _walkFrom<Q>(a, b, i, levels, sum, /*limited=*/false, limit);
   }
 #else
   return _walkFrom<Q>(a, b, 0, levels, 0, Limited, limit);
@@ -400,7 +401,7 @@ __attribute__((noinline)) unsigned _matchLimitedOther(char const* a, char const*
 }  // namespace
 
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q) {
-  return _match<false>(a, b, c, q, 0);
+  return _match<false>(a, b, c, q, /*limit=*/0);
 }
 
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q,

@@ -137,7 +137,8 @@ cv::Mat ImageWrapper::getOriginal(ColorSpace colorSpace, unsigned minSide) {
     return original;
   }
   return getImage(static_cast<unsigned>(image_.cols), static_cast<unsigned>(image_.rows),
-                  ResizeMethod::DEFAULT, ResizeSource::FULL_IMAGE, colorSpace, false);
+                  ResizeMethod::DEFAULT, ResizeSource::FULL_IMAGE, colorSpace,
+                  /*allowUpscale=*/false);
 }
 
 cv::Mat ImageWrapper::getImage(unsigned width, unsigned height, ResizeMethod method,

@@ -139,7 +139,7 @@ std::shared_ptr<neural_net_interface::NeuralNet>& NeuralNetFactory::getNeuralNet
     if (!createIfMissing) {
       throw std::runtime_error("NeuralNetFactory - Neural net " + name + " not found!");
     }
-    found = neuralNets_.emplace(name, makeNeuralNetInternal(name, "")).first;
+    found = neuralNets_.emplace(name, makeNeuralNetInternal(name, /*libsPath=*/"")).first;
   }
   return found->second;
 }

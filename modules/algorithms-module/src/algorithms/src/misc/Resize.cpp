@@ -56,7 +56,7 @@ void resize(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, ResizeMetho
       _letterbox(src, dst, target);
       return;
     case ResizeMethod::HIGH_QUALITY:
-      resizeHQ(src, dst, target, 0, 0);
+      resizeHQ(src, dst, target, /*fx=*/0, /*fy=*/0);
       return;
     case ResizeMethod::OVERFLOW: {
       double const scale = _coverScale(src, target);

@@ -114,9 +114,9 @@ std::vector<float> FeatureExtractorColorHistogram::computeJoinedHistogram(
 
 std::vector<float> FeatureExtractorColorHistogram::joinedHistogram(misc::ImageWrapper& imageWrapper,
                                                                    int& regionIndex) const {
-  cv::Mat const bgr =
-      imageWrapper.getImage(SIDE, SIDE, misc::ResizeMethod::SQUASH,
-                            misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::BGR, true);
+  cv::Mat const bgr = imageWrapper.getImage(SIDE, SIDE, misc::ResizeMethod::SQUASH,
+                                            misc::ResizeSource::BEST_STORED_COPY,
+                                            misc::ColorSpace::BGR, /*allowUpscale=*/true);
   regionIndex = utility::singleRegion(imageWrapper, wholeImageSegmenter_,
                                       std::string(OWNER) + ": No region segmented by ")
                     ->getGlobalIndex();

@@ -37,7 +37,7 @@ void FeatureExtractorExternalFace::setPluginParameters(PluginParameters const& p
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorExternalFace::compute(
     misc::ImageWrapper& imageWrapper) const {
-  cv::Mat const image = imageWrapper.getOriginal(0);
+  cv::Mat const image = imageWrapper.getOriginal(/*minSide=*/0);
   auto const region = utility::singleRegion(imageWrapper, segmenter_,
                                             std::string(OWNER) + ": No region segmented by ");
   int const length = _length();

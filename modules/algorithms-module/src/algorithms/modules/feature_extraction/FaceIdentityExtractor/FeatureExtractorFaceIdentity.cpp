@@ -55,7 +55,7 @@ void FeatureExtractorFaceIdentity::setPluginParameters(PluginParameters const& p
 
 void FeatureExtractorFaceIdentity::loadResources() {
   misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
-  auto const identityNet = factory.getNeuralNet(identityNetName_, true);
+  auto const identityNet = factory.getNeuralNet(identityNetName_, /*createIfMissing=*/true);
   identifier_ = face::DefaultFaceIdentifier::ofSingleOutput(
       identityNet,
       misc::ImagePreprocessor::fromNeuralNetworkParameters(

@@ -59,7 +59,7 @@ void FeatureExtractorSceneEmbedding::requireFactory() const {
 
 void FeatureExtractorSceneEmbedding::loadResources() {
   requireFactory();
-  network_ = neuralNetFactory_->getNeuralNet(networkName_, true);
+  network_ = neuralNetFactory_->getNeuralNet(networkName_, /*createIfMissing=*/true);
 }
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorSceneEmbedding::compute(

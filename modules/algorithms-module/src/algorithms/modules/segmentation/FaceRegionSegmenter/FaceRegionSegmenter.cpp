@@ -120,13 +120,13 @@ void FaceRegionSegmenter::setPluginParameters(PluginParameters const& pluginPara
 
 void FaceRegionSegmenter::loadResources() {
   misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
-  auto const detectionNet = factory.getNeuralNet(detectionNetName_, true);
+  auto const detectionNet = factory.getNeuralNet(detectionNetName_, /*createIfMissing=*/true);
   misc::NeuralNetworkParameters const& detectionParameters =
       factory.getNeuralNetworkParameters(detectionNetName_);
   std::shared_ptr<face::SSDFaceDetector> detector;
   if (!largeFaceNetName_.empty()) {
     try {
-      auto const largeFaceNet = factory.getNeuralNet(largeFaceNetName_, true);
+      auto const largeFaceNet = factory.getNeuralNet(largeFaceNetName_, /*createIfMissing=*/true);
       detector = std::make_shared<face::SSDMultiscaleFaceDetector>(
           detectionNet, detectionParameters, largeFaceNet,
           factory.getNeuralNetworkParameters(largeFaceNetName_));
@@ -139,7 +139,7 @@ void FaceRegionSegmenter::loadResources() {
     detector = std::make_shared<face::SSDFaceDetector>(detectionNet, detectionParameters);
   }
   detector_ = std::move(detector);
-  verificationNet_ = factory.getNeuralNet(verificationNetName_, true);
+  verificationNet_ = factory.getNeuralNet(verificationNetName_, /*createIfMissing=*/true);
   aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
 }
 
@@ -178,7 +178,7 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
   }
   cv::Mat const photo = imageWrapper.getImageByMaxDimension(
       static_cast<unsigned>(detector_->getLongestSide()), misc::ResizeMethod::SQUASH,
-      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::BGR, true);
+      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::BGR, /*allowUpscale=*/true);
   RelativeFrame const frame(imageWrapper.getOriginalAspectRatio(), photo);
 
   std::vector<cv::RotatedRect> toAlign;

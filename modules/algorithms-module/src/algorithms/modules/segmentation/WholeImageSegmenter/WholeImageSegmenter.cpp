@@ -12,7 +12,8 @@ namespace qor::algorithms::segmentation {
 class WholeImageSegmenter : public FixedRegionSegmenter {
  public:
   WholeImageSegmenter()
-      : FixedRegionSegmenter("WholeImageSegmenter", 0, {{0.0f, 0.0f, 1.0f, 1.0f, 1}}) {}
+      : FixedRegionSegmenter("WholeImageSegmenter", /*regionSetKind=*/0,
+                             {{0.0f, 0.0f, 1.0f, 1.0f, 1}}) {}
 };
 
 std::shared_ptr<Segmenter> createWholeImageSegmenter() {

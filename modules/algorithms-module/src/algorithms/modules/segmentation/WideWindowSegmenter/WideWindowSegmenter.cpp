@@ -30,7 +30,7 @@ class WideWindowSegmenter : public Segmenter {
     if (!horizontal && !imageWrapper.isVerticalPanorama()) {
       return;
     }
-    cv::Mat const original = imageWrapper.getOriginal(0);
+    cv::Mat const original = imageWrapper.getOriginal(/*minSide=*/0);
     float const width = static_cast<float>(original.cols);
     float const height = static_cast<float>(original.rows);
     // Side and step in relative units of the long side, in single precision.

@@ -26,7 +26,7 @@ constexpr float LOWEST = 1.0f;
 
 }  // namespace
 
-TaggerAesthetics::TaggerAesthetics() : EmbeddingTagger(NAME, 1, 0, OWNER) {}
+TaggerAesthetics::TaggerAesthetics() : EmbeddingTagger(NAME, 1, /*minorVersion=*/0, OWNER) {}
 
 TaggerAesthetics::~TaggerAesthetics() = default;
 
@@ -45,7 +45,7 @@ void TaggerAesthetics::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFact
 
 void TaggerAesthetics::loadResources() {
   loadEmbeddingNetwork();
-  classifierNet_ = factory(OWNER).getNeuralNet(classifierNetName_, true);
+  classifierNet_ = factory(OWNER).getNeuralNet(classifierNetName_, /*createIfMissing=*/true);
 }
 
 std::vector<LocalizedAnnotationResult> TaggerAesthetics::annotate(

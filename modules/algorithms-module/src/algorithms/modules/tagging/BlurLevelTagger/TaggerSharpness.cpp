@@ -40,7 +40,7 @@ std::string _text(char const* message) { return std::string(OWNER) + ": " + mess
 
 }  // namespace
 
-TaggerSharpness::TaggerSharpness() : FaceOutliningTagger(NAME, 1, 0) {}
+TaggerSharpness::TaggerSharpness() : FaceOutliningTagger(NAME, 1, /*minorVersion=*/0) {}
 
 TaggerSharpness::~TaggerSharpness() = default;
 
@@ -56,8 +56,8 @@ std::vector<LocalizedAnnotationResult> TaggerSharpness::annotate(
   auto const& faceAligner = aligner(OWNER);
   auto const whole =
       utility::singleRegion(imageWrapper, segmenterName_, _text("No region segmented by "));
-  cv::Mat const colour = imageWrapper.getOriginal(misc::ColorSpace::BGR, 0);
-  cv::Mat const grey = imageWrapper.getOriginal(misc::ColorSpace::GRAY, 0);
+  cv::Mat const colour = imageWrapper.getOriginal(misc::ColorSpace::BGR, /*minSide=*/0);
+  cv::Mat const grey = imageWrapper.getOriginal(misc::ColorSpace::GRAY, /*minSide=*/0);
   cv::Mat equalised;
   cv::createCLAHE(CLAHE_CLIP_LIMIT, cv::Size(CLAHE_TILES, CLAHE_TILES))->apply(grey, equalised);
 

@@ -35,7 +35,7 @@ int _openedCount(cv::Mat& mask) {
 
 }  // namespace
 
-TaggerExposure::TaggerExposure() : VocabularyTagger(NAME, 1, 0) {}
+TaggerExposure::TaggerExposure() : VocabularyTagger(NAME, 1, /*minorVersion=*/0) {}
 
 TaggerExposure::~TaggerExposure() = default;
 
@@ -47,9 +47,9 @@ void TaggerExposure::setPluginParameters(PluginParameters const& pluginParameter
 
 std::vector<LocalizedAnnotationResult> TaggerExposure::annotate(
     misc::ImageWrapper& imageWrapper) const {
-  cv::Mat const grey = imageWrapper.getImageByMaxDimension(WORKING_SIZE, misc::ResizeMethod::SQUASH,
-                                                           misc::ResizeSource::BEST_STORED_COPY,
-                                                           misc::ColorSpace::GRAY, true);
+  cv::Mat const grey = imageWrapper.getImageByMaxDimension(
+      WORKING_SIZE, misc::ResizeMethod::SQUASH, misc::ResizeSource::BEST_STORED_COPY,
+      misc::ColorSpace::GRAY, /*allowUpscale=*/true);
   auto const region = utility::singleRegion(
       imageWrapper, segmenterName_, "FeatureExtractorImageProperty: No region segmented by ");
 

@@ -186,9 +186,9 @@ std::vector<LocalizedAnnotationResult> TaggerDominantColors::annotate(
     misc::ImageWrapper& imageWrapper) const {
   auto const region = utility::singleRegion(imageWrapper, segmenterName_,
                                             std::string(OWNER) + ": No region segmented by ");
-  cv::Mat const bgr =
-      imageWrapper.getImage(SIDE, SIDE, misc::ResizeMethod::SQUASH,
-                            misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::BGR, false);
+  cv::Mat const bgr = imageWrapper.getImage(SIDE, SIDE, misc::ResizeMethod::SQUASH,
+                                            misc::ResizeSource::BEST_STORED_COPY,
+                                            misc::ColorSpace::BGR, /*allowUpscale=*/false);
   cv::Mat hls;
   cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS);  // H 0 to 179 in steps of 2 degrees
 

@@ -75,7 +75,7 @@ cv::Mat _smallFaceInput(cv::Mat const& image, segmentation::FaceImageRegion cons
 
 }  // namespace
 
-TaggerInFocus::TaggerInFocus() : FaceOutliningTagger(NAME, 1, 0) {}
+TaggerInFocus::TaggerInFocus() : FaceOutliningTagger(NAME, 1, /*minorVersion=*/0) {}
 
 TaggerInFocus::~TaggerInFocus() = default;
 
@@ -97,15 +97,15 @@ void TaggerInFocus::loadResources() {
 
 void TaggerInFocus::loadNetwork() {
   misc::NeuralNetFactory& networks = factory(OWNER);
-  focusNet_ = networks.getNeuralNet(focusNetName_, true);
+  focusNet_ = networks.getNeuralNet(focusNetName_, /*createIfMissing=*/true);
   networks.getNeuralNetworkParameters(focusNetName_);
 }
 
 std::vector<LocalizedAnnotationResult> TaggerInFocus::annotate(
     misc::ImageWrapper& imageWrapper) const {
   auto const& faceAligner = aligner(OWNER);
-  cv::Mat const colour = imageWrapper.getOriginal(misc::ColorSpace::BGR, 0);
-  cv::Mat const grey = imageWrapper.getOriginal(misc::ColorSpace::GRAY, 0);
+  cv::Mat const colour = imageWrapper.getOriginal(misc::ColorSpace::BGR, /*minSide=*/0);
+  cv::Mat const grey = imageWrapper.getOriginal(misc::ColorSpace::GRAY, /*minSide=*/0);
   FaceRegions faces;
   for (auto const& region : imageWrapper.getImageRegions(faceRegionSegmenterName_)) {
     if (region && region->getRegionType() == segmentation::FACE_REGION_0) faces.push_back(region);

@@ -147,7 +147,7 @@ Statistics _scoreColour(cv::Mat const& bgr, bool blackAndWhite, utility::ScoreLi
 
 }  // namespace
 
-TaggerImageProperty::TaggerImageProperty() : VocabularyTagger(NAME, 1, 0) {}
+TaggerImageProperty::TaggerImageProperty() : VocabularyTagger(NAME, 1, /*minorVersion=*/0) {}
 
 TaggerImageProperty::~TaggerImageProperty() = default;
 
@@ -158,7 +158,7 @@ void TaggerImageProperty::setPluginParameters(PluginParameters const& pluginPara
 }
 
 bool TaggerImageProperty::isBlackAndWhite(misc::ImageWrapper& imageWrapper) const {
-  cv::Mat const original = imageWrapper.getOriginal(0);
+  cv::Mat const original = imageWrapper.getOriginal(/*minSide=*/0);
   int const channels = original.channels();
   if (channels == 1) return true;
   if (channels != 3 && channels != 4) return false;
@@ -177,7 +177,7 @@ bool TaggerImageProperty::isBlackAndWhite(misc::ImageWrapper& imageWrapper) cons
 
 std::vector<LocalizedAnnotationResult> TaggerImageProperty::annotate(
     misc::ImageWrapper& imageWrapper) const {
-  cv::Mat const original = imageWrapper.getOriginal(0);
+  cv::Mat const original = imageWrapper.getOriginal(/*minSide=*/0);
   auto const region = utility::singleRegion(imageWrapper, segmenterName_,
                                             std::string(OWNER) + ": No region segmented by ");
   cv::Mat const small = _small(original);

@@ -133,7 +133,7 @@ utility::ScoreList _imageScores(std::vector<face::Face> const& faces, PhotoSumma
 
 }  // namespace
 
-TaggerFace::TaggerFace() : VocabularyTagger(NAME, 1, 0, 3) {}
+TaggerFace::TaggerFace() : VocabularyTagger(NAME, 1, /*minorVersion=*/0, 3) {}
 
 TaggerFace::~TaggerFace() = default;
 
@@ -160,11 +160,13 @@ void TaggerFace::setPluginParameters(PluginParameters const& pluginParameters) {
 
 void TaggerFace::loadResources() {
   misc::NeuralNetFactory& networks = factory(OWNER);
-  auto const classificationNet = networks.getNeuralNet(classificationNetName_, true);
+  auto const classificationNet =
+      networks.getNeuralNet(classificationNetName_, /*createIfMissing=*/true);
   auto classifierInput =
       misc::ImagePreprocessor::fromNeuralNetworkParameters(*classificationParameters_, true);
   if (hasIdentifier_) {
-    auto const identificationNet = networks.getNeuralNet(identificationNetName_, true);
+    auto const identificationNet =
+        networks.getNeuralNet(identificationNetName_, /*createIfMissing=*/true);
     auto identifierInput = misc::ImagePreprocessor::fromNeuralNetworkParameters(
         networks.getNeuralNetworkParameters(identificationNetName_), true);
     std::shared_ptr<misc::ImagePreprocessor> prepared;

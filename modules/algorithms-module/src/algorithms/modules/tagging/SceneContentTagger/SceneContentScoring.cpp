@@ -76,7 +76,7 @@ std::pair<bool, TaggerSemantic::Pairs> TaggerSemantic::determineTagsWithSpeciali
   cv::Mat const image = wrapper.getImage(
       static_cast<unsigned>(parameters.getImageWidth()),
       static_cast<unsigned>(parameters.getImageHeight()), misc::ResizeMethod::PILLOW_BILINEAR,
-      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, false);
+      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, /*allowUpscale=*/false);
   auto const outputs =
       independent::checkedAt(specializedNets_, category)
           ->forward(std::make_shared<neural_net_interface::ImageTensor>(image), {});
@@ -119,7 +119,7 @@ TaggerSemantic::Pairs TaggerSemantic::determineTagsWithDetector(misc::ImageWrapp
   int const side = std::max(parameters.getImageWidth(), parameters.getImageHeight());
   cv::Mat const image = wrapper.getImageByMaxDimension(
       static_cast<unsigned>(side), misc::ResizeMethod::OVERFLOW,
-      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, true);
+      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, /*allowUpscale=*/true);
   std::vector<detection::DetectionResult> const detections = objectDetector_->detect(image);
 
   unsigned const offset = independent::checkedAt(scene::INDEX_OFFSETS, DETECTOR_SOURCE);

@@ -44,7 +44,7 @@ void _append(Pairs& to, Pairs const& from) { to.insert(to.end(), from.begin(), f
 
 }  // namespace
 
-TaggerSemantic::TaggerSemantic() : EmbeddingTagger(NAME, 2, 0, OWNER) {}
+TaggerSemantic::TaggerSemantic() : EmbeddingTagger(NAME, 2, /*minorVersion=*/0, OWNER) {}
 
 TaggerSemantic::~TaggerSemantic() = default;
 
@@ -69,14 +69,14 @@ void TaggerSemantic::setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactor
 void TaggerSemantic::loadResources() {
   loadEmbeddingNetwork();
   misc::NeuralNetFactory& networks = factory(OWNER);
-  detectorNet_ = networks.getNeuralNet(detectorNetName_, true);
+  detectorNet_ = networks.getNeuralNet(detectorNetName_, /*createIfMissing=*/true);
   for (auto const& [head, task] : scene::CLASSIFIER_TASKS) {
-    classifierNets_[head] =
-        networks.getNeuralNet(independent::checkedAt(classifierNetNames_, head), true);
+    classifierNets_[head] = networks.getNeuralNet(independent::checkedAt(classifierNetNames_, head),
+                                                  /*createIfMissing=*/true);
   }
   for (auto const& [category, task] : scene::SPECIALIZED_CLASSIFIER_TASKS) {
-    specializedNets_[category] =
-        networks.getNeuralNet(independent::checkedAt(specializedNetNames_, category), true);
+    specializedNets_[category] = networks.getNeuralNet(
+        independent::checkedAt(specializedNetNames_, category), /*createIfMissing=*/true);
   }
   objectDetector_ = std::make_shared<detection::YoloV5Detector>(detectorNet_);
 }
@@ -141,8 +141,8 @@ std::vector<fe::Descriptor<float>> TaggerSemantic::panoramaDescriptors(
   int const side = std::min(parameters.getImageWidth(), parameters.getImageHeight());
   cv::Mat const image = wrapper.getImageByMinDimension(
       static_cast<unsigned>(side), misc::ResizeMethod::OVERFLOW_PILLOW_BICUBIC,
-      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, false);
-  std::vector<cv::Mat> const tiles = ip::tilePanoramaImage(image, true, MAX_TILES);
+      misc::ResizeSource::BEST_STORED_COPY, misc::ColorSpace::RGB, /*allowUpscale=*/false);
+  std::vector<cv::Mat> const tiles = ip::tilePanoramaImage(image, /*roundDown=*/true, MAX_TILES);
   std::vector<fe::Descriptor<float>> tileDescriptors;
   tileDescriptors.reserve(tiles.size());
   for (std::size_t i = 0; i < tiles.size(); ++i) {

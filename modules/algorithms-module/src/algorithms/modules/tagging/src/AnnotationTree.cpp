@@ -12,7 +12,7 @@ AnnotationNode const* _findIn(std::vector<std::unique_ptr<AnnotationNode>> const
                               std::string const& name) {
   for (auto const& child : children) {
     if (auto const* group = dynamic_cast<AnnotationGroup const*>(child.get())) {
-      if (auto const* found = group->findNode(name, true)) return found;
+      if (auto const* found = group->findNode(name, /*noThrow=*/true)) return found;
     } else if (child->name == name) {
       return child.get();
     }
@@ -32,7 +32,7 @@ AnnotationNode::~AnnotationNode() = default;
 void AnnotationNode::checkValidity(AnnotationRoot const& root) const {
   for (auto const* names : {&associated, &dismiss, &required}) {
     for (auto const& other : *names) {
-      if (root.findNode(other, true) == nullptr) {
+      if (root.findNode(other, /*noThrow=*/true) == nullptr) {
         throw std::runtime_error(other + " has no corresponding node in tree!");
       }
     }

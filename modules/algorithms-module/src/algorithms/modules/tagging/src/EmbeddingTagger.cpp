@@ -36,7 +36,7 @@ void EmbeddingTagger::setEmbeddingNetwork(misc::NeuralNetFactory* neuralNetFacto
 }
 
 void EmbeddingTagger::loadEmbeddingNetwork() {
-  featureNet_ = factory(owner_).getNeuralNet(featureNetName_, true);
+  featureNet_ = factory(owner_).getNeuralNet(featureNetName_, /*createIfMissing=*/true);
 }
 
 std::vector<LocalizedAnnotationResult> EmbeddingTagger::annotate(

@@ -33,10 +33,10 @@ void _mapRow(std::uint8_t const* up, std::uint8_t const* mid, std::uint8_t const
              std::uint8_t* out) {
   if (cols <= 0) return;
   if (cols == 1) {
-    out[0] = _variation(up, mid, down, 0, 0, 0);
+    out[0] = _variation(up, mid, down, /*left=*/0, 0, /*right=*/0);
     return;
   }
-  out[0] = _variation(up, mid, down, 0, 0, 1);
+  out[0] = _variation(up, mid, down, /*left=*/0, 0, 1);
   int x = 1;
 #if CV_SIMD
   int const lanes = cv::v_uint8::nlanes;

@@ -32,7 +32,7 @@ VocabularyTagger::VocabularyTagger(std::string const& name, std::int32_t majorVe
 VocabularyTagger::~VocabularyTagger() = default;
 
 std::set<std::string> VocabularyTagger::getAnnotations() const {
-  return annotationMap_.getAllAssignableNodesNames(true);
+  return annotationMap_.getAllAssignableNodesNames(/*includeDeprecated=*/true);
 }
 
 void VocabularyTagger::readSegmenterName(utility::OwnParameters const& parameters,

@@ -159,7 +159,7 @@ void _parseNodeAttributes(xmlNode const* element, AnnotationNode& node) {
     node.hasIndex = true;
   }
   if (auto const threshold = _attribute(element, ATTRIBUTE_THRESHOLD)) {
-    node.threshold = independent::strtof(threshold->c_str(), true);
+    node.threshold = independent::strtof(threshold->c_str(), /*localeIndependent=*/true);
     node.hasThreshold = true;
   }
   node.global = _isTrue(_attribute(element, ATTRIBUTE_GLOBAL));
@@ -292,7 +292,7 @@ std::unique_ptr<tagging::AnnotationRoot> XmlAnnotationsParser::parse(
 }
 
 tagging::AnnotationMap loadTagsFromXml(std::string const& path) {
-  XmlAnnotationsParser const parser(true);
+  XmlAnnotationsParser const parser(/*validate=*/true);
   return tagging::AnnotationMap(parser.parse(path));
 }
 

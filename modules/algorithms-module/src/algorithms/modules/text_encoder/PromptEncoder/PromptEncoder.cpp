@@ -55,7 +55,7 @@ void PromptEncoder::loadResources() {
   if (neuralNetFactory_ == nullptr) {
     throw std::runtime_error(NO_FACTORY);
   }
-  network_ = neuralNetFactory_->getNeuralNet(networkName_, true);
+  network_ = neuralNetFactory_->getNeuralNet(networkName_, /*createIfMissing=*/true);
 }
 
 fe::Descriptor<float> PromptEncoder::encode(std::string const& prompt) const {
