@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "../ImageChecks.hpp"
-#include "../PhotoLoading.hpp"
-#include "../PluginInfo.hpp"
-#include "../RegionDescriptors.hpp"
-#include "../RegionFeatureRoutines.hpp"
-#include "../SearchConvention.hpp"
-#include "../SearchTexts.hpp"
+#include "ImageChecks.hpp"
+#include "PhotoLoading.hpp"
+#include "PluginInfo.hpp"
+#include "RegionDescriptors.hpp"
+#include "RegionFeatureRoutines.hpp"
+#include "SearchConvention.hpp"
+#include "SearchTexts.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/operations/GetImageDataOperation.hpp"
 #include "qor/tessiv/engine/database/operations/GetSimilarFacesOperation.hpp"
