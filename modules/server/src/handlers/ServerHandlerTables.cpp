@@ -56,72 +56,88 @@
 
 namespace qor::lrplugin::request_handling::request_handler {
 
-// A row: type, class, factory. The factory's shape names the constructor's
-// extra arguments (request_handling::factory).
+namespace {
+
+// A row from its handler class alone: the type is the one of the request class
+// the handler answers, the name is the class's own, so neither can be written
+// wrong. The factory's shape names the constructor's extra arguments
+// (request_handling::factory).
+template <class Handler>
+HandlerRow _row(char const* className, HandlerFactory factory) {
+  return {static_cast<std::uint8_t>(RequestTraits<typename Handler::Request>::TYPE), className,
+          std::move(factory)};
+}
+
+#define QOR_HANDLER_ROW_(Handler, make) _row<Handler>(#Handler, factory::make<Handler>)
+
+}  // namespace
+
 HandlerTables const& serverHandlerTables() {
   // clang-format off
   static HandlerTables const tables{
     // Control set
     {
-      {  6, "RequestHandlerShutdown",                       factory::common<RequestHandlerShutdown>},
-      {  7, "RequestHandlerGetStatus",                      factory::common<RequestHandlerGetStatus>},
-      { 10, "RequestHandlerCancelInitialization",           factory::withCancelCallback<RequestHandlerCancelInitialization>},
-      { 36, "RequestHandlerCancelAsyncTask",                factory::common<RequestHandlerCancelAsyncTask>},
-      { 25, "RequestHandlerReinitializeApi",                factory::withDatabase<RequestHandlerReinitializeApi>},
-      { 50, "RequestHandlerIsTranslated",                   factory::common<RequestHandlerIsTranslated>},
-      { 52, "RequestHandlerGetUpdateSteps",                 factory::common<RequestHandlerGetUpdateSteps>},
-      { 53, "RequestHandlerAddUpdateStep",                  factory::common<RequestHandlerAddUpdateStep>},
-      { 64, "RequestHandlerBringToFront",                   factory::common<RequestHandlerBringToFront>},
+      QOR_HANDLER_ROW_(RequestHandlerShutdown,                         common),
+      QOR_HANDLER_ROW_(RequestHandlerGetStatus,                        common),
+      QOR_HANDLER_ROW_(RequestHandlerCancelInitialization,             withCancelCallback),
+      QOR_HANDLER_ROW_(RequestHandlerCancelAsyncTask,                  common),
+      QOR_HANDLER_ROW_(RequestHandlerReinitializeApi,                  withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerIsTranslated,                     common),
+      QOR_HANDLER_ROW_(RequestHandlerGetUpdateSteps,                   common),
+      QOR_HANDLER_ROW_(RequestHandlerAddUpdateStep,                    common),
+      QOR_HANDLER_ROW_(RequestHandlerBringToFront,                     common),
     },
     // General set
     {
-      {  1, "RequestHandlerInitializePhotos",               factory::withPhotoAnalysisStatusAndDatabase<RequestHandlerInitializePhotos>},
-      { 28, "RequestHandlerUpdatePhotos",                   factory::withPhotoAnalysisStatusAndDatabase<RequestHandlerUpdatePhotos>},
-      {  8, "RequestHandlerDeregisterPhoto",                factory::withDatabase<RequestHandlerDeregisterPhoto>},
-      {  3, "RequestHandlerConsistencyCheck",               factory::withDatabase<RequestHandlerConsistencyCheck>},
-      {  4, "RequestHandlerGetErrorPhotos",                 factory::common<RequestHandlerGetErrorPhotos>},
-      {  5, "RequestHandlerGetAllInitializedPhotos",        factory::common<RequestHandlerGetAllInitializedPhotos>},
-      {  9, "RequestHandlerOptimizeDatabase",               factory::common<RequestHandlerOptimizeDatabase>},
-      { 34, "RequestHandlerBackupDatabase",                 factory::withDatabase<RequestHandlerBackupDatabase>},
-      { 11, "RequestHandlerGetAllTags",                     factory::common<RequestHandlerGetAllTags>},
-      { 12, "RequestHandlerGetPhotosByKeyword",             factory::common<RequestHandlerGetPhotosByKeyword>},
-      { 13, "RequestHandlerPreventIdleBegin",               factory::common<RequestHandlerPreventIdleBegin>},
-      { 14, "RequestHandlerPreventIdleEnd",                 factory::common<RequestHandlerPreventIdleEnd>},
-      { 16, "RequestHandlerCompletePhotos",                 factory::withPhotoAnalysisStatus<RequestHandlerCompletePhotos>},
-      { 17, "RequestHandlerGetPhotoTags",                   factory::common<RequestHandlerGetPhotoTags>},
-      {  2, "RequestHandlerGetSimilarPhotos",               factory::common<RequestHandlerGetSimilarPhotos>},
-      { 15, "RequestHandlerGetPhotosByFacePhotoData",       factory::common<RequestHandlerGetPhotosByFacePhotoData>},
-      { 23, "RequestHandlerGetSimilarFaces",                factory::common<RequestHandlerGetSimilarFaces>},
-      { 24, "RequestHandlerGetPhotoFaceRegions",            factory::common<RequestHandlerGetPhotoFaceRegions>},
-      { 26, "RequestHandlerDrawPhotoFaceRegions",           factory::common<RequestHandlerDrawPhotoFaceRegions>},
-      { 29, "RequestHandlerGetPhotoAnalysisResults",        factory::withPhotoAnalysisStatus<RequestHandlerGetPhotoAnalysisResults>},
-      { 31, "RequestHandlerGetDistanceLimits",              factory::common<RequestHandlerGetDistanceLimits>},
-      { 30, "RequestHandlerGetProcessingCount",             factory::withPhotoAnalysisStatus<RequestHandlerGetProcessingCount>},
-      { 33, "RequestHandlerRemoveFeaturePlugins",           factory::common<RequestHandlerRemoveFeaturePlugins>},
-      { 35, "RequestHandlerGetAsyncTaskStatus",             factory::common<RequestHandlerGetAsyncTaskStatus>},
-      { 37, "RequestHandlerFindDuplicates",                 factory::common<RequestHandlerFindDuplicates>},
-      { 38, "RequestHandlerRefineDuplicates",               factory::common<RequestHandlerRefineDuplicates>},
-      { 39, "RequestHandlerFilterDuplicates",               factory::common<RequestHandlerFilterDuplicates>},
-      { 40, "RequestHandlerClusterTimestamps",              factory::common<RequestHandlerClusterTimestamps>},
-      { 41, "RequestHandlerGetAsyncTaskResultDuplicates",   factory::common<RequestHandlerGetAsyncTaskResultDuplicates>},
-      { 51, "RequestHandlerGetPhotosByTextPrompt",          factory::common<RequestHandlerGetPhotosByTextPrompt>},
-      { 54, "RequestHandlerStartCulling",                   factory::withDatabase<RequestHandlerStartCulling>},
-      { 57, "RequestHandlerVerifyCullingProject",           factory::withDatabase<RequestHandlerVerifyCullingProject>},
-      { 58, "RequestHandlerAdjustCulling",                  factory::withDatabase<RequestHandlerAdjustCulling>},
-      { 59, "RequestHandlerGetCullingProjectConfiguration", factory::withDatabase<RequestHandlerGetCullingProjectConfiguration>},
-      { 60, "RequestHandlerGetCullingProjects",             factory::withDatabase<RequestHandlerGetCullingProjects>},
-      { 62, "RequestHandlerSortCullingClusterPhotos",       factory::withDatabase<RequestHandlerSortCullingClusterPhotos>},
-      { 63, "RequestHandlerCullingSmartSelection",          factory::withDatabase<RequestHandlerCullingSmartSelection>},
-      { 55, "RequestHandlerExtendedAnalysis",               factory::withPhotoAnalysisStatus<RequestHandlerExtendedAnalysis>},
-      { 56, "RequestHandlerGetNeedExtendedAnalysis",        factory::common<RequestHandlerGetNeedExtendedAnalysis>},
-      { 61, "RequestHandlerCullingConsistencyCheck",        factory::withDatabase<RequestHandlerCullingConsistencyCheck>},
-      { 65, "RequestHandlerGetPhotosFaceRegions",           factory::common<RequestHandlerGetPhotosFaceRegions>},
-      { 66, "RequestHandlerResetInFocusScores",             factory::common<RequestHandlerResetInFocusScores>},
-      { 67, "RequestHandlerRenameCullingCluster",           factory::withDatabase<RequestHandlerRenameCullingCluster>},
-      { 68, "RequestHandlerCleanUpCullingSubcollection",    factory::withDatabase<RequestHandlerCleanUpCullingSubcollection>},
+      QOR_HANDLER_ROW_(RequestHandlerInitializePhotos,                 withPhotoAnalysisStatusAndDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerUpdatePhotos,                     withPhotoAnalysisStatusAndDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerDeregisterPhoto,                  withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerConsistencyCheck,                 withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerGetErrorPhotos,                   common),
+      QOR_HANDLER_ROW_(RequestHandlerGetAllInitializedPhotos,          common),
+      QOR_HANDLER_ROW_(RequestHandlerOptimizeDatabase,                 common),
+      QOR_HANDLER_ROW_(RequestHandlerBackupDatabase,                   withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerGetAllTags,                       common),
+      QOR_HANDLER_ROW_(RequestHandlerGetPhotosByKeyword,               common),
+      QOR_HANDLER_ROW_(RequestHandlerPreventIdleBegin,                 common),
+      QOR_HANDLER_ROW_(RequestHandlerPreventIdleEnd,                   common),
+      QOR_HANDLER_ROW_(RequestHandlerCompletePhotos,                   withPhotoAnalysisStatus),
+      QOR_HANDLER_ROW_(RequestHandlerGetPhotoTags,                     common),
+      QOR_HANDLER_ROW_(RequestHandlerGetSimilarPhotos,                 common),
+      QOR_HANDLER_ROW_(RequestHandlerGetPhotosByFacePhotoData,         common),
+      QOR_HANDLER_ROW_(RequestHandlerGetSimilarFaces,                  common),
+      QOR_HANDLER_ROW_(RequestHandlerGetPhotoFaceRegions,              common),
+      QOR_HANDLER_ROW_(RequestHandlerDrawPhotoFaceRegions,             common),
+      QOR_HANDLER_ROW_(RequestHandlerGetPhotoAnalysisResults,          withPhotoAnalysisStatus),
+      QOR_HANDLER_ROW_(RequestHandlerGetDistanceLimits,                common),
+      QOR_HANDLER_ROW_(RequestHandlerGetProcessingCount,               withPhotoAnalysisStatus),
+      QOR_HANDLER_ROW_(RequestHandlerRemoveFeaturePlugins,             common),
+      QOR_HANDLER_ROW_(RequestHandlerGetAsyncTaskStatus,               common),
+      QOR_HANDLER_ROW_(RequestHandlerFindDuplicates,                   common),
+      QOR_HANDLER_ROW_(RequestHandlerRefineDuplicates,                 common),
+      QOR_HANDLER_ROW_(RequestHandlerFilterDuplicates,                 common),
+      QOR_HANDLER_ROW_(RequestHandlerClusterTimestamps,                common),
+      QOR_HANDLER_ROW_(RequestHandlerGetAsyncTaskResultDuplicates,     common),
+      QOR_HANDLER_ROW_(RequestHandlerGetPhotosByTextPrompt,            common),
+      QOR_HANDLER_ROW_(RequestHandlerStartCulling,                     withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerVerifyCullingProject,             withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerAdjustCulling,                    withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerGetCullingProjectConfiguration,   withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerGetCullingProjects,               withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerSortCullingClusterPhotos,         withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerCullingSmartSelection,            withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerExtendedAnalysis,                 withPhotoAnalysisStatus),
+      QOR_HANDLER_ROW_(RequestHandlerGetNeedExtendedAnalysis,          common),
+      QOR_HANDLER_ROW_(RequestHandlerCullingConsistencyCheck,          withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerGetPhotosFaceRegions,             common),
+      QOR_HANDLER_ROW_(RequestHandlerResetInFocusScores,               common),
+      QOR_HANDLER_ROW_(RequestHandlerRenameCullingCluster,             withDatabase),
+      QOR_HANDLER_ROW_(RequestHandlerCleanUpCullingSubcollection,      withDatabase),
     }};
   // clang-format on
   return tables;
 }
+
+#undef QOR_HANDLER_ROW_
 
 }  // namespace qor::lrplugin::request_handling::request_handler

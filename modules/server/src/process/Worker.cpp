@@ -8,6 +8,7 @@
 #include "ServerLog.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
 #include "qor/lrplugin/request_handling/Respond.hpp"
+#include "qor/lrplugin/request_handling/requests/RequestList.hpp"
 
 namespace qor::lrplugin::request_handling {
 
@@ -16,7 +17,14 @@ namespace {
 constexpr char kScope[] = "Worker";
 
 // The photo batches a cancellation removes from the queue.
-bool _isCancelledBatch(int type) { return type == 1 || type == 28 || type == 16; }
+template <class... Batch>
+bool _isOneOf(int type) {
+  return ((type == RequestTraits<Batch>::TYPE) || ...);
+}
+
+bool _isCancelledBatch(int type) {
+  return _isOneOf<InitializePhotosRequest, UpdatePhotosRequest, CompletePhotosRequest>(type);
+}
 
 }  // namespace
 

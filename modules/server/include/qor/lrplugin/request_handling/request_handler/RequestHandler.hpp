@@ -27,6 +27,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 template <class TRequest>
 class RequestHandler : public IRequestHandler {
  public:
+  // The request class answered; its row in RequestList.hpp gives the type.
+  using Request = TRequest;
+
   RequestHandler(std::shared_ptr<std::mutex> statusMutex, std::shared_ptr<Status> status,
                  std::shared_ptr<std::mutex> requestHandlerStatusMutex,
                  std::shared_ptr<RequestHandlerStatus> requestHandlerStatus)
