@@ -16,21 +16,21 @@ namespace {
 
 thread_local LineLimits* t_limits = nullptr;
 
-std::string _errorLine(char const* scope, char const* function, int line, std::string_view text,
-                       std::string_view more) {
-  std::string composed =
-      "[in " + std::string(scope) + "::" + function + ":" + std::to_string(line) + "] ";
-  composed.append(text).append(more);
+std::string _errorLine(std::string_view scope, std::string_view function, int line,
+                       std::string_view text, std::string_view more) {
+  std::string composed = "[in ";
+  composed.append(scope).append("::").append(function).append(":");
+  composed.append(std::to_string(line)).append("] ").append(text).append(more);
   return composed;
 }
 
 }  // namespace
 
-void logError(char const* scope, char const* function, int line, std::string_view text,
+void logError(std::string_view scope, std::string_view function, int line, std::string_view text,
               std::string_view more) noexcept {
   if (t_limits != nullptr) return logError(t_limits->errors, scope, function, line, text, more);
   try {
-    qor::logging::log(_errorLine(scope, function, line, text, more), ERROR_STREAM, 0,
+    qor::logging::log(_errorLine(scope, function, line, text, more), std::string(kErrorStream), 0,
                       qor::logging::LogMsgType::Error);
   } catch (...) {
     // Out of memory while composing the line: the line is lost, the caller's
@@ -41,23 +41,25 @@ void logError(char const* scope, char const* function, int line, std::string_vie
 void logInfo(std::string_view text) noexcept {
   if (t_limits != nullptr) return logInfo(t_limits->infos, text);
   try {
-    qor::logging::log(std::string(text), INFO_STREAM, 0, qor::logging::LogMsgType::Info);
+    qor::logging::log(std::string(text), std::string(kInfoStream), 0,
+                      qor::logging::LogMsgType::Info);
   } catch (...) {
   }
 }
 
-void logError(::qor::logging::RepeatLimit& limit, char const* scope, char const* function, int line,
-              std::string_view text, std::string_view more) noexcept {
+void logError(::qor::logging::RepeatLimit& limit, std::string_view scope, std::string_view function,
+              int line, std::string_view text, std::string_view more) noexcept {
   try {
-    qor::logging::log(limit, _errorLine(scope, function, line, text, more), ERROR_STREAM, 0,
-                      qor::logging::LogMsgType::Error);
+    qor::logging::log(limit, _errorLine(scope, function, line, text, more),
+                      std::string(kErrorStream), 0, qor::logging::LogMsgType::Error);
   } catch (...) {
   }
 }
 
 void logInfo(::qor::logging::RepeatLimit& limit, std::string_view text) noexcept {
   try {
-    qor::logging::log(limit, std::string(text), INFO_STREAM, 0, qor::logging::LogMsgType::Info);
+    qor::logging::log(limit, std::string(text), std::string(kInfoStream), 0,
+                      qor::logging::LogMsgType::Info);
   } catch (...) {
   }
 }

@@ -16,16 +16,16 @@ class RepeatLimit;
 
 namespace qor::lrplugin::detail {
 
-inline constexpr char const* ERROR_STREAM = "err";
-inline constexpr char const* INFO_STREAM = "log";
+inline constexpr std::string_view kErrorStream = "err";
+inline constexpr std::string_view kInfoStream = "log";
 
-void logError(char const* scope, char const* function, int line, std::string_view text,
+void logError(std::string_view scope, std::string_view function, int line, std::string_view text,
               std::string_view more = {}) noexcept;
 void logInfo(std::string_view text) noexcept;
 
 // The same, written only when `limit` admits the line.
-void logError(::qor::logging::RepeatLimit& limit, char const* scope, char const* function, int line,
-              std::string_view text, std::string_view more = {}) noexcept;
+void logError(::qor::logging::RepeatLimit& limit, std::string_view scope, std::string_view function,
+              int line, std::string_view text, std::string_view more = {}) noexcept;
 void logInfo(::qor::logging::RepeatLimit& limit, std::string_view text) noexcept;
 
 // Limits for the lines of one source, one for errors and one for

@@ -36,19 +36,12 @@ void _addClusterPhotos(CullingCluster const& cluster, Add&& add) {
   for (int const photo : cluster.photoIds()) {
     auto const region = cluster.photoRegionIds().find(photo);
     if (region != cluster.photoRegionIds().end()) {
-      add(DatabaseQuery(sql::INSERT_REGION_PHOTO_BEFORE + std::to_string(photo) +
-                        sql::INSERT_REGION_PHOTO_BETWEEN + std::to_string(region->second) +
-                        sql::INSERT_REGION_PHOTO_AFTER));
+      add(DatabaseQuery(
+          sql::insertRegionPhoto(std::to_string(photo), std::to_string(region->second))));
     } else {
-      add(DatabaseQuery(sql::INSERT_PHOTO_BEFORE + std::to_string(photo) +
-                        sql::INSERT_PHOTO_AFTER));
+      add(DatabaseQuery(sql::insertPhoto(std::to_string(photo))));
     }
   }
-}
-
-// D(type): the clusters of one type of the project whose id the cache holds.
-std::string _deleteClustersOfType(CullingSubcollectionType type) {
-  return sql::DELETE_TYPE_CLUSTERS_BEFORE + _type(type);
 }
 
 DatabaseQuery::Parameters _name(std::string const& name) { return {{1, name}}; }
@@ -56,10 +49,10 @@ DatabaseQuery::Parameters _name(std::string const& name) { return {{1, name}}; }
 }  // namespace
 
 CreateTablesOperation::CreateTablesOperation() {
-  for (char const* statement : sql::CREATE_TABLES) add(DatabaseQuery(statement));
+  for (std::string_view const statement : sql::kCreateTables) add(DatabaseQuery(statement));
 }
 
-GetMissingTablesOperation::GetMissingTablesOperation() { add(DatabaseQuery(sql::MISSING_TABLES)); }
+GetMissingTablesOperation::GetMissingTablesOperation() { add(DatabaseQuery(sql::kMissingTables)); }
 
 AddCullingProjectOperation::AddCullingProjectOperation(
     unsigned int projectId, std::string const& name,
@@ -67,22 +60,19 @@ AddCullingProjectOperation::AddCullingProjectOperation(
     std::vector<CullingCluster> const& clusters) {
   auto const addQuery = [this](DatabaseQuery query) { add(std::move(query)); };
   std::string const id = std::to_string(projectId);
-  add(DatabaseQuery(sql::INSERT_PROJECT_BEFORE + id + sql::INSERT_PROJECT_AFTER,
-                    {{1, name}, {2, configuration.serialize()}}));
+  add(DatabaseQuery(sql::insertProject(id), {{1, name}, {2, configuration.serialize()}}));
   for (int const photo : photoIds) {
-    add(DatabaseQuery(sql::INSERT_PROJECT_PHOTO_BEFORE + id + sql::INSERT_PROJECT_PHOTO_BETWEEN +
-                      std::to_string(photo) + sql::INSERT_PROJECT_PHOTO_AFTER));
+    add(DatabaseQuery(sql::insertProjectPhoto(id, std::to_string(photo))));
   }
-  add(DatabaseQuery(sql::CREATE_CLUSTER_CACHE));
-  add(DatabaseQuery(sql::INIT_CLUSTER_CACHE));
+  add(DatabaseQuery(sql::kCreateClusterCache));
+  add(DatabaseQuery(sql::kInitClusterCache));
   for (CullingCluster const& cluster : clusters) {
-    add(DatabaseQuery(sql::INSERT_CLUSTER_BEFORE + id + sql::INSERT_CLUSTER_BETWEEN +
-                          _type(cluster.subcollectionType()) + sql::INSERT_CLUSTER_AFTER,
+    add(DatabaseQuery(sql::insertCluster(id, _type(cluster.subcollectionType())),
                       _name(cluster.name())));
-    add(DatabaseQuery(sql::CACHE_INSERTED_CLUSTER));
+    add(DatabaseQuery(sql::kCacheInsertedCluster));
     _addClusterPhotos(cluster, addQuery);
   }
-  add(DatabaseQuery(sql::DROP_CACHE));
+  add(DatabaseQuery(sql::kDropCache));
 }
 
 AdjustCullingProjectOperation::AdjustCullingProjectOperation(
@@ -90,72 +80,70 @@ AdjustCullingProjectOperation::AdjustCullingProjectOperation(
     std::vector<CullingCluster> const& clusters,
     std::vector<CullingSubcollectionType> const& replacedTypes) {
   auto const addQuery = [this](DatabaseQuery query) { add(std::move(query)); };
-  add(DatabaseQuery(sql::UPDATE_CONFIGURATION, {{1, name}, {2, configuration.serialize()}}));
-  add(DatabaseQuery(sql::CREATE_COLLECTION_CLUSTER_CACHE));
-  add(DatabaseQuery(sql::FILL_COLLECTION_CACHE, _name(name)));
+  add(DatabaseQuery(sql::kUpdateConfiguration, {{1, name}, {2, configuration.serialize()}}));
+  add(DatabaseQuery(sql::kCreateCollectionClusterCache));
+  add(DatabaseQuery(sql::kFillCollectionCache, _name(name)));
   std::vector<CullingSubcollectionType> types = replacedTypes;
   for (CullingCluster const& cluster : clusters) types.push_back(cluster.subcollectionType());
   std::set<CullingSubcollectionType> replaced;
   for (CullingSubcollectionType const type : types) {
     if (!replaced.insert(type).second) continue;
-    add(DatabaseQuery(sql::DELETE_TYPE_RELATIONS_BEFORE + _type(type) +
-                      sql::DELETE_TYPE_RELATIONS_AFTER));
-    add(DatabaseQuery(_deleteClustersOfType(type)));
+    add(DatabaseQuery(sql::deleteTypeRelations(_type(type))));
+    add(DatabaseQuery(sql::deleteTypeClusters(_type(type))));
   }
   for (CullingCluster const& cluster : clusters) {
-    add(DatabaseQuery(sql::INSERT_CACHED_CLUSTER_BEFORE + _type(cluster.subcollectionType()) +
-                          sql::INSERT_CACHED_CLUSTER_AFTER,
+    add(DatabaseQuery(sql::insertCachedCluster(_type(cluster.subcollectionType())),
                       _name(cluster.name())));
-    add(DatabaseQuery(sql::CACHE_INSERTED_CLUSTER));
+    add(DatabaseQuery(sql::kCacheInsertedCluster));
     _addClusterPhotos(cluster, addQuery);
   }
-  add(DatabaseQuery(sql::DROP_CACHE));
+  add(DatabaseQuery(sql::kDropCache));
 }
 
 RemoveClustersFromProjectOperation::RemoveClustersFromProjectOperation(
     std::string const& name, std::vector<CullingSubcollectionType> const& types) {
-  add(DatabaseQuery(sql::CREATE_COLLECTION_CACHE));
-  add(DatabaseQuery(sql::FILL_COLLECTION_CACHE, _name(name)));
-  for (CullingSubcollectionType const type : types) add(DatabaseQuery(_deleteClustersOfType(type)));
-  add(DatabaseQuery(sql::DROP_CACHE));
+  add(DatabaseQuery(sql::kCreateCollectionCache));
+  add(DatabaseQuery(sql::kFillCollectionCache, _name(name)));
+  for (CullingSubcollectionType const type : types)
+    add(DatabaseQuery(sql::deleteTypeClusters(_type(type))));
+  add(DatabaseQuery(sql::kDropCache));
 }
 
 RemoveClustersFromProjectOperation::RemoveClustersFromProjectOperation(
     std::string const& name, NamedClusters const& clusters) {
-  add(DatabaseQuery(sql::CREATE_COLLECTION_CACHE));
-  add(DatabaseQuery(sql::FILL_COLLECTION_CACHE, _name(name)));
+  add(DatabaseQuery(sql::kCreateCollectionCache));
+  add(DatabaseQuery(sql::kFillCollectionCache, _name(name)));
   for (auto const& [type, clusterName] : clusters) {
-    add(DatabaseQuery(_deleteClustersOfType(type) + sql::AND_CLUSTER_NAME, _name(clusterName)));
+    add(DatabaseQuery(sql::deleteNamedTypeClusters(_type(type)), _name(clusterName)));
   }
-  add(DatabaseQuery(sql::DROP_CACHE));
+  add(DatabaseQuery(sql::kDropCache));
 }
 
 GetCullingConfigurationOperation::GetCullingConfigurationOperation(std::string const& name) {
-  add(DatabaseQuery(sql::SELECT_CONFIGURATION, _name(name)));
+  add(DatabaseQuery(sql::kSelectConfiguration, _name(name)));
 }
 
 GetCullingClustersOperation::GetCullingClustersOperation(std::string const& name) {
-  add(DatabaseQuery(sql::SELECT_CLUSTERS, _name(name)));
+  add(DatabaseQuery(sql::kSelectClusters, _name(name)));
 }
 
 GetCullingProjectPhotosOperation::GetCullingProjectPhotosOperation(std::string const& name) {
-  add(DatabaseQuery(sql::SELECT_PROJECT_PHOTOS, _name(name)));
+  add(DatabaseQuery(sql::kSelectProjectPhotos, _name(name)));
 }
 
 DeleteCullingProjectOperation::DeleteCullingProjectOperation(std::string const& name) {
-  add(DatabaseQuery(sql::DELETE_PROJECT, _name(name)));
+  add(DatabaseQuery(sql::kDeleteProject, _name(name)));
 }
 
 GetCullingProjectsOperation::GetCullingProjectsOperation() {
-  add(DatabaseQuery(sql::SELECT_PROJECTS));
+  add(DatabaseQuery(sql::kSelectProjects));
 }
 
 RenameCullingClusterOperation::RenameCullingClusterOperation(std::string const& name,
                                                              CullingSubcollectionType type,
                                                              std::string const& currentName,
                                                              std::string const& newName) {
-  add(DatabaseQuery(sql::RENAME_CLUSTER_BEFORE + _type(type) + sql::RENAME_CLUSTER_AFTER,
-                    {{1, newName}, {2, currentName}, {3, name}}));
+  add(DatabaseQuery(sql::renameCluster(_type(type)), {{1, newName}, {2, currentName}, {3, name}}));
 }
 
 }  // namespace qor::lrplugin::database

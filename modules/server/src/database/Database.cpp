@@ -108,8 +108,9 @@ void Database::open() {
 
 DatabaseConnection& Database::getConnection() {
   std::lock_guard lock(mutex_);
-  if (closing_) throw DatabaseException(DatabaseErrorCode::UNKNOWN, texts::CLOSING);
-  if (connections_.empty()) throw DatabaseException(DatabaseErrorCode::UNKNOWN, texts::CLOSED);
+  if (closing_) throw DatabaseException(DatabaseErrorCode::UNKNOWN, std::string(texts::kClosing));
+  if (connections_.empty())
+    throw DatabaseException(DatabaseErrorCode::UNKNOWN, std::string(texts::kClosed));
   for (auto& connection : connections_) {
     if (!connection->inUse()) {
       connection->setInUse(true);
@@ -130,8 +131,8 @@ void Database::releaseConnection(DatabaseConnection& connection) {
 void Database::executeOperation(DatabaseOperation const& operation, DatabaseResult& result) {
   for (std::string const& target : operation.writtenFiles()) {
     if (independent::isLiveDatabaseFile(path_, target)) {
-      std::string const description = texts::LIVE_FILE_TARGET + target;
-      detail::logError(texts::SCOPE_DATABASE, "executeOperation", __LINE__, texts::THROW_FILE_IO,
+      std::string const description = std::string(texts::kLiveFileTarget) + target;
+      detail::logError(texts::kScopeDatabase, "executeOperation", __LINE__, texts::kThrowFileIo,
                        description);
       throw DatabaseException(DatabaseErrorCode::FILE_IO, description);
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -31,7 +32,7 @@ bool _stepSucceeded(int code) { return _succeeded(code) || code == SQLITE_ROW; }
 std::string _parameterList(DatabaseQuery const& query) {
   std::string list;
   for (auto const& [index, value] : query.parameters()) {
-    list += list.empty() ? texts::WITH_PARAMETERS : ", ";
+    list += list.empty() ? texts::kWithParameters : ", ";
     list += "?" + std::to_string(index) + ": \"" + value + "\"";
   }
   return list;
@@ -46,9 +47,8 @@ int _milliseconds(Clock::duration duration) {
 
 void callbackFunction(void* /*context*/, int code, char const* message) {
   try {
-    detail::logError(texts::SCOPE_DATABASE, "callbackFunction", __LINE__,
-                     texts::SQLITE_ERROR_BEFORE + std::to_string(code) + ": '" +
-                         (message != nullptr ? message : "") + "'");
+    detail::logError(texts::kScopeDatabase, "callbackFunction", __LINE__,
+                     texts::sqliteError(code, message != nullptr ? message : ""));
   } catch (...) {
   }
 }
@@ -75,69 +75,71 @@ DatabaseConnection::DatabaseConnection(std::string path, std::uint64_t index,
     sqlite3_config(SQLITE_CONFIG_LOG, &callbackFunction, nullptr);
   });
   // SQLite opens a private temporary database for an empty name.
-  if (path_.empty()) handleError(SQLITE_CANTOPEN, texts::CONTEXT_OPEN);
+  if (path_.empty()) handleError(SQLITE_CANTOPEN, texts::kContextOpen);
   sqlite3* handle = nullptr;
   int code =
       sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   connection_.reset(handle);
-  if (code != SQLITE_OK) handleError(code, texts::CONTEXT_OPEN);
-  if (sqlite3_db_readonly(handle, "main") == 1) throw std::runtime_error(texts::OPENED_READONLY);
+  if (code != SQLITE_OK) handleError(code, texts::kContextOpen);
+  if (sqlite3_db_readonly(handle, "main") == 1)
+    throw std::runtime_error(std::string(texts::kOpenedReadonly));
 
   code = sqlite3_busy_timeout(handle, _milliseconds(busyTimeout_));
-  if (code != SQLITE_OK) handleError(code, texts::CONTEXT_BUSY_TIMEOUT);
-  code = exec(sql::FOREIGN_KEYS_ON);
-  if (code != SQLITE_OK) handleError(code, texts::CONTEXT_FOREIGN_KEYS);
+  if (code != SQLITE_OK) handleError(code, texts::kContextBusyTimeout);
+  code = exec(sql::kForeignKeysOn);
+  if (code != SQLITE_OK) handleError(code, texts::kContextForeignKeys);
 
   std::string journalMode;
-  code = exec(sql::JOURNAL_MODE_WAL, &journalMode);
-  if (code != SQLITE_OK) handleError(code, texts::CONTEXT_JOURNAL_MODE);
-  if (journalMode == sql::WAL_ANSWER) {
-    code = exec(sql::SYNCHRONOUS_NORMAL);
-    if (code != SQLITE_OK) handleError(code, texts::CONTEXT_SYNCHRONOUS_NORMAL);
+  code = exec(sql::kJournalModeWal, &journalMode);
+  if (code != SQLITE_OK) handleError(code, texts::kContextJournalMode);
+  if (journalMode == sql::kWalAnswer) {
+    code = exec(sql::kSynchronousNormal);
+    if (code != SQLITE_OK) handleError(code, texts::kContextSynchronousNormal);
   } else {
-    detail::logInfo(texts::WAL_REFUSED_BEFORE + journalMode + texts::WAL_REFUSED_AFTER);
-    code = exec(sql::SYNCHRONOUS_FULL);
-    if (code != SQLITE_OK) handleError(code, texts::CONTEXT_SYNCHRONOUS_FULL);
+    detail::logInfo(texts::walRefused(journalMode));
+    code = exec(sql::kSynchronousFull);
+    if (code != SQLITE_OK) handleError(code, texts::kContextSynchronousFull);
   }
 }
 
 DatabaseConnection::~DatabaseConnection() = default;
 
-int DatabaseConnection::exec(char const* statement, std::string* firstValue) {
-  return sqlite3_exec(connection_.get(), statement,
+int DatabaseConnection::exec(std::string_view statement, std::string* firstValue) {
+  // sqlite3_exec reads up to a NUL, which only a std::string guarantees.
+  std::string const terminated(statement);
+  return sqlite3_exec(connection_.get(), terminated.c_str(),
                       firstValue != nullptr ? &_callbackFunctionExec : nullptr, firstValue,
                       nullptr);
 }
 
-void DatabaseConnection::handleError(int code, std::string const& context) {
+void DatabaseConnection::handleError(int code, std::string_view context) {
   sqlite3* const connection = connection_.get();
-  std::string message =
-      texts::ERROR_DURING + context + texts::SQLITE_ERROR_CODE + std::to_string(code);
+  std::string message = texts::errorDuring(context, code);
   if (connection != nullptr) {
     int const extended = sqlite3_extended_errcode(connection);
     if (extended != code) {
-      message += texts::EXTENDED_CODE_BEFORE + std::to_string(extended) + ")";
+      message += texts::extendedCode(extended);
     }
   }
   message += std::string(" (") + sqlite3_errstr(code) + ")" + ": '" +
              (connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(code)) + "'";
 
-  char const* logText = nullptr;
+  std::optional<std::string_view> logText;
   DatabaseErrorCode error = DatabaseErrorCode::UNKNOWN;
   std::string description = message;
   switch (code & 0xff) {
     case SQLITE_BUSY:
-      logText = texts::THROW_BUSY;
+      logText = texts::kThrowBusy;
       error = DatabaseErrorCode::DATABASE_BUSY;
       break;
     case SQLITE_READONLY:
-      logText = texts::THROW_READONLY;
+      logText = texts::kThrowReadonly;
       error = DatabaseErrorCode::DATABASE_OPENED_READONLY;
-      description = texts::READONLY_DESCRIPTION + message;
+      description = std::string(texts::kReadonlyDescription) + message;
       break;
     case SQLITE_IOERR:
     case SQLITE_FULL:
-      logText = texts::THROW_FILE_IO;
+      logText = texts::kThrowFileIo;
       error = DatabaseErrorCode::FILE_IO;
       break;
     case SQLITE_CORRUPT:
@@ -146,21 +148,21 @@ void DatabaseConnection::handleError(int code, std::string const& context) {
       break;
     case SQLITE_CANTOPEN:
       if (!std::filesystem::exists(path_)) {
-        logText = texts::THROW_NOT_FOUND;
+        logText = texts::kThrowNotFound;
         message = path_;
         error = DatabaseErrorCode::DATABASE_NOT_FOUND;
-        description = texts::NOT_FOUND_DESCRIPTION + path_;
+        description = std::string(texts::kNotFoundDescription) + path_;
       } else {
-        logText = texts::THROW_CAN_NOT_OPEN;
+        logText = texts::kThrowCanNotOpen;
         error = DatabaseErrorCode::DATABASE_CAN_NOT_OPEN;
       }
       break;
     default:
-      logText = texts::THROW_UNKNOWN;
+      logText = texts::kThrowUnknown;
       break;
   }
-  if (logText != nullptr) {
-    detail::logError(texts::SCOPE_CONNECTION, "handleError", __LINE__, logText, message);
+  if (logText) {
+    detail::logError(texts::kScopeConnection, "handleError", __LINE__, *logText, message);
   }
   throw DatabaseException(error, std::move(description));
 }
@@ -169,21 +171,19 @@ DatabaseQueryResult DatabaseConnection::executeQuery(DatabaseQuery const& query)
   std::string const& sql = query.sql();
   PreparedStatement statement(connection_.get(), sql);
   if (statement.getErrorCode() != SQLITE_OK) {
-    handleError(statement.getErrorCode(),
-                texts::CONTEXT_PREPARE_BEFORE + sql + "\"" + _parameterList(query));
+    handleError(statement.getErrorCode(), texts::contextPrepare(sql, _parameterList(query)));
   }
   sqlite3_stmt* const handle = statement.get();
   for (auto const& [index, value] : query.parameters()) {
     int const code = sqlite3_bind_text(handle, index, value.data(), static_cast<int>(value.size()),
                                        SQLITE_STATIC);
     if (code != SQLITE_OK) {
-      handleError(code, texts::CONTEXT_BIND_BEFORE + sql + texts::CONTEXT_BIND_PARAMETER +
-                            std::to_string(index) + ": \"" + value + "\"");
+      handleError(code, texts::contextBind(sql, index, value));
     }
   }
   int code = sqlite3_step(handle);
   if (!_stepSucceeded(code)) {
-    handleError(code, texts::CONTEXT_STEP_BEFORE + sql + "\"" + _parameterList(query));
+    handleError(code, texts::contextStep(sql, _parameterList(query)));
   }
 
   DatabaseQueryResult::Names names;
@@ -193,7 +193,8 @@ DatabaseQueryResult DatabaseConnection::executeQuery(DatabaseQuery const& query)
     for (int column = 0; column < columns; ++column) {
       char const* name = sqlite3_column_name(handle, column);
       if (name == nullptr) {
-        throw DatabaseException(DatabaseErrorCode::UNKNOWN, texts::NULL_COLUMN_NAME + sql);
+        throw DatabaseException(DatabaseErrorCode::UNKNOWN,
+                                std::string(texts::kNullColumnName) + sql);
       }
       names.emplace_back(name);
     }
@@ -207,14 +208,13 @@ DatabaseQueryResult DatabaseConnection::executeQuery(DatabaseQuery const& query)
         } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || type == SQLITE_TEXT) {
           auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(handle, column));
           if (text == nullptr) {
-            throw DatabaseException(DatabaseErrorCode::UNKNOWN, texts::NULL_COLUMN_TEXT + sql);
+            throw DatabaseException(DatabaseErrorCode::UNKNOWN,
+                                    std::string(texts::kNullColumnText) + sql);
           }
           row.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(handle, column)));
         } else {
           throw DatabaseException(DatabaseErrorCode::UNKNOWN,
-                                  texts::UNEXPECTED_TYPE_BEFORE + std::to_string(type) +
-                                      texts::UNEXPECTED_TYPE_COLUMN + std::to_string(column) +
-                                      texts::UNEXPECTED_TYPE_FOR + sql);
+                                  texts::unexpectedType(type, column, sql));
         }
       }
       code = sqlite3_step(handle);
@@ -230,17 +230,17 @@ void DatabaseConnection::beginImmediate() {
   // attempts together wait no longer than the busy timeout, so a lock another
   // process never releases fails the operation instead of hanging it.
   auto const deadline = Clock::now() + busyTimeout_;
-  int code = exec(sql::BEGIN_IMMEDIATE);
+  int code = exec(sql::kBeginImmediate);
   bool shortened = false;
   while (code == SQLITE_BUSY && Clock::now() < deadline) {
     std::this_thread::sleep_for(
         std::min<Clock::duration>(std::chrono::milliseconds(10), deadline - Clock::now()));
     sqlite3_busy_timeout(connection_.get(), _milliseconds(deadline - Clock::now()));
     shortened = true;
-    code = exec(sql::BEGIN_IMMEDIATE);
+    code = exec(sql::kBeginImmediate);
   }
   if (shortened) sqlite3_busy_timeout(connection_.get(), _milliseconds(busyTimeout_));
-  if (!_succeeded(code)) handleError(code, texts::CONTEXT_BEGIN);
+  if (!_succeeded(code)) handleError(code, texts::kContextBegin);
 }
 
 void DatabaseConnection::rollback() {
@@ -248,10 +248,10 @@ void DatabaseConnection::rollback() {
   // back by itself on some errors, and after a failed COMMIT this runs
   // twice): a ROLLBACK without a transaction would only log noise.
   if (sqlite3_get_autocommit(connection_.get()) != 0) return;
-  int const code = exec(sql::ROLLBACK);
+  int const code = exec(sql::kRollback);
   if (!_succeeded(code)) {
-    detail::logInfo(texts::ROLLBACK_FAILED_BEFORE + std::to_string(code) + " (" +
-                    sqlite3_errstr(code) + "): \"" + sqlite3_errmsg(connection_.get()) + "\"");
+    detail::logInfo(
+        texts::rollbackFailed(code, sqlite3_errstr(code), sqlite3_errmsg(connection_.get())));
   }
 }
 
@@ -264,14 +264,13 @@ void DatabaseConnection::executeOperation(DatabaseOperation const& operation,
   try {
     for (DatabaseQuery const& query : queries) rows = executeQuery(query);
     if (transaction) {
-      int const code = exec(sql::COMMIT);
+      int const code = exec(sql::kCommit);
       if (!_succeeded(code)) {
-        detail::logError(texts::SCOPE_CONNECTION, "executeOperation", __LINE__,
-                         texts::COMMIT_FAILED_BEFORE + std::to_string(code) + " (" +
-                             sqlite3_errstr(code) + "): \"" + sqlite3_errmsg(connection_.get()) +
-                             texts::QUOTE_ROLLBACK);
+        detail::logError(
+            texts::kScopeConnection, "executeOperation", __LINE__,
+            texts::commitFailed(code, sqlite3_errstr(code), sqlite3_errmsg(connection_.get())));
         rollback();
-        handleError(code, texts::CONTEXT_COMMIT);
+        handleError(code, texts::kContextCommit);
       }
     }
   } catch (DatabaseException const&) {
@@ -279,13 +278,12 @@ void DatabaseConnection::executeOperation(DatabaseOperation const& operation,
     throw;
   } catch (std::exception const& error) {
     if (transaction) {
-      detail::logError(
-          texts::SCOPE_CONNECTION, "executeOperation", __LINE__,
-          texts::TRANSACTION_EXCEPTION + std::string(error.what()) + texts::QUOTE_ROLLBACK);
+      detail::logError(texts::kScopeConnection, "executeOperation", __LINE__,
+                       texts::transactionException(error.what()));
       rollback();
     } else {
-      detail::logError(texts::SCOPE_CONNECTION, "executeOperation", __LINE__,
-                       texts::SINGLE_QUERY_EXCEPTION + std::string(error.what()) + "\"");
+      detail::logError(texts::kScopeConnection, "executeOperation", __LINE__,
+                       texts::singleQueryException(error.what()));
     }
     throw;
   }

@@ -21,9 +21,7 @@ namespace {
 
 DatabaseException _wrongColumns(char const* result, std::size_t expected, std::size_t columns) {
   return DatabaseException(DatabaseErrorCode::UNEXPECTED_RESULT,
-                           result + std::string(texts::EXPECTED_COLUMNS) +
-                               std::to_string(expected) + texts::COLUMNS_BUT_HAS +
-                               std::to_string(columns));
+                           texts::wrongColumns(result, expected, columns));
 }
 
 // Throws UNEXPECTED_RESULT unless the rows have `expected` columns or none

@@ -2,74 +2,119 @@
 
 // The exact texts of the server database: its log lines (errors behind the
 // prefix "[in <scope>::<function>:<line>] ") and the descriptions of its
-// exceptions. A text that ends in "_BEFORE" is followed by a value.
+// exceptions. A text with values is a function returning it whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Joined.hpp"
 
 namespace qor::lrplugin::database::texts {
 
 // clang-format off
-inline constexpr char const* EXCEPTION_PREFIX          = "DatabaseException: ";
-inline constexpr char const* SCOPE_CONNECTION          = "DatabaseConnection";
-inline constexpr char const* SCOPE_DATABASE            = "Database";
+inline constexpr std::string_view kScopeConnection          = "DatabaseConnection";
+inline constexpr std::string_view kScopeDatabase            = "Database";
 
 // Connection set-up: the contexts of handleError
-inline constexpr char const* CONTEXT_OPEN              = "sqlite3_open_v2";
-inline constexpr char const* CONTEXT_BUSY_TIMEOUT      = "sqlite3_busy_timeout";
-inline constexpr char const* CONTEXT_FOREIGN_KEYS      = "PRAGMA foreign_keys = ON";
-inline constexpr char const* CONTEXT_JOURNAL_MODE      = "PRAGMA journal_mode=WAL";
-inline constexpr char const* CONTEXT_SYNCHRONOUS_NORMAL = "PRAGMA synchronous=NORMAL";
-inline constexpr char const* CONTEXT_SYNCHRONOUS_FULL  = "PRAGMA synchronous = FULL";
-inline constexpr char const* OPENED_READONLY           = "DatabaseConnection: on sqlite3_open_v2: database is opened readonly. check permissions";
-inline constexpr char const* WAL_REFUSED_BEFORE        = "DatabaseConnection: on sqlite3_exec for \"PRAGMA journal_mode=WAL\": WAL mode is not supported (returned value is ";
-inline constexpr char const* WAL_REFUSED_AFTER         = ". expected \"wal\")";
+inline constexpr std::string_view kContextOpen              = "sqlite3_open_v2";
+inline constexpr std::string_view kContextBusyTimeout       = "sqlite3_busy_timeout";
+inline constexpr std::string_view kContextForeignKeys       = "PRAGMA foreign_keys = ON";
+inline constexpr std::string_view kContextJournalMode       = "PRAGMA journal_mode=WAL";
+inline constexpr std::string_view kContextSynchronousNormal = "PRAGMA synchronous=NORMAL";
+inline constexpr std::string_view kContextSynchronousFull   = "PRAGMA synchronous = FULL";
+inline constexpr std::string_view kOpenedReadonly           = "DatabaseConnection: on sqlite3_open_v2: database is opened readonly. check permissions";
 
 // handleError: the message, then the log line and the description by code
-inline constexpr char const* ERROR_DURING              = "Error during: ";
-inline constexpr char const* SQLITE_ERROR_CODE         = ", sqlite error code ";
-inline constexpr char const* EXTENDED_CODE_BEFORE      = " (extended code: ";
-inline constexpr char const* THROW_BUSY                = "Throw DatabaseException DATABASE_BUSY: ";
-inline constexpr char const* THROW_READONLY            = "Throw DatabaseException DATABASE_OPENED_READONLY: ";
-inline constexpr char const* READONLY_DESCRIPTION      = "Database is opened readonly: ";
-inline constexpr char const* THROW_FILE_IO             = "Throw DatabaseException FILE_IO: ";
-inline constexpr char const* THROW_NOT_FOUND           = "Throw DatabaseException DATABASE_NOT_FOUND: ";
-inline constexpr char const* NOT_FOUND_DESCRIPTION     = "Database file does not exist: ";
-inline constexpr char const* THROW_CAN_NOT_OPEN        = "Throw DatabaseException DATABASE_CAN_NOT_OPEN: ";
-inline constexpr char const* THROW_UNKNOWN             = "Throw DatabaseException UNKNOWN: ";
+inline constexpr std::string_view kThrowBusy                = "Throw DatabaseException DATABASE_BUSY: ";
+inline constexpr std::string_view kThrowReadonly            = "Throw DatabaseException DATABASE_OPENED_READONLY: ";
+inline constexpr std::string_view kReadonlyDescription      = "Database is opened readonly: ";
+inline constexpr std::string_view kThrowFileIo              = "Throw DatabaseException FILE_IO: ";
+inline constexpr std::string_view kThrowNotFound            = "Throw DatabaseException DATABASE_NOT_FOUND: ";
+inline constexpr std::string_view kNotFoundDescription      = "Database file does not exist: ";
+inline constexpr std::string_view kThrowCanNotOpen          = "Throw DatabaseException DATABASE_CAN_NOT_OPEN: ";
+inline constexpr std::string_view kThrowUnknown             = "Throw DatabaseException UNKNOWN: ";
 
 // Queries
-inline constexpr char const* CONTEXT_PREPARE_BEFORE    = "sqlite3_prepare_v2 for query: \"";
-inline constexpr char const* CONTEXT_BIND_BEFORE       = "sqlite3_bind_text for query: \"";
-inline constexpr char const* CONTEXT_BIND_PARAMETER    = "\", parameter ?";
-inline constexpr char const* CONTEXT_STEP_BEFORE       = "sqlite3_step for query: \"";
-inline constexpr char const* WITH_PARAMETERS           = " with parameters: ";
-inline constexpr char const* NULL_COLUMN_NAME          = "sqlite3_column_name returned nullptr for: ";
-inline constexpr char const* NULL_COLUMN_TEXT          = "sqlite3_column_text returned nullptr for: ";
-inline constexpr char const* UNEXPECTED_TYPE_BEFORE    = "sqlite3_column_type returned unexpected type ";
-inline constexpr char const* UNEXPECTED_TYPE_COLUMN    = " in result column ";
-inline constexpr char const* UNEXPECTED_TYPE_FOR       = " for: ";
+inline constexpr std::string_view kWithParameters           = " with parameters: ";
+inline constexpr std::string_view kNullColumnName           = "sqlite3_column_name returned nullptr for: ";
+inline constexpr std::string_view kNullColumnText           = "sqlite3_column_text returned nullptr for: ";
 
 // Transactions
-inline constexpr char const* CONTEXT_BEGIN             = "Begin immediate";
-inline constexpr char const* CONTEXT_COMMIT            = "COMMIT";
-inline constexpr char const* COMMIT_FAILED_BEFORE      = "Commit failed with sqlite error code ";
-inline constexpr char const* QUOTE_ROLLBACK            = "\" - ROLLBACK";
-inline constexpr char const* ROLLBACK_FAILED_BEFORE    = "DatabaseConnection: Rollback failed with sqlite error code ";
-inline constexpr char const* SINGLE_QUERY_EXCEPTION    = "Exception during single query: \"";
-inline constexpr char const* TRANSACTION_EXCEPTION     = "Exception during transaction: \"";
+inline constexpr std::string_view kContextBegin             = "Begin immediate";
+inline constexpr std::string_view kContextCommit            = "COMMIT";
 
 // The pool
-inline constexpr char const* CLOSING                   = "Database is closing";
-inline constexpr char const* CLOSED                    = "Database is closed";
-inline constexpr char const* LIVE_FILE_TARGET          = "Target is a file of the open database: ";
-inline constexpr char const* SQLITE_ERROR_BEFORE       = "SQLite error ";
+inline constexpr std::string_view kClosing                  = "Database is closing";
+inline constexpr std::string_view kClosed                   = "Database is closed";
+inline constexpr std::string_view kLiveFileTarget           = "Target is a file of the open database: ";
 
 // Results
-inline constexpr char const* QUERY_RESULT_WITHOUT_NAMES = "DatabaseQueryResult with result data but without column names";
-inline constexpr char const* QUERY_RESULT_ROWS_BEFORE  = "DatabaseQueryResult with result data for ";
-inline constexpr char const* QUERY_RESULT_ROWS_AFTER   = " rows with different column counts";
-inline constexpr char const* QUERY_RESULT_EXPECTED     = " (expected ";
-inline constexpr char const* QUERY_RESULT_EACH         = " for each)";
-inline constexpr char const* EXPECTED_COLUMNS          = " expected ";
-inline constexpr char const* COLUMNS_BUT_HAS           = " columns but has ";
+inline constexpr std::string_view kQueryResultWithoutNames  = "DatabaseQueryResult with result data but without column names";
+
+// The texts with values, whole.
+inline std::string exceptionWhat(std::uint32_t code, std::string_view description) {
+  return joined("DatabaseException: ", std::to_string(code), ": ", description);
+}
+inline std::string walRefused(std::string_view answer) {
+  return joined("DatabaseConnection: on sqlite3_exec for \"PRAGMA journal_mode=WAL\": WAL mode is not supported (returned value is ",
+                answer, ". expected \"wal\")");
+}
+inline std::string errorDuring(std::string_view context, int code) {
+  return joined("Error during: ", context, ", sqlite error code ", std::to_string(code));
+}
+inline std::string extendedCode(int code) {
+  return joined(" (extended code: ", std::to_string(code), ")");
+}
+inline std::string sqliteError(int code, std::string_view message) {
+  return joined("SQLite error ", std::to_string(code), ": '", message, "'");
+}
+
+// The contexts of a failed query; `parameters` is empty or starts with
+// kWithParameters.
+inline std::string contextPrepare(std::string_view sql, std::string_view parameters) {
+  return joined("sqlite3_prepare_v2 for query: \"", sql, "\"", parameters);
+}
+inline std::string contextBind(std::string_view sql, int index, std::string_view value) {
+  return joined("sqlite3_bind_text for query: \"", sql, "\", parameter ?",
+                std::to_string(index), ": \"", value, "\"");
+}
+inline std::string contextStep(std::string_view sql, std::string_view parameters) {
+  return joined("sqlite3_step for query: \"", sql, "\"", parameters);
+}
+inline std::string unexpectedType(int type, int column, std::string_view sql) {
+  return joined("sqlite3_column_type returned unexpected type ", std::to_string(type),
+                " in result column ", std::to_string(column), " for: ", sql);
+}
+
+// Transactions.
+inline std::string commitFailed(int code, std::string_view name, std::string_view message) {
+  return joined("Commit failed with sqlite error code ", std::to_string(code), " (", name,
+                "): \"", message, "\" - ROLLBACK");
+}
+inline std::string rollbackFailed(int code, std::string_view name, std::string_view message) {
+  return joined("DatabaseConnection: Rollback failed with sqlite error code ",
+                std::to_string(code), " (", name, "): \"", message, "\"");
+}
+inline std::string singleQueryException(std::string_view what) {
+  return joined("Exception during single query: \"", what, "\"");
+}
+inline std::string transactionException(std::string_view what) {
+  return joined("Exception during transaction: \"", what, "\" - ROLLBACK");
+}
+
+// Results.
+inline std::string rowsWithOtherColumnCounts(std::size_t rows, std::size_t columns) {
+  return joined("DatabaseQueryResult with result data for ", std::to_string(rows),
+                " rows with different column counts", " (expected ", std::to_string(columns),
+                " for each)");
+}
+inline std::string wrongColumns(std::string_view result, std::size_t expected,
+                                std::size_t columns) {
+  return joined(result, " expected ", std::to_string(expected), " columns but has ",
+                std::to_string(columns));
+}
 // clang-format on
 
 }  // namespace qor::lrplugin::database::texts

@@ -16,8 +16,7 @@ namespace qor::lrplugin::database {
 DatabaseException::DatabaseException(DatabaseErrorCode code, std::string description)
     : code_(code),
       description_(std::move(description)),
-      what_(std::string(texts::EXCEPTION_PREFIX) +
-            std::to_string(static_cast<std::uint32_t>(code)) + ": " + description_) {}
+      what_(texts::exceptionWhat(static_cast<std::uint32_t>(code), description_)) {}
 
 DatabaseException::~DatabaseException() = default;
 
@@ -27,14 +26,12 @@ DatabaseQueryResult::DatabaseQueryResult(Names const& columnNames, Rows const& r
     : columnNames_(columnNames), rows_(rows) {
   if (!rows_.empty() && columnNames_.empty()) {
     throw DatabaseException(DatabaseErrorCode::UNEXPECTED_RESULT,
-                            texts::QUERY_RESULT_WITHOUT_NAMES);
+                            std::string(texts::kQueryResultWithoutNames));
   }
   for (Row const& row : rows_) {
     if (row.size() != columnNames_.size()) {
       throw DatabaseException(DatabaseErrorCode::UNEXPECTED_RESULT,
-                              texts::QUERY_RESULT_ROWS_BEFORE + std::to_string(rows_.size()) +
-                                  texts::QUERY_RESULT_ROWS_AFTER + texts::QUERY_RESULT_EXPECTED +
-                                  std::to_string(columnNames_.size()) + texts::QUERY_RESULT_EACH);
+                              texts::rowsWithOtherColumnCounts(rows_.size(), columnNames_.size()));
     }
   }
 }

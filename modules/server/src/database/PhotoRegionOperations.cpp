@@ -20,37 +20,35 @@ RemovePhotosOperation::RemovePhotosOperation(std::vector<int> const& photoIds) {
     std::size_t const end = std::min(photoIds.size(), first + REMOVE_PHOTOS_CHUNK);
     std::string list;
     for (std::size_t i = first; i < end; ++i) {
-      if (i > first) list += sql::ID_LIST_SEPARATOR;
+      if (i > first) list += sql::kIdListSeparator;
       list += std::to_string(photoIds[i]);
     }
     lists.push_back(std::move(list));
   }
   for (std::string const& list : lists) {
-    add(DatabaseQuery(sql::DELETE_CLUSTER_PHOTOS_BEFORE + list + sql::ID_LIST_AFTER));
+    add(DatabaseQuery(sql::deleteClusterPhotos(list)));
   }
   for (std::string const& list : lists) {
-    add(DatabaseQuery(sql::DELETE_PROJECT_PHOTOS_BEFORE + list + sql::ID_LIST_AFTER));
+    add(DatabaseQuery(sql::deleteProjectPhotos(list)));
   }
 }
 
 GetRegionsOperation::GetRegionsOperation(std::string const& projectName,
                                          std::string const& clusterName) {
-  add(DatabaseQuery(sql::SELECT_REGIONS, {{1, projectName}, {2, clusterName}}));
+  add(DatabaseQuery(sql::kSelectRegions, {{1, projectName}, {2, clusterName}}));
 }
 
 UpdateRegionIdOperation::UpdateRegionIdOperation(int photoId, int oldRegionId, int newRegionId) {
-  add(DatabaseQuery(sql::UPDATE_REGION_BEFORE + std::to_string(newRegionId) +
-                    sql::UPDATE_REGION_PHOTO + std::to_string(photoId) + sql::UPDATE_REGION_OLD +
-                    std::to_string(oldRegionId) + sql::STATEMENT_END));
+  add(DatabaseQuery(sql::updateRegion(std::to_string(newRegionId), std::to_string(photoId),
+                                      std::to_string(oldRegionId))));
 }
 
 RemoveRegionIdOperation::RemoveRegionIdOperation(int photoId, int regionId) {
-  add(DatabaseQuery(sql::DELETE_REGION_BEFORE + std::to_string(photoId) + sql::UPDATE_REGION_OLD +
-                    std::to_string(regionId) + sql::STATEMENT_END));
+  add(DatabaseQuery(sql::deleteRegion(std::to_string(photoId), std::to_string(regionId))));
 }
 
 BackupDatabaseOperation::BackupDatabaseOperation(std::string const& targetPath) {
-  add(DatabaseQuery(sql::VACUUM_INTO, {{1, targetPath}}));
+  add(DatabaseQuery(sql::kVacuumInto, {{1, targetPath}}));
 }
 
 std::vector<std::string> BackupDatabaseOperation::writtenFiles() const {

@@ -57,7 +57,8 @@ PhotoAnalysisResult photoOutcome(int photoId, api::StatusResult const& status,
 
 PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
                           std::map<unsigned long long, api::StatusResult> const& statuses,
-                          char const* context, char const* function, char const* missing) {
+                          std::string_view context, std::string_view function,
+                          std::string_view missing) {
   if (overall.statusCode != 0) {
     return {PhotoAnalysisResult(photoId, false,
                                 common_requests::translateStatusCodeToErrorResponseCode(
@@ -76,8 +77,8 @@ namespace {
 
 std::vector<std::string> const& _extendedAnalysisTaggers() {
   static std::vector<std::string> const taggers = {
-      plugin_names::PORTRAIT_TAGGER, plugin_names::FULL_SIZE_TAGGER,
-      plugin_names::BLUR_LEVEL_TAGGER, plugin_names::BRIGHTNESS_TAGGER};
+      std::string(plugin_names::kPortraitTagger), std::string(plugin_names::kFullSizeTagger),
+      std::string(plugin_names::kBlurLevelTagger), std::string(plugin_names::kBrightnessTagger)};
   return taggers;
 }
 
@@ -90,14 +91,16 @@ std::optional<StoredTaggers> _storedTaggersOf(api::RecommendedTagsResult const& 
   if (byTagger == result.recommendedTags.end() || triples == result.recommendedTagsPerImage.end()) {
     return std::nullopt;
   }
-  auto const has = [&](char const* tagger) { return byTagger->second.count(tagger) != 0; };
+  auto const has = [&](std::string_view tagger) {
+    return byTagger->second.count(std::string(tagger)) != 0;
+  };
   StoredTaggers stored;
-  stored.portrait = has(plugin_names::PORTRAIT_TAGGER);
-  stored.fullSize = has(plugin_names::FULL_SIZE_TAGGER);
-  stored.blurLevel = has(plugin_names::BLUR_LEVEL_TAGGER);
-  stored.brightness = has(plugin_names::BRIGHTNESS_TAGGER);
+  stored.portrait = has(plugin_names::kPortraitTagger);
+  stored.fullSize = has(plugin_names::kFullSizeTagger);
+  stored.blurLevel = has(plugin_names::kBlurLevelTagger);
+  stored.brightness = has(plugin_names::kBrightnessTagger);
   for (auto const& [annotation, tagger, confidence] : triples->second) {
-    if (annotation == texts::FRONTAL_FACE && tagger == plugin_names::PORTRAIT_TAGGER) {
+    if (annotation == texts::kFrontalFace && tagger == plugin_names::kPortraitTagger) {
       stored.frontalFace = true;
     }
   }
@@ -118,19 +121,19 @@ bool _needsExtendedAnalysis(std::optional<StoredTaggers> const& stored) {
 std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,
                                                std::vector<std::string> const& taggers,
                                                std::string const& callerName,
-                                               char const* function) {
+                                               std::string_view function) {
   try {
     auto const result = api::getRecommendedTags(
         api::GetRecommendedTagsData({fileUri}, {}, api::RecommendedTagsMode::READ, taggers));
     if (result->status.statusCode != 0) {
       common_requests::translateStatusCodeToErrorResponseCode(result->status, callerName,
-                                                              texts::API_GET_RECOMMENDED_TAGS);
+                                                              texts::kApiGetRecommendedTags);
       return std::nullopt;
     }
     return _storedTaggersOf(*result, fileUri);
   } catch (std::exception const& error) {
     detail::logError(callerName.c_str(), function, __LINE__,
-                     texts::READ_EXCEPTION + ("\"" + fileUri + "\": ") + error.what());
+                     std::string(texts::kReadException) + ("\"" + fileUri + "\": ") + error.what());
     return std::nullopt;
   }
 }

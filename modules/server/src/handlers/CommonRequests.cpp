@@ -19,12 +19,12 @@ namespace {
 
 // "<text><operation>: code <code>: <description>" behind the caller's
 // prefix.
-void _logTranslated(std::string const& context, char const* function, int line, char const* text,
-                    std::string const& operation, std::int32_t code,
+void _logTranslated(std::string_view context, std::string_view function, int line,
+                    std::string_view text, std::string_view operation, std::int32_t code,
                     std::string const& description) noexcept {
   try {
-    detail::logError(context.c_str(), function, line, text,
-                     operation + texts::CODE_BEFORE + std::to_string(code) + ": " + description);
+    detail::logError(context, function, line, text,
+                     texts::operationCode(operation, code, description));
   } catch (...) {
     // Out of memory while composing the line: the code is still answered.
   }
@@ -35,8 +35,7 @@ void _logTranslated(std::string const& context, char const* function, int line, 
 TessivApiUsageException::TessivApiUsageException(StatusCodes code, std::string description)
     : statusCode_(code),
       description_(std::move(description)),
-      message_(texts::EXCEPTION_PREFIX + std::to_string(static_cast<std::uint32_t>(statusCode_)) +
-               ": " + description_) {}
+      message_(texts::usageException(static_cast<std::uint32_t>(statusCode_), description_)) {}
 
 TessivApiUsageException::~TessivApiUsageException() = default;
 
@@ -44,66 +43,66 @@ char const* TessivApiUsageException::what() const noexcept { return message_.c_s
 
 std::uint32_t translateStatusCodeToErrorResponseCode(StatusCodes code,
                                                      std::string const& description,
-                                                     std::string const& context,
-                                                     std::string const& operation) noexcept {
+                                                     std::string_view context,
+                                                     std::string_view operation) noexcept {
   auto const engine = static_cast<std::uint32_t>(code);
-  for (texts::EngineRow const& row : texts::ENGINE_CODES) {
+  for (texts::EngineRow const& row : texts::kEngineCodes) {
     if (row.engine != engine) continue;
-    if (row.log != nullptr) {
+    if (!row.log.empty()) {
       _logTranslated(context, "translateStatusCodeToErrorResponseCode", __LINE__, row.log,
                      operation, static_cast<std::int32_t>(engine), description);
     }
     return row.protocol;
   }
   _logTranslated(context, "translateStatusCodeToErrorResponseCode", __LINE__,
-                 texts::ENGINE_UNEXPECTED, operation, static_cast<std::int32_t>(engine),
+                 texts::kEngineUnexpected, operation, static_cast<std::int32_t>(engine),
                  description);
   return protocol_error::UNEXPECTED_ERROR;
 }
 
 std::uint32_t translateStatusCodeToErrorResponseCode(qor::tessiv::api::StatusResult const& status,
-                                                     std::string const& context,
-                                                     std::string const& operation) noexcept {
+                                                     std::string_view context,
+                                                     std::string_view operation) noexcept {
   return translateStatusCodeToErrorResponseCode(status.statusCode, status.description, context,
                                                 operation);
 }
 
 std::uint32_t translateDatabaseErrorToErrorResponseCode(database::DatabaseErrorCode code,
                                                         std::string const& description,
-                                                        std::string const& context,
-                                                        std::string const& operation) noexcept {
+                                                        std::string_view context,
+                                                        std::string_view operation) noexcept {
   auto const number = static_cast<std::int32_t>(code);
-  for (texts::DatabaseRow const& row : texts::DATABASE_CODES) {
+  for (texts::DatabaseRow const& row : texts::kDatabaseCodes) {
     if (row.database != code) continue;
     _logTranslated(context, "translateDatabaseErrorToErrorResponseCode", __LINE__, row.log,
                    operation, number, description);
     return row.protocol;
   }
   _logTranslated(context, "translateDatabaseErrorToErrorResponseCode", __LINE__,
-                 texts::DATABASE_UNEXPECTED, operation, number, description);
+                 texts::kDatabaseUnexpected, operation, number, description);
   return protocol_error::UNEXPECTED_ERROR;
 }
 
 std::unique_ptr<ErrorResponse> createErrorResponse(StatusCodes code, std::string const& description,
                                                    BaseRequest const& request,
-                                                   std::string const& context,
-                                                   std::string const& operation) {
+                                                   std::string_view context,
+                                                   std::string_view operation) {
   return errorResponse(
       request, translateStatusCodeToErrorResponseCode(code, description, context, operation));
 }
 
 std::unique_ptr<ErrorResponse> createErrorResponse(qor::tessiv::api::StatusResult const& status,
                                                    BaseRequest const& request,
-                                                   std::string const& context,
-                                                   std::string const& operation) {
+                                                   std::string_view context,
+                                                   std::string_view operation) {
   return createErrorResponse(status.statusCode, status.description, request, context, operation);
 }
 
 std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode code,
                                                    std::string const& description,
                                                    BaseRequest const& request,
-                                                   std::string const& context,
-                                                   std::string const& operation) {
+                                                   std::string_view context,
+                                                   std::string_view operation) {
   return errorResponse(
       request, translateDatabaseErrorToErrorResponseCode(code, description, context, operation));
 }
@@ -112,13 +111,13 @@ namespace {
 
 // The line of an exception that stopped deregisterPhotos, naming the step by
 // `text` and the first photo (nothing for no photo).
-void _logDeregisterException(int line, char const* text,
+void _logDeregisterException(int line, std::string_view text,
                              std::vector<unsigned long long> const& photoIds,
                              std::exception const& error) noexcept {
   try {
     std::string const first = photoIds.empty() ? std::string() : std::to_string(photoIds.front());
-    detail::logError(texts::SCOPE, "deregisterPhotos", line, text,
-                     first + texts::FIRST_ID_AFTER + error.what());
+    detail::logError(texts::kScope, "deregisterPhotos", line, text,
+                     texts::firstIdFailure(first, error.what()));
   } catch (...) {
     // Out of memory while composing the line: the code is still answered.
   }
@@ -132,11 +131,11 @@ std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
   try {
     engine = qor::tessiv::api::deregisterImages(qor::tessiv::api::DeregisterImagesData(photoIds));
     if (engine->statusCode != qor::tessiv::error_handling::SUCCESS) {
-      return translateStatusCodeToErrorResponseCode(*engine, texts::DEREGISTER_CONTEXT,
-                                                    texts::DEREGISTER_OPERATION);
+      return translateStatusCodeToErrorResponseCode(*engine, texts::kDeregisterContext,
+                                                    texts::kDeregisterOperation);
     }
   } catch (std::exception const& error) {
-    _logDeregisterException(__LINE__, texts::DEREGISTER_ENGINE, photoIds, error);
+    _logDeregisterException(__LINE__, texts::kDeregisterEngine, photoIds, error);
     return protocol_error::UNEXPECTED_ERROR;
   }
   try {
@@ -151,26 +150,26 @@ std::uint32_t deregisterPhotos(std::vector<unsigned long long> const& photoIds,
     database.executeOperation(database::RemovePhotosOperation(ids), result);
   } catch (database::DatabaseException const& error) {
     return translateDatabaseErrorToErrorResponseCode(
-        error.errorCode(), error.description(), texts::DEREGISTER_CONTEXT, texts::REMOVE_OPERATION);
+        error.errorCode(), error.description(), texts::kDeregisterContext, texts::kRemoveOperation);
   } catch (std::exception const& error) {
-    _logDeregisterException(__LINE__, texts::DEREGISTER_DATABASE, photoIds, error);
+    _logDeregisterException(__LINE__, texts::kDeregisterDatabase, photoIds, error);
     return protocol_error::UNEXPECTED_ERROR;
   }
   return protocol_error::SUCCESS;
 }
 
 std::vector<StoredFace> frontalFacesOf(
-    qor::tessiv::api::RegionsResult::SegmenterRegions const& segmenters, char const* scope,
-    char const* function) {
+    qor::tessiv::api::RegionsResult::SegmenterRegions const& segmenters, std::string_view scope,
+    std::string_view function) {
   namespace api = qor::tessiv::api;
   std::vector<StoredFace> faces;
-  auto const segmenter = segmenters.find(plugin_names::FACE_REGION_SEGMENTER);
+  auto const segmenter = segmenters.find(std::string(plugin_names::kFaceRegionSegmenter));
   if (segmenter == segmenters.end()) return faces;
   for (auto const& [regionId, region] : segmenter->second) {
     auto const* face = dynamic_cast<api::Face const*>(region.get());
     if (face == nullptr) {
-      detail::logError(scope, function, __LINE__, texts::NOT_A_FACE);
-      throw std::runtime_error(texts::NOT_A_FACE_EXCEPTION);
+      detail::logError(scope, function, __LINE__, texts::kNotAFace);
+      throw std::runtime_error(std::string(texts::kNotAFaceException));
     }
     if (face->faceType == api::FaceType::FACE_0) faces.emplace_back(regionId, face);
   }
@@ -182,14 +181,14 @@ std::vector<FaceRegion> getFrontalFaceRegions(unsigned long long photoId) {
   std::unique_ptr<api::RegionsResult> const found =
       api::getRegions(api::GetRegionsData(photoId, {}, {}, {}));
   if (found->status.statusCode != qor::tessiv::error_handling::SUCCESS) {
-    detail::logError(texts::SCOPE, "getFrontalFaceRegions", __LINE__, texts::REGIONS_ERROR,
-                     std::to_string(static_cast<std::int32_t>(found->status.statusCode)) +
-                         texts::REGIONS_ERROR_AFTER + found->status.description);
+    detail::logError(texts::kScope, "getFrontalFaceRegions", __LINE__,
+                     texts::regionsError(static_cast<std::int32_t>(found->status.statusCode),
+                                         found->status.description));
     throw TessivApiUsageException(found->status.statusCode, found->status.description);
   }
   std::vector<FaceRegion> faces;
   for (auto const& [regionId, face] :
-       frontalFacesOf(found->singleImageRegions, texts::SCOPE, "getFrontalFaceRegions")) {
+       frontalFacesOf(found->singleImageRegions, texts::kScope, "getFrontalFaceRegions")) {
     faces.emplace_back(regionId,
                        cv::RotatedRect(cv::Point2f(face->centerX, face->centerY),
                                        cv::Size2f(face->width, face->height), face->angle));

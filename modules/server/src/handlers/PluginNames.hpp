@@ -5,30 +5,32 @@
 // create, word for word: the engine finds its plug-ins and their stored
 // results by these names, the plug-in shows the clusters under them.
 
+#include <string_view>
+
 namespace qor::lrplugin::request_handling::plugin_names {
 
 // clang-format off
 // Segmenters.
-inline constexpr char WHOLE_IMAGE_SEGMENTER[]     = "WholeImageSegmenter";
-inline constexpr char FACE_REGION_SEGMENTER[]     = "FaceRegionSegmenter";
+inline constexpr std::string_view kWholeImageSegmenter     = "WholeImageSegmenter";
+inline constexpr std::string_view kFaceRegionSegmenter     = "FaceRegionSegmenter";
 
 // Feature extractors.
-inline constexpr char SCENE_EMBEDDING_EXTRACTOR[] = "SceneEmbeddingExtractor";
-inline constexpr char COLOR_HISTOGRAM_EXTRACTOR[] = "ColorHistogramExtractor";
-inline constexpr char FACE_IDENTITY_EXTRACTOR[]   = "FaceIdentityExtractor";
-inline constexpr char EXTERNAL_FACE_EXTRACTOR[]   = "ExternalFaceExtractor";
+inline constexpr std::string_view kSceneEmbeddingExtractor = "SceneEmbeddingExtractor";
+inline constexpr std::string_view kColorHistogramExtractor = "ColorHistogramExtractor";
+inline constexpr std::string_view kFaceIdentityExtractor   = "FaceIdentityExtractor";
+inline constexpr std::string_view kExternalFaceExtractor   = "ExternalFaceExtractor";
 
 // Taggers.
-inline constexpr char PORTRAIT_TAGGER[]           = "PortraitTagger";
-inline constexpr char FULL_SIZE_TAGGER[]          = "FullSizeTagger";
-inline constexpr char BLUR_LEVEL_TAGGER[]         = "BlurLevelTagger";
-inline constexpr char BRIGHTNESS_TAGGER[]         = "BrightnessTagger";
-inline constexpr char SCENE_GRID_TAGGER[]         = "SceneGridTagger";
-inline constexpr char FOCUS_CHECK_TAGGER[]        = "FocusCheckTagger";
+inline constexpr std::string_view kPortraitTagger          = "PortraitTagger";
+inline constexpr std::string_view kFullSizeTagger          = "FullSizeTagger";
+inline constexpr std::string_view kBlurLevelTagger         = "BlurLevelTagger";
+inline constexpr std::string_view kBrightnessTagger        = "BrightnessTagger";
+inline constexpr std::string_view kSceneGridTagger         = "SceneGridTagger";
+inline constexpr std::string_view kFocusCheckTagger        = "FocusCheckTagger";
 
 // Culling clusters.
-inline constexpr char REJECTED_CLUSTER[]          = "Rejected";
-inline constexpr char SELECTED_CLUSTER[]          = "Selected";
+inline constexpr std::string_view kRejectedCluster         = "Rejected";
+inline constexpr std::string_view kSelectedCluster         = "Selected";
 // clang-format on
 
 }  // namespace qor::lrplugin::request_handling::plugin_names

@@ -12,11 +12,12 @@ namespace api = qor::tessiv::api;
 
 std::unique_ptr<BaseResponse> RequestHandlerAddUpdateStep::handleRequest(
     AddUpdateStepRequest const& request) {
-  detail::logInfo(getName() + texts::ADD_UPDATE_STEP + "\"" + request.updateStep() + "\"");
+  detail::logInfo(getName() + std::string(texts::kAddUpdateStep) + "\"" + request.updateStep() +
+                  "\"");
   auto const result = api::addUpdateStep(api::AddUpdateStepData(request.updateStep()));
   if (result->statusCode != 0) {
     return common_requests::createErrorResponse(*result, request, getName(),
-                                                texts::API_ADD_UPDATE_STEP);
+                                                texts::kApiAddUpdateStep);
   }
   return respond<OkayResponse>(request);
 }

@@ -22,9 +22,10 @@ std::unique_ptr<BaseResponse> RequestHandlerAdjustCulling::handleRequest(
     AdjustCullingRequest const& request) {
   checkInitialized();
   model::CullingConfigurationGrouping const& grouping = request.configuration().grouping();
-  detail::logInfo(getName() + culling_texts::PROJECT + "\"" + request.projectName() + "\"" +
-                  culling_texts::PHOTOS + std::to_string(request.photoIds().size()) +
-                  culling_texts::GROUP_BY + helper::groupByToString(grouping));
+  detail::logInfo(getName() + std::string(culling_texts::kProject) + "\"" + request.projectName() +
+                  "\"" + std::string(culling_texts::kPhotos) +
+                  std::to_string(request.photoIds().size()) + std::string(culling_texts::kGroupBy) +
+                  helper::groupByToString(grouping));
   database::CullingConfigurationResult stored;
   try {
     database_->executeOperation(database::GetCullingConfigurationOperation(request.projectName()),
@@ -38,8 +39,8 @@ std::unique_ptr<BaseResponse> RequestHandlerAdjustCulling::handleRequest(
     return respond<AdjustedCullingClustersResponse>(request, std::vector<Type>(),
                                                     std::vector<CullingCluster>());
   }
-  FailureShape const shape{culling_texts::ADJUST_PROJECT_OPERATION, __LINE__,
-                           culling_texts::DURING_GROUPING};
+  FailureShape const shape{culling_texts::kAdjustProjectOperation, __LINE__,
+                           culling_texts::kDuringGrouping};
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     std::vector<std::uint64_t> const customIds = helper::photoIdsToCustomIds(request.photoIds());
     std::vector<std::string> const fileUris = helper::customIdsToFileUrisVector(customIds);

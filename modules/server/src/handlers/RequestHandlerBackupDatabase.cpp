@@ -106,15 +106,15 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
     journalPath = BackupJournal::pathFor(*status_);
   }
   if (live || _sameFile(search, backend) || !_isPlainName(search) || !_isPlainName(backend)) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::BACKUP_REFUSED,
-                     live ? texts::BACKUP_LIVE_PATH : texts::BACKUP_SAME_PATHS);
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kBackupRefused,
+                     live ? texts::kBackupLivePath : texts::kBackupSamePaths);
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   // Only nothing or a regular file of this user is ever replaced.
   for (std::string const* target : {&search, &backend}) {
     if (!independent::mayReplaceWith(*target)) {
-      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::BACKUP_REFUSED,
-                       texts::BACKUP_NOT_REGULAR + _quoted(*target));
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kBackupRefused,
+                       std::string(texts::kBackupNotRegular) + _quoted(*target));
       return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
     }
   }
@@ -125,36 +125,37 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
   Copies copies(BackupJournal(journalPath),
                 {independent::temporaryBeside(search), independent::temporaryBeside(backend)});
   if (!copies.start()) {
-    detail::logInfo(getName() + texts::BACKUP_SEARCH_FAILED + texts::BACKUP_NO_TEMPORARY);
+    detail::logInfo(getName() + std::string(texts::kBackupSearchFailed) +
+                    std::string(texts::kBackupNoTemporary));
     return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
   }
   std::string const& searchCopy = copies.paths()[0];
   std::string const& backendCopy = copies.paths()[1];
 
-  detail::logInfo(getName() + texts::BACKUP_SEARCH + _quoted(search));
+  detail::logInfo(getName() + std::string(texts::kBackupSearch) + _quoted(search));
   try {
     database::OkayResult result;
     database_->executeOperation(database::BackupDatabaseOperation(searchCopy), result);
   } catch (database::DatabaseException const& error) {
     return common_requests::createErrorResponse(error.errorCode(), error.description(), request,
-                                                getName(), texts::BACKUP_OPERATION);
+                                                getName(), texts::kBackupOperation);
   } catch (std::exception const& error) {
-    detail::logInfo(getName() + texts::BACKUP_SEARCH_FAILED + error.what());
+    detail::logInfo(getName() + std::string(texts::kBackupSearchFailed) + error.what());
     return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
   }
 
-  detail::logInfo(getName() + texts::BACKUP_BACKEND + _quoted(backend));
+  detail::logInfo(getName() + std::string(texts::kBackupBackend) + _quoted(backend));
   auto const copied = api::backupDatabase(api::BackupDatabaseData(backendCopy));
   auto const code = static_cast<std::int32_t>(copied->statusCode);
   if (code != 0) {
-    detail::logInfo(getName() + texts::BACKUP_BACKEND_FAILED + std::to_string(code));
+    detail::logInfo(getName() + std::string(texts::kBackupBackendFailed) + std::to_string(code));
     if (code == 203 || code == 209) {
-      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::BACKUP_FILE_ERROR,
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kBackupFileError,
                        std::to_string(code) + ": " + copied->description);
       return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
     }
     return common_requests::createErrorResponse(*copied, request, getName(),
-                                                texts::API_BACKUP_DATABASE);
+                                                texts::kApiBackupDatabase);
   }
   // A server that is ending answers every exchange with a failure: the
   // backup is then not made either, so that the answer tells the truth.
@@ -163,10 +164,11 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
     if (status_->status() != 0) return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   if (!copies.finish({search, backend})) {
-    detail::logInfo(getName() + texts::BACKUP_SEARCH_FAILED + texts::BACKUP_NOT_RENAMED);
+    detail::logInfo(getName() + std::string(texts::kBackupSearchFailed) +
+                    std::string(texts::kBackupNotRenamed));
     return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
   }
-  detail::logInfo(getName() + texts::BACKUP_DONE);
+  detail::logInfo(getName() + std::string(texts::kBackupDone));
   return respond<OkayResponse>(request);
 }
 

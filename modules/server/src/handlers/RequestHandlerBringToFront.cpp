@@ -14,9 +14,9 @@ std::unique_ptr<BaseResponse> RequestHandlerBringToFront::handleRequest(
   checkInitialized();
   try {
     auto const [success, message] = utility::system_utility::bringLightroomToForeground();
-    if (!success) detail::logInfo(getName() + texts::FRONT_FAILED + message);
+    if (!success) detail::logInfo(getName() + std::string(texts::kFrontFailed) + message);
   } catch (std::exception const& error) {
-    detail::logInfo(getName() + texts::FRONT_EXCEPTION + error.what());
+    detail::logInfo(getName() + std::string(texts::kFrontException) + error.what());
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   return respond<OkayResponse>(request);

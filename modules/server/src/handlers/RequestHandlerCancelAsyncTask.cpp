@@ -14,8 +14,8 @@ std::unique_ptr<BaseResponse> RequestHandlerCancelAsyncTask::handleRequest(
   checkInitialized();
   auto const canceled = api::cancelAsyncTask(api::CancelAsyncTaskData(request.taskId()));
   if (canceled->statusCode != 0) {
-    return loggedEngineError(request, *canceled, getName(), texts::IN_CANCEL_TASK,
-                             texts::API_CANCEL_TASK);
+    return loggedEngineError(request, *canceled, getName(), texts::kInCancelTask,
+                             texts::kApiCancelTask);
   }
   return respond<OkayResponse>(request);
 }

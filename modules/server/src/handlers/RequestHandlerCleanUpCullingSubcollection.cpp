@@ -18,7 +18,7 @@ std::unique_ptr<BaseResponse> RequestHandlerCleanUpCullingSubcollection::handleR
     CleanUpCullingSubcollectionRequest const& request) {
   checkInitialized();
   database::CullingClustersResult stored;
-  FailureShape const reading{culling_texts::GET_CLUSTERS_OPERATION, __LINE__, nullptr};
+  FailureShape const reading{culling_texts::kGetClustersOperation, __LINE__, std::nullopt};
   if (auto failure = failureOf(request, getName(), reading, [&] {
         database_->executeOperation(database::GetCullingClustersOperation(request.projectName()),
                                     stored);
@@ -38,10 +38,12 @@ std::unique_ptr<BaseResponse> RequestHandlerCleanUpCullingSubcollection::handleR
     }
   }
   if (!deleted.empty()) {
-    detail::logInfo(getName() + culling_texts::DELETE + std::to_string(deleted.size()) +
-                    culling_texts::CLUSTER_FROM_PROJECT + "\"" + request.projectName() + "\"" +
-                    culling_texts::SUBCOLLECTION + std::to_string(static_cast<std::uint8_t>(type)));
-    FailureShape const deleting{culling_texts::REMOVE_CLUSTERS_OPERATION, __LINE__, nullptr};
+    detail::logInfo(getName() + std::string(culling_texts::kDelete) +
+                    std::to_string(deleted.size()) +
+                    std::string(culling_texts::kClusterFromProject) + "\"" + request.projectName() +
+                    "\"" + std::string(culling_texts::kSubcollection) +
+                    std::to_string(static_cast<std::uint8_t>(type)));
+    FailureShape const deleting{culling_texts::kRemoveClustersOperation, __LINE__, std::nullopt};
     if (auto failure = failureOf(request, getName(), deleting, [&] {
           database::OkayResult done;
           database_->executeOperation(

@@ -42,15 +42,15 @@ std::unique_ptr<BaseResponse> RequestHandlerClusterTimestamps::handleRequest(
   auto const& source = request.sourceSearchPhotos();
   if (request.timestamps().size() != search.size() + source.size()) {
     detail::logError(getName().c_str(), "handleRequest", __LINE__,
-                     texts::CLUSTER_TIMESTAMPS_MISMATCH);
+                     texts::kClusterTimestampsMismatch);
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   auto const times = captureTimes(search, source, request.timestamps(), /*keepZero=*/true);
   auto const clustered = api::clusterTimestamps(api::TimestampClusteringData(
       times, request.threshold(), api::TimestampClusteringMethod::CLUSTER_BY_TIMESTAMP));
   if (clustered->status.statusCode != 0) {
-    return loggedEngineError(request, clustered->status, getName(), texts::IN_CLUSTER_TIMESTAMPS,
-                             texts::API_CLUSTER_TIMESTAMPS);
+    return loggedEngineError(request, clustered->status, getName(), texts::kInClusterTimestamps,
+                             texts::kApiClusterTimestamps);
   }
   return respond<ClusterPhotosSimpleResponse>(
       request, keptTimestampClusters(clustered->clusters, search, source),

@@ -32,15 +32,15 @@ PhotoAnalysisResult RequestHandlerCompletePhotos::processPhoto(UninitializedPhot
   try {
     result = api::completeImages(data);
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::COMPLETE_EXCEPTION,
-                     photo.filePath() + texts::QUOTE_COLON + error.what());
+    detail::logError(kClass, "processPhoto", __LINE__, texts::kCompleteException,
+                     photo.filePath() + std::string(texts::kQuoteColon) + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
   PhotoStatus const own =
       photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kClass,
-                    texts::API_COMPLETE_IMAGES, texts::NO_COMPLETE_STATUS);
+                    texts::kApiCompleteImages, texts::kNoCompleteStatus);
   if (own.failed) return *own.failed;
-  return photoOutcome(photoId, *own.status, kClass, texts::API_COMPLETE_IMAGES);
+  return photoOutcome(photoId, *own.status, kClass, std::string(texts::kApiCompleteImages));
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

@@ -78,10 +78,10 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
       api::GetImagesData(0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/true, {}));
   if (images->status.statusCode != 0) {
     return common_requests::createErrorResponse(images->status, request, getName(),
-                                                texts::API_GET_IMAGES);
+                                                texts::kApiGetImages);
   }
   auto const abort = [&](bool answer) {
-    detail::logInfo(getName() + texts::ABORT_CORRECTION);
+    detail::logInfo(getName() + std::string(texts::kAbortCorrection));
     return respond<FlagResponse>(request, answer);
   };
   if (aborted()) return abort(false);
@@ -93,19 +93,18 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
     if (listed.count(customId) == 0) toDeregister.push_back(customId);
   }
   if (toDeregister.empty()) {
-    detail::logInfo(getName() + texts::NOTHING_TO_DO + std::to_string(images->customIds.size()) +
-                    " / " + std::to_string(request.photoIds().size()) + texts::NOTHING_TO_DO_END);
+    detail::logInfo(getName() +
+                    texts::nothingToDo(images->customIds.size(), request.photoIds().size()));
     return respond<FlagResponse>(request, false);
   }
-  detail::logInfo(getName() + texts::INCONSISTENCY + std::to_string(toDeregister.size()) + " / " +
-                  std::to_string(images->customIds.size()) + texts::INCONSISTENCY_END);
+  detail::logInfo(getName() + texts::inconsistency(toDeregister.size(), images->customIds.size()));
   setState(State::CORRECTING);
   for (unsigned long long const customId : toDeregister) {
     if (stopping() || aborted()) return abort(true);
     std::uint32_t const code = common_requests::deregisterPhotos({customId}, *database_);
     if (code != 0) return errorResponse(request, code);
   }
-  detail::logInfo(getName() + texts::CHECK_DONE);
+  detail::logInfo(getName() + std::string(texts::kCheckDone));
   return respond<FlagResponse>(request, true);
 }
 

@@ -47,8 +47,8 @@ std::unique_ptr<BaseResponse> RequestHandlerCullingConsistencyCheck::handleReque
   std::set<std::string> const kept(request.projectNames().begin(), request.projectNames().end());
 
   database::CullingProjectsResult stored;
-  FailureShape const reading{culling_texts::GET_PROJECTS_OPERATION, __LINE__,
-                             culling_texts::DURING_GET_PROJECTS};
+  FailureShape const reading{culling_texts::kGetProjectsOperation, __LINE__,
+                             culling_texts::kDuringGetProjects};
   if (auto failure = failureOf(request, getName(), reading, [&] {
         database_->executeOperation(database::GetCullingProjectsOperation(), stored);
       })) {
@@ -60,14 +60,14 @@ std::unique_ptr<BaseResponse> RequestHandlerCullingConsistencyCheck::handleReque
   }
   std::string const total = std::to_string(stored.projects().size());
   if (deleted.empty()) {
-    detail::logInfo(getName() + culling_texts::NOTHING_TO_DO + total +
-                    culling_texts::NOTHING_TO_DO_END);
+    detail::logInfo(getName() + culling_texts::nothingToDo(total));
     return respond<FlagResponse>(request, false);
   }
-  detail::logInfo(getName() + culling_texts::DELETE + std::to_string(deleted.size()) +
-                  culling_texts::OF + total + culling_texts::OLD_PROJECTS);
-  FailureShape const deleting{culling_texts::DELETE_PROJECT_OPERATION, __LINE__,
-                              culling_texts::DURING_DELETE_PROJECT};
+  detail::logInfo(getName() + std::string(culling_texts::kDelete) + std::to_string(deleted.size()) +
+                  std::string(culling_texts::kOf) + total +
+                  std::string(culling_texts::kOldProjects));
+  FailureShape const deleting{culling_texts::kDeleteProjectOperation, __LINE__,
+                              culling_texts::kDuringDeleteProject};
   for (std::string const& name : deleted) {
     if (auto failure = failureOf(request, getName(), deleting, [&] {
           database::OkayResult done;
@@ -76,7 +76,7 @@ std::unique_ptr<BaseResponse> RequestHandlerCullingConsistencyCheck::handleReque
       return failure;
     }
   }
-  detail::logInfo(getName() + culling_texts::DONE);
+  detail::logInfo(getName() + std::string(culling_texts::kDone));
   return respond<FlagResponse>(request, true);
 }
 

@@ -39,12 +39,13 @@ std::unique_ptr<BaseResponse> RequestHandlerCullingSmartSelection::handleRequest
     CullingSmartSelectionRequest const& request) {
   checkInitialized();
   // A database failure names no operation: regions and store alike.
-  FailureShape const shape{"", __LINE__, culling_texts::DURING_SMART_SELECTION};
+  FailureShape const shape{"", __LINE__, culling_texts::kDuringSmartSelection};
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     model::CullingConfiguration const& configuration = request.configuration();
-    detail::logInfo(getName() + culling_texts::PROJECT + "\"" + request.projectName() + "\"" +
-                    culling_texts::CLUSTERS_COUNT + std::to_string(request.clusters().size()) +
-                    culling_texts::RELEVANT_GROUPINGS +
+    detail::logInfo(getName() + std::string(culling_texts::kProject) + "\"" +
+                    request.projectName() + "\"" + std::string(culling_texts::kClustersCount) +
+                    std::to_string(request.clusters().size()) +
+                    std::string(culling_texts::kRelevantGroupings) +
                     relevantGroupingsToString(configuration.smartSelection().relevantGroupings()));
     std::vector<CullingCluster> clusters;
     for (CullingCluster const& cluster : request.clusters()) {

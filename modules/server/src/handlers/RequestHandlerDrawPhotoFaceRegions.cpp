@@ -46,19 +46,21 @@ void _drawRotatedRect(cv::Mat& image, cv::RotatedRect const& rect, cv::Scalar co
 // larger files than the process decodes are refused unread.
 std::vector<unsigned char> _readImage(std::string const& path) {
   qor::independent::RegularFile const file(path);
-  if (!file.isOpen()) throw std::runtime_error(texts::COULD_NOT_OPEN);
+  if (!file.isOpen()) throw std::runtime_error(std::string(texts::kCouldNotOpen));
   std::uint64_t const size = file.size();
-  if (size > qor::raw::kMaxEncodedBytes) throw std::runtime_error(texts::COULD_NOT_READ);
+  if (size > qor::raw::kMaxEncodedBytes)
+    throw std::runtime_error(std::string(texts::kCouldNotRead));
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
   std::size_t read = 0;
   try {
     read = file.readAt(0, bytes.data(), bytes.size());
   } catch (std::exception const&) {
-    throw std::runtime_error(texts::COULD_NOT_READ);
+    throw std::runtime_error(std::string(texts::kCouldNotRead));
   }
   if (read < bytes.size()) {
-    throw std::runtime_error(texts::ONLY + std::to_string(read) + texts::OF + std::to_string(size) +
-                             texts::BYTES_READ);
+    throw std::runtime_error(std::string(texts::kOnly) + std::to_string(read) +
+                             std::string(texts::kOf) + std::to_string(size) +
+                             std::string(texts::kBytesRead));
   }
   return bytes;
 }
@@ -72,19 +74,19 @@ void _writeReplacing(std::string const& target, std::vector<unsigned char> const
       (path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path()) /
       ("." + path.filename().string() + ".XXXXXX");
   int const descriptor = ::mkstemp(pattern.data());
-  if (descriptor < 0) throw std::runtime_error(texts::COULD_NOT_OPEN_TO_WRITE);
+  if (descriptor < 0) throw std::runtime_error(std::string(texts::kCouldNotOpenToWrite));
   ::close(descriptor);
   try {
     std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(texts::COULD_NOT_OPEN_TO_WRITE);
+    if (!out) throw std::runtime_error(std::string(texts::kCouldNotOpenToWrite));
     out.write(reinterpret_cast<char const*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error(texts::COULD_NOT_WRITE);
+    if (!out) throw std::runtime_error(std::string(texts::kCouldNotWrite));
     std::filesystem::rename(pattern, target);
   } catch (std::filesystem::filesystem_error const&) {
     std::remove(pattern.c_str());
-    throw std::runtime_error(texts::COULD_NOT_WRITE);
+    throw std::runtime_error(std::string(texts::kCouldNotWrite));
   } catch (...) {
     std::remove(pattern.c_str());
     throw;
@@ -110,12 +112,12 @@ std::unique_ptr<BaseResponse> RequestHandlerDrawPhotoFaceRegions::handleRequest(
   {
     std::lock_guard<std::mutex> lock(*statusMutex_);
     if (namesLiveDatabase(*status_, request.outputImagePath())) {
-      throw std::runtime_error(texts::LIVE_DATABASE_TARGET + request.outputImagePath());
+      throw std::runtime_error(std::string(texts::kLiveDatabaseTarget) + request.outputImagePath());
     }
   }
   // Only nothing or a regular file of this user is ever replaced.
   if (!independent::mayReplaceWith(request.outputImagePath())) {
-    throw std::runtime_error(texts::NOT_A_REGULAR_TARGET + request.outputImagePath());
+    throw std::runtime_error(std::string(texts::kNotARegularTarget) + request.outputImagePath());
   }
   // A photo the engine does not hold has no faces to draw: nothing is written.
   RegisteredPhoto registered = registeredPhoto(request, request.photoId(), getName());
@@ -127,7 +129,7 @@ std::unique_ptr<BaseResponse> RequestHandlerDrawPhotoFaceRegions::handleRequest(
   if (declared && qor::raw::isWithinPixelLimit(*declared)) {
     image = cv::imdecode(bytes, cv::IMREAD_COLOR);
   }
-  if (image.empty()) throw std::runtime_error(texts::DECODE_EMPTY);
+  if (image.empty()) throw std::runtime_error(std::string(texts::kDecodeEmpty));
 
   FaceDrawingSizes const sizes = faceDrawingSizes(image.cols, image.rows);
   auto const w = static_cast<float>(image.cols);
@@ -156,7 +158,8 @@ std::unique_ptr<BaseResponse> RequestHandlerDrawPhotoFaceRegions::handleRequest(
                 sizes.numberThickness, cv::LINE_AA, false);
   }
   std::vector<unsigned char> jpeg;
-  if (!cv::imencode(".jpg", image, jpeg)) throw std::runtime_error(texts::COULD_NOT_ENCODE);
+  if (!cv::imencode(".jpg", image, jpeg))
+    throw std::runtime_error(std::string(texts::kCouldNotEncode));
   _writeReplacing(request.outputImagePath(), jpeg);
   return respond<OkayResponse>(request);
 }

@@ -27,7 +27,7 @@ std::pair<int, std::uint32_t> _computeTags(int photoId, std::string const& fileU
                                            std::shared_ptr<api::ImageRegion> const& region,
                                            api::RecommendedTagsMode mode,
                                            std::vector<std::string> const& taggers,
-                                           char const* exceptionText) {
+                                           std::string_view exceptionText) {
   api::GetRecommendedTagsData data({fileUri}, {}, mode, taggers);
   data.setMinimumPreviewSquarePixel(RequestHandlerExtendedAnalysis::MINIMUM_PREVIEW_SQUARE_PIXEL);
   data.setFileUrisToAnalyze({{fileUri, analysedUri}});
@@ -37,7 +37,7 @@ std::pair<int, std::uint32_t> _computeTags(int photoId, std::string const& fileU
     auto const result = api::getRecommendedTags(data);
     if (result->status.statusCode != 0) {
       return {photoId, common_requests::translateStatusCodeToErrorResponseCode(
-                           result->status, kClass, texts::API_GET_RECOMMENDED_TAGS)};
+                           result->status, kClass, texts::kApiGetRecommendedTags)};
     }
   } catch (std::exception const& error) {
     detail::logError(kClass, "processPhoto", __LINE__, exceptionText,
@@ -57,36 +57,39 @@ std::unique_ptr<BaseResponse> RequestHandlerExtendedAnalysis::handleRequest(
 
 bool RequestHandlerExtendedAnalysis::photoNeedPortraitTaggerHighResolution(
     std::string const& fileUri) {
-  std::optional<StoredTaggers> const stored =
-      readStoredTaggers(fileUri, {plugin_names::PORTRAIT_TAGGER, plugin_names::FULL_SIZE_TAGGER},
-                        kClass, "photoNeedPortraitTaggerHighResolution");
+  std::optional<StoredTaggers> const stored = readStoredTaggers(
+      fileUri,
+      {std::string(plugin_names::kPortraitTagger), std::string(plugin_names::kFullSizeTagger)},
+      kClass, "photoNeedPortraitTaggerHighResolution");
   return stored && stored->portrait && stored->frontalFace && !stored->fullSize;
 }
 
 std::pair<int, std::uint32_t> RequestHandlerExtendedAnalysis::processPhotoWithPortraitTagger(
     int photoId, std::string const& fileUri, std::string const& analysedUri,
     api::ImageProperties const& properties, std::shared_ptr<api::ImageRegion> const& region) {
-  return _computeTags(photoId, fileUri, analysedUri, properties, region,
-                      api::RecommendedTagsMode::CALCULATE_AND_STORE,
-                      {plugin_names::PORTRAIT_TAGGER, plugin_names::FULL_SIZE_TAGGER},
-                      texts::CALCULATE_EXCEPTION);
+  return _computeTags(
+      photoId, fileUri, analysedUri, properties, region,
+      api::RecommendedTagsMode::CALCULATE_AND_STORE,
+      {std::string(plugin_names::kPortraitTagger), std::string(plugin_names::kFullSizeTagger)},
+      texts::kCalculateException);
 }
 
 std::pair<int, std::uint32_t> RequestHandlerExtendedAnalysis::processPhotoWithRecommendationTaggers(
     int photoId, std::string const& fileUri, std::string const& analysedUri,
     api::ImageProperties const& properties, std::shared_ptr<api::ImageRegion> const& region) {
-  return _computeTags(photoId, fileUri, analysedUri, properties, region,
-                      api::RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE,
-                      {plugin_names::BLUR_LEVEL_TAGGER, plugin_names::BRIGHTNESS_TAGGER},
-                      texts::READ_OR_CALCULATE_EXCEPTION);
+  return _computeTags(
+      photoId, fileUri, analysedUri, properties, region,
+      api::RecommendedTagsMode::READ_OR_CALCULATE_AND_STORE,
+      {std::string(plugin_names::kBlurLevelTagger), std::string(plugin_names::kBrightnessTagger)},
+      texts::kReadOrCalculateException);
 }
 
 PhotoAnalysisResult RequestHandlerExtendedAnalysis::processPhoto(UninitializedPhoto const& photo) {
   int const photoId = photo.customId();
   auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customIdOf(photoId)}, true));
   if (uris->status.statusCode != 0) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::FILE_URIS_BY_IDS_FAILED,
-                     std::to_string(photoId) + texts::API_STATUS_CODE +
+    detail::logError(kClass, "processPhoto", __LINE__, texts::kFileUrisByIdsFailed,
+                     std::to_string(photoId) + std::string(texts::kApiStatusCode) +
                          std::to_string(uris->status.statusCode) +
                          "): " + uris->status.description);
     return {photoId, false, protocol_error::PHOTO_NOT_REGISTERED};

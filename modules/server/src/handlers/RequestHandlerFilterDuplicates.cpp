@@ -12,8 +12,8 @@ namespace api = qor::tessiv::api;
 std::unique_ptr<BaseResponse> RequestHandlerFilterDuplicates::handleRequest(
     FilterDuplicatesRequest const& request) {
   checkInitialized();
-  std::string const mismatch =
-      groupShapeMismatch(request.searchPhotos(), request.photoPaths(), texts::PHOTO_PATHS);
+  std::string const mismatch = groupShapeMismatch(request.searchPhotos(), request.photoPaths(),
+                                                  std::string(texts::kPhotoPaths));
   if (!mismatch.empty()) {
     detail::logError(getName().c_str(), "handleRequest", __LINE__, mismatch);
     return errorResponse(request, protocol_error::BAD_REQUEST);
@@ -21,8 +21,8 @@ std::unique_ptr<BaseResponse> RequestHandlerFilterDuplicates::handleRequest(
   auto const groups = engineGroups(request.searchPhotos(), request.photoPaths());
   auto const started = api::filterDuplicateImagesByFileHashesAsync(
       api::FilterDuplicateImagesByFileHashesData(groups.clusters, groups.fileUris));
-  return taskIdResponse(request, *started, getName(), texts::IN_FILTER_DUPLICATES,
-                        texts::API_FILTER_DUPLICATES_ASYNC);
+  return taskIdResponse(request, *started, getName(), texts::kInFilterDuplicates,
+                        texts::kApiFilterDuplicatesAsync);
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

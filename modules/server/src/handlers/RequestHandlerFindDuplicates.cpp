@@ -34,18 +34,18 @@ std::unique_ptr<BaseResponse> RequestHandlerFindDuplicates::handleRequest(
   auto const& source = request.sourceSearchPhotos();
   if (!request.timestamps().empty() &&
       request.timestamps().size() != search.size() + source.size()) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::TIMESTAMPS_MISMATCH);
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kTimestampsMismatch);
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   auto const limit = _bitcodeDistanceLimits.find(request.threshold());
   if (limit == _bitcodeDistanceLimits.end()) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::UNKNOWN_THRESHOLD,
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kUnknownThreshold,
                      std::to_string(static_cast<unsigned>(request.threshold())));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   bool const exact = request.threshold() == DuplicatesThreshold::EXACT;
   if (exact && request.useAccurateAlgorithm()) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::EXACT_NOT_ACCURATE);
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kExactNotAccurate);
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   auto const times = captureTimes(search, source, request.timestamps(), /*keepZero=*/false);
@@ -56,23 +56,23 @@ std::unique_ptr<BaseResponse> RequestHandlerFindDuplicates::handleRequest(
   if (!request.useAccurateAlgorithm()) {
     unsigned int const bits = exact ? _exactBits : _nearBits;
     started = api::findDuplicateImagesAsync(
-        source.empty()
-            ? api::FindDuplicateImagesFastWithBitcodesData(plugin_names::COLOR_HISTOGRAM_EXTRACTOR,
-                                                           bits, searchIds, times, threads)
-            : api::FindDuplicateImagesFastWithBitcodesData(plugin_names::COLOR_HISTOGRAM_EXTRACTOR,
-                                                           bits, sourceIds, searchIds, times,
-                                                           threads));
+        source.empty() ? api::FindDuplicateImagesFastWithBitcodesData(
+                             std::string(plugin_names::kColorHistogramExtractor), bits, searchIds,
+                             times, threads)
+                       : api::FindDuplicateImagesFastWithBitcodesData(
+                             std::string(plugin_names::kColorHistogramExtractor), bits, sourceIds,
+                             searchIds, times, threads));
   } else {
     started = api::findDuplicateImagesAsync(
-        source.empty()
-            ? api::FindDuplicateImagesWithDescriptorsData(plugin_names::SCENE_EMBEDDING_EXTRACTOR,
-                                                          limit->second, searchIds, times, threads)
-            : api::FindDuplicateImagesWithDescriptorsData(plugin_names::SCENE_EMBEDDING_EXTRACTOR,
-                                                          limit->second, sourceIds, searchIds,
-                                                          times, threads));
+        source.empty() ? api::FindDuplicateImagesWithDescriptorsData(
+                             std::string(plugin_names::kSceneEmbeddingExtractor), limit->second,
+                             searchIds, times, threads)
+                       : api::FindDuplicateImagesWithDescriptorsData(
+                             std::string(plugin_names::kSceneEmbeddingExtractor), limit->second,
+                             sourceIds, searchIds, times, threads));
   }
-  return taskIdResponse(request, *started, getName(), texts::IN_FIND_DUPLICATES,
-                        texts::API_FIND_DUPLICATES_ASYNC);
+  return taskIdResponse(request, *started, getName(), texts::kInFindDuplicates,
+                        texts::kApiFindDuplicatesAsync);
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

@@ -20,7 +20,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAllInitializedPhotos::handleReque
   }
   if (images->status.statusCode != 0) {
     return common_requests::createErrorResponse(images->status, request, getName(),
-                                                texts::API_GET_IMAGES);
+                                                texts::kApiGetImages);
   }
   auto const registration = api::getImagesRegistrationStatus();
   if (registration->status.statusCode == codes::IMAGE_NOT_REGISTERED) {
@@ -28,7 +28,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAllInitializedPhotos::handleReque
   }
   if (registration->status.statusCode != 0) {
     return common_requests::createErrorResponse(registration->status, request, getName(),
-                                                texts::API_GET_REGISTRATION_STATUS);
+                                                texts::kApiGetRegistrationStatus);
   }
   std::vector<int> photoIds;
   std::vector<int> incompletePhotoIds;

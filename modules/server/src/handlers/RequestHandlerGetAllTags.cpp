@@ -15,7 +15,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAllTags::handleRequest(
   auto const info = api::getTessivInfo();
   if (info->status.statusCode != 0) {
     return common_requests::createErrorResponse(info->status, request, getName(),
-                                                texts::API_GET_TESSIV_INFO);
+                                                texts::kApiGetTessivInfo);
   }
   std::vector<std::string> keywords;
   std::vector<std::uint32_t> counts;

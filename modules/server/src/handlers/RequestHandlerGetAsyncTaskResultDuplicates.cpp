@@ -29,11 +29,11 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAsyncTaskResultDuplicates::handle
   } else if (request.resultKind() == _filterTask) {
     result = api::getAsyncTaskResultFilterDuplicateImagesByFileHashes(task);
   } else {
-    throw std::runtime_error(texts::UNKNOWN_RESULT_KIND);
+    throw std::runtime_error(std::string(texts::kUnknownResultKind));
   }
   if (result->status.statusCode != 0) {
-    return loggedEngineError(request, result->status, getName(), texts::IN_TASK_RESULT,
-                             texts::API_GET_TASK_RESULT);
+    return loggedEngineError(request, result->status, getName(), texts::kInTaskResult,
+                             texts::kApiGetTaskResult);
   }
   std::vector<std::vector<int>> clusters;
   for (auto const& group : result->duplicateClusters) {
@@ -46,7 +46,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAsyncTaskResultDuplicates::handle
   for (auto const& [customId, status] : result->imageErrors) {
     errors.emplace_back(static_cast<int>(customId),
                         common_requests::translateStatusCodeToErrorResponseCode(
-                            status, getName(), texts::TASK_RESULT_OPERATION));
+                            status, getName(), texts::kTaskResultOperation));
   }
   return respond<ClusterPhotosSimpleResponse>(request, clusters, errors);
 }

@@ -24,12 +24,12 @@ std::unique_ptr<BaseResponse> RequestHandlerGetAsyncTaskStatus::handleRequest(
   checkInitialized();
   auto const state = api::getAsyncTaskStatus(api::GetAsyncTaskStatusData(request.taskId()));
   if (state->status.statusCode != 0) {
-    return loggedEngineError(request, state->status, getName(), texts::IN_TASK_STATUS,
-                             texts::API_GET_TASK_STATUS);
+    return loggedEngineError(request, state->status, getName(), texts::kInTaskStatus,
+                             texts::kApiGetTaskStatus);
   }
   auto const value = static_cast<std::uint32_t>(state->taskStatus);
   if (value > static_cast<std::uint32_t>(AsyncTaskStatus::CANCELED)) {
-    throw std::runtime_error(texts::UNKNOWN_TASK_STATUS + std::to_string(value));
+    throw std::runtime_error(std::string(texts::kUnknownTaskStatus) + std::to_string(value));
   }
   auto const [current, maximum] = state->progress;
   return respond<AsyncTaskStatusResponse>(request, static_cast<AsyncTaskStatus>(value),

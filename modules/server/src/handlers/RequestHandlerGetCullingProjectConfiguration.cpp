@@ -11,8 +11,8 @@ namespace qor::lrplugin::request_handling::request_handler {
 std::unique_ptr<BaseResponse> RequestHandlerGetCullingProjectConfiguration::handleRequest(
     GetCullingProjectConfigurationRequest const& request) {
   checkInitialized();
-  FailureShape const shape{culling_texts::GET_CONFIGURATION_OPERATION, __LINE__,
-                           culling_texts::DURING_RETRIEVAL};
+  FailureShape const shape{culling_texts::kGetConfigurationOperation, __LINE__,
+                           culling_texts::kDuringRetrieval};
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     database::CullingConfigurationResult result;
     try {

@@ -13,8 +13,8 @@ namespace qor::lrplugin::request_handling::request_handler {
 std::unique_ptr<BaseResponse> RequestHandlerGetCullingProjects::handleRequest(
     GetCullingProjectsRequest const& request) {
   checkInitialized();
-  FailureShape const shape{culling_texts::GET_PROJECTS_OPERATION, __LINE__,
-                           culling_texts::DURING_RETRIEVAL};
+  FailureShape const shape{culling_texts::kGetProjectsOperation, __LINE__,
+                           culling_texts::kDuringRetrieval};
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     database::CullingProjectsResult result;
     database_->executeOperation(database::GetCullingProjectsOperation(), result);

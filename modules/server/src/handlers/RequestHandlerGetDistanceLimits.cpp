@@ -13,17 +13,17 @@ namespace api = qor::tessiv::api;
 
 namespace {
 
-char const* _featureType(SimilaritySearchFeature feature) {
+std::string_view _featureType(SimilaritySearchFeature feature) {
   switch (feature) {
     case SimilaritySearchFeature::SCENE_EMBEDDING:
     case SimilaritySearchFeature::TEXT_PROMPT:
-      return plugin_names::SCENE_EMBEDDING_EXTRACTOR;
+      return plugin_names::kSceneEmbeddingExtractor;
     case SimilaritySearchFeature::COLOR_HISTOGRAM:
-      return plugin_names::COLOR_HISTOGRAM_EXTRACTOR;
+      return plugin_names::kColorHistogramExtractor;
     case SimilaritySearchFeature::FACE_IDENTITY:
-      return plugin_names::FACE_IDENTITY_EXTRACTOR;
+      return plugin_names::kFaceIdentityExtractor;
   }
-  return plugin_names::SCENE_EMBEDDING_EXTRACTOR;
+  return plugin_names::kSceneEmbeddingExtractor;
 }
 
 }  // namespace
@@ -49,15 +49,16 @@ std::unique_ptr<BaseResponse> RequestHandlerGetDistanceLimits::handleRequest(
   std::vector<DistanceLimitEntry> entries = distanceLimitEntries();
   for (DistanceLimitEntry& entry : entries) {
     if (entry.level() < 1 || entry.level() > 3) {
-      throw std::runtime_error(texts::UNKNOWN_DISTANCE_LEVEL);
+      throw std::runtime_error(std::string(texts::kUnknownDistanceLevel));
     }
     // The wire counts from restrictive (1), the engine from loose (1).
     auto const engineLevel = static_cast<api::DistanceLimitLevel>(4 - entry.level());
     auto const application = entry.feature() == SimilaritySearchFeature::TEXT_PROMPT
                                  ? api::DistanceLimitApplication::TEXT_RETRIEVAL
                                  : api::DistanceLimitApplication::RETRIEVAL;
-    auto const limit = api::getDistanceLimit(api::GetDistanceLimitData(
-        _featureType(entry.feature()), engineLevel, entry.withBitcodes(), application));
+    auto const limit = api::getDistanceLimit(
+        api::GetDistanceLimitData(std::string(_featureType(entry.feature())), engineLevel,
+                                  entry.withBitcodes(), application));
     // A failed lookup keeps the result's default 0.0.
     entry = DistanceLimitEntry(entry.feature(), entry.withBitcodes(), entry.level(),
                                limit->distanceLimit);

@@ -15,7 +15,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetErrorPhotos::handleRequest(
   auto const result = api::getErrorImages(api::GetErrorImagesData());
   if (result->status.statusCode != 0) {
     return common_requests::createErrorResponse(result->status, request, getName(),
-                                                texts::API_GET_ERROR_IMAGES);
+                                                texts::kApiGetErrorImages);
   }
   std::vector<ErrorPhoto> errorPhotos;
   for (auto const& [fileUri, customId, error] : result->errorImages) {

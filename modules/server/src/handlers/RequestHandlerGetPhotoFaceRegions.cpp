@@ -46,7 +46,7 @@ std::vector<unsigned char> _resized(std::vector<unsigned char> const& data,
                             ? cv::imdecode(data, cv::IMREAD_COLOR)
                             : cv::Mat();
   if (image.empty()) {
-    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_DECODE_FAILED);
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::kResizeDecodeFailed);
     return data;
   }
   float const aspect = static_cast<float>(image.cols) / static_cast<float>(image.rows);
@@ -60,12 +60,12 @@ std::vector<unsigned char> _resized(std::vector<unsigned char> const& data,
   cv::Mat resized;
   cv::resize(image, resized, target, 0, 0, cv::INTER_LINEAR);
   if (resized.empty()) {
-    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_FAILED);
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::kResizeFailed);
     return data;
   }
   std::vector<unsigned char> jpeg;
   if (!cv::imencode(".jpg", resized, jpeg)) {
-    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_ENCODE_FAILED);
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::kResizeEncodeFailed);
     return data;
   }
   return jpeg;
@@ -80,7 +80,7 @@ std::pair<FocusStates, FocusValues> getFocusValues(
   auto const photo = results.find(fileUri);
   auto const* regions = [&]() -> std::vector<api::RecommendedTagsResult::RegionTags> const* {
     if (photo == results.end()) return nullptr;
-    auto const tagger = photo->second.find(plugin_names::FOCUS_CHECK_TAGGER);
+    auto const tagger = photo->second.find(std::string(plugin_names::kFocusCheckTagger));
     return tagger == photo->second.end() ? nullptr : &tagger->second;
   }();
   for (unsigned long long const id : regionIds) {
@@ -90,7 +90,7 @@ std::pair<FocusStates, FocusValues> getFocusValues(
       for (auto const& [text, region, regionId, triples] : *regions) {
         if (static_cast<unsigned long long>(regionId) != id) continue;
         for (auto const& [annotation, tagger, confidence] : triples) {
-          if (annotation == texts::FOCUS_ANNOTATION) {
+          if (annotation == texts::kFocusAnnotation) {
             state = _scored;
             value = confidence;
             break;
@@ -112,10 +112,10 @@ std::vector<unsigned char> _resizeImageData(std::vector<unsigned char> const& da
   try {
     return _resized(data, maximumDimension);
   } catch (std::exception const& error) {
-    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_DECODE_FAILED,
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::kResizeDecodeFailed,
                      std::string(": ") + error.what());
   } catch (...) {
-    detail::logError(_scope, "_resizeImageData", __LINE__, texts::RESIZE_DECODE_FAILED);
+    detail::logError(_scope, "_resizeImageData", __LINE__, texts::kResizeDecodeFailed);
   }
   return data;
 }
@@ -133,17 +133,18 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
   if (registered.refusal) return std::move(registered.refusal);
   std::string const& fileUri = registered.fileUri;
 
-  auto const read = api::getRecommendedTags(api::GetRecommendedTagsData(
-      {fileUri}, {}, api::RecommendedTagsMode::READ, {plugin_names::FOCUS_CHECK_TAGGER}));
+  auto const read = api::getRecommendedTags(
+      api::GetRecommendedTagsData({fileUri}, {}, api::RecommendedTagsMode::READ,
+                                  {std::string(plugin_names::kFocusCheckTagger)}));
   if (read->status.statusCode != 0) {
-    detail::logError(_scope, "handleRequest", __LINE__, texts::RECOMMENDED_TAGS_READ,
+    detail::logError(_scope, "handleRequest", __LINE__, texts::kRecommendedTagsRead,
                      read->status.description);
     return common_requests::createErrorResponse(read->status, request, getName(),
-                                                texts::API_GET_RECOMMENDED_TAGS_READ);
+                                                texts::kApiGetRecommendedTagsRead);
   }
   auto focus = getFocusValues(read->recommendedTags, fileUri, regionIds);
   if (!_coversAll(focus, regionIds)) {
-    detail::logError(_scope, "handleRequest", __LINE__, texts::FOCUS_MISSING_AFTER_READ);
+    detail::logError(_scope, "handleRequest", __LINE__, texts::kFocusMissingAfterRead);
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
 
@@ -154,15 +155,15 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
         request.imageSize() > 1 ? _resizeImageData(request.imageData(), request.imageSize())
                                 : request.imageData();
     api::GetRecommendedTagsData data({fileUri}, {}, api::RecommendedTagsMode::CALCULATE_AND_STORE,
-                                     {plugin_names::FOCUS_CHECK_TAGGER});
-    data.setFileUrisToAnalyze({{fileUri, texts::PLACEHOLDER_FILE_URI}});
-    data.setImageData(texts::PLACEHOLDER_FILE_URI, bytes);
+                                     {std::string(plugin_names::kFocusCheckTagger)});
+    data.setFileUrisToAnalyze({{fileUri, std::string(texts::kPlaceholderFileUri)}});
+    data.setImageData(std::string(texts::kPlaceholderFileUri), bytes);
     auto const calculated = api::getRecommendedTags(data);
     if (calculated->status.statusCode != 0) {
-      detail::logError(_scope, "handleRequest", __LINE__, texts::RECOMMENDED_TAGS_CALCULATE,
+      detail::logError(_scope, "handleRequest", __LINE__, texts::kRecommendedTagsCalculate,
                        calculated->status.description);
       return common_requests::createErrorResponse(calculated->status, request, getName(),
-                                                  texts::API_GET_RECOMMENDED_TAGS_CALCULATE);
+                                                  texts::kApiGetRecommendedTagsCalculate);
     }
     focus = getFocusValues(calculated->recommendedTags, fileUri, regionIds);
   }
@@ -172,7 +173,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoFaceRegions::handleRequest(
     auto const state = focus.first.find(regionId);
     auto const value = focus.second.find(regionId);
     if (state == focus.first.end() || value == focus.second.end()) {
-      detail::logError(_scope, "handleRequest", __LINE__, texts::FOCUS_MISSING);
+      detail::logError(_scope, "handleRequest", __LINE__, texts::kFocusMissing);
       return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
     }
     regions.emplace_back(static_cast<std::uint32_t>(regionId), rect.center.x, rect.center.y,

@@ -21,22 +21,23 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoTags::handleRequest(
   try {
     uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customId}, /*useCustomIds=*/true));
   } catch (std::exception const& error) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::FILE_URIS_EXCEPTION,
-                     std::to_string(request.photoId()) + texts::QUOTE_COLON + error.what());
+    detail::logError(
+        getName().c_str(), "handleRequest", __LINE__, texts::kFileUrisException,
+        std::to_string(request.photoId()) + std::string(texts::kQuoteColon) + error.what());
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   if (uris->status.statusCode != 0) {
     return common_requests::createErrorResponse(uris->status, request, getName(),
-                                                texts::API_GET_FILE_URIS_BY_IDS);
+                                                texts::kApiGetFileUrisByIds);
   }
   if (uris->fileUris.empty()) {
-    return common_requests::createErrorResponse(qor::tessiv::error_handling::IMAGE_NOT_REGISTERED,
-                                                texts::NO_MATCHING_IMAGE, request, getName(),
-                                                texts::API_GET_FILE_URIS_BY_IDS);
+    return common_requests::createErrorResponse(
+        qor::tessiv::error_handling::IMAGE_NOT_REGISTERED, std::string(texts::kNoMatchingImage),
+        request, getName(), std::string(texts::kApiGetFileUrisByIds));
   }
   auto const found = uris->fileUris.find(customId);
   if (found == uris->fileUris.end()) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::BAD_FILE_URIS,
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kBadFileUris,
                      std::to_string(uris->fileUris.size()));
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
@@ -45,13 +46,13 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotoTags::handleRequest(
   try {
     annotations = api::getAnnotations(api::GetAnnotationsData({fileUri}, {}));
   } catch (std::exception const& error) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::PHOTO_TAGS_EXCEPTION,
-                     fileUri + texts::QUOTE_COLON + error.what());
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kPhotoTagsException,
+                     fileUri + std::string(texts::kQuoteColon) + error.what());
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   if (annotations->status.statusCode != 0) {
     return common_requests::createErrorResponse(annotations->status, request, getName(),
-                                                texts::API_GET_ANNOTATIONS);
+                                                texts::kApiGetAnnotations);
   }
   std::vector<std::string> keywords;
   std::vector<float> confidences;

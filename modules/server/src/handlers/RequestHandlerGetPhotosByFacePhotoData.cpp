@@ -28,21 +28,22 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByFacePhotoData::handleRequ
   auto const descriptor = decodeFaceDescriptor(request.faceFeatures());
   if (request.getCount()) {
     auto const counted = api::getSimilarImagesCount(api::GetSimilarImagesCountData(
-        /*useBitcodes=*/false, plugin_names::WHOLE_IMAGE_SEGMENTER,
-        plugin_names::EXTERNAL_FACE_EXTRACTOR, descriptor, keywords, -1.0F, photoIds));
+        /*useBitcodes=*/false, std::string(plugin_names::kWholeImageSegmenter),
+        std::string((std::string(plugin_names::kExternalFaceExtractor))), descriptor, keywords,
+        -1.0F, photoIds));
     if (counted->status.statusCode != 0) {
       return common_requests::createErrorResponse(counted->status, request, getName(),
-                                                  texts::API_GET_SIMILAR_IMAGES_COUNT);
+                                                  texts::kApiGetSimilarImagesCount);
     }
     return respond<CountResponse>(request, static_cast<std::uint32_t>(counted->count));
   }
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, /*useBitcodes=*/false, /*getCustomId=*/true,
-      plugin_names::WHOLE_IMAGE_SEGMENTER, plugin_names::EXTERNAL_FACE_EXTRACTOR, descriptor,
-      keywords, -1.0F, photoIds));
+      std::string(plugin_names::kWholeImageSegmenter),
+      std::string(plugin_names::kExternalFaceExtractor), descriptor, keywords, -1.0F, photoIds));
   if (found->status.statusCode != 0) {
     return common_requests::createErrorResponse(found->status, request, getName(),
-                                                texts::API_GET_SIMILAR_IMAGES);
+                                                texts::kApiGetSimilarImages);
   }
   return firstListResponse(request, *found, getName());
 }

@@ -17,9 +17,10 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByKeyword::handleRequest(
   checkInitialized();
   if (api::AnnotationTerm::depthOfAnnotations(
           request.tags().size(), request.excludedTags().size()) > api::MAX_ANNOTATION_TERM_DEPTH) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::TOO_MANY_KEYWORDS,
-                     std::to_string(request.tags().size()) + texts::AND +
-                         std::to_string(request.excludedTags().size()) + texts::EXCLUDED);
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kTooManyKeywords,
+                     std::to_string(request.tags().size()) + std::string(texts::kAnd) +
+                         std::to_string(request.excludedTags().size()) +
+                         std::string(texts::kExcluded));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   auto const keywords = api::AnnotationTerm::createFromAnnotations(
@@ -29,7 +30,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByKeyword::handleRequest(
     auto const counted = api::getImagesCount(api::GetImagesCountData(keywords, photoIds));
     if (counted->status.statusCode != 0) {
       return common_requests::createErrorResponse(counted->status, request, getName(),
-                                                  texts::API_GET_IMAGES_COUNT);
+                                                  texts::kApiGetImagesCount);
     }
     return respond<CountResponse>(request, static_cast<std::uint32_t>(counted->count));
   }
@@ -40,7 +41,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByKeyword::handleRequest(
   auto const found = api::getImages(data);
   if (found->status.statusCode != 0) {
     return common_requests::createErrorResponse(found->status, request, getName(),
-                                                texts::API_GET_IMAGES);
+                                                texts::kApiGetImages);
   }
   return firstListResponse(request, *found, getName());
 }

@@ -27,23 +27,25 @@ std::string _code(qor::nlp::error_handling::StatusResult const& status) {
 
 bool _translatorAvailable() {
   auto const keys = qor::nlp::Manager::instance().getAvailableTranslators();
-  return std::find(keys.begin(), keys.end(), texts::TRANSLATOR_KEY) != keys.end();
+  return std::find(keys.begin(), keys.end(), texts::kTranslatorKey) != keys.end();
 }
 
 void _createTranslator() {
   auto& manager = qor::nlp::Manager::instance();
-  auto const created = manager.createTranslator(texts::TRANSLATOR_KEY, texts::TRANSLATOR_FOLDER);
+  auto const created = manager.createTranslator(std::string(texts::kTranslatorKey),
+                                                std::string(texts::kTranslatorFolder));
   if (created.code != qor::nlp::error_handling::StatusCode::SUCCESS) {
-    throw std::runtime_error(texts::CREATE_TRANSLATOR_FAILED + _code(created) + texts::CODE_END +
-                             created.message);
+    throw std::runtime_error(joined(texts::kCreateTranslatorFailed,
+                                    texts::codeAndMessage(_code(created), created.message)));
   }
   std::string keys;
   for (std::string const& key : manager.getAvailableTranslators()) {
     keys += (keys.empty() ? "" : ", ") + key;
   }
-  detail::logInfo(texts::TRANSLATORS_INITIALIZED + keys + "]");
+  detail::logInfo(std::string(texts::kTranslatorsInitialized) + keys + "]");
   if (!_translatorAvailable()) {
-    throw std::runtime_error(std::string(texts::TRANSLATOR_NOT_CREATED) + texts::TRANSLATOR_KEY);
+    throw std::runtime_error(std::string(texts::kTranslatorNotCreated) +
+                             std::string(texts::kTranslatorKey));
   }
 }
 
@@ -66,11 +68,12 @@ RequestHandlerGetPhotosByTextPrompt::RequestHandlerGetPhotosByTextPrompt(
 RequestHandlerGetPhotosByTextPrompt::~RequestHandlerGetPhotosByTextPrompt() {
   std::lock_guard<std::mutex> lock(instanceCountMutex_);
   if (--instanceCount_ != 0) return;
-  auto const destroyed = qor::nlp::Manager::instance().destroyTranslator(texts::TRANSLATOR_KEY);
+  auto const destroyed =
+      qor::nlp::Manager::instance().destroyTranslator(std::string(texts::kTranslatorKey));
   if (destroyed.code != qor::nlp::error_handling::StatusCode::SUCCESS) {
     detail::logError(getName().c_str(), "~RequestHandlerGetPhotosByTextPrompt", __LINE__,
-                     texts::DESTROY_TRANSLATOR_FAILED,
-                     _code(destroyed) + texts::CODE_END + destroyed.message);
+                     texts::kDestroyTranslatorFailed,
+                     texts::codeAndMessage(_code(destroyed), destroyed.message));
   }
 }
 
@@ -84,9 +87,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByTextPrompt::handleRequest
   checkInitialized();
   // Longer prompts cost the tokenizers time for text the encoder would cut.
   if (request.text().size() > MAX_PROMPT_LENGTH) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::PROMPT_TOO_LONG,
-                     std::to_string(request.text().size()) + texts::PROMPT_TOO_LONG_END +
-                         std::to_string(MAX_PROMPT_LENGTH));
+    detail::logError(getName(), "handleRequest", __LINE__,
+                     texts::promptTooLong(request.text().size(), MAX_PROMPT_LENGTH));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   std::optional<float> const distanceLimit = engineDistanceLimit(request.distanceLimit());
@@ -96,28 +98,29 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByTextPrompt::handleRequest
     text = request.text();
   } else if (request.language() == _german) {
     if (!_translatorAvailable()) {
-      detail::logError(getName().c_str(), "handleRequest", __LINE__,
-                       texts::TRANSLATOR_NOT_AVAILABLE, texts::TRANSLATOR_KEY);
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kTranslatorNotAvailable,
+                       texts::kTranslatorKey);
       return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
     }
     auto const [status, translation] =
-        qor::nlp::Manager::instance().translate(texts::TRANSLATOR_KEY, request.text());
+        qor::nlp::Manager::instance().translate(std::string(texts::kTranslatorKey), request.text());
     if (status.code != qor::nlp::error_handling::StatusCode::SUCCESS) {
-      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::TRANSLATE_FAILED,
-                       _code(status) + texts::CODE_END + status.message);
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kTranslateFailed,
+                       texts::codeAndMessage(_code(status), status.message));
       return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
     }
     text = translation;
   } else {
-    throw std::runtime_error(texts::UNKNOWN_LANGUAGE + ("\"" + std::to_string(request.language())) +
-                             "\"");
+    throw std::runtime_error(std::string(texts::kUnknownLanguage) +
+                             ("\"" + std::to_string(request.language())) + "\"");
   }
   auto const found = api::getImagesByTextDescription(api::GetImagesByTextDescriptionData(
-      text, plugin_names::SCENE_EMBEDDING_EXTRACTOR, request.limit(), /*useBitcodes=*/false,
+      text, std::string(plugin_names::kSceneEmbeddingExtractor), request.limit(),
+      /*useBitcodes=*/false,
       /*getCustomId=*/true, nullptr, *distanceLimit, customIdsOf(request.searchPhotoIds())));
   if (found->status.statusCode != 0) {
     return common_requests::createErrorResponse(found->status, request, getName(),
-                                                texts::API_GET_IMAGES);
+                                                texts::kApiGetImages);
   }
   return firstListResponse(request, *found, getName());
 }

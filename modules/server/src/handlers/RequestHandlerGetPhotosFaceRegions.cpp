@@ -19,11 +19,12 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosFaceRegions::handleRequest(
     GetPhotosFaceRegionsRequest const& request) {
   checkInitialized();
   try {
-    auto const found = api::getRegions(api::GetRegionsData(
-        customIdsOf(request.photoIds()), {}, {plugin_names::FACE_REGION_SEGMENTER}, {}));
+    auto const found =
+        api::getRegions(api::GetRegionsData(customIdsOf(request.photoIds()), {},
+                                            {std::string(plugin_names::kFaceRegionSegmenter)}, {}));
     if (found->status.statusCode != 0) {
       return common_requests::createErrorResponse(found->status, request, getName(),
-                                                  texts::API_GET_REGIONS);
+                                                  texts::kApiGetRegions);
     }
     std::vector<PhotoFaceRegionData> faces;
     for (auto const& [customId, segmenters] : found->regionsCustomId) {
@@ -36,7 +37,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosFaceRegions::handleRequest(
     }
     return respond<PhotosFaceRegionsResponse>(request, faces);
   } catch (std::exception const& error) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::EXCEPTION, error.what());
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kException, error.what());
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
 }

@@ -36,7 +36,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
   } else if (request.conjunction() == 2) {
     conjunction = api::SimilarFacesConjunction::OR;
   } else {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::CONJUNCTION_UNKNOWN,
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kConjunctionUnknown,
                      std::to_string(request.conjunction()));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
@@ -57,7 +57,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
         }
       } catch (common_requests::TessivApiUsageException const& error) {
         return common_requests::createErrorResponse(error.statusCode(), error.description(),
-                                                    request, getName(), texts::API_GET_REGIONS);
+                                                    request, getName(), texts::kApiGetRegions);
       }
     }
     regions.emplace(customId, std::move(regionIds));
@@ -66,15 +66,15 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
 
   auto const found = api::getSimilarFaces(api::GetSimilarFacesData(
       request.limit(), *distanceLimit, conjunction, /*getThumbnail=*/false,
-      /*getCustomId=*/true, plugin_names::FACE_REGION_SEGMENTER,
-      plugin_names::FACE_IDENTITY_EXTRACTOR, customIdsOf(request.examplePhotoIds()), regions,
-      api::AnnotationTerm::createFromAnnotations(request.filterTags(), false, {}, false),
+      /*getCustomId=*/true, std::string(plugin_names::kFaceRegionSegmenter),
+      std::string(plugin_names::kFaceIdentityExtractor), customIdsOf(request.examplePhotoIds()),
+      regions, api::AnnotationTerm::createFromAnnotations(request.filterTags(), false, {}, false),
       api::AnnotationTerm::createFromAnnotations(request.tags(), request.tagMode() == 1,
                                                  request.excludedTags(), false),
       customIdsOf(request.photoIds())));
   if (found->status.statusCode != 0) {
-    return loggedEngineError(request, found->status, getName(), texts::SIMILAR_FACES_CUSTOM_ID,
-                             texts::API_GET_SIMILAR_FACES, "handleRequest", _quietCodes);
+    return loggedEngineError(request, found->status, getName(), texts::kSimilarFacesCustomId,
+                             texts::kApiGetSimilarFaces, "handleRequest", _quietCodes);
   }
   if (found->customIds.empty()) return errorResponse(request, protocol_error::NOTHING_FOUND);
 
@@ -82,7 +82,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
   std::vector<std::vector<int>> groups;
   if (conjunction == api::SimilarFacesConjunction::AND) {
     if (found->overallResultList.empty()) {
-      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::FOUND_NO_SIMILAR_FACES);
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kFoundNoSimilarFaces);
       return errorResponse(request, protocol_error::NOTHING_FOUND);
     }
     groups.push_back(photoIdsOf(found->overallResultList, found->customIds));
@@ -90,14 +90,14 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
   }
   auto const& lists = found->registeredImageResultListsCustomId;
   if (lists.empty()) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::FOUND_NO_SIMILAR_FACES);
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kFoundNoSimilarFaces);
     return errorResponse(request, protocol_error::NOTHING_FOUND);
   }
   for (auto const& [customId, regionIds] : regions) {
     for (unsigned long long const regionId : regionIds) {
       if (lists.count({customId, regionId}) == 0) {
         detail::logError(getName().c_str(), "handleRequest", __LINE__,
-                         texts::REFERENCE_LIST_MISSING);
+                         texts::kReferenceListMissing);
         return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
       }
     }

@@ -36,21 +36,21 @@ api::Keywords _allOf(std::vector<std::string> const& keywords) {
 // names the path in the log lines, `middle` the engine call.
 std::unique_ptr<BaseResponse> _answer(GetSimilarPhotosRequest const& request,
                                       api::ImagesResult const& found,
-                                      std::string const& featureType, char const* function,
-                                      std::set<StatusCodes> const& quietCodes, char const* middle,
-                                      std::optional<int> firstExample) {
-  char const* const scope = "RequestHandlerGetSimilarPhotos";
+                                      std::string const& featureType, std::string_view function,
+                                      std::set<StatusCodes> const& quietCodes,
+                                      std::string_view middle, std::optional<int> firstExample) {
+  std::string const scope = "RequestHandlerGetSimilarPhotos";
   if (found.status.statusCode != 0) {
-    return loggedEngineError(request, found.status, scope, middle, texts::API_GET_SIMILAR_IMAGES,
+    return loggedEngineError(request, found.status, scope, middle, texts::kApiGetSimilarImages,
                              function, quietCodes);
   }
   if (found.customIds.empty()) {
-    detail::logError(scope, function, __LINE__, function, texts::FOUND_NO_SIMILAR_PHOTOS);
+    detail::logError(scope, function, __LINE__, function, texts::kFoundNoSimilarPhotos);
     return errorResponse(request, protocol_error::NOTHING_FOUND);
   }
   auto const list = found.resultLists.find(featureType);
   if (list == found.resultLists.end()) {
-    detail::logError(scope, function, __LINE__, function, texts::FEATURE_LIST_MISSING);
+    detail::logError(scope, function, __LINE__, function, texts::kFeatureListMissing);
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   return respond<PhotosResponse>(request,
@@ -64,11 +64,11 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequest(
   checkInitialized();
   std::string featureType;
   if (request.searchMode() == 1) {
-    featureType = plugin_names::SCENE_EMBEDDING_EXTRACTOR;
+    featureType = plugin_names::kSceneEmbeddingExtractor;
   } else if (request.searchMode() == 2) {
-    featureType = plugin_names::COLOR_HISTOGRAM_EXTRACTOR;
+    featureType = plugin_names::kColorHistogramExtractor;
   } else {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::SEARCH_MODE_UNKNOWN,
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kSearchModeUnknown,
                      std::to_string(request.searchMode()));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
@@ -92,10 +92,10 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestFileU
   }
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,
-      plugin_names::WHOLE_IMAGE_SEGMENTER, {}, fileUris, {}, _allOf(request.tags()), {featureType},
-      {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
+      std::string(plugin_names::kWholeImageSegmenter), {}, fileUris, {}, _allOf(request.tags()),
+      {featureType}, {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
   return _answer(request, *found, featureType, "handleRequestFileUri", _quietFileUriCodes,
-                 texts::SIMILAR_EXTERNAL, std::nullopt);
+                 texts::kSimilarExternal, std::nullopt);
 }
 
 std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestCustomId(
@@ -103,10 +103,11 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestCusto
     std::vector<int> const& examples, float distanceLimit) {
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,
-      plugin_names::WHOLE_IMAGE_SEGMENTER, customIdsOf(examples), _allOf(request.tags()),
-      {featureType}, {{featureType, distanceLimit}}, customIdsOf(request.photoIds())));
+      std::string(plugin_names::kWholeImageSegmenter), customIdsOf(examples),
+      _allOf(request.tags()), {featureType}, {{featureType, distanceLimit}},
+      customIdsOf(request.photoIds())));
   return _answer(request, *found, featureType, "handleRequestCustomId", _quietCustomIdCodes,
-                 texts::SIMILAR_CUSTOM_ID,
+                 texts::kSimilarCustomId,
                  examples.empty() ? std::nullopt : std::optional<int>(examples[0]));
 }
 

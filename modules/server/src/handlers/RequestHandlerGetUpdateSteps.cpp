@@ -18,13 +18,13 @@ std::unique_ptr<BaseResponse> RequestHandlerGetUpdateSteps::handleRequest(
   try {
     result = api::getUpdateSteps();
   } catch (std::exception const& error) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::UPDATE_STEPS_EXCEPTION,
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kUpdateStepsException,
                      error.what());
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   if (result->status.statusCode != 0) {
     return common_requests::createErrorResponse(result->status, request, getName(),
-                                                texts::API_GET_UPDATE_STEPS);
+                                                texts::kApiGetUpdateSteps);
   }
   return respond<UpdateStepsResponse>(request, result->updateSteps);
 }

@@ -67,7 +67,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   // at the same moment, the later id is refused.
   auto const owner = owners.find(photo.filePath());
   if (owner != owners.end() && owner->second != photoId) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::DUPLICATE_REGISTRATION,
+    detail::logError(kClass, "processPhoto", __LINE__, texts::kDuplicateRegistration,
                      std::to_string(photoId));
     return {photoId, false, protocol_error::PHOTO_REGISTERED_TWICE};
   }
@@ -92,24 +92,24 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   try {
     result = api::registerImages(data);
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::REGISTER_EXCEPTION,
-                     fileUri + texts::QUOTE_COLON + error.what());
+    detail::logError(kClass, "processPhoto", __LINE__, texts::kRegisterException,
+                     fileUri + std::string(texts::kQuoteColon) + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
   PhotoStatus const own =
       photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kClass,
-                    texts::API_REGISTER_IMAGES, texts::NO_REGISTER_STATUS);
+                    texts::kApiRegisterImages, texts::kNoRegisterStatus);
   if (own.failed) return *own.failed;
   api::StatusResult const& status = *own.status;
   // Another request registered the same file at the same moment.
   if (status.statusCode == codes::FILE_URI_ALREADY_REGISTERED ||
       (status.statusCode == codes::DATABASE_OPERATION_FAILED &&
-       _endsWith(status.description, texts::UNIQUE_FILE_URI_FAILURE))) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::DUPLICATE_REGISTRATION,
+       _endsWith(status.description, std::string(texts::kUniqueFileUriFailure)))) {
+    detail::logError(kClass, "processPhoto", __LINE__, std::string(texts::kDuplicateRegistration),
                      std::to_string(photoId));
     return {photoId, false, protocol_error::PHOTO_REGISTERED_TWICE};
   }
-  return photoOutcome(photoId, status, kClass, texts::API_REGISTER_IMAGES);
+  return photoOutcome(photoId, status, kClass, std::string(texts::kApiRegisterImages));
 }
 
 }  // namespace

@@ -13,15 +13,15 @@ namespace api = qor::tessiv::api;
 std::unique_ptr<BaseResponse> RequestHandlerOptimizeDatabase::handleRequest(
     OptimizeDatabaseRequest const& request) {
   checkInitialized();
-  detail::logInfo(getName() + texts::OPTIMIZE);
+  detail::logInfo(getName() + std::string(texts::kOptimize));
   auto const optimized = api::optimizeDatabase();
   if (optimized->statusCode != 0) {
-    detail::logInfo(getName() + texts::OPTIMIZE_FAILED +
+    detail::logInfo(getName() + std::string(texts::kOptimizeFailed) +
                     std::to_string(static_cast<std::int32_t>(optimized->statusCode)));
     return common_requests::createErrorResponse(*optimized, request, getName(),
-                                                texts::API_OPTIMIZE_DATABASE);
+                                                texts::kApiOptimizeDatabase);
   }
-  detail::logInfo(getName() + texts::OPTIMIZE_DONE);
+  detail::logInfo(getName() + std::string(texts::kOptimizeDone));
   return respond<OkayResponse>(request);
 }
 

@@ -15,11 +15,11 @@ std::unique_ptr<BaseResponse> RequestHandlerPreventIdleBegin::handleRequest(
     unsigned int assertionId = requestHandlerStatus_->preventIdleAssertionId();
     if (utility::system_utility::beginPreventSleep(assertionId)) {
       requestHandlerStatus_->setPreventIdleAssertionId(assertionId);
-      detail::logInfo(getName() + texts::BEGIN_PREVENT_SLEEP);
+      detail::logInfo(getName() + std::string(texts::kBeginPreventSleep));
       requestHandlerStatus_->setPreventIdle(true);
     } else {
       detail::logError(getName().c_str(), "handleRequest", __LINE__,
-                       texts::BEGIN_PREVENT_SLEEP_FAILED);
+                       texts::kBeginPreventSleepFailed);
     }
   }
   return respond<OkayResponse>(request);

@@ -14,7 +14,7 @@ std::unique_ptr<BaseResponse> RequestHandlerPreventIdleEnd::handleRequest(
   if (requestHandlerStatus_->preventIdle()) {
     unsigned int const assertionId = requestHandlerStatus_->preventIdleAssertionId();
     utility::system_utility::endPreventSleep(assertionId);
-    detail::logInfo(getName() + texts::END_PREVENT_SLEEP);
+    detail::logInfo(getName() + std::string(texts::kEndPreventSleep));
     requestHandlerStatus_->setPreventIdle(false);
   }
   return respond<OkayResponse>(request);

@@ -24,23 +24,23 @@ std::unordered_map<DuplicatesThreshold, float> const _ssimDistanceLimits = {
 std::unique_ptr<BaseResponse> RequestHandlerRefineDuplicates::handleRequest(
     RefineDuplicatesRequest const& request) {
   checkInitialized();
-  std::string const mismatch =
-      groupShapeMismatch(request.searchPhotos(), request.thumbnailPaths(), texts::THUMBNAIL_PATHS);
+  std::string const mismatch = groupShapeMismatch(request.searchPhotos(), request.thumbnailPaths(),
+                                                  std::string(texts::kThumbnailPaths));
   if (!mismatch.empty()) {
     detail::logError(getName().c_str(), "handleRequest", __LINE__, mismatch);
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   auto const limit = _ssimDistanceLimits.find(request.threshold());
   if (limit == _ssimDistanceLimits.end()) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::UNKNOWN_THRESHOLD,
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kUnknownThreshold,
                      std::to_string(static_cast<unsigned>(request.threshold())));
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   auto const groups = engineGroups(request.searchPhotos(), request.thumbnailPaths());
   auto const started = api::findDuplicateImagesAsync(api::RefineDuplicatesWithSsimData(
       groups.clusters, limit->second, groups.fileUris, DUPLICATE_SEARCH_THREAD_COUNT));
-  return taskIdResponse(request, *started, getName(), texts::IN_FIND_DUPLICATES,
-                        texts::API_FIND_DUPLICATES_ASYNC);
+  return taskIdResponse(request, *started, getName(), texts::kInFindDuplicates,
+                        texts::kApiFindDuplicatesAsync);
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

@@ -36,31 +36,33 @@ std::unique_ptr<BaseResponse> RequestHandlerReinitializeApi::handleRequest(
     ReinitializeApiRequest const& request) {
   checkInitialized();
   if (!database_->isOpened()) {
-    detail::logInfo(getName() + texts::OPEN_DATABASE + "\"" + database_->getPath() + "\"");
+    detail::logInfo(getName() + std::string(texts::kOpenDatabase) + "\"" + database_->getPath() +
+                    "\"");
     try {
       database_->open();
     } catch (database::DatabaseException const& error) {
       return common_requests::createErrorResponse(error.errorCode(), error.description(), request,
-                                                  getName(), texts::OPEN_CONNECTION);
+                                                  getName(), texts::kOpenConnection);
     }
   }
-  detail::logInfo(getName() + texts::REINITIALIZE);
+  detail::logInfo(getName() + std::string(texts::kReinitialize));
   api::InitializationData data;
   {
     std::lock_guard<std::mutex> lock(*statusMutex_);
     data = initializationData(*status_);
   }
-  detail::logInfo(getName() + texts::BACKEND_DATABASE + "\"" + data.databaseName + "\"");
+  detail::logInfo(getName() + std::string(texts::kBackendDatabase) + "\"" + data.databaseName +
+                  "\"");
   auto const begin = std::chrono::steady_clock::now();
   engine::EngineStatus const result = startEngine_(data);
-  std::string const failure =
-      texts::API_ERROR + std::to_string(result.code) + texts::DURING_REINITIALIZATION;
+  std::string const failure = std::string(texts::kApiError) + std::to_string(result.code) +
+                              std::string(texts::kDuringReinitialization);
   switch (result.code) {
     case codes::SUCCESS: {
       auto const elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - begin);
-      detail::logInfo(getName() + texts::INITIALIZE_DONE + secondsText(elapsed.count()) +
-                      texts::SECONDS);
+      detail::logInfo(getName() + std::string(texts::kInitializeDone) +
+                      secondsText(elapsed.count()) + std::string(texts::kSeconds));
       {
         std::lock_guard<std::mutex> lock(*requestHandlerStatusMutex_);
         requestHandlerStatus_->setIsApiInitialized(true);
@@ -69,18 +71,18 @@ std::unique_ptr<BaseResponse> RequestHandlerReinitializeApi::handleRequest(
     }
     case codes::PLUGIN_NOT_FOUND:
       detail::logError(getName().c_str(), "handleRequest", __LINE__, failure,
-                       texts::PLUGINS_FAILED + result.description);
+                       std::string(texts::kPluginsFailed) + result.description);
       return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
     case codes::DATABASE_TABLE_MISSING:
       detail::logError(getName().c_str(), "handleRequest", __LINE__, failure,
-                       texts::SCHEMA_INVALID);
+                       texts::kSchemaInvalid);
       return errorResponse(request, protocol_error::DATABASE_SCHEMA_INVALID);
     case codes::DATABASE_NEEDS_UPDATE:
-      detail::logError(getName().c_str(), "handleRequest", __LINE__, failure, texts::UPDATE_NEEDED);
+      detail::logError(getName().c_str(), "handleRequest", __LINE__, failure, texts::kUpdateNeeded);
       return errorResponse(request, protocol_error::DATABASE_UPDATE_NEEDED);
     default:
       return common_requests::createErrorResponse(result.code, result.description, request,
-                                                  getName(), texts::API_INITIALIZE);
+                                                  getName(), texts::kApiInitialize);
   }
 }
 

@@ -18,15 +18,15 @@ std::unique_ptr<BaseResponse> RequestHandlerRemoveFeaturePlugins::handleRequest(
   std::string names;
   for (auto const* list : {&featureTypes, &mapperTypes}) {
     for (std::string const& name : *list) {
-      if (!names.empty()) names += texts::NAME_SEPARATOR;
+      if (!names.empty()) names += texts::kNameSeparator;
       names += name;
     }
   }
-  detail::logInfo(getName() + texts::REMOVE + names);
+  detail::logInfo(getName() + std::string(texts::kRemove) + names);
   auto const result = api::removePlugins(api::RemovePluginsData({}, featureTypes, mapperTypes, {}));
   if (result->statusCode != 0) {
     return common_requests::createErrorResponse(*result, request, getName(),
-                                                texts::API_REMOVE_PLUGINS);
+                                                texts::kApiRemovePlugins);
   }
   return respond<OkayResponse>(request);
 }

@@ -37,14 +37,15 @@ std::unique_ptr<BaseResponse> RequestHandlerRenameCullingCluster::handleRequest(
     RenameCullingClusterRequest const& request) {
   checkInitialized();
   // Every failure, a database one included, is logged with its own text.
-  FailureShape const shape{nullptr, __LINE__, ""};
+  FailureShape const shape{std::nullopt, __LINE__, ""};
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     std::lock_guard<std::mutex> lock(_renaming);
     // Storing and reading key a cluster by (type, name): a second cluster of
     // one name would be read back merged with the first. The refusal takes
     // the handler's one failure path: logged with its reason, code 1.
     if (_nameTaken(*database_, request))
-      throw std::runtime_error(culling_texts::NAME_TAKEN + ("\"" + request.newName() + "\""));
+      throw std::runtime_error(std::string(culling_texts::kNameTaken) +
+                               ("\"" + request.newName() + "\""));
     database::OkayResult result;
     database_->executeOperation(
         database::RenameCullingClusterOperation(request.projectName(), request.subcollectionType(),

@@ -17,15 +17,15 @@ std::unique_ptr<BaseResponse> RequestHandlerResetInFocusScores::handleRequest(
     ResetInFocusScoresRequest const& request) {
   checkInitialized();
   try {
-    auto const result =
-        api::removePlugins(api::RemovePluginsData({}, {}, {}, {plugin_names::FOCUS_CHECK_TAGGER}));
+    auto const result = api::removePlugins(
+        api::RemovePluginsData({}, {}, {}, {std::string(plugin_names::kFocusCheckTagger)}));
     if (result->statusCode != 0) {
       return common_requests::createErrorResponse(*result, request, getName(),
-                                                  texts::API_REMOVE_PLUGINS);
+                                                  texts::kApiRemovePlugins);
     }
   } catch (std::exception const& error) {
-    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::REMOVE_PLUGINS_EXCEPTION,
-                     "\"" + std::string(plugin_names::FOCUS_CHECK_TAGGER) + "\": " + error.what());
+    detail::logError(getName().c_str(), "handleRequest", __LINE__, texts::kRemovePluginsException,
+                     "\"" + std::string(plugin_names::kFocusCheckTagger) + "\": " + error.what());
     return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
   }
   return respond<OkayResponse>(request);

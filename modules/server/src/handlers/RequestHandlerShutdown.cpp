@@ -22,7 +22,7 @@ constexpr int kShutdownRequested = 2;
 
 std::unique_ptr<BaseResponse> RequestHandlerShutdown::handleRequest(
     ShutdownRequest const& request) {
-  detail::logInfo(std::string(kClass) + texts::INITIATE_SHUTDOWN);
+  detail::logInfo(std::string(kClass) + std::string(texts::kInitiateShutdown));
   // The thread holds the shared records itself: it may outlive this handler.
   std::thread([statusMutex = statusMutex_, status = status_] {
     try {
@@ -30,7 +30,7 @@ std::unique_ptr<BaseResponse> RequestHandlerShutdown::handleRequest(
       std::lock_guard<std::mutex> lock(*statusMutex);
       status->setStatus(kShutdownRequested);
     } catch (std::exception const& error) {
-      detail::logError(kClass, "operator()", __LINE__, texts::SET_STATUS_FAILED, error.what());
+      detail::logError(kClass, "operator()", __LINE__, texts::kSetStatusFailed, error.what());
     }
   }).detach();
   return respond<OkayResponse>(request);

@@ -25,13 +25,13 @@ std::unique_ptr<BaseResponse> RequestHandlerSortCullingClusterPhotos::handleRequ
     SortCullingClusterPhotosRequest const& request) {
   checkInitialized();
   // Database failures count as any other failure here.
-  FailureShape const shape{nullptr, __LINE__, culling_texts::DURING_SORTING};
+  FailureShape const shape{std::nullopt, __LINE__, culling_texts::kDuringSorting};
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     std::vector<int> const& photoIds = request.photoIds();
     std::vector<std::uint64_t> const customIds = helper::photoIdsToCustomIds(photoIds);
-    helper::checkLengths(culling_texts::CUSTOM_ID_COUNT, customIds.size(), photoIds.size());
+    helper::checkLengths(culling_texts::kCustomIdCount, customIds.size(), photoIds.size());
     std::vector<std::string> const fileUris = helper::customIdsToFileUrisVector(customIds);
-    helper::checkLengths(culling_texts::FILE_URI_COUNT, customIds.size(), fileUris.size());
+    helper::checkLengths(culling_texts::kFileUriCount, customIds.size(), fileUris.size());
     auto const photoOf = helper::createMapping(fileUris, photoIds);
 
     api::ImageSortingData::Regions regions;
@@ -64,14 +64,14 @@ std::unique_ptr<BaseResponse> RequestHandlerSortCullingClusterPhotos::handleRequ
     std::vector<unsigned long long> const engineIds(customIds.begin(), customIds.end());
     auto const sorted = api::sortImages(api::ImageSortingData(engineIds, regions, names));
     helper::succeeded(sorted, "sortImages");
-    auto const overall = sorted->resultLists.find(culling_texts::OVERALL_LIST);
-    if (overall == sorted->resultLists.end()) throw std::runtime_error(culling_texts::EMPTY_LIST);
+    auto const overall = sorted->resultLists.find(std::string(culling_texts::kOverallList));
+    if (overall == sorted->resultLists.end())
+      throw std::runtime_error(std::string(culling_texts::kEmptyList));
     std::vector<int> ordered;
     for (auto const& [fileUri, score] : overall->second) {
       auto const photo = photoOf.find(fileUri);
       if (photo == photoOf.end()) {
-        throw std::runtime_error(culling_texts::NO_PHOTO_ID + fileUri +
-                                 culling_texts::NO_PHOTO_ID_END);
+        throw std::runtime_error(culling_texts::noPhotoId(fileUri));
       }
       ordered.push_back(photo->second);
     }

@@ -47,29 +47,31 @@ std::unique_ptr<BaseResponse> RequestHandlerStartCulling::handleRequest(
   checkInitialized();
   model::CullingConfiguration const& configuration = request.configuration();
   model::CullingConfigurationGrouping const& grouping = configuration.grouping();
-  FailureShape const outer{nullptr, __LINE__, culling_texts::DURING_START};
+  FailureShape const outer{std::nullopt, __LINE__, culling_texts::kDuringStart};
   return answerFailures(request, getName(), outer, [&]() -> std::unique_ptr<BaseResponse> {
     detail::logInfo(
-        getName() + culling_texts::PROJECT + "\"" + std::to_string(request.projectId()) + "\"" +
-        culling_texts::SECOND_PROJECT + "\"" + request.projectName() + "\"" +
-        culling_texts::PHOTOS + std::to_string(request.photoIds().size()) +
-        culling_texts::PRE_REJECTED + std::to_string(request.preRejectedPhotoIds().size()) +
-        culling_texts::PRE_SELECTED + std::to_string(request.preSelectedPhotoIds().size()) +
-        culling_texts::GROUP_BY + helper::groupByToString(grouping));
+        getName() + std::string(culling_texts::kProject) + "\"" +
+        std::to_string(request.projectId()) + "\"" + std::string(culling_texts::kSecondProject) +
+        "\"" + request.projectName() + "\"" + std::string(culling_texts::kPhotos) +
+        std::to_string(request.photoIds().size()) + std::string(culling_texts::kPreRejected) +
+        std::to_string(request.preRejectedPhotoIds().size()) +
+        std::string(culling_texts::kPreSelected) +
+        std::to_string(request.preSelectedPhotoIds().size()) +
+        std::string(culling_texts::kGroupBy) + helper::groupByToString(grouping));
     if (grouping.groupByCaptureDate() && request.photoIds().size() != request.timestamps().size()) {
       detail::logError(getName().c_str(), "handleRequest", __LINE__,
-                       culling_texts::UNEQUAL_TIMESTAMPS);
+                       culling_texts::kUnequalTimestamps);
       return errorResponse(request, protocol_error::BAD_REQUEST);
     }
     if (checkRunning()) {
-      detail::logInfo(getName() + culling_texts::WAIT_FOR_CHECK);
+      detail::logInfo(getName() + std::string(culling_texts::kWaitForCheck));
       do {
         std::this_thread::sleep_for(kCheckPoll);
       } while (checkRunning());
-      detail::logInfo(getName() + culling_texts::DONE_WAITING);
+      detail::logInfo(getName() + std::string(culling_texts::kDoneWaiting));
     }
-    FailureShape const inner{culling_texts::ADD_PROJECT_OPERATION, __LINE__,
-                             culling_texts::DURING_GROUPING};
+    FailureShape const inner{culling_texts::kAddProjectOperation, __LINE__,
+                             culling_texts::kDuringGrouping};
     return answerFailures(request, getName(), inner,
                           [&]() -> std::unique_ptr<BaseResponse> { return formProject(request); });
   });
@@ -93,10 +95,11 @@ std::unique_ptr<BaseResponse> RequestHandlerStartCulling::formProject(
   std::vector<std::int32_t> selected = request.preSelectedPhotoIds();
   helper::removePhotos(selected, rejected);
   std::size_t const rejectedCount = rejected.size();
-  clusters.emplace_back(plugin_names::REJECTED_CLUSTER, Type::REJECTED, std::move(rejected),
-                        CullingCluster::PhotoRegionIds(), false);
-  detail::logInfo(getName() + culling_texts::CLUSTERS + std::to_string(clusters.size() - 1) +
-                  culling_texts::REJECTED_COUNT + std::to_string(rejectedCount));
+  clusters.emplace_back(std::string(plugin_names::kRejectedCluster), Type::REJECTED,
+                        std::move(rejected), CullingCluster::PhotoRegionIds(), false);
+  detail::logInfo(getName() + std::string(culling_texts::kClusters) +
+                  std::to_string(clusters.size() - 1) + std::string(culling_texts::kRejectedCount) +
+                  std::to_string(rejectedCount));
 
   if (configuration.smartSelection().enabled()) {
     CullingCluster const chosen = helper::performAutoCullingWithTessivEngine(
@@ -109,10 +112,10 @@ std::unique_ptr<BaseResponse> RequestHandlerStartCulling::formProject(
     clusters.emplace_back(chosen.name(), chosen.subcollectionType(), std::move(selected),
                           chosen.photoRegionIds(), chosen.renamed());
   } else {
-    clusters.emplace_back(plugin_names::SELECTED_CLUSTER, Type::SELECTED, std::move(selected),
-                          CullingCluster::PhotoRegionIds(), false);
+    clusters.emplace_back(std::string(plugin_names::kSelectedCluster), Type::SELECTED,
+                          std::move(selected), CullingCluster::PhotoRegionIds(), false);
   }
-  detail::logInfo(getName() + culling_texts::SELECTED_COUNT +
+  detail::logInfo(getName() + std::string(culling_texts::kSelectedCount) +
                   std::to_string(clusters.back().photoIds().size()));
 
   database::OkayResult stored;

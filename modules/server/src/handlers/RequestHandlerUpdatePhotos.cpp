@@ -54,8 +54,8 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
     try {
       full = isImageIncompleteUpdateToTessivSearch2(customIdOf(photoId));
     } catch (std::exception const& error) {
-      detail::logError(kClass, "processPhoto", __LINE__, texts::SPECIAL_STATUS_EXCEPTION,
-                       photo.filePath() + texts::QUOTE_COLON + error.what());
+      detail::logError(kClass, "processPhoto", __LINE__, texts::kSpecialStatusException,
+                       photo.filePath() + std::string(texts::kQuoteColon) + error.what());
       return {photoId, false, protocol_error::UNEXPECTED_ERROR};
     }
   }
@@ -64,7 +64,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
     data.setPlugins(UPDATE_FEATURE_EXTRACTORS, UPDATE_TAGGERS);
     data.setTaggerUpdateAnnotationsMode(api::TaggerUpdateAnnotationsMode::UPDATE_REQUESTED_TAGGERS,
                                         {});
-    data.setTaggerTypesToRemove({plugin_names::SCENE_GRID_TAGGER});
+    data.setTaggerTypesToRemove({std::string(plugin_names::kSceneGridTagger)});
   }
   data.setImageProperties(fileUri, imagePropertiesOf(photo));
   if (photo.hasCropInfo()) {
@@ -74,25 +74,25 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
   try {
     result = api::updateImages(data);
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::UPDATE_EXCEPTION,
-                     photo.filePath() + texts::QUOTE_COLON + error.what());
+    detail::logError(kClass, "processPhoto", __LINE__, texts::kUpdateException,
+                     photo.filePath() + std::string(texts::kQuoteColon) + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
   PhotoStatus const own = photoStatusOf(photoId, result->status, result->imagesStatusCustomId,
-                                        kClass, texts::API_UPDATE_IMAGES, texts::NO_UPDATE_STATUS);
+                                        kClass, texts::kApiUpdateImages, texts::kNoUpdateStatus);
   if (own.failed) return *own.failed;
   try {
     _moveRegionIds(result->imagesFaceRegionsMapCustomId, database);
   } catch (database::DatabaseException const& error) {
     return {photoId, false,
             common_requests::translateDatabaseErrorToErrorResponseCode(
-                error.errorCode(), error.description(), kClass, texts::REGION_ID_OPERATIONS)};
+                error.errorCode(), error.description(), kClass, texts::kRegionIdOperations)};
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::UPDATE_DATABASE_EXCEPTION,
-                     photo.filePath() + texts::QUOTE_COLON + error.what());
+    detail::logError(kClass, "processPhoto", __LINE__, texts::kUpdateDatabaseException,
+                     photo.filePath() + std::string(texts::kQuoteColon) + error.what());
     return {photoId, false, protocol_error::UNEXPECTED_ERROR};
   }
-  return photoOutcome(photoId, *own.status, kClass, texts::API_UPDATE_IMAGES);
+  return photoOutcome(photoId, *own.status, kClass, std::string(texts::kApiUpdateImages));
 }
 
 }  // namespace
@@ -101,9 +101,9 @@ bool isImageIncompleteUpdateToTessivSearch2(unsigned long long customId) {
   auto const result = api::getImagesWithSpecialStatus(
       api::GetImagesWithSpecialStatusData(api::ImagesSpecialStatus::SINGLE_REGION, {customId}));
   if (result->status.statusCode != 0) {
-    throw std::runtime_error(texts::SPECIAL_STATUS_FAILURE +
-                             std::to_string(result->status.statusCode) +
-                             texts::SPECIAL_STATUS_DESCRIPTION + result->status.description);
+    throw std::runtime_error(
+        std::string(texts::kSpecialStatusFailure) + std::to_string(result->status.statusCode) +
+        std::string(texts::kSpecialStatusDescription) + result->status.description);
   }
   for (auto const& [fileUri, id] : result->customIds) {
     if (id == customId) return true;

@@ -113,16 +113,16 @@ std::unique_ptr<BaseResponse> RequestHandlerVerifyCullingProject::handleRequest(
     VerifyCullingProjectRequest const& request) {
   checkInitialized();
   database::PhotosResult projectPhotos;
-  FailureShape const readingPhotos{culling_texts::GET_PROJECT_PHOTOS_OPERATION, __LINE__,
-                                   culling_texts::DURING_VERIFICATION};
+  FailureShape const readingPhotos{culling_texts::kGetProjectPhotosOperation, __LINE__,
+                                   culling_texts::kDuringVerification};
   if (auto failure = failureOf(request, getName(), readingPhotos, [&] {
         database_->executeOperation(
             database::GetCullingProjectPhotosOperation(request.projectName()), projectPhotos);
       })) {
     return failure;
   }
-  FailureShape const shape{culling_texts::GET_CLUSTERS_OPERATION, __LINE__,
-                           culling_texts::DURING_VERIFICATION};
+  FailureShape const shape{culling_texts::kGetClustersOperation, __LINE__,
+                           culling_texts::kDuringVerification};
   return answerFailures(request, getName(), shape, [&]() -> std::unique_ptr<BaseResponse> {
     database::CullingClustersResult storedResult;
     database_->executeOperation(database::GetCullingClustersOperation(request.projectName()),

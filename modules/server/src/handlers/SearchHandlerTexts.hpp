@@ -6,128 +6,146 @@
 // Error lines get the call-site prefix when written; info lines are written
 // as they stand.
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Joined.hpp"
+
 namespace qor::lrplugin::request_handling::request_handler::texts {
 
 // clang-format off
 // Engine functions named in error translations.
-inline constexpr char API_GET_RECOMMENDED_TAGS_READ[]        = "qor::tessiv::api::getRecommendedTags(READ)";
-inline constexpr char API_GET_RECOMMENDED_TAGS_CALCULATE[]   = "qor::tessiv::api::getRecommendedTags(CALCULATE_AND_STORE)";
-inline constexpr char API_GET_REGIONS[]                      = "qor::tessiv::api::getRegions";
-inline constexpr char API_GET_SIMILAR_IMAGES[]               = "qor::tessiv::api::getSimilarImages";
-inline constexpr char API_GET_SIMILAR_IMAGES_COUNT[]         = "qor::tessiv::api::getSimilarImagesCount";
-inline constexpr char API_GET_SIMILAR_FACES[]                = "qor::tessiv::api::getSimilarFaces";
-inline constexpr char API_GET_IMAGES_COUNT[]                 = "qor::tessiv::api::getImagesCount";
-inline constexpr char API_FIND_DUPLICATES_ASYNC[]            = "qor::tessiv::api::findDuplicateImagesAsync";
-inline constexpr char API_FILTER_DUPLICATES_ASYNC[]          = "qor::tessiv::api::filterDuplicateImagesByFileHashesAsync";
-inline constexpr char API_GET_TASK_STATUS[]                  = "qor::tessiv::api::getAsyncTaskStatus";
-inline constexpr char API_CANCEL_TASK[]                      = "qor::tessiv::api::cancelAsyncTask";
-inline constexpr char API_GET_TASK_RESULT[]                  = "qor::tessiv::api::getAsyncTaskResultFindDuplicateImages";
-inline constexpr char TASK_RESULT_OPERATION[]                = "GetAsyncTaskResultData";
-inline constexpr char API_CLUSTER_TIMESTAMPS[]               = "qor::tessiv::api::clusterTimestamps";
-inline constexpr char API_BACKUP_DATABASE[]                  = "qor::tessiv::api::backupDatabase";
-inline constexpr char API_OPTIMIZE_DATABASE[]                = "qor::tessiv::api::optimizeDatabase";
-inline constexpr char BACKUP_OPERATION[]                     = "BackupDatabaseOperation";
+inline constexpr std::string_view kApiGetRecommendedTagsRead      = "qor::tessiv::api::getRecommendedTags(READ)";
+inline constexpr std::string_view kApiGetRecommendedTagsCalculate = "qor::tessiv::api::getRecommendedTags(CALCULATE_AND_STORE)";
+inline constexpr std::string_view kApiGetRegions                  = "qor::tessiv::api::getRegions";
+inline constexpr std::string_view kApiGetSimilarImages            = "qor::tessiv::api::getSimilarImages";
+inline constexpr std::string_view kApiGetSimilarImagesCount       = "qor::tessiv::api::getSimilarImagesCount";
+inline constexpr std::string_view kApiGetSimilarFaces             = "qor::tessiv::api::getSimilarFaces";
+inline constexpr std::string_view kApiGetImagesCount              = "qor::tessiv::api::getImagesCount";
+inline constexpr std::string_view kApiFindDuplicatesAsync         = "qor::tessiv::api::findDuplicateImagesAsync";
+inline constexpr std::string_view kApiFilterDuplicatesAsync       = "qor::tessiv::api::filterDuplicateImagesByFileHashesAsync";
+inline constexpr std::string_view kApiGetTaskStatus               = "qor::tessiv::api::getAsyncTaskStatus";
+inline constexpr std::string_view kApiCancelTask                  = "qor::tessiv::api::cancelAsyncTask";
+inline constexpr std::string_view kApiGetTaskResult               = "qor::tessiv::api::getAsyncTaskResultFindDuplicateImages";
+inline constexpr std::string_view kTaskResultOperation            = "GetAsyncTaskResultData";
+inline constexpr std::string_view kApiClusterTimestamps           = "qor::tessiv::api::clusterTimestamps";
+inline constexpr std::string_view kApiBackupDatabase              = "qor::tessiv::api::backupDatabase";
+inline constexpr std::string_view kApiOptimizeDatabase            = "qor::tessiv::api::optimizeDatabase";
+inline constexpr std::string_view kBackupOperation                = "BackupDatabaseOperation";
 
 // Fixed engine arguments.
-inline constexpr char FOCUS_ANNOTATION[]                     = "face_in_focus_score";
-inline constexpr char PLACEHOLDER_FILE_URI[]                 = "file://dummy.jpg";
+inline constexpr std::string_view kFocusAnnotation                = "face_in_focus_score";
+inline constexpr std::string_view kPlaceholderFileUri             = "file://dummy.jpg";
 
 // Face regions.
-inline constexpr char RESIZE_DECODE_FAILED[]                 = "unable to resize image data (cv::imdecode)";
-inline constexpr char RESIZE_FAILED[]                        = "unable to resize image data (cv::resize)";
-inline constexpr char RESIZE_ENCODE_FAILED[]                 = "unable to resize image data (cv::imencode)";
-inline constexpr char FILE_URIS_BY_IDS[]                     = "getFileUrisByIds: ";
-inline constexpr char PHOTO_NOT_INITIALIZED[]                = "getFileUrisByIds: Photo not initialized: customId ";
-inline constexpr char RECOMMENDED_TAGS_READ[]                = "getRecommendedTagsData(READ): ";
-inline constexpr char RECOMMENDED_TAGS_CALCULATE[]           = "getRecommendedTagsData(CALCULATE_AND_STORE): ";
-inline constexpr char FOCUS_MISSING_AFTER_READ[]             = "Missing regions focus information (after getRecommendedTags(READ))";
-inline constexpr char FOCUS_MISSING[]                        = ": Missing regions focus information";
-inline constexpr char EXCEPTION[]                            = ": Exception: ";
+inline constexpr std::string_view kResizeDecodeFailed             = "unable to resize image data (cv::imdecode)";
+inline constexpr std::string_view kResizeFailed                   = "unable to resize image data (cv::resize)";
+inline constexpr std::string_view kResizeEncodeFailed             = "unable to resize image data (cv::imencode)";
+inline constexpr std::string_view kFileUrisByIds                  = "getFileUrisByIds: ";
+inline constexpr std::string_view kPhotoNotInitialized            = "getFileUrisByIds: Photo not initialized: customId ";
+inline constexpr std::string_view kRecommendedTagsRead            = "getRecommendedTagsData(READ): ";
+inline constexpr std::string_view kRecommendedTagsCalculate       = "getRecommendedTagsData(CALCULATE_AND_STORE): ";
+inline constexpr std::string_view kFocusMissingAfterRead          = "Missing regions focus information (after getRecommendedTags(READ))";
+inline constexpr std::string_view kFocusMissing                   = ": Missing regions focus information";
+inline constexpr std::string_view kException                      = ": Exception: ";
 
 // Drawing.
-inline constexpr char COULD_NOT_OPEN[]                       = "Could not open image";
-inline constexpr char COULD_NOT_READ[]                       = "Could not read image";
-inline constexpr char ONLY[]                                 = "Only ";
-inline constexpr char OF[]                                   = " of ";
-inline constexpr char BYTES_READ[]                           = " bytes have been read";
-inline constexpr char DECODE_EMPTY[]                         = "imdecode result is empty. File unsupported or damaged";
-inline constexpr char COULD_NOT_ENCODE[]                     = "Could not encode image";
-inline constexpr char COULD_NOT_OPEN_TO_WRITE[]              = "Could not open image to write";
-inline constexpr char COULD_NOT_WRITE[]                      = "Could not write image data to file";
-inline constexpr char LIVE_DATABASE_TARGET[]                 = "refused to write a live database file: ";
-inline constexpr char NOT_A_REGULAR_TARGET[]                 = "refused to replace what is not a regular file of this user: ";
+inline constexpr std::string_view kCouldNotOpen                   = "Could not open image";
+inline constexpr std::string_view kCouldNotRead                   = "Could not read image";
+inline constexpr std::string_view kOnly                           = "Only ";
+inline constexpr std::string_view kOf                             = " of ";
+inline constexpr std::string_view kBytesRead                      = " bytes have been read";
+inline constexpr std::string_view kDecodeEmpty                    = "imdecode result is empty. File unsupported or damaged";
+inline constexpr std::string_view kCouldNotEncode                 = "Could not encode image";
+inline constexpr std::string_view kCouldNotOpenToWrite            = "Could not open image to write";
+inline constexpr std::string_view kCouldNotWrite                  = "Could not write image data to file";
+inline constexpr std::string_view kLiveDatabaseTarget             = "refused to write a live database file: ";
+inline constexpr std::string_view kNotARegularTarget              = "refused to replace what is not a regular file of this user: ";
 
 // Text prompt.
-inline constexpr char TRANSLATOR_KEY[]                       = "de_en";
-inline constexpr char TRANSLATOR_FOLDER[]                    = "./data/Translator";
-inline constexpr char CREATE_TRANSLATOR_FAILED[]             = "RequestHandlerGetPhotosByTextPrompt:  Error in createTranslator (";
-inline constexpr char TRANSLATORS_INITIALIZED[]              = "RequestHandlerGetPhotosByTextPrompt: Initialized text prompt translators: [";
-inline constexpr char TRANSLATOR_NOT_CREATED[]               = "RequestHandlerGetPhotosByTextPrompt: Translator is has not been created: ";
-inline constexpr char TRANSLATOR_NOT_AVAILABLE[]             = "translator is not available: ";
-inline constexpr char TRANSLATE_FAILED[]                     = "initialize: Error in nlp translate (";
-inline constexpr char UNKNOWN_LANGUAGE[]                     = "RequestHandlerGetPhotosByTextPrompt::handleRequest: unknown language: ";
-inline constexpr char DESTROY_TRANSLATOR_FAILED[]            = "destructor: Error in destroyTranslator (";
-inline constexpr char CODE_END[]                             = "): ";
-inline constexpr char NO_RESULT_LIST[]                       = "result does not contain result list";
-inline constexpr char PROMPT_TOO_LONG[]                      = "handleRequest: prompt too long: ";
-inline constexpr char PROMPT_TOO_LONG_END[]                  = " bytes, at most ";
+inline constexpr std::string_view kTranslatorKey                  = "de_en";
+inline constexpr std::string_view kTranslatorFolder               = "./data/Translator";
+inline constexpr std::string_view kCreateTranslatorFailed         = "RequestHandlerGetPhotosByTextPrompt:  Error in createTranslator (";
+inline constexpr std::string_view kTranslatorsInitialized         = "RequestHandlerGetPhotosByTextPrompt: Initialized text prompt translators: [";
+inline constexpr std::string_view kTranslatorNotCreated           = "RequestHandlerGetPhotosByTextPrompt: Translator is has not been created: ";
+inline constexpr std::string_view kTranslatorNotAvailable         = "translator is not available: ";
+inline constexpr std::string_view kTranslateFailed                = "initialize: Error in nlp translate (";
+inline constexpr std::string_view kUnknownLanguage                = "RequestHandlerGetPhotosByTextPrompt::handleRequest: unknown language: ";
+inline constexpr std::string_view kDestroyTranslatorFailed        = "destructor: Error in destroyTranslator (";
+inline constexpr std::string_view kNoResultList                   = "result does not contain result list";
 
 // Keywords.
-inline constexpr char TOO_MANY_KEYWORDS[]                    = "handleRequest: too many keywords: ";
-inline constexpr char AND[]                                  = " and ";
-inline constexpr char EXCLUDED[]                             = " excluded";
+inline constexpr std::string_view kTooManyKeywords                = "handleRequest: too many keywords: ";
+inline constexpr std::string_view kAnd                            = " and ";
+inline constexpr std::string_view kExcluded                       = " excluded";
 
 // Similar photos and faces.
-inline constexpr char DISTANCE_LIMIT_NAN[]                   = "handleRequest: distance limit is not a number";
-inline constexpr char SEARCH_MODE_UNKNOWN[]                  = "search mode unknown: ";
-inline constexpr char ERROR_[]                               = ": error ";
-inline constexpr char SIMILAR_EXTERNAL[]                     = " in api::getSimilarImages (external): ";
-inline constexpr char SIMILAR_CUSTOM_ID[]                    = " in api::getSimilarImages (customId): ";
-inline constexpr char FOUND_NO_SIMILAR_PHOTOS[]              = ": found no similar photos";
-inline constexpr char FEATURE_LIST_MISSING[]                 = ": feature lists for specified feature missing in result";
-inline constexpr char CONJUNCTION_UNKNOWN[]                  = "conjunction unknown: ";
-inline constexpr char SIMILAR_FACES_CUSTOM_ID[]              = " in api::getSimilarFaces (customId): ";
-inline constexpr char FOUND_NO_SIMILAR_FACES[]               = "handleRequest: found no similar faces";
-inline constexpr char REFERENCE_LIST_MISSING[]               = "handleRequest: result list missing for one reference region";
+inline constexpr std::string_view kDistanceLimitNan               = "handleRequest: distance limit is not a number";
+inline constexpr std::string_view kSearchModeUnknown              = "search mode unknown: ";
+inline constexpr std::string_view kSimilarExternal                = " in api::getSimilarImages (external): ";
+inline constexpr std::string_view kSimilarCustomId                = " in api::getSimilarImages (customId): ";
+inline constexpr std::string_view kFoundNoSimilarPhotos           = ": found no similar photos";
+inline constexpr std::string_view kFeatureListMissing             = ": feature lists for specified feature missing in result";
+inline constexpr std::string_view kConjunctionUnknown             = "conjunction unknown: ";
+inline constexpr std::string_view kSimilarFacesCustomId           = " in api::getSimilarFaces (customId): ";
+inline constexpr std::string_view kFoundNoSimilarFaces            = "handleRequest: found no similar faces";
+inline constexpr std::string_view kReferenceListMissing           = "handleRequest: result list missing for one reference region";
 
 // Duplicates and tasks.
-inline constexpr char TIMESTAMPS_MISMATCH[]                  = "handleRequest: searchPhotos.size() != timestamps.size() (must be equal if timestamps are present)";
-inline constexpr char UNKNOWN_THRESHOLD[]                    = "handleRequest: unknown threshold: ";
-inline constexpr char EXACT_NOT_ACCURATE[]                   = "handleRequest: accurate algorithm is not allowed to exact duplicate search. Use fast algorithm.";
-inline constexpr char IN_FIND_DUPLICATES[]                   = " in api::findDuplicateImagesAsync: ";
-inline constexpr char IN_FILTER_DUPLICATES[]                 = " in api::filterDuplicateImagesByFileHashesAsync: ";
-inline constexpr char IN_TASK_STATUS[]                       = " in api::getAsyncTaskStatus: ";
-inline constexpr char IN_CANCEL_TASK[]                       = " in api::cancelAsyncTask: ";
-inline constexpr char IN_TASK_RESULT[]                       = " in api::getAsyncTaskResultFindDuplicateImages: ";
-inline constexpr char IN_CLUSTER_TIMESTAMPS[]                = " in api::clusterTimestamps: ";
-inline constexpr char GROUPS_MISMATCH[]                      = "handleRequest: searchPhotos.size() != ";
-inline constexpr char GROUP_MISMATCH[]                       = "handleRequest: searchPhotos[";
-inline constexpr char GROUP_SIZE[]                           = "].size() != ";
-inline constexpr char SIZE_END[]                             = "].size()";
-inline constexpr char SIZE_CALL[]                            = ".size()";
-inline constexpr char THUMBNAIL_PATHS[]                      = "thumbnailPaths";
-inline constexpr char PHOTO_PATHS[]                          = "photoPaths";
-inline constexpr char UNKNOWN_TASK_STATUS[]                  = "RequestHandlerGetAsyncTaskStatus: unknown AsyncTaskStatus: ";
-inline constexpr char UNKNOWN_RESULT_KIND[]                  = "RequestHandlerGetAsyncTaskResultDuplicates: Unknown AsyncTaskDuplicatesType";
-inline constexpr char CLUSTER_TIMESTAMPS_MISMATCH[]          = "handleRequest: searchPhotos.size() + request.sourceSearchPhotos.size() != timestamps.size()";
-inline constexpr char UNKNOWN_DISTANCE_LEVEL[]               = "RequestHandlerGetDistanceLimits: Unknown DistanceLimitLevel";
+inline constexpr std::string_view kTimestampsMismatch             = "handleRequest: searchPhotos.size() != timestamps.size() (must be equal if timestamps are present)";
+inline constexpr std::string_view kUnknownThreshold               = "handleRequest: unknown threshold: ";
+inline constexpr std::string_view kExactNotAccurate               = "handleRequest: accurate algorithm is not allowed to exact duplicate search. Use fast algorithm.";
+inline constexpr std::string_view kInFindDuplicates               = " in api::findDuplicateImagesAsync: ";
+inline constexpr std::string_view kInFilterDuplicates             = " in api::filterDuplicateImagesByFileHashesAsync: ";
+inline constexpr std::string_view kInTaskStatus                   = " in api::getAsyncTaskStatus: ";
+inline constexpr std::string_view kInCancelTask                   = " in api::cancelAsyncTask: ";
+inline constexpr std::string_view kInTaskResult                   = " in api::getAsyncTaskResultFindDuplicateImages: ";
+inline constexpr std::string_view kInClusterTimestamps            = " in api::clusterTimestamps: ";
+inline constexpr std::string_view kThumbnailPaths                 = "thumbnailPaths";
+inline constexpr std::string_view kPhotoPaths                     = "photoPaths";
+inline constexpr std::string_view kUnknownTaskStatus              = "RequestHandlerGetAsyncTaskStatus: unknown AsyncTaskStatus: ";
+inline constexpr std::string_view kUnknownResultKind              = "RequestHandlerGetAsyncTaskResultDuplicates: Unknown AsyncTaskDuplicatesType";
+inline constexpr std::string_view kClusterTimestampsMismatch      = "handleRequest: searchPhotos.size() + request.sourceSearchPhotos.size() != timestamps.size()";
+inline constexpr std::string_view kUnknownDistanceLevel           = "RequestHandlerGetDistanceLimits: Unknown DistanceLimitLevel";
 
 // Database maintenance (behind the class name).
-inline constexpr char BACKUP_SEARCH[]                        = ": backup tessiv search database to ";
-inline constexpr char BACKUP_SEARCH_FAILED[]                 = ": backup tessiv search database failed:";
-inline constexpr char BACKUP_BACKEND[]                       = ": backup backend database to ";
-inline constexpr char BACKUP_BACKEND_FAILED[]                = ": backup backend database failed with errorcode ";
-inline constexpr char BACKUP_FILE_ERROR[]                    = ": Error in qor::tessiv::api::backupDatabase (treated as file i/o error): code ";
-inline constexpr char BACKUP_DONE[]                          = ": backup database done";
-inline constexpr char BACKUP_REFUSED[]                       = "backup refused: ";
-inline constexpr char BACKUP_SAME_PATHS[]                    = "both backup paths name the same file";
-inline constexpr char BACKUP_LIVE_PATH[]                     = "a backup path names a live database file";
-inline constexpr char BACKUP_NOT_REGULAR[]                   = "a backup path names something other than a regular file of this user: ";
-inline constexpr char BACKUP_NO_TEMPORARY[]                  = " cannot create the temporary copies";
-inline constexpr char BACKUP_NOT_RENAMED[]                   = " cannot rename the copies to their targets";
-inline constexpr char OPTIMIZE[]                             = ": optimize database";
-inline constexpr char OPTIMIZE_FAILED[]                      = ": optimize database done with errorcode ";
-inline constexpr char OPTIMIZE_DONE[]                        = ": optimize database done";
+inline constexpr std::string_view kBackupSearch                   = ": backup tessiv search database to ";
+inline constexpr std::string_view kBackupSearchFailed             = ": backup tessiv search database failed:";
+inline constexpr std::string_view kBackupBackend                  = ": backup backend database to ";
+inline constexpr std::string_view kBackupBackendFailed            = ": backup backend database failed with errorcode ";
+inline constexpr std::string_view kBackupFileError                = ": Error in qor::tessiv::api::backupDatabase (treated as file i/o error): code ";
+inline constexpr std::string_view kBackupDone                     = ": backup database done";
+inline constexpr std::string_view kBackupRefused                  = "backup refused: ";
+inline constexpr std::string_view kBackupSamePaths                = "both backup paths name the same file";
+inline constexpr std::string_view kBackupLivePath                 = "a backup path names a live database file";
+inline constexpr std::string_view kBackupNotRegular               = "a backup path names something other than a regular file of this user: ";
+inline constexpr std::string_view kBackupNoTemporary              = " cannot create the temporary copies";
+inline constexpr std::string_view kBackupNotRenamed               = " cannot rename the copies to their targets";
+inline constexpr std::string_view kOptimize                       = ": optimize database";
+inline constexpr std::string_view kOptimizeFailed                 = ": optimize database done with errorcode ";
+inline constexpr std::string_view kOptimizeDone                   = ": optimize database done";
+
+// The texts with values, whole.
+inline std::string callerError(std::string_view caller, std::int32_t code) {
+  return joined(caller, ": error ", std::to_string(code));
+}
+inline std::string promptTooLong(std::size_t bytes, std::size_t limit) {
+  return joined("handleRequest: prompt too long: ", std::to_string(bytes), " bytes, at most ",
+                std::to_string(limit));
+}
+// What follows a failed translator call's text: "<code>): <message>".
+inline std::string codeAndMessage(std::string_view code, std::string_view message) {
+  return joined(code, "): ", message);
+}
+inline std::string groupsMismatch(std::string_view pathsName) {
+  return joined("handleRequest: searchPhotos.size() != ", pathsName, ".size()");
+}
+inline std::string groupMismatch(std::size_t group, std::string_view pathsName) {
+  return joined("handleRequest: searchPhotos[", std::to_string(group), "].size() != ", pathsName, "[",
+                std::to_string(group), "].size()");
+}
 // clang-format on
 
 }  // namespace qor::lrplugin::request_handling::request_handler::texts

@@ -36,7 +36,7 @@ std::optional<float> engineDistanceLimit(float requested) {
 
 std::unique_ptr<BaseResponse> badDistanceLimitResponse(BaseRequest const& request,
                                                        std::string const& scope) {
-  detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::DISTANCE_LIMIT_NAN);
+  detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::kDistanceLimitNan);
   return errorResponse(request, protocol_error::BAD_REQUEST);
 }
 
@@ -44,15 +44,15 @@ RegisteredPhoto registeredPhoto(BaseRequest const& request, int photoId, std::st
   unsigned long long const customId = customIdOf(photoId);
   auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customId}, true));
   if (uris->status.statusCode != 0) {
-    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::FILE_URIS_BY_IDS,
+    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::kFileUrisByIds,
                      uris->status.description);
     return {{},
             common_requests::createErrorResponse(uris->status, request, scope,
-                                                 texts::API_GET_FILE_URIS_BY_IDS)};
+                                                 texts::kApiGetFileUrisByIds)};
   }
   auto const found = uris->fileUris.find(customId);
   if (found == uris->fileUris.end()) {
-    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::PHOTO_NOT_INITIALIZED,
+    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::kPhotoNotInitialized,
                      std::to_string(photoId));
     return {{}, errorResponse(request, protocol_error::PHOTO_NOT_REGISTERED)};
   }
@@ -63,7 +63,7 @@ std::unique_ptr<BaseResponse> firstListResponse(BaseRequest const& request,
                                                 api::ImagesResult const& result,
                                                 std::string const& scope) {
   if (result.resultLists.empty()) {
-    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::NO_RESULT_LIST);
+    detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::kNoResultList);
     return errorResponse(request, protocol_error::NOTHING_FOUND);
   }
   auto const& [name, ranking] = *result.resultLists.begin();
@@ -75,12 +75,11 @@ std::string groupShapeMismatch(std::vector<std::vector<int>> const& groups,
                                std::vector<std::vector<std::string>> const& paths,
                                std::string const& pathsName) {
   if (groups.size() != paths.size()) {
-    return texts::GROUPS_MISMATCH + pathsName + texts::SIZE_CALL;
+    return texts::groupsMismatch(pathsName);
   }
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (groups[i].size() != paths[i].size()) {
-      return texts::GROUP_MISMATCH + std::to_string(i) + texts::GROUP_SIZE + pathsName + "[" +
-             std::to_string(i) + texts::SIZE_END;
+      return texts::groupMismatch(i, pathsName);
     }
   }
   return {};
@@ -119,21 +118,20 @@ api::CaptureTimes captureTimes(std::vector<int> const& searchPhotos,
 
 std::unique_ptr<BaseResponse> loggedEngineError(
     BaseRequest const& request, api::StatusResult const& status, std::string const& scope,
-    char const* middle, char const* function, char const* caller,
+    std::string_view middle, std::string_view function, std::string_view caller,
     std::set<qor::tessiv::error_handling::StatusCodes> const& quietCodes) {
   if (quietCodes.count(status.statusCode) == 0) {
-    detail::logError(
-        scope.c_str(), caller, __LINE__,
-        caller + (texts::ERROR_ + std::to_string(static_cast<std::int32_t>(status.statusCode))),
-        middle + status.description);
+    detail::logError(scope, caller, __LINE__,
+                     texts::callerError(caller, static_cast<std::int32_t>(status.statusCode)),
+                     joined(middle, status.description));
   }
   return common_requests::createErrorResponse(status, request, scope, function);
 }
 
 std::unique_ptr<BaseResponse> taskIdResponse(BaseRequest const& request,
                                              api::AsyncTaskIdResult const& started,
-                                             std::string const& scope, char const* middle,
-                                             char const* function) {
+                                             std::string const& scope, std::string_view middle,
+                                             std::string_view function) {
   if (started.status.statusCode != 0) {
     return loggedEngineError(request, started.status, scope, middle, function);
   }

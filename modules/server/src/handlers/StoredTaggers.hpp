@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -23,6 +24,7 @@ struct StoredTaggers {
 // `function`).
 std::optional<StoredTaggers> readStoredTaggers(std::string const& fileUri,
                                                std::vector<std::string> const& taggers,
-                                               std::string const& callerName, char const* function);
+                                               std::string const& callerName,
+                                               std::string_view function);
 
 }  // namespace qor::lrplugin::request_handling::request_handler

@@ -57,8 +57,7 @@ constexpr std::uint32_t HEADER_LIMIT = 8192;
 constexpr std::size_t RECEIVE_BUFFER_LIMIT = 102400;
 
 std::string _describe(beast::error_code const& error) {
-  return std::to_string(error.value()) + texts::kCategory + error.category().name() +
-         texts::kCategoryEnd + error.message();
+  return texts::errorCode(error.value(), error.category().name(), error.message());
 }
 
 bool _equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -355,8 +354,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     } catch (std::exception const& e) {
       logError(texts::kServerScope, "handleRequest", __LINE__, texts::kCallbackException, e.what());
       reply(HTTPResponse(500, {{"connection", "close"}, {"content-type", "text/html"}},
-                         HTTPResponse::Payload(std::begin(texts::kCallbackFailed),
-                                               std::end(texts::kCallbackFailed) - 1)));
+                         HTTPResponse::Payload(texts::kCallbackFailed.begin(),
+                                               texts::kCallbackFailed.end())));
     }
   }
 
@@ -438,7 +437,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       auto& socket = exchange_->stream.socket();
       if (socket.is_open()) {
         socket.shutdown(tcp::socket::shutdown_send, error);
-        if (error) logInfo(texts::kShutdownFailed + _describe(error));
+        if (error) logInfo(std::string(texts::kShutdownFailed) + _describe(error));
       }
       if (error && socket.is_open()) {
         logInfo(texts::kForceClose);
@@ -523,7 +522,7 @@ void _admit(HTTPServer& server, Implementation& implementation, tcp::socket sock
     beast::error_code ignored;
     std::uint16_t const port = socket.remote_endpoint(ignored).port();
     _logThrottled(implementation.refusedLog, "operator()", __LINE__, texts::kRefusedPeer,
-                  std::to_string(port) + texts::kOfUser +
+                  std::to_string(port) + std::string(texts::kOfUser) +
                       (owner == static_cast<uid_t>(-1) ? std::string("?") : std::to_string(owner)));
     socket.close(ignored);
     return;

@@ -53,14 +53,16 @@ HttpHandler::HttpHandler(std::shared_ptr<request_handling::RequestQueue> request
       malformedLines_(detail::newLineLimits()) {}
 
 HttpHeaders const& HttpHandler::frameReplyHeaders() {
-  static HttpHeaders const headers = {{texts::kConnection, texts::kClose},
-                                      {texts::kContentType, texts::kFrameContentType}};
+  static HttpHeaders const headers = {
+      {std::string(texts::kConnection), std::string(texts::kClose)},
+      {std::string(texts::kContentType), std::string(texts::kFrameContentType)}};
   return headers;
 }
 
 HttpHeaders const& HttpHandler::errorTextHeaders() {
-  static HttpHeaders const headers = {{texts::kConnection, texts::kClose},
-                                      {texts::kContentType, texts::kTextContentType}};
+  static HttpHeaders const headers = {
+      {std::string(texts::kConnection), std::string(texts::kClose)},
+      {std::string(texts::kContentType), std::string(texts::kTextContentType)}};
   return headers;
 }
 
@@ -84,7 +86,7 @@ void HttpHandler::handleRequest(HTTPRequest const& request, Reply reply) const {
     detail::LimitedLines const limited(*malformedLines_);
     parsed = createRequest(request.body(), errorCode);
     if (parsed == nullptr) {
-      logInfo(texts::kCannotParse + std::to_string(static_cast<int>(errorCode)));
+      logInfo(std::string(texts::kCannotParse) + std::to_string(static_cast<int>(errorCode)));
       refused = createHttpErrorResponse(errorCode);
     }
   }
@@ -133,7 +135,7 @@ std::shared_ptr<BaseRequest> HttpHandler::createRequest(std::string const& body,
   request_handling::RequestParser::Frame frame;
   if (body.size() == 1 || body.size() == 2) {
     logError(texts::kHandlerScope, "createRequest", __LINE__,
-             texts::kSizeTooSmall + std::to_string(body.size()), texts::kIsTooSmall);
+             std::string(texts::kSizeTooSmall) + std::to_string(body.size()), texts::kIsTooSmall);
     errorCode = ErrorCode::BAD_REQUEST;
     return nullptr;
   }
@@ -163,16 +165,16 @@ HTTPResponse HttpHandler::createHttpResponse(int, std::shared_ptr<BaseResponse> 
 
 HTTPResponse HttpHandler::createHttpErrorResponse(ErrorCode code) {
   int status = 500;
-  char const* message = texts::kInternalServerError;
+  std::string_view message = texts::kInternalServerError;
   if (code == ErrorCode::BAD_REQUEST) {
     status = 400;
     message = texts::kBadRequest;
   } else if (code != ErrorCode::INTERNAL_SERVER_ERROR) {
     logError(texts::kHandlerScope, "createHttpErrorResponse", __LINE__,
-             texts::kUnknownErrorCode + std::to_string(static_cast<int>(code)),
+             std::string(texts::kUnknownErrorCode) + std::to_string(static_cast<int>(code)),
              std::string(texts::kSendInternalError) + "500)");
   }
-  logInfo(texts::kSendErrorReply + std::to_string(status) + texts::kAndMessage + message + "'");
+  logInfo(texts::sendErrorReply(status, message));
   return HTTPResponse(status, errorTextHeaders(), _bytes(message));
 }
 

@@ -2,55 +2,64 @@
 
 // Every text the HTTP side writes: answers, header values and log lines.
 
+#include <string>
+#include <string_view>
+
+#include "Joined.hpp"
+
 namespace qor::lrplugin::http::texts {
 
 // clang-format off
-inline constexpr char kBadRequest[]          = "Bad request.";
-inline constexpr char kInternalServerError[] = "Internal server error.";
-inline constexpr char kForbidden[]           = "Forbidden.";
-inline constexpr char kPayloadTooLarge[]     = "Payload too large.";
-inline constexpr char kServiceUnavailable[]  = "Service unavailable.";
+inline constexpr std::string_view kBadRequest          = "Bad request.";
+inline constexpr std::string_view kInternalServerError = "Internal server error.";
+inline constexpr std::string_view kForbidden           = "Forbidden.";
+inline constexpr std::string_view kPayloadTooLarge     = "Payload too large.";
+inline constexpr std::string_view kServiceUnavailable  = "Service unavailable.";
 // The transport's own answer when the callback throws (no full stop).
-inline constexpr char kCallbackFailed[]      = "Internal server error";
+inline constexpr std::string_view kCallbackFailed      = "Internal server error";
 
-inline constexpr char kConnection[]          = "connection";
-inline constexpr char kClose[]               = "close";
-inline constexpr char kContentType[]         = "content-type";
-inline constexpr char kFrameContentType[]    = "x-application/octet-stream";
-inline constexpr char kTextContentType[]     = "text/html";
+inline constexpr std::string_view kConnection          = "connection";
+inline constexpr std::string_view kClose               = "close";
+inline constexpr std::string_view kContentType         = "content-type";
+inline constexpr std::string_view kFrameContentType    = "x-application/octet-stream";
+inline constexpr std::string_view kTextContentType     = "text/html";
 
 // HttpHandler
-inline constexpr char kHandlerScope[]        = "HttpHandler";
-inline constexpr char kCannotParse[]         = "Request can not be parsed. error code: ";
-inline constexpr char kSizeTooSmall[]        = "request content size ";
-inline constexpr char kIsTooSmall[]          = " is too small";
-inline constexpr char kBadFormat[]           = "request has bad format";
-inline constexpr char kAnswerFailed[]        = "cannot write the response: ";
-inline constexpr char kUnknownErrorCode[]    = "createErrorResponse has unknown server error code ";
-inline constexpr char kSendInternalError[]   = ". Send internal server error (";
-inline constexpr char kSendErrorReply[]      = "send error reply with status code ";
-inline constexpr char kAndMessage[]          = " and message '";
+inline constexpr std::string_view kHandlerScope        = "HttpHandler";
+inline constexpr std::string_view kCannotParse         = "Request can not be parsed. error code: ";
+inline constexpr std::string_view kSizeTooSmall        = "request content size ";
+inline constexpr std::string_view kIsTooSmall          = " is too small";
+inline constexpr std::string_view kBadFormat           = "request has bad format";
+inline constexpr std::string_view kAnswerFailed        = "cannot write the response: ";
+inline constexpr std::string_view kUnknownErrorCode    = "createErrorResponse has unknown server error code ";
+inline constexpr std::string_view kSendInternalError   = ". Send internal server error (";
 
 // HTTPServer
-inline constexpr char kServerScope[]         = "HttpServer";
-inline constexpr char kAcceptError[]         = "http::HttpServer::listen: async_accept called with error: boost beast code ";
-inline constexpr char kRunException[]        = "http::HttpServer::listen: Exception in io_context::run(): ";
-inline constexpr char kReadError[]           = "http::HttpServer::handleRequest: error during read: ";
-inline constexpr char kWriteError[]          = "http::HttpServer::handleRequest: error during write: ";
-inline constexpr char kExchangeException[]   = "http::HttpServer::handleRequest: exception in exchange: ";
-inline constexpr char kCallbackException[]   = "HttpConnection::handleRequest: exception in callbackHandleRequest: ";
-inline constexpr char kRefusedHost[]         = "http::HttpServer::handleRequest: refused request with host \"";
-inline constexpr char kRefusedOrigin[]       = "http::HttpServer::handleRequest: refused request with origin \"";
-inline constexpr char kRefusedSize[]         = "http::HttpServer::handleRequest: refused request body larger than ";
-inline constexpr char kRefusedBusy[]         = "http::HttpServer::handleRequest: refused request body while the bodies being read reach ";
-inline constexpr char kRefusedPeer[]         = "http::HttpServer::listen: refused connection from port ";
-inline constexpr char kOfUser[]              = " of user ";
-inline constexpr char kEvicted[]             = "http::HttpServer::listen: closed the connection waiting longest for its request; connections: ";
-inline constexpr char kShutdownFailed[]      = "http::HttpConnection: Shutdown connection failed with error: boost beast code ";
-inline constexpr char kShutdownException[]   = "http::HttpConnection: Shutdown connection failed with exception: ";
-inline constexpr char kForceClose[]          = "http::HttpConnection: Force close connection after shutdown failed";
-inline constexpr char kCategory[]            = " (category: \"";
-inline constexpr char kCategoryEnd[]         = "\") : ";
+inline constexpr std::string_view kServerScope         = "HttpServer";
+inline constexpr std::string_view kAcceptError         = "http::HttpServer::listen: async_accept called with error: boost beast code ";
+inline constexpr std::string_view kRunException        = "http::HttpServer::listen: Exception in io_context::run(): ";
+inline constexpr std::string_view kReadError           = "http::HttpServer::handleRequest: error during read: ";
+inline constexpr std::string_view kWriteError          = "http::HttpServer::handleRequest: error during write: ";
+inline constexpr std::string_view kExchangeException   = "http::HttpServer::handleRequest: exception in exchange: ";
+inline constexpr std::string_view kCallbackException   = "HttpConnection::handleRequest: exception in callbackHandleRequest: ";
+inline constexpr std::string_view kRefusedHost         = "http::HttpServer::handleRequest: refused request with host \"";
+inline constexpr std::string_view kRefusedOrigin       = "http::HttpServer::handleRequest: refused request with origin \"";
+inline constexpr std::string_view kRefusedSize         = "http::HttpServer::handleRequest: refused request body larger than ";
+inline constexpr std::string_view kRefusedBusy         = "http::HttpServer::handleRequest: refused request body while the bodies being read reach ";
+inline constexpr std::string_view kRefusedPeer         = "http::HttpServer::listen: refused connection from port ";
+inline constexpr std::string_view kOfUser              = " of user ";
+inline constexpr std::string_view kEvicted             = "http::HttpServer::listen: closed the connection waiting longest for its request; connections: ";
+inline constexpr std::string_view kShutdownFailed      = "http::HttpConnection: Shutdown connection failed with error: boost beast code ";
+inline constexpr std::string_view kShutdownException   = "http::HttpConnection: Shutdown connection failed with exception: ";
+inline constexpr std::string_view kForceClose          = "http::HttpConnection: Force close connection after shutdown failed";
+
+inline std::string sendErrorReply(int status, std::string_view message) {
+  return joined("send error reply with status code ", std::to_string(status), " and message '", message, "'");
+}
+// A transport error: "<value> (category: "<category>") : <message>".
+inline std::string errorCode(int value, std::string_view category, std::string_view message) {
+  return joined(std::to_string(value), " (category: \"", category, "\") : ", message);
+}
 // clang-format on
 
 }  // namespace qor::lrplugin::http::texts

@@ -71,11 +71,11 @@ void updateToCoreML(std::string const& databaseFile, std::string const& apiLogFi
   engine::EngineStatus const started =
       engine::initialize(engine::engineInitializationData(databaseFile, apiLogFile));
   if (started.code != engine::StatusCodes::SUCCESS) {
-    throw std::runtime_error(server::texts::kCoreMlInitialize + started.description);
+    throw std::runtime_error(std::string(server::texts::kCoreMlInitialize) + started.description);
   }
   engine::EngineStatus const removed = engine::removeFeaturePlugins(coreMlRemovedFeatures());
   if (removed.code != engine::StatusCodes::SUCCESS) {
-    throw std::runtime_error(server::texts::kCoreMlRemove + removed.description);
+    throw std::runtime_error(std::string(server::texts::kCoreMlRemove) + removed.description);
   }
   engine::terminate();
 }
@@ -113,7 +113,7 @@ class EngineLogStream {
 
 int performUpdate(Parameters const& parameters) {
   std::string const& version = parameters.updateVersion;
-  detail::logInfo(texts::kPerformUpdate + version);
+  detail::logInfo(std::string(texts::kPerformUpdate) + version);
   std::string const databaseFile = parameters.databasePath + "/" + ENGINE_DATABASE_FILE;
   std::string const apiLogFile = parameters.logPath + "/" + API_LOG_FILE_BASE;
   try {
@@ -130,12 +130,15 @@ int performUpdate(Parameters const& parameters) {
       return BAD_PARAMETERS;
     }
   } catch (qor::tessiv::error_handling::TessivException const& e) {
-    detail::logError("main", "main", __LINE__,
-                     texts::kPerformUpdate + version + texts::kUpdateFailed, e.description());
+    detail::logError(
+        "main", "main", __LINE__,
+        std::string(texts::kPerformUpdate) + version + std::string(texts::kUpdateFailed),
+        e.description());
     return INTERNAL_ERROR;
   } catch (std::exception const& e) {
-    detail::logError("main", "main", __LINE__,
-                     texts::kPerformUpdate + version + texts::kUpdateFailed, e.what());
+    detail::logError(
+        "main", "main", __LINE__,
+        std::string(texts::kPerformUpdate) + version + std::string(texts::kUpdateFailed), e.what());
     return INTERNAL_ERROR;
   }
   return OK;

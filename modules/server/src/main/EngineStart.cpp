@@ -14,9 +14,10 @@ namespace qor::lrplugin::server {
 EngineStartFailure engineStartFailure(engine::EngineStatus const& status) {
   using Codes = engine::StatusCodes;
   std::string const code = std::to_string(status.code);
-  std::string const apiError = texts::kApiError + code + texts::kDuringInitialization;
-  auto const same = [](int exitCode, std::string text) {
-    return EngineStartFailure{exitCode, text, text};
+  std::string const apiError =
+      std::string(texts::kApiError) + code + std::string(texts::kDuringInitialization);
+  auto const same = [](int exitCode, std::string_view text) {
+    return EngineStartFailure{exitCode, std::string(text), std::string(text)};
   };
   // 202 has no name among the engine's codes.
   switch (static_cast<std::uint32_t>(status.code)) {
@@ -28,21 +29,24 @@ EngineStartFailure engineStartFailure(engine::EngineStatus const& status) {
       }
       return same(INTERNAL_ERROR, apiError + status.description);
     case Codes::PLUGIN_NOT_FOUND:
-      return same(INTERNAL_ERROR, apiError + texts::kPluginsFailed + status.description);
+      return same(INTERNAL_ERROR,
+                  apiError + std::string(texts::kPluginsFailed) + status.description);
     case 202:
     case Codes::DATABASE_OPERATION_FAILED:
     case Codes::DATABASE_CORRUPT:
       return {DATABASE_DAMAGED,
-              texts::kDatabaseErrorDetected + std::string(texts::kApiErrorCode) + code + ")",
-              texts::kDatabaseErrorDetected};
+              std::string(texts::kDatabaseErrorDetected) + std::string(texts::kApiErrorCode) +
+                  code + ")",
+              std::string(texts::kDatabaseErrorDetected)};
     case Codes::DATABASE_BUSY:
       return same(DATABASE_CAN_NOT_OPEN, texts::kDatabaseBusy);
     case Codes::DATABASE_TABLE_MISSING:
-      return same(FATAL_DATABASE_VERSION_MISMATCH, apiError + texts::kSchemaInvalid);
+      return same(FATAL_DATABASE_VERSION_MISMATCH, apiError + std::string(texts::kSchemaInvalid));
     case Codes::DATABASE_NEEDS_UPDATE:
-      return same(DATABASE_VERSION_MISMATCH, apiError + texts::kMustBeUpdated);
+      return same(DATABASE_VERSION_MISMATCH, apiError + std::string(texts::kMustBeUpdated));
     case Codes::DATABASE_UPDATE_FAILED:
-      return same(INTERNAL_ERROR, apiError + texts::kUpdateFailedText + status.description);
+      return same(INTERNAL_ERROR,
+                  apiError + std::string(texts::kUpdateFailedText) + status.description);
     case Codes::DATABASE_FILE_MISSING:
       return same(DATABASE_NOT_FOUND, texts::kFileNotFound);
     case Codes::DATABASE_CANNOT_OPEN:
@@ -68,8 +72,9 @@ int initializeTessivApi(Parameters const& parameters, EngineStarter const& start
     auto const elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - begin);
     float const seconds = static_cast<float>(elapsed.count()) / 1000.0f;
-    std::string const line =
-        texts::kInitializedIn + qor::independent::generalText(seconds, 3) + texts::kSeconds;
+    std::string const line = std::string(texts::kInitializedIn) +
+                             qor::independent::generalText(seconds, 3) +
+                             std::string(texts::kSeconds);
     detail::logInfo(line);
     std::cout << line << std::endl;
     return OK;

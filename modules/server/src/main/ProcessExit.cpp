@@ -36,7 +36,7 @@ ExitText exitText(int code) {
   // clang-format on
 }
 
-std::string versionText() { return texts::kVersionPrefix + std::string(kBuildId); }
+std::string versionText() { return std::string(texts::kVersionPrefix) + std::string(kBuildId); }
 
 std::string getTimeStr() {
   std::time_t const now = std::time(nullptr);
@@ -49,11 +49,11 @@ std::string getTimeStr() {
 
 bool initializeLogger(std::string const& logFile, std::string const& errorFile) {
   constexpr std::uint32_t kEveryType = 15;
-  bool const info =
-      qor::logging::registerOfstream(detail::INFO_STREAM, logFile, true, logging::MAX_LOG_FILE_SIZE,
-                                     logging::MAX_LOG_FILE_COUNT, kEveryType);
-  bool const error = qor::logging::registerOfstream(detail::ERROR_STREAM, errorFile, true,
-                                                    logging::MAX_LOG_FILE_SIZE,
+  bool const info = qor::logging::registerOfstream(std::string(detail::kInfoStream), logFile, true,
+                                                   logging::MAX_LOG_FILE_SIZE,
+                                                   logging::MAX_LOG_FILE_COUNT, kEveryType);
+  bool const error = qor::logging::registerOfstream(std::string(detail::kErrorStream), errorFile,
+                                                    true, logging::MAX_LOG_FILE_SIZE,
                                                     logging::MAX_LOG_FILE_COUNT, kEveryType);
   return info && error;
 }
@@ -61,9 +61,9 @@ bool initializeLogger(std::string const& logFile, std::string const& errorFile) 
 void _printExitMessage(int code, std::string const& statusFile, int port,
                        std::string const& startTime) {
   ExitText const exit = exitText(code);
-  std::string const line = std::to_string(port) + texts::kStartedAt + startTime +
-                           texts::kEndWithCode + std::to_string(code) + exit.text;
-  detail::logInfo(texts::kInstanceAtPort + line);
+  std::string const line = std::to_string(port) + std::string(texts::kStartedAt) + startTime +
+                           std::string(texts::kEndWithCode) + std::to_string(code) + exit.text;
+  detail::logInfo(std::string(texts::kInstanceAtPort) + line);
   if (exit.errorLine) {
     detail::logError("main", "_printExitMessage", __LINE__, texts::kInstanceAtPortError, line);
   }

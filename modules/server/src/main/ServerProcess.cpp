@@ -103,7 +103,7 @@ std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>
   try {
     server = std::make_shared<http::HTTPServer>(port, NUMBER_OF_HTTP_THREADS);
   } catch (std::exception const& e) {
-    detail::logInfo(texts::kHttpStartupFailed + std::string(e.what()));
+    detail::logInfo(std::string(texts::kHttpStartupFailed) + std::string(e.what()));
     request_handling::writeStatus(resources, 13);
     return std::make_unique<std::thread>([] {});
   }
@@ -136,7 +136,7 @@ void _startWorkers(WorkerResources const& resources, request_handling::HandlerTa
         std::this_thread::sleep_for(100ms);
       }
     }
-    detail::logInfo("All " + std::to_string(workers.size()) + texts::kAllWorkersReady);
+    detail::logInfo("All " + std::to_string(workers.size()) + std::string(texts::kAllWorkersReady));
   }).detach();
 }
 
@@ -205,7 +205,7 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
       detail::logError("main", "main", __LINE__, texts::kNoPermission, *problem);
       return exitWith(FILESYSTEM_PERMISSION);
     }
-    detail::logInfo(texts::kOpenServerDatabase + ("\"" + serverDatabaseFile + "\""));
+    detail::logInfo(std::string(texts::kOpenServerDatabase) + ("\"" + serverDatabaseFile + "\""));
   }
   try {
     resources.database = std::make_shared<database::Database>(serverDatabaseFile, open);
@@ -220,18 +220,21 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
         for (std::string const& name : missing.names()) {
           names += (names.empty() ? "" : ", ") + name;
         }
-        detail::logError("main", "main", __LINE__,
-                         texts::kServerSchemaInvalid + ("\"" + serverDatabaseFile + "\": "), names);
+        detail::logError(
+            "main", "main", __LINE__,
+            std::string(texts::kServerSchemaInvalid) + ("\"" + serverDatabaseFile + "\": "), names);
         return exitWith(DATABASE_DAMAGED);
       }
     }
   } catch (database::DatabaseException const& e) {
-    detail::logError("main", "main", __LINE__,
-                     texts::kServerDatabaseFailed + ("\"" + serverDatabaseFile + "\": "), e.what());
+    detail::logError(
+        "main", "main", __LINE__,
+        std::string(texts::kServerDatabaseFailed) + ("\"" + serverDatabaseFile + "\": "), e.what());
     return exitWith(exitCodeOfDatabaseError(e.errorCode()));
   } catch (std::exception const& e) {
-    detail::logError("main", "main", __LINE__,
-                     texts::kServerDatabaseFailed + ("\"" + serverDatabaseFile + "\": "), e.what());
+    detail::logError(
+        "main", "main", __LINE__,
+        std::string(texts::kServerDatabaseFailed) + ("\"" + serverDatabaseFile + "\": "), e.what());
     return exitWith(INTERNAL_ERROR);
   }
 
@@ -251,7 +254,7 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
   detail::logInfo(texts::kInitializeLocalization);
   request_handling::utility::localization::initializeLocalization(PLUGIN_PATH + "data");
 
-  detail::logInfo(texts::kStartHttpServer + std::to_string(parameters.port));
+  detail::logInfo(std::string(texts::kStartHttpServer) + std::to_string(parameters.port));
   std::shared_ptr<http::HTTPServer> httpServer;
   std::shared_ptr<http::HttpHandler> httpHandler;
   std::unique_ptr<std::thread> httpThread =
@@ -264,7 +267,8 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
     return exitWith(code);
   }
 
-  detail::logInfo(texts::kStartWorkers + std::to_string(NUMBER_OF_WORKERS - 2) + " + 2 workers");
+  detail::logInfo(std::string(texts::kStartWorkers) + std::to_string(NUMBER_OF_WORKERS - 2) +
+                  " + 2 workers");
   std::vector<std::shared_ptr<Worker>> workers;
   std::vector<std::thread> workerThreads;
   _startWorkers(resources, tables, workers, workerThreads, NUMBER_OF_WORKERS);
@@ -363,15 +367,15 @@ int serverMain(int argc, char** argv, request_handling::HandlerTables const& tab
     return FILESYSTEM_PERMISSION;
   }
   detail::logInfo(std::string(79, '-'));
-  detail::logInfo(APPLICATION_NAME + texts::kVersionLine + version);
-  detail::logInfo(texts::kApiVersionLine + engine::version());
+  detail::logInfo(APPLICATION_NAME + std::string(texts::kVersionLine) + version);
+  detail::logInfo(std::string(texts::kApiVersionLine) + engine::version());
   std::string const quotedStatusFile = "\"" + parameters.statusFile + "\"";
   if (!statusFileOpened) {
     detail::logError("main", "main", __LINE__, texts::kStatusFileFailed, quotedStatusFile);
     _printExitMessage(FILESYSTEM_PERMISSION, parameters.statusFile, parameters.port, startTime);
     return FILESYSTEM_PERMISSION;
   }
-  detail::logInfo(texts::kStatusFileOpened + quotedStatusFile);
+  detail::logInfo(std::string(texts::kStatusFileOpened) + quotedStatusFile);
   // No signal watcher runs during an offline update: the signals keep their
   // default action, so that Ctrl-C stops it.
   if (parameters.update) {

@@ -33,7 +33,7 @@ AnnotationTranslations LOCALIZED_ANNOTATIONS;
 namespace {
 
 void _warn(int line, std::string const& text) {
-  detail::logError(texts::LOG_SCOPE, texts::LOG_FUNCTION, line, text);
+  detail::logError(texts::kLogScope, texts::kLogFunction, line, text);
 }
 
 std::string _quoted(std::filesystem::path const& path) { return "\"" + path.string() + "\""; }
@@ -48,7 +48,7 @@ void _readFile(std::filesystem::path const& file, Language language,
                AnnotationTranslations& translations) {
   std::ifstream stream(file, std::ios::binary);
   if (!stream.is_open()) {
-    _warn(__LINE__, texts::MISSING_FILE + _quoted(file));
+    _warn(__LINE__, std::string(texts::kMissingFile) + _quoted(file));
     return;
   }
   std::string line;
@@ -58,7 +58,7 @@ void _readFile(std::filesystem::path const& file, Language language,
     }
     std::size_t const comma = line.find(',');
     if (comma == std::string::npos) {
-      _warn(__LINE__, texts::LINE_WITHOUT_COMMA + _quoted(file) + ": " + line);
+      _warn(__LINE__, std::string(texts::kLineWithoutComma) + _quoted(file) + ": " + line);
       continue;
     }
     // emplace keeps a pair that an earlier line or file already named.
@@ -71,20 +71,21 @@ unsigned _number(Language language) { return static_cast<unsigned>(language); }
 }  // namespace
 
 std::string languageFileCode(Language language) {
-  auto const code = texts::FILE_CODES.find(language);
-  return code == texts::FILE_CODES.end() ? std::string() : code->second;
+  auto const code = texts::kFileCodes.find(language);
+  return code == texts::kFileCodes.end() ? std::string() : code->second;
 }
 
 void loadAnnotationTranslations(std::string const& dataFolder,
                                 AnnotationTranslations& translations) {
-  for (char const* taggerFolder : texts::TAGGER_FOLDERS) {
+  for (std::string_view const taggerFolder : texts::kTaggerFolders) {
     std::filesystem::path const folder = std::filesystem::path(dataFolder) / taggerFolder;
     if (!_exists(folder)) {
-      _warn(__LINE__, texts::MISSING_FOLDER + _quoted(folder));
+      _warn(__LINE__, std::string(texts::kMissingFolder) + _quoted(folder));
       continue;
     }
-    for (auto const& [language, code] : texts::FILE_CODES) {
-      _readFile(folder / (texts::FILE_PREFIX + code + texts::FILE_SUFFIX), language, translations);
+    for (auto const& [language, code] : texts::kFileCodes) {
+      _readFile(folder / (std::string(texts::kFilePrefix) + code + std::string(texts::kFileSuffix)),
+                language, translations);
     }
   }
 }
@@ -97,11 +98,11 @@ std::string localize(LocalizedStringIdentifier identifier, Language language) {
   auto const names = LOCALIZED_STRINGS.find(identifier);
   std::string const number = std::to_string(static_cast<std::uint32_t>(identifier));
   if (names == LOCALIZED_STRINGS.end()) {
-    throw std::runtime_error(texts::MISSING_STRING + number);
+    throw std::runtime_error(std::string(texts::kMissingString) + number);
   }
   auto const text = names->second.find(language);
   if (text == names->second.end()) {
-    throw std::runtime_error(texts::MISSING_STRING_FOR_LANGUAGE + number + " for " +
+    throw std::runtime_error(std::string(texts::kMissingStringForLanguage) + number + " for " +
                              std::to_string(_number(language)));
   }
   return text->second;
@@ -111,12 +112,12 @@ std::string localizeAnnotation(AnnotationTranslations const& translations,
                                std::string const& tagName, Language language) {
   auto const languages = translations.find(tagName);
   if (languages == translations.end()) {
-    throw std::runtime_error(texts::MISSING_ANNOTATION + tagName);
+    throw std::runtime_error(std::string(texts::kMissingAnnotation) + tagName);
   }
   auto const text = languages->second.find(language);
   if (text == languages->second.end()) {
-    throw std::runtime_error(texts::MISSING_ANNOTATION_LANGUAGE + tagName + texts::FOR_LANGUAGE +
-                             std::to_string(_number(language)));
+    throw std::runtime_error(std::string(texts::kMissingAnnotationLanguage) + tagName +
+                             std::string(texts::kForLanguage) + std::to_string(_number(language)));
   }
   return text->second;
 }

@@ -3,6 +3,8 @@
 // The exact texts of the localisation besides the generated names: file
 // names, warnings and the errors of the lookups.
 
+#include <string_view>
+
 #include "qor/lrplugin/request_handling/utility/Localization.hpp"
 
 namespace qor::lrplugin::request_handling::utility::localization::texts {
@@ -11,27 +13,27 @@ using enum Language;
 
 // clang-format off
 // Language codes of the translation file names.
-inline const std::map<Language, std::string> FILE_CODES = {
+inline const std::map<Language, std::string> kFileCodes = {
   {ENGLISH, "en"}, {GERMAN, "de"}, {ITALIAN, "it"}, {FRENCH, "fr"}, {SPANISH, "es"}};
 
 // The tagger folders whose translation files are read, in this order.
-inline constexpr char const* TAGGER_FOLDERS[] = {
+inline constexpr std::string_view kTaggerFolders[]           = {
   "PictureTraitTagger", "SceneContentTagger", "PortraitTagger", "AppealTagger"};
 
-inline constexpr char const* FILE_PREFIX  = "translation_";
-inline constexpr char const* FILE_SUFFIX  = ".csv";
+inline constexpr std::string_view kFilePrefix                = "translation_";
+inline constexpr std::string_view kFileSuffix                = ".csv";
 
-inline constexpr char const* LOG_SCOPE    = "localization";
-inline constexpr char const* LOG_FUNCTION = "initializeLocalization";
-inline constexpr char const* MISSING_FOLDER       = "Warning: Missing tagger data directory: ";
-inline constexpr char const* MISSING_FILE         = "Warning: Missing translations file: ";
-inline constexpr char const* LINE_WITHOUT_COMMA   = "Warning: Error in translations file ";
+inline constexpr std::string_view kLogScope                  = "localization";
+inline constexpr std::string_view kLogFunction               = "initializeLocalization";
+inline constexpr std::string_view kMissingFolder             = "Warning: Missing tagger data directory: ";
+inline constexpr std::string_view kMissingFile               = "Warning: Missing translations file: ";
+inline constexpr std::string_view kLineWithoutComma          = "Warning: Error in translations file ";
 
-inline constexpr char const* MISSING_STRING               = "Missing localized string: ";
-inline constexpr char const* MISSING_STRING_FOR_LANGUAGE  = "Missing localized string for language: ";
-inline constexpr char const* MISSING_ANNOTATION           = "Missing translation of annotation: ";
-inline constexpr char const* MISSING_ANNOTATION_LANGUAGE  = "Missing translation of annotation ";
-inline constexpr char const* FOR_LANGUAGE                 = " for language: ";
+inline constexpr std::string_view kMissingString             = "Missing localized string: ";
+inline constexpr std::string_view kMissingStringForLanguage  = "Missing localized string for language: ";
+inline constexpr std::string_view kMissingAnnotation         = "Missing translation of annotation: ";
+inline constexpr std::string_view kMissingAnnotationLanguage = "Missing translation of annotation ";
+inline constexpr std::string_view kForLanguage               = " for language: ";
 // clang-format on
 
 }  // namespace qor::lrplugin::request_handling::utility::localization::texts

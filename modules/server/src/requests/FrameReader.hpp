@@ -35,8 +35,7 @@ class FrameReader {
   T value() {
     static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>);
     if (remaining() < sizeof(T)) {
-      throw std::runtime_error(texts::EXPECTED_VALUE_BEFORE + std::to_string(sizeof(T)) +
-                               texts::EXPECTED_VALUE_AFTER);
+      throw std::runtime_error(texts::expectedValue(sizeof(T)));
     }
     T result;
     std::memcpy(&result, data_ + position_, sizeof(T));
@@ -47,7 +46,7 @@ class FrameReader {
   // One byte taken unchanged.
   std::uint8_t byte() {
     if (remaining() < 1) {
-      throw std::runtime_error(texts::EXPECTED_ONE_BYTE);
+      throw std::runtime_error(std::string(texts::kExpectedOneByte));
     }
     return data_[position_++];
   }
@@ -55,7 +54,7 @@ class FrameReader {
   // One byte; every value but 0 is true.
   bool boolean() {
     if (remaining() < 1) {
-      throw std::runtime_error(texts::EXPECTED_BOOL);
+      throw std::runtime_error(std::string(texts::kExpectedBool));
     }
     return data_[position_++] != 0;
   }
@@ -70,14 +69,14 @@ class FrameReader {
       if (allowEmpty) {
         return std::string();
       }
-      throw std::runtime_error(texts::EXPECTED_STRING_LENGTH);
+      throw std::runtime_error(std::string(texts::kExpectedStringLength));
     }
     if (remaining() < length) {
-      throw std::runtime_error(texts::EXPECTED_STRING);
+      throw std::runtime_error(std::string(texts::kExpectedString));
     }
     std::string result(reinterpret_cast<char const*>(data_ + position_), length);
     if (std::size_t const nul = result.find('\0'); nul != std::string::npos) {
-      throw std::runtime_error(texts::STRING_WITH_NUL + std::to_string(position_ + nul));
+      throw std::runtime_error(texts::stringWithNul(position_ + nul));
     }
     position_ += length;
     return result;
@@ -87,19 +86,19 @@ class FrameReader {
   template <class T>
   std::vector<T> list() {
     static_assert(sizeof(T) == 4);
-    return _copyList<T>(texts::EXPECTED_LIST_OF_VALUES);
+    return _copyList<T>(texts::kExpectedListOfValues);
   }
 
   // A u32 count and that many bytes, each a value of T.
   template <class T = std::uint8_t>
   std::vector<T> listOfOneByte() {
     static_assert(sizeof(T) == 1);
-    return _copyList<T>(texts::EXPECTED_LIST_OF_BYTES);
+    return _copyList<T>(texts::kExpectedListOfBytes);
   }
 
   // A u32 count and that many non-empty strings.
   std::vector<std::string> listOfString() {
-    std::uint32_t const count = checkedCount(4, texts::EXPECTED_LIST_OF_STRINGS);
+    std::uint32_t const count = checkedCount(4, texts::kExpectedListOfStrings);
     std::vector<std::string> result;
     result.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -110,7 +109,7 @@ class FrameReader {
 
   // A u32 count of items of at least `minimumItemSize` bytes each; fails with
   // `lead` and the position when the remaining bytes cannot hold them.
-  std::uint32_t checkedCount(std::size_t minimumItemSize, char const* lead) {
+  std::uint32_t checkedCount(std::size_t minimumItemSize, std::string_view lead) {
     std::uint32_t const count = value<std::uint32_t>();
     if (static_cast<std::uint64_t>(count) * minimumItemSize > remaining()) {
       _failAtPosition(lead);
@@ -120,7 +119,7 @@ class FrameReader {
 
  private:
   template <class T>
-  std::vector<T> _copyList(char const* lead) {
+  std::vector<T> _copyList(std::string_view lead) {
     std::uint32_t const count = checkedCount(sizeof(T), lead);
     std::vector<T> result(count);
     if (count != 0) {
@@ -131,13 +130,11 @@ class FrameReader {
   }
 
   // The position in decimal and, when two bytes remain there, those two.
-  [[noreturn]] void _failAtPosition(char const* lead) const {
-    std::string message = lead + std::to_string(position_);
-    if (remaining() >= 2) {
-      message += texts::BUFFER_BEFORE + std::to_string(data_[position_]) + " " +
-                 std::to_string(data_[position_ + 1]) + texts::BUFFER_AFTER;
-    }
-    throw std::runtime_error(message);
+  [[noreturn]] void _failAtPosition(std::string_view lead) const {
+    throw std::runtime_error(
+        remaining() >= 2
+            ? texts::failedAtWithBuffer(lead, position_, data_[position_], data_[position_ + 1])
+            : texts::failedAt(lead, position_));
   }
 
   unsigned char const* data_;

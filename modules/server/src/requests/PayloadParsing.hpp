@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "FrameReader.hpp"
@@ -23,12 +25,13 @@ namespace qor::lrplugin::request_handling::detail {
 class PayloadRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  explicit PayloadRefused(std::string_view what) : std::runtime_error(std::string(what)) {}
 };
 
 // The shortest payload a type accepts, and what a shorter one logs.
 struct PayloadMinimum {
   std::size_t bytes;
-  char const* message;
+  std::string_view message;
 };
 
 // Runs `read(request, reader)` on a new R over the payload at `offset`;
@@ -41,28 +44,28 @@ std::shared_ptr<BaseRequest> parsePayload(char const* function,
     auto request = std::make_shared<R>();
     FrameReader reader(frame, offset);
     if (reader.remaining() < minimum.bytes) {
-      lrplugin::detail::logError(texts::LOG_SCOPE, function, __LINE__, minimum.message);
+      lrplugin::detail::logError(texts::kLogScope, function, __LINE__, minimum.message);
       return nullptr;
     }
     read(*request, reader);
     return request;
   } catch (PayloadRefused const& refusal) {
-    lrplugin::detail::logError(texts::LOG_SCOPE, function, __LINE__, refusal.what());
+    lrplugin::detail::logError(texts::kLogScope, function, __LINE__, refusal.what());
   } catch (std::exception const& failure) {
-    lrplugin::detail::logError(texts::LOG_SCOPE, function, __LINE__, texts::PARSING_ERROR,
+    lrplugin::detail::logError(texts::kLogScope, function, __LINE__, texts::kParsingError,
                                failure.what());
   }
   return nullptr;
 }
 
 inline constexpr PayloadMinimum moreBuffer(std::size_t bytes) {
-  return {bytes, texts::EXPECTED_MORE_BUFFER};
+  return {bytes, texts::kExpectedMoreBuffer};
 }
 inline constexpr PayloadMinimum moreBytes(std::size_t bytes) {
-  return {bytes, texts::EXPECTED_MORE_BYTES};
+  return {bytes, texts::kExpectedMoreBytes};
 }
 inline constexpr PayloadMinimum numberOfPhotos(std::size_t bytes) {
-  return {bytes, texts::EXPECTED_NUMBER_OF_PHOTOS};
+  return {bytes, texts::kExpectedNumberOfPhotos};
 }
 
 }  // namespace qor::lrplugin::request_handling::detail

@@ -38,10 +38,10 @@ UninitializedPhoto _readEntry(FrameReader& in, EntryForm form) {
   int const customId = in.value<int>();
   UninitializedPhoto photo(customId, in.string(false));
   if (form == EntryForm::registration && in.remaining() < 5) {
-    throw PayloadRefused(texts::EXPECTED_ORIENTATION_AND_ALIAS);
+    throw PayloadRefused(texts::kExpectedOrientationAndAlias);
   }
   if (form == EntryForm::completion && in.remaining() < 1) {
-    throw PayloadRefused(texts::EXPECTED_ORIENTATION);
+    throw PayloadRefused(texts::kExpectedOrientation);
   }
   photo.setExifOrientation(in.byte());
   photo.setIgnoreExifOrientation(in.boolean());
@@ -54,7 +54,7 @@ UninitializedPhoto _readEntry(FrameReader& in, EntryForm form) {
   photo.setHasCropInfo(in.boolean());
   if (photo.hasCropInfo()) {
     if (in.remaining() < CROP_BYTES) {
-      throw std::runtime_error(texts::EXPECTED_CROP_AT + std::to_string(in.position()));
+      throw std::runtime_error(std::string(texts::kExpectedCropAt) + std::to_string(in.position()));
     }
     float const x1 = in.value<float>();
     float const y1 = in.value<float>();

@@ -35,8 +35,8 @@ std::shared_ptr<BaseRequest> _entry(Frame const& frame) {
   }
 }
 
-void _log(int line, std::string const& text) {
-  lrplugin::detail::logError(texts::LOG_SCOPE, "parseRequest", line, text);
+void _log(int line, std::string_view text) {
+  lrplugin::detail::logError(texts::kLogScope, "parseRequest", line, text);
 }
 
 }  // namespace
@@ -55,12 +55,11 @@ std::shared_ptr<BaseRequest> RequestParser::parseRequest(Frame const& frame) {
 
   try {
     if (frame.size() < 2) {
-      _log(__LINE__, texts::FRAME_TOO_SHORT);
+      _log(__LINE__, texts::kFrameTooShort);
       return std::make_shared<BadRequest>(BadRequest::UNREADABLE);
     }
     if (frame[0] != PROTOCOL_VERSION) {
-      _log(__LINE__, texts::VERSION_BEFORE + std::to_string(frame[0]) + texts::VERSION_AFTER +
-                         std::to_string(PROTOCOL_VERSION) + texts::VERSION_END);
+      _log(__LINE__, texts::versionTooHigh(frame[0], PROTOCOL_VERSION));
       auto bad = std::make_shared<BadRequest>(BadRequest::WRONG_VERSION);
       bad->setVersion(frame[0]);
       return bad;
@@ -69,7 +68,7 @@ std::shared_ptr<BaseRequest> RequestParser::parseRequest(Frame const& frame) {
     if (Entry const entry = table[frame[1]]) {
       request = entry(frame);
     } else {
-      _log(__LINE__, texts::UNKNOWN_TYPE + std::to_string(frame[1]));
+      _log(__LINE__, std::string(texts::kUnknownType) + std::to_string(frame[1]));
       request = std::make_shared<BadRequest>(BadRequest::UNKNOWN_TYPE);
     }
     if (!request) {
@@ -79,7 +78,7 @@ std::shared_ptr<BaseRequest> RequestParser::parseRequest(Frame const& frame) {
     return request;
   } catch (std::exception const& failure) {
     // Only running out of memory gets here: the parse functions catch the rest.
-    lrplugin::detail::logError(texts::LOG_SCOPE, "parseRequest", __LINE__, texts::PARSING_ERROR,
+    lrplugin::detail::logError(texts::kLogScope, "parseRequest", __LINE__, texts::kParsingError,
                                failure.what());
   }
   return std::make_shared<BadRequest>(BadRequest::UNREADABLE);

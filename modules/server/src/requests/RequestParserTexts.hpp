@@ -2,47 +2,67 @@
 
 // The exact texts of the request parser: its log lines (behind the prefix
 // "[in RequestParser::<function>:<line>] ") and the messages of its reading
-// primitives, which reach the log behind PARSING_ERROR.
+// primitives, which reach the log behind kParsingError.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "Joined.hpp"
 
 namespace qor::lrplugin::request_handling::texts {
 
 // clang-format off
-inline constexpr char const* LOG_SCOPE                = "RequestParser";
+inline constexpr std::string_view kLogScope                    = "RequestParser";
 
 // Frame header
-inline constexpr char const* FRAME_TOO_SHORT          = "parsing error. Expected version and request type.";
-inline constexpr char const* VERSION_BEFORE           = "Version in request (";
-inline constexpr char const* VERSION_AFTER            = ") is higher than expected (";
-inline constexpr char const* VERSION_END              = ")";
-inline constexpr char const* UNKNOWN_TYPE             = "unknown request type: ";
+inline constexpr std::string_view kFrameTooShort               = "parsing error. Expected version and request type.";
+inline constexpr std::string_view kUnknownType                 = "unknown request type: ";
 
 // Payloads shorter than their type's minimum
-inline constexpr char const* EXPECTED_MORE_BUFFER     = "parsing error. Expected more buffer";
-inline constexpr char const* EXPECTED_MORE_BYTES      = "parsing error. Expected more bytes";
-inline constexpr char const* EXPECTED_NUMBER_OF_PHOTOS = "parsing error. Expected number of photos";
+inline constexpr std::string_view kExpectedMoreBuffer          = "parsing error. Expected more buffer";
+inline constexpr std::string_view kExpectedMoreBytes           = "parsing error. Expected more bytes";
+inline constexpr std::string_view kExpectedNumberOfPhotos      = "parsing error. Expected number of photos";
 
 // Any failure while reading a payload: this, then the failure's message
-inline constexpr char const* PARSING_ERROR            = "parsing error: ";
+inline constexpr std::string_view kParsingError                = "parsing error: ";
 
 // Photo entries
-inline constexpr char const* EXPECTED_ORIENTATION_AND_ALIAS = "parsing error. Expected exifOrientation and length of alias list";
-inline constexpr char const* EXPECTED_ORIENTATION     = "parsing error. Expected exifOrientation";
-inline constexpr char const* EXPECTED_CROP_AT         = "parsing error. Expected croping information at position ";
+inline constexpr std::string_view kExpectedOrientationAndAlias = "parsing error. Expected exifOrientation and length of alias list";
+inline constexpr std::string_view kExpectedOrientation         = "parsing error. Expected exifOrientation";
+inline constexpr std::string_view kExpectedCropAt              = "parsing error. Expected croping information at position ";
 
 // Reading primitives
-inline constexpr char const* EXPECTED_VALUE_BEFORE    = "RequestParser: parsing error. Expected ";
-inline constexpr char const* EXPECTED_VALUE_AFTER     = " byte value";
-inline constexpr char const* EXPECTED_ONE_BYTE        = "RequestParser: parsing error. Expected one byte value";
-inline constexpr char const* EXPECTED_BOOL            = "RequestParser: parsing error. Expected bool";
-inline constexpr char const* EXPECTED_STRING_LENGTH   = "RequestParser: parsing error. Expected length of string";
-inline constexpr char const* EXPECTED_STRING          = "RequestParser: parsing error. Expected string";
-inline constexpr char const* STRING_WITH_NUL          = "RequestParser: parsing error. NUL byte in string at ";
-inline constexpr char const* EXPECTED_LIST_OF_VALUES  = "parsing error. Expected list of values at position ";
-inline constexpr char const* EXPECTED_LIST_OF_BYTES   = "parsing error. Expected list of one byte values at position ";
-inline constexpr char const* EXPECTED_LIST_OF_STRINGS = "parsing error. Expected list of string at position ";
-inline constexpr char const* EXPECTED_LIST_OF_LISTS   = "parsing error. Expected list of lists at position ";
-inline constexpr char const* BUFFER_BEFORE            = " ( buffer ";
-inline constexpr char const* BUFFER_AFTER             = " ...)";
+inline constexpr std::string_view kExpectedOneByte             = "RequestParser: parsing error. Expected one byte value";
+inline constexpr std::string_view kExpectedBool                = "RequestParser: parsing error. Expected bool";
+inline constexpr std::string_view kExpectedStringLength        = "RequestParser: parsing error. Expected length of string";
+inline constexpr std::string_view kExpectedString              = "RequestParser: parsing error. Expected string";
+inline constexpr std::string_view kExpectedListOfValues        = "parsing error. Expected list of values at position ";
+inline constexpr std::string_view kExpectedListOfBytes         = "parsing error. Expected list of one byte values at position ";
+inline constexpr std::string_view kExpectedListOfStrings       = "parsing error. Expected list of string at position ";
+inline constexpr std::string_view kExpectedListOfLists         = "parsing error. Expected list of lists at position ";
+
+// The texts with values, whole.
+inline std::string versionTooHigh(unsigned version, unsigned expected) {
+  return joined("Version in request (", std::to_string(version), ") is higher than expected (",
+                std::to_string(expected), ")");
+}
+inline std::string expectedValue(std::size_t bytes) {
+  return joined("RequestParser: parsing error. Expected ", std::to_string(bytes), " byte value");
+}
+inline std::string stringWithNul(std::size_t position) {
+  return joined("RequestParser: parsing error. NUL byte in string at ", std::to_string(position));
+}
+// A list that does not fit: its lead, the position, and the two bytes there
+// when two remain.
+inline std::string failedAt(std::string_view lead, std::size_t position) {
+  return joined(lead, std::to_string(position));
+}
+inline std::string failedAtWithBuffer(std::string_view lead, std::size_t position,
+                                      unsigned first, unsigned second) {
+  return joined(failedAt(lead, position), " ( buffer ", std::to_string(first), " ",
+                std::to_string(second), " ...)");
+}
 // clang-format on
 
 }  // namespace qor::lrplugin::request_handling::texts

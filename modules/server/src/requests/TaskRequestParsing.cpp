@@ -28,7 +28,7 @@ using Frame = RequestParser::Frame;
 // before anything is sized from it.
 template <class ReadInner>
 auto _listOfLists(FrameReader& in, ReadInner readInner) {
-  std::uint32_t const count = in.checkedCount(4, texts::EXPECTED_LIST_OF_LISTS);
+  std::uint32_t const count = in.checkedCount(4, texts::kExpectedListOfLists);
   std::vector<decltype(readInner(in))> lists;
   lists.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -25,7 +25,7 @@ static_assert(std::endian::native == std::endian::little,
 // The u32 count of a list or string.
 inline std::uint32_t wireCount(std::size_t count) {
   if (count > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error(texts::LIST_TOO_LONG);
+    throw std::length_error(std::string(texts::kListTooLong));
   }
   return static_cast<std::uint32_t>(count);
 }
@@ -61,22 +61,22 @@ class PayloadWriter {
   template <class T>
   void value(T item) {
     static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>);
-    _check(sizeof(T), texts::VALUE_OVERRUN);
+    _check(sizeof(T), texts::kValueOverrun);
     std::memcpy(data_ + position_, &item, sizeof(T));
     position_ += sizeof(T);
   }
   void boolean(bool flag) {
-    _check(1, texts::BOOL_OVERRUN);
+    _check(1, texts::kBoolOverrun);
     data_[position_++] = flag ? 1 : 0;
   }
   void byte(std::uint8_t item) {
-    _check(1, texts::BYTE_OVERRUN);
+    _check(1, texts::kByteOverrun);
     data_[position_++] = item;
   }
   void count(std::size_t items) { value(wireCount(items)); }
   void string(std::string const& text) {
     count(text.size());
-    _copy(text.data(), text.size(), texts::BYTE_OVERRUN);
+    _copy(text.data(), text.size(), texts::kByteOverrun);
   }
   // A list of 4-byte values, or of one-byte values.
   template <class T>
@@ -84,18 +84,18 @@ class PayloadWriter {
     static_assert((sizeof(T) == 4 || sizeof(T) == 1) && std::is_trivially_copyable_v<T>);
     count(items.size());
     _copy(items.data(), items.size() * sizeof(T),
-          sizeof(T) == 4 ? texts::VALUE_OVERRUN : texts::BYTE_OVERRUN);
+          sizeof(T) == 4 ? texts::kValueOverrun : texts::kByteOverrun);
   }
 
   std::size_t position() const noexcept { return position_; }
 
  private:
-  void _check(std::size_t bytes, char const* overrun) const {
+  void _check(std::size_t bytes, std::string_view overrun) const {
     if (bytes > size_ - position_) {
-      throw std::runtime_error(overrun);
+      throw std::runtime_error(std::string(overrun));
     }
   }
-  void _copy(void const* source, std::size_t bytes, char const* overrun) {
+  void _copy(void const* source, std::size_t bytes, std::string_view overrun) {
     _check(bytes, overrun);
     if (bytes != 0) {
       std::memcpy(data_ + position_, source, bytes);

@@ -282,7 +282,7 @@ void _payload(Out& out, CullingClusterNamesResponse const& response) {
 }
 
 [[noreturn]] void _noWriter(std::uint8_t type) {
-  throw std::runtime_error(texts::NO_WRITER + std::to_string(type));
+  throw std::runtime_error(std::string(texts::kNoWriter) + std::to_string(type));
 }
 
 // Measures the payload, allocates the frame once and writes it.

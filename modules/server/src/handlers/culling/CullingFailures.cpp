@@ -10,12 +10,12 @@ std::unique_ptr<BaseResponse> answerConfigurationFailure(database::DatabaseExcep
                                                          std::string const& handler, int line,
                                                          std::string const& projectName) {
   if (error.errorCode() == database::DatabaseErrorCode::EMPTY_RESULT) {
-    detail::logError(handler.c_str(), "handleRequest", line, culling_texts::UNKNOWN_PROJECT,
+    detail::logError(handler.c_str(), "handleRequest", line, culling_texts::kUnknownProject,
                      "\"" + projectName + "\"");
     return errorResponse(request, protocol_error::UNKNOWN_CULLING_PROJECT);
   }
   return common_requests::createErrorResponse(error.errorCode(), error.description(), request,
-                                              handler, culling_texts::GET_CONFIGURATION_OPERATION);
+                                              handler, culling_texts::kGetConfigurationOperation);
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

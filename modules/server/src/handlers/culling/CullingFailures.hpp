@@ -7,7 +7,9 @@
 // prefix and answered with ErrorResponse 1 (second code 0, no message).
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ServerLog.hpp"
 #include "qor/lrplugin/database/DatabaseException.hpp"
@@ -19,14 +21,14 @@ namespace qor::lrplugin::request_handling::request_handler {
 
 // What one protected region of a handler answers.
 struct FailureShape {
-  // The operation named for a DatabaseException; none: it counts as any
-  // other exception.
-  char const* databaseOperation;
+  // The operation named for a DatabaseException; none (std::nullopt): it
+  // counts as any other exception.
+  std::optional<std::string_view> databaseOperation;
   // The call-site line and the description that precedes what() in the
   // "err" line of any other exception; no description: such exceptions
   // leave the region.
   int line;
-  char const* description;
+  std::optional<std::string_view> description;
 };
 
 // The response of `work`, or the answer to its failure as `shape` says.
@@ -34,8 +36,8 @@ template <class Work>
 std::unique_ptr<BaseResponse> answerFailures(BaseRequest const& request, std::string const& handler,
                                              FailureShape const& shape, Work&& work) {
   auto const other = [&](std::exception const& error) -> std::unique_ptr<BaseResponse> {
-    if (shape.description == nullptr) throw;
-    detail::logError(handler.c_str(), "handleRequest", shape.line, shape.description, error.what());
+    if (!shape.description) throw;
+    detail::logError(handler, "handleRequest", shape.line, *shape.description, error.what());
     return errorResponse(request, 1);
   };
   try {
@@ -44,9 +46,9 @@ std::unique_ptr<BaseResponse> answerFailures(BaseRequest const& request, std::st
     return common_requests::createErrorResponse(error.code(), error.what(), request, handler,
                                                 error.apiFunctionName());
   } catch (database::DatabaseException const& error) {
-    if (shape.databaseOperation == nullptr) return other(error);
+    if (!shape.databaseOperation) return other(error);
     return common_requests::createErrorResponse(error.errorCode(), error.description(), request,
-                                                handler, shape.databaseOperation);
+                                                handler, *shape.databaseOperation);
   } catch (std::exception const& error) {
     return other(error);
   }

@@ -169,8 +169,7 @@ void clusterPhotosByAnnotation(std::vector<std::uint64_t> const& customIds,
     for (auto const& [fileUri, confidence] : photos) {
       auto const id = uriToId.find(fileUri);
       if (id == uriToId.end()) {
-        throw std::runtime_error(std::string(texts::kNoPhotoId) + fileUri +
-                                 std::string(texts::kNoPhotoIdEnd));
+        throw std::runtime_error(texts::noPhotoId(fileUri));
       }
       photoIds.push_back(static_cast<std::int32_t>(id->second));
     }

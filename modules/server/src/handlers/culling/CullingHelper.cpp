@@ -52,8 +52,7 @@ std::vector<std::string> customIdsToFileUrisVector(std::vector<std::uint64_t> co
   for (std::uint64_t const id : customIds) {
     auto const found = byId.find(id);
     if (found == byId.end()) {
-      throw std::runtime_error(std::string(texts::kNoFileUri) + std::to_string(id) +
-                               std::string(texts::kNoFileUriEnd));
+      throw std::runtime_error(texts::noFileUri(id));
     }
     fileUris.push_back(found->second);
   }
@@ -111,9 +110,9 @@ std::string groupByToString(CullingConfigurationGrouping const& grouping) {
 std::string visualSimilarityFeatureToString(VisualSimilarityFeature const& feature) {
   switch (feature) {
     case VisualSimilarityFeature::SCENE_EMBEDDING:
-      return plugin_names::SCENE_EMBEDDING_EXTRACTOR;
+      return std::string(plugin_names::kSceneEmbeddingExtractor);
     case VisualSimilarityFeature::COLOR_HISTOGRAM:
-      return plugin_names::COLOR_HISTOGRAM_EXTRACTOR;
+      return std::string(plugin_names::kColorHistogramExtractor);
   }
   throw std::runtime_error(std::string(texts::kUnknownFeature));
 }
@@ -130,11 +129,11 @@ float convertRelativeToAbsoluteThreshold(float const& relative,
 float determineVisualSimilarityClusteringThreshold(CullingConfigurationGrouping const& grouping) {
   switch (grouping.visualSimilarityFeature()) {
     case VisualSimilarityFeature::SCENE_EMBEDDING:
-      return convertRelativeToAbsoluteThreshold(grouping.sceneEmbeddingThreshold(),
-                                                plugin_names::SCENE_EMBEDDING_EXTRACTOR);
+      return convertRelativeToAbsoluteThreshold(
+          grouping.sceneEmbeddingThreshold(), std::string(plugin_names::kSceneEmbeddingExtractor));
     case VisualSimilarityFeature::COLOR_HISTOGRAM:
-      return convertRelativeToAbsoluteThreshold(grouping.colorHistogramThreshold(),
-                                                plugin_names::COLOR_HISTOGRAM_EXTRACTOR);
+      return convertRelativeToAbsoluteThreshold(
+          grouping.colorHistogramThreshold(), std::string(plugin_names::kColorHistogramExtractor));
   }
   throw std::runtime_error(std::string(texts::kUnknownThresholdFeature));
 }

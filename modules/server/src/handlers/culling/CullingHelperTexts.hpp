@@ -1,10 +1,14 @@
 #pragma once
 
 // Every fixed text of the culling helpers, word for word: the plug-in, the
-// handlers' error responses and the logs match on them. A text followed by a
-// value is written up to that value.
+// handlers' error responses and the logs match on them. A text with values
+// is a function returning it whole.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "Joined.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler::culling_helper::texts {
 
@@ -21,8 +25,6 @@ inline constexpr std::string_view kGetRecommendedTags        = "getRecommendedTa
 inline constexpr std::string_view kPerformAutoCulling        = "performAutoCulling";
 
 // Lookups and settings.
-inline constexpr std::string_view kNoFileUri                 = "Unable to determine fileUri for customId '";
-inline constexpr std::string_view kNoFileUriEnd              = "'. Image not registered?";
 inline constexpr std::string_view kUnknownFeature            = "culling_helper::visualSimilarityFeatureToString: Unknown VisualSimilarityFeature";
 inline constexpr std::string_view kUnknownThresholdFeature   = "determineVisualSimilarityClusteringThreshold: unknown VisualSimilarityFeature";
 inline constexpr std::string_view kUnknownGroupings          = "culling_helper::getRelevantSubcollectionTypes: Unknown SmartSelectionRelevantGroupings";
@@ -31,8 +33,6 @@ inline constexpr std::string_view kUnknownGroupings          = "culling_helper::
 inline constexpr std::string_view kFileUriCount              = "Number of fileUris does not match number of CustomIds (";
 inline constexpr std::string_view kTimestampCount            = "Number of timestamps does not match number of CustomIds (";
 inline constexpr std::string_view kCountSeparator            = " VS ";
-inline constexpr std::string_view kNoPhotoId                 = "No PhotoId not found for FileUri: '";
-inline constexpr std::string_view kNoPhotoIdEnd              = "'";
 inline constexpr std::string_view kLocaltimeFailed           = "Failed to convert timestamp using localtime.";
 inline constexpr std::string_view kBufferTooSmall            = "Failed to convert timestamp: Buffer too small";
 inline constexpr std::string_view kProjectMark               = " #";
@@ -47,12 +47,22 @@ inline constexpr std::string_view kUnderexposed              = "underexposed";
 // Selection.
 inline constexpr std::string_view kSelectionPrefix           = "CullingHelper: performAutoCullingWithTessivEngine: ";
 inline constexpr std::string_view kNoSelectionInput          = "CullingHelper: performAutoCullingWithTessivEngine: No input collections or annotations available.";
-inline constexpr std::string_view kSelectedCount             = "selected ";
-inline constexpr std::string_view kSelectedCountEnd          = " photos";
 inline constexpr std::string_view kLogInputCollections       = "#inputCollections: ";
 inline constexpr std::string_view kLogAnnotations            = ", annotations: ";
 inline constexpr std::string_view kLogCollectionsWithRegions = ", #inputCollectionsWithRegions: ";
 inline constexpr std::string_view kLogAnnotationsWithRegions = ", annotationsWithRegions: ";
+
+// The texts with values, whole.
+inline std::string noFileUri(unsigned long long customId) {
+  return joined("Unable to determine fileUri for customId '", std::to_string(customId), "'. Image not registered?");
+}
+inline std::string noPhotoId(std::string_view fileUri) {
+  return joined("No PhotoId not found for FileUri: '", fileUri, "'");
+}
+// Behind kSelectionPrefix.
+inline std::string selectedCount(std::size_t photos) {
+  return joined("selected ", std::to_string(photos), " photos");
+}
 // clang-format on
 
 }  // namespace qor::lrplugin::request_handling::request_handler::culling_helper::texts

@@ -58,10 +58,10 @@ std::vector<std::int32_t> rejectPhotos(std::vector<std::uint64_t> const& customI
                                        std::vector<std::string> const& fileUris,
                                        model::CullingConfigurationRejections const& rejections) {
   checkLengths(texts::kFileUriCount, fileUris.size(), customIds.size());
-  auto const result = api::getRecommendedTags(
-      api::GetRecommendedTagsData(fileUris, {}, api::RecommendedTagsMode::READ,
-                                  {plugin_names::BLUR_LEVEL_TAGGER, plugin_names::BRIGHTNESS_TAGGER,
-                                   plugin_names::PORTRAIT_TAGGER}));
+  auto const result = api::getRecommendedTags(api::GetRecommendedTagsData(
+      fileUris, {}, api::RecommendedTagsMode::READ,
+      {std::string(plugin_names::kBlurLevelTagger), std::string(plugin_names::kBrightnessTagger),
+       std::string((std::string(plugin_names::kPortraitTagger)))}));
   auto const& tagsByUri = succeeded(result, texts::kGetRecommendedTags).recommendedTagsPerImage;
 
   std::vector<std::int32_t> rejected;

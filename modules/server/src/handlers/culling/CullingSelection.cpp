@@ -26,7 +26,7 @@ using Type = CullingSubcollectionType;
 namespace {
 
 CullingCluster _selection(std::vector<std::int32_t> const& photoIds) {
-  return CullingCluster(plugin_names::SELECTED_CLUSTER, Type::SELECTED, photoIds,
+  return CullingCluster(std::string(plugin_names::kSelectedCluster), Type::SELECTED, photoIds,
                         CullingCluster::PhotoRegionIds{}, false);
 }
 
@@ -197,8 +197,7 @@ CullingCluster performAutoCullingWithTessivEngine(
   for (auto const& [fileUri, customId] : succeeded(culled, texts::kPerformAutoCulling).customIds) {
     selection.push_back(static_cast<std::int32_t>(customId));
   }
-  detail::logInfo(std::string(texts::kSelectionPrefix) + std::string(texts::kSelectedCount) +
-                  std::to_string(selection.size()) + std::string(texts::kSelectedCountEnd));
+  detail::logInfo(joined(texts::kSelectionPrefix, texts::selectedCount(selection.size())));
 
   if (!replaceExistingSelection) {
     for (CullingCluster const& cluster : clusters) {

@@ -27,7 +27,7 @@ ProjectGrouping::ProjectGrouping(std::vector<std::uint64_t> const& customIds,
 
 void ProjectGrouping::checkTimestamps() {
   if (dated_) return;
-  helper::checkLengths(culling_texts::TIMESTAMP_COUNT, timestamps_.size(), customIds_.size());
+  helper::checkLengths(culling_texts::kTimestampCount, timestamps_.size(), customIds_.size());
   for (std::size_t i = 0; i < customIds_.size(); ++i) {
     if (timestamps_[i] == 0) continue;
     datedIds_.push_back(customIds_[i]);
@@ -41,7 +41,7 @@ void ProjectGrouping::group(Type type, std::vector<model::CullingCluster>& clust
   switch (type) {
     case Type::VISUAL_SIMILARITY:
       helper::clusterPhotosWithTessivEngine(
-          customIds_, plugin_names::WHOLE_IMAGE_SEGMENTER,
+          customIds_, std::string(plugin_names::kWholeImageSegmenter),
           helper::visualSimilarityFeatureToString(grouping_.visualSimilarityFeature()),
           helper::determineVisualSimilarityClusteringThreshold(grouping_),
           localization::localize(localization::LocalizedStringIdentifier::GROUP, language_), type,
@@ -49,9 +49,11 @@ void ProjectGrouping::group(Type type, std::vector<model::CullingCluster>& clust
       break;
     case Type::PEOPLE:
       helper::clusterPhotosWithTessivEngine(
-          customIds_, plugin_names::FACE_REGION_SEGMENTER, plugin_names::FACE_IDENTITY_EXTRACTOR,
-          helper::convertRelativeToAbsoluteThreshold(grouping_.peopleThreshold(),
-                                                     plugin_names::FACE_IDENTITY_EXTRACTOR),
+          customIds_, std::string(plugin_names::kFaceRegionSegmenter),
+          std::string(plugin_names::kFaceIdentityExtractor),
+          helper::convertRelativeToAbsoluteThreshold(
+              grouping_.peopleThreshold(),
+              std::string((std::string(plugin_names::kFaceIdentityExtractor)))),
           localization::localize(localization::LocalizedStringIdentifier::PERSON, language_), type,
           minimum, /*withRegions=*/true, /*sortByRegionSize=*/true, projectId_, clusters);
       break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "qor/lrplugin/database/DatabaseOperation.hpp"
 
@@ -54,7 +55,7 @@ class DatabaseConnection {
   // message naming `context`, and logs it to "err" (all codes but the
   // damaged ones). For code 14 the file system is asked whether anything is
   // at the path; its failure leaves as std::filesystem::filesystem_error.
-  [[noreturn]] void handleError(int code, std::string const& context);
+  [[noreturn]] void handleError(int code, std::string_view context);
 
  private:
   struct Closer {
@@ -62,7 +63,7 @@ class DatabaseConnection {
   };
 
   void setUp();
-  int exec(char const* sql, std::string* firstValue = nullptr);
+  int exec(std::string_view sql, std::string* firstValue = nullptr);
   void beginImmediate();
   void rollback();
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,9 +15,9 @@ class DatabaseQuery {
  public:
   using Parameters = std::map<int, std::string>;
 
-  explicit DatabaseQuery(std::string sql) : sql_(std::move(sql)) {}
-  DatabaseQuery(std::string sql, Parameters parameters)
-      : sql_(std::move(sql)), parameters_(std::move(parameters)) {}
+  explicit DatabaseQuery(std::string_view sql) : sql_(sql) {}
+  DatabaseQuery(std::string_view sql, Parameters parameters)
+      : sql_(sql), parameters_(std::move(parameters)) {}
 
   std::string const& sql() const { return sql_; }
   Parameters const& parameters() const { return parameters_; }

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,35 +60,35 @@ class TessivApiUsageException : public std::exception {
 // `operation` what failed. Never throws.
 std::uint32_t translateStatusCodeToErrorResponseCode(StatusCodes code,
                                                      std::string const& description,
-                                                     std::string const& context,
-                                                     std::string const& operation) noexcept;
+                                                     std::string_view context,
+                                                     std::string_view operation) noexcept;
 // The same for the code and description of an engine answer's `status`.
 std::uint32_t translateStatusCodeToErrorResponseCode(qor::tessiv::api::StatusResult const& status,
-                                                     std::string const& context,
-                                                     std::string const& operation) noexcept;
+                                                     std::string_view context,
+                                                     std::string_view operation) noexcept;
 
 // The same for a server database error code; every code is logged, and
 // codes without their own row give 1. Never throws.
 std::uint32_t translateDatabaseErrorToErrorResponseCode(database::DatabaseErrorCode code,
                                                         std::string const& description,
-                                                        std::string const& context,
-                                                        std::string const& operation) noexcept;
+                                                        std::string_view context,
+                                                        std::string_view operation) noexcept;
 
 // An ErrorResponse answering `request` with the translated code, second
 // code 0 and no message; the caller owns it.
 std::unique_ptr<ErrorResponse> createErrorResponse(StatusCodes code, std::string const& description,
                                                    BaseRequest const& request,
-                                                   std::string const& context,
-                                                   std::string const& operation);
+                                                   std::string_view context,
+                                                   std::string_view operation);
 std::unique_ptr<ErrorResponse> createErrorResponse(qor::tessiv::api::StatusResult const& status,
                                                    BaseRequest const& request,
-                                                   std::string const& context,
-                                                   std::string const& operation);
+                                                   std::string_view context,
+                                                   std::string_view operation);
 std::unique_ptr<ErrorResponse> createErrorResponse(database::DatabaseErrorCode code,
                                                    std::string const& description,
                                                    BaseRequest const& request,
-                                                   std::string const& context,
-                                                   std::string const& operation);
+                                                   std::string_view context,
+                                                   std::string_view operation);
 
 // Deregisters the photos of the given custom ids from the engine, then
 // removes them from the culling tables of `database` (every project and
@@ -109,8 +110,8 @@ using StoredFace = std::pair<unsigned long long, qor::tessiv::api::Face const*>;
 // a face is logged behind "[in <scope>::<function>:<line>] " and raises
 // std::runtime_error.
 std::vector<StoredFace> frontalFacesOf(
-    qor::tessiv::api::RegionsResult::SegmenterRegions const& segmenters, char const* scope,
-    char const* function);
+    qor::tessiv::api::RegionsResult::SegmenterRegions const& segmenters, std::string_view scope,
+    std::string_view function);
 
 // A frontal face of a photo: its engine region id and its rectangle (centre,
 // size as fractions of the image size, angle in degrees).

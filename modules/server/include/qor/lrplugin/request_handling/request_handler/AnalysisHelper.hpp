@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qor/lrplugin/UninitializedPhoto.hpp"
@@ -61,7 +62,7 @@ struct PhotoStatus {
 PhotoStatus photoStatusOf(
     int photoId, qor::tessiv::api::StatusResult const& overall,
     std::map<unsigned long long, qor::tessiv::api::StatusResult> const& statuses,
-    char const* context, char const* function, char const* missing);
+    std::string_view context, std::string_view function, std::string_view missing);
 
 // Whether the registered photo `fileUri` still lacks the extended analysis,
 // read from its stored tags: every photo lacks it while it has no

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -106,16 +107,16 @@ qor::tessiv::api::CaptureTimes captureTimes(std::vector<int> const& searchPhotos
 // common_requests::createErrorResponse naming `function`.
 std::unique_ptr<BaseResponse> loggedEngineError(
     BaseRequest const& request, qor::tessiv::api::StatusResult const& status,
-    std::string const& scope, char const* middle, char const* function,
-    char const* caller = "handleRequest",
+    std::string const& scope, std::string_view middle, std::string_view function,
+    std::string_view caller = "handleRequest",
     std::set<qor::tessiv::error_handling::StatusCodes> const& quietCodes = {});
 
 // The answer to a task start: AsyncTaskIdResponse with the low 32 bits of the
 // task id, or loggedEngineError.
 std::unique_ptr<BaseResponse> taskIdResponse(BaseRequest const& request,
                                              qor::tessiv::api::AsyncTaskIdResult const& started,
-                                             std::string const& scope, char const* middle,
-                                             char const* function);
+                                             std::string const& scope, std::string_view middle,
+                                             std::string_view function);
 
 // Threads a duplicate search may use: max(hardware threads, 2) - 1.
 unsigned int duplicateSearchThreadCount(unsigned int hardwareThreads);
