@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 #include <opencv2/core/utility.hpp>
 
@@ -171,17 +172,12 @@ bool _isRunningTranslated() { return false; }
 
 namespace {
 
-// Steps 9 to the end of the server mode; returns the exit code.
-int _serve(Parameters const& parameters, request_handling::HandlerTables const& tables,
-           std::string const& startTime) {
-  auto const exitWith = [&](int code) {
-    _printExitMessage(code, parameters.statusFile, parameters.port, startTime);
-    return code;
-  };
+// The resources every worker shares, with the process-wide settings and the
+// file names the handlers read; leftovers of a killed backup are removed.
+WorkerResources _prepareResources(Parameters const& parameters) {
   WorkerResources resources = request_handling::newWorkerResources();
-
   cv::setNumThreads(0);
-  ::setenv("VECLIB_MAXIMUM_THREADS", "1", 1);
+  ::setenv("VECLIB_MAXIMUM_THREADS", "1", /*overwrite=*/1);
   if (_isRunningTranslated()) {
     detail::logInfo(texts::kTranslated);
     std::lock_guard<std::mutex> lock(*resources.handlerStatusMutex);
@@ -197,13 +193,18 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
         request_handling::request_handler::BackupJournal::pathFor(*resources.status))
         .removeLeftovers();
   }
+  return resources;
+}
 
+// Opens the server database into `resources` (only made, not opened, when
+// the engine is not started); OK, or the exit code of the failure.
+int _openServerDatabase(Parameters const& parameters, WorkerResources& resources) {
   bool const open = parameters.openDatabase && !parameters.databasePath.empty();
   std::string const serverDatabaseFile = resources.status->serverDatabaseFile();
   if (open) {
     if (auto const problem = databasePermissionProblem(parameters.databasePath)) {
       detail::logError("main", "main", __LINE__, texts::kNoPermission, *problem);
-      return exitWith(FILESYSTEM_PERMISSION);
+      return FILESYSTEM_PERMISSION;
     }
     detail::logInfo(std::string(texts::kOpenServerDatabase) + ("\"" + serverDatabaseFile + "\""));
   }
@@ -223,26 +224,31 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
         detail::logError(
             "main", "main", __LINE__,
             std::string(texts::kServerSchemaInvalid) + ("\"" + serverDatabaseFile + "\": "), names);
-        return exitWith(DATABASE_DAMAGED);
+        return DATABASE_DAMAGED;
       }
     }
   } catch (database::DatabaseException const& e) {
     detail::logError(
         "main", "main", __LINE__,
         std::string(texts::kServerDatabaseFailed) + ("\"" + serverDatabaseFile + "\": "), e.what());
-    return exitWith(exitCodeOfDatabaseError(e.errorCode()));
+    return exitCodeOfDatabaseError(e.errorCode());
   } catch (std::exception const& e) {
     detail::logError(
         "main", "main", __LINE__,
         std::string(texts::kServerDatabaseFailed) + ("\"" + serverDatabaseFile + "\": "), e.what());
-    return exitWith(INTERNAL_ERROR);
+    return INTERNAL_ERROR;
   }
+  return OK;
+}
 
-  if (open) {
+// Starts the engine where the database is opened, then reads the
+// translations; OK, or the exit code of the failed engine start.
+int _startEngine(Parameters const& parameters, WorkerResources const& resources) {
+  if (parameters.openDatabase && !parameters.databasePath.empty()) {
     int const started = _initializeTessivApi(parameters);
     if (started != OK) {
       detail::logError("main", "main", __LINE__, texts::kUnableToInitialize);
-      return exitWith(started);
+      return started;
     }
     std::lock_guard<std::mutex> lock(*resources.handlerStatusMutex);
     resources.handlerStatus->setIsApiInitialized(true);
@@ -253,38 +259,61 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
 
   detail::logInfo(texts::kInitializeLocalization);
   request_handling::utility::localization::initializeLocalization(PLUGIN_PATH + "data");
+  return OK;
+}
 
-  detail::logInfo(std::string(texts::kStartHttpServer) + std::to_string(parameters.port));
+// The threads of a running server: the HTTP server's, the workers', the
+// Lightroom observer's and the signal watcher.
+struct Running {
   std::shared_ptr<http::HTTPServer> httpServer;
   std::shared_ptr<http::HttpHandler> httpHandler;
-  std::unique_ptr<std::thread> httpThread =
-      _createHttpServer(httpServer, httpHandler, parameters.port, resources);
-  std::this_thread::sleep_for(100ms);
-  if (int const status = request_handling::readStatus(resources); status != 0) {
-    int const code = status == PORT_BUSY ? PORT_BUSY : INTERNAL_ERROR;
-    if (httpServer != nullptr) httpServer->stop();
-    httpThread->join();
-    return exitWith(code);
-  }
-
-  detail::logInfo(std::string(texts::kStartWorkers) + std::to_string(NUMBER_OF_WORKERS - 2) +
-                  " + 2 workers");
+  std::unique_ptr<std::thread> httpThread;
   std::vector<std::shared_ptr<Worker>> workers;
   std::vector<std::thread> workerThreads;
-  _startWorkers(resources, tables, workers, workerThreads, NUMBER_OF_WORKERS);
-
   std::thread observer;
-  if (parameters.observeLightroom) {
-    observer = std::thread(_observeLightroomProcess, parameters.testMode, resources);
-  }
   std::unique_ptr<SignalWatcher> signals;
+
+  void stopHttp() {
+    if (httpServer != nullptr) httpServer->stop();
+    httpThread->join();
+  }
+};
+
+// Starts the HTTP server; OK, or the exit code when it could not listen.
+int _startHttp(Parameters const& parameters, WorkerResources const& resources, Running& running) {
+  detail::logInfo(std::string(texts::kStartHttpServer) + std::to_string(parameters.port));
+  running.httpThread =
+      _createHttpServer(running.httpServer, running.httpHandler, parameters.port, resources);
+  std::this_thread::sleep_for(100ms);
+  if (int const status = request_handling::readStatus(resources); status != 0) {
+    running.stopHttp();
+    return status == PORT_BUSY ? PORT_BUSY : INTERNAL_ERROR;
+  }
+  return OK;
+}
+
+// Starts the workers, the Lightroom observer and the signal watcher.
+void _startWorkersAndWatchers(Parameters const& parameters, WorkerResources const& resources,
+                              request_handling::HandlerTables const& tables, Running& running) {
+  detail::logInfo(std::string(texts::kStartWorkers) + std::to_string(NUMBER_OF_WORKERS - 2) +
+                  " + 2 workers");
+  _startWorkers(resources, tables, running.workers, running.workerThreads, NUMBER_OF_WORKERS);
+  if (parameters.observeLightroom) {
+    running.observer = std::thread(_observeLightroomProcess, parameters.testMode, resources);
+  }
   try {
-    signals = std::make_unique<SignalWatcher>(resources);
+    running.signals = std::make_unique<SignalWatcher>(resources);
     detail::logInfo(texts::kSignalHandlerSet);
   } catch (std::exception const& e) {
     detail::logError("main", "_setSignalHandler", __LINE__, texts::kSignalHandlerFailed, e.what());
   }
+}
 
+// Waits until the status word leaves 0, then ends every thread: after a
+// shut-down request (status 1) waiting for the workers as long as they take,
+// otherwise cancelling them and ending the engine. Returns the status word
+// and whether every worker thread was joined.
+std::pair<int, bool> _runUntilStopped(WorkerResources const& resources, Running& running) {
   int status = 0;
   while ((status = request_handling::readStatus(resources)) == 0)
     std::this_thread::sleep_for(250ms);
@@ -294,21 +323,20 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
 
   if (status == 1) {
     detail::logInfo(texts::kAskingThreads);
-    _waitForThreads(workers, workerThreads, -1);
-    if (observer.joinable()) observer.join();
-    if (httpServer != nullptr) httpServer->stop();
-    httpThread->join();
+    _waitForThreads(running.workers, running.workerThreads, /*timeoutMilliseconds=*/-1);
+    if (running.observer.joinable()) running.observer.join();
+    running.stopHttp();
     detail::logInfo(texts::kAllThreadsEnded);
-    return exitWith(OK);
+    return {status, true};
   }
 
   detail::logInfo(texts::kCancelingNow);
-  bool const joined = _waitForThreads(workers, workerThreads, 180000);
+  bool const joined =
+      _waitForThreads(running.workers, running.workerThreads, /*timeoutMilliseconds=*/180000);
   detail::logInfo(texts::kWaitForObserver);
-  if (observer.joinable()) observer.join();
+  if (running.observer.joinable()) running.observer.join();
   detail::logInfo(texts::kWaitForHttp);
-  if (httpServer != nullptr) httpServer->stop();
-  httpThread->join();
+  running.stopHttp();
   detail::logInfo(texts::kAllThreadsEnded);
   bool apiInitialized = false;
   {
@@ -322,10 +350,32 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
       detail::logError("main", "main", __LINE__, texts::kTerminateFailed, ended.description);
     }
   }
+  return {status, joined};
+}
+
+// Steps 9 to the end of the server mode; returns the exit code.
+int _serve(Parameters const& parameters, request_handling::HandlerTables const& tables,
+           std::string const& startTime) {
+  auto const exitWith = [&](int code) {
+    _printExitMessage(code, parameters.statusFile, parameters.port, startTime);
+    return code;
+  };
+  WorkerResources resources = _prepareResources(parameters);
+  if (int const code = _openServerDatabase(parameters, resources); code != OK)
+    return exitWith(code);
+  if (int const code = _startEngine(parameters, resources); code != OK) return exitWith(code);
+
+  Running running;
+  if (int const code = _startHttp(parameters, resources, running); code != OK)
+    return exitWith(code);
+  _startWorkersAndWatchers(parameters, resources, tables, running);
+
+  auto const [status, joined] = _runUntilStopped(resources, running);
+  if (status == 1) return exitWith(OK);
   int const code = exitWith(exitCodeOfStatus(status));
   if (!joined) {
     // Detached workers still use what this function would destroy.
-    signals.reset();
+    running.signals.reset();
     std::cout.flush();
     std::_Exit(code);
   }
