@@ -30,8 +30,8 @@ void logError(std::string_view scope, std::string_view function, int line, std::
               std::string_view more) noexcept {
   if (t_limits != nullptr) return logError(t_limits->errors, scope, function, line, text, more);
   try {
-    qor::logging::log(_errorLine(scope, function, line, text, more), std::string(kErrorStream), 0,
-                      qor::logging::LogMsgType::Error);
+    qor::logging::log(_errorLine(scope, function, line, text, more), std::string(kErrorStream),
+                      /*indent=*/0, qor::logging::LogMsgType::Error);
   } catch (...) {
     // Out of memory while composing the line: the line is lost, the caller's
     // answer is not.
@@ -41,7 +41,7 @@ void logError(std::string_view scope, std::string_view function, int line, std::
 void logInfo(std::string_view text) noexcept {
   if (t_limits != nullptr) return logInfo(t_limits->infos, text);
   try {
-    qor::logging::log(std::string(text), std::string(kInfoStream), 0,
+    qor::logging::log(std::string(text), std::string(kInfoStream), /*indent=*/0,
                       qor::logging::LogMsgType::Info);
   } catch (...) {
   }
@@ -51,14 +51,14 @@ void logError(::qor::logging::RepeatLimit& limit, std::string_view scope, std::s
               int line, std::string_view text, std::string_view more) noexcept {
   try {
     qor::logging::log(limit, _errorLine(scope, function, line, text, more),
-                      std::string(kErrorStream), 0, qor::logging::LogMsgType::Error);
+                      std::string(kErrorStream), /*indent=*/0, qor::logging::LogMsgType::Error);
   } catch (...) {
   }
 }
 
 void logInfo(::qor::logging::RepeatLimit& limit, std::string_view text) noexcept {
   try {
-    qor::logging::log(limit, std::string(text), std::string(kInfoStream), 0,
+    qor::logging::log(limit, std::string(text), std::string(kInfoStream), /*indent=*/0,
                       qor::logging::LogMsgType::Info);
   } catch (...) {
   }

@@ -87,9 +87,10 @@ Database::~Database() {
 
 std::unique_ptr<DatabaseConnection> Database::openFirst() {
   NewFile file(path_);
-  if (!file.created()) return std::make_unique<DatabaseConnection>(path_, 0, busyTimeout_);
+  if (!file.created())
+    return std::make_unique<DatabaseConnection>(path_, /*index=*/0, busyTimeout_);
   // Declared after the file, so that it is closed before the file goes.
-  auto connection = std::make_unique<DatabaseConnection>(path_, 0, busyTimeout_);
+  auto connection = std::make_unique<DatabaseConnection>(path_, /*index=*/0, busyTimeout_);
   OkayResult created;
   connection->executeOperation(CreateTablesOperation(), created);
   file.keep();

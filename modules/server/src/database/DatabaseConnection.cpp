@@ -77,8 +77,8 @@ DatabaseConnection::DatabaseConnection(std::string path, std::uint64_t index,
   // SQLite opens a private temporary database for an empty name.
   if (path_.empty()) handleError(SQLITE_CANTOPEN, texts::kContextOpen);
   sqlite3* handle = nullptr;
-  int code =
-      sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int code = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             /*zVfs=*/nullptr);
   connection_.reset(handle);
   if (code != SQLITE_OK) handleError(code, texts::kContextOpen);
   if (sqlite3_db_readonly(handle, "main") == 1)
@@ -109,7 +109,7 @@ int DatabaseConnection::exec(std::string_view statement, std::string* firstValue
   std::string const terminated(statement);
   return sqlite3_exec(connection_.get(), terminated.c_str(),
                       firstValue != nullptr ? &_callbackFunctionExec : nullptr, firstValue,
-                      nullptr);
+                      /*errmsg=*/nullptr);
 }
 
 void DatabaseConnection::handleError(int code, std::string_view context) {

@@ -47,7 +47,8 @@ struct ClusterRows {
 
 void CullingConfigurationResult::parse(DatabaseQueryResult const& rows) {
   std::size_t const columns = rows.columnNames().size();
-  if (rows.rows().empty()) throw DatabaseException(DatabaseErrorCode::EMPTY_RESULT, "");
+  if (rows.rows().empty())
+    throw DatabaseException(DatabaseErrorCode::EMPTY_RESULT, /*description=*/"");
   if (columns != 2) throw _wrongColumns("CullingConfigurationResult", 2, columns);
   auto const& first = rows.rows().front();
   projectId_ = _projectId(first[0]);

@@ -44,7 +44,7 @@ void OkayResult::parse(DatabaseQueryResult const& /*rows*/) {}
 
 PreparedStatement::PreparedStatement(sqlite3* connection, std::string const& sql) {
   errorCode_ = sqlite3_prepare_v2(connection, sql.c_str(), static_cast<int>(sql.size()),
-                                  &statement_, nullptr);
+                                  &statement_, /*pzTail=*/nullptr);
 }
 
 PreparedStatement::~PreparedStatement() { sqlite3_finalize(statement_); }

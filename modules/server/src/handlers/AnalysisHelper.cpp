@@ -49,9 +49,11 @@ std::uint32_t batchLimit(bool limitParallelism) {
 
 PhotoAnalysisResult photoOutcome(int photoId, api::StatusResult const& status,
                                  std::string const& context, std::string const& function) {
-  if (status.statusCode == api::StatusResult().statusCode) return {photoId, false, 0};
-  if (status.statusCode == REGISTERED_PARTIALLY) return {photoId, true, 0};
-  return {photoId, false,
+  if (status.statusCode == api::StatusResult().statusCode)
+    return {photoId, /*registeredPartially=*/false, /*errorCode=*/0};
+  if (status.statusCode == REGISTERED_PARTIALLY)
+    return {photoId, /*registeredPartially=*/true, /*errorCode=*/0};
+  return {photoId, /*registeredPartially=*/false,
           common_requests::translateStatusCodeToErrorResponseCode(status, context, function)};
 }
 
@@ -60,7 +62,7 @@ PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
                           std::string_view context, std::string_view function,
                           std::string_view missing) {
   if (overall.statusCode != 0) {
-    return {PhotoAnalysisResult(photoId, false,
+    return {PhotoAnalysisResult(photoId, /*registeredPartially=*/false,
                                 common_requests::translateStatusCodeToErrorResponseCode(
                                     overall, context, function)),
             nullptr};
@@ -68,7 +70,9 @@ PhotoStatus photoStatusOf(int photoId, api::StatusResult const& overall,
   auto const own = statuses.find(customIdOf(photoId));
   if (own == statuses.end()) {
     detail::logError(context, "processPhoto", __LINE__, missing);
-    return {PhotoAnalysisResult(photoId, false, protocol_error::UNEXPECTED_ERROR), nullptr};
+    return {PhotoAnalysisResult(photoId, /*registeredPartially=*/false,
+                                protocol_error::UNEXPECTED_ERROR),
+            nullptr};
   }
   return {std::nullopt, &own->second};
 }

@@ -34,7 +34,7 @@ PhotoAnalysisResult RequestHandlerCompletePhotos::processPhoto(UninitializedPhot
   } catch (std::exception const& error) {
     detail::logError(kClass, "processPhoto", __LINE__, texts::kCompleteException,
                      photo.filePath() + std::string(texts::kQuoteColon) + error.what());
-    return {photoId, false, protocol_error::UNEXPECTED_ERROR};
+    return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
   }
   PhotoStatus const own =
       photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kClass,

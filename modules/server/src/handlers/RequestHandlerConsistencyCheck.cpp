@@ -74,8 +74,8 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
     requestHandlerStatus_->setAbortConsistencyCheck(false);
   }
   FinishedOnExit const finished(*requestHandlerStatusMutex_, *requestHandlerStatus_);
-  auto const images = readEnginePhotos_(
-      api::GetImagesData(0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/true, {}));
+  auto const images = readEnginePhotos_(api::GetImagesData(
+      /*quantity=*/0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/true, {}));
   if (images->status.statusCode != 0) {
     return common_requests::createErrorResponse(images->status, request, getName(),
                                                 texts::kApiGetImages);
@@ -84,7 +84,7 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
     detail::logInfo(getName() + std::string(texts::kAbortCorrection));
     return respond<FlagResponse>(request, answer);
   };
-  if (aborted()) return abort(false);
+  if (aborted()) return abort(/*answer=*/false);
 
   std::set<unsigned long long> listed;
   for (int photoId : request.photoIds()) listed.insert(customIdOf(photoId));
@@ -95,17 +95,17 @@ std::unique_ptr<BaseResponse> RequestHandlerConsistencyCheck::handleRequest(
   if (toDeregister.empty()) {
     detail::logInfo(getName() +
                     texts::nothingToDo(images->customIds.size(), request.photoIds().size()));
-    return respond<FlagResponse>(request, false);
+    return respond<FlagResponse>(request, /*flag=*/false);
   }
   detail::logInfo(getName() + texts::inconsistency(toDeregister.size(), images->customIds.size()));
   setState(State::CORRECTING);
   for (unsigned long long const customId : toDeregister) {
-    if (stopping() || aborted()) return abort(true);
+    if (stopping() || aborted()) return abort(/*answer=*/true);
     std::uint32_t const code = common_requests::deregisterPhotos({customId}, *database_);
     if (code != 0) return errorResponse(request, code);
   }
   detail::logInfo(getName() + std::string(texts::kCheckDone));
-  return respond<FlagResponse>(request, true);
+  return respond<FlagResponse>(request, /*flag=*/true);
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

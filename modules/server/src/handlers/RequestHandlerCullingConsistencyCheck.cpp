@@ -22,9 +22,9 @@ namespace {
 class RunningCheck {
  public:
   RunningCheck(std::mutex& mutex, RequestHandlerStatus& status) : mutex_(mutex), status_(status) {
-    set(true);
+    set(/*running=*/true);
   }
-  ~RunningCheck() { set(false); }
+  ~RunningCheck() { set(/*running=*/false); }
   RunningCheck(RunningCheck const&) = delete;
   RunningCheck& operator=(RunningCheck const&) = delete;
 
@@ -61,7 +61,7 @@ std::unique_ptr<BaseResponse> RequestHandlerCullingConsistencyCheck::handleReque
   std::string const total = std::to_string(stored.projects().size());
   if (deleted.empty()) {
     detail::logInfo(getName() + culling_texts::nothingToDo(total));
-    return respond<FlagResponse>(request, false);
+    return respond<FlagResponse>(request, /*flag=*/false);
   }
   detail::logInfo(getName() + std::string(culling_texts::kDelete) + std::to_string(deleted.size()) +
                   std::string(culling_texts::kOf) + total +
@@ -77,7 +77,7 @@ std::unique_ptr<BaseResponse> RequestHandlerCullingConsistencyCheck::handleReque
     }
   }
   detail::logInfo(getName() + std::string(culling_texts::kDone));
-  return respond<FlagResponse>(request, true);
+  return respond<FlagResponse>(request, /*flag=*/true);
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

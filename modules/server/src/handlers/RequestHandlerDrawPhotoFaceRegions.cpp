@@ -53,7 +53,7 @@ std::vector<unsigned char> _readImage(std::string const& path) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
   std::size_t read = 0;
   try {
-    read = file.readAt(0, bytes.data(), bytes.size());
+    read = file.readAt(/*position=*/0, bytes.data(), bytes.size());
   } catch (std::exception const&) {
     throw std::runtime_error(std::string(texts::kCouldNotRead));
   }
@@ -155,7 +155,7 @@ std::unique_ptr<BaseResponse> RequestHandlerDrawPhotoFaceRegions::handleRequest(
     int const digitWidth = i < 10 ? 18 : 36;
     int const x = bounds.x + bounds.width / 2 - _nearest(digitWidth * scale) / 2;
     cv::putText(image, number, cv::Point(x, y), cv::FONT_HERSHEY_DUPLEX, scale, _green,
-                sizes.numberThickness, cv::LINE_AA, false);
+                sizes.numberThickness, cv::LINE_AA, /*bottomLeftOrigin=*/false);
   }
   std::vector<unsigned char> jpeg;
   if (!cv::imencode(".jpg", image, jpeg))

@@ -52,7 +52,7 @@ std::pair<int, std::uint32_t> _computeTags(int photoId, std::string const& fileU
 std::unique_ptr<BaseResponse> RequestHandlerExtendedAnalysis::handleRequest(
     ExtendedAnalysisRequest const& request) {
   return processor_->processPhotos(MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID, request, request.photos(),
-                                   0, &processPhoto);
+                                   /*inProgressLimit=*/0, &processPhoto);
 }
 
 bool RequestHandlerExtendedAnalysis::photoNeedPortraitTaggerHighResolution(
@@ -86,17 +86,18 @@ std::pair<int, std::uint32_t> RequestHandlerExtendedAnalysis::processPhotoWithRe
 
 PhotoAnalysisResult RequestHandlerExtendedAnalysis::processPhoto(UninitializedPhoto const& photo) {
   int const photoId = photo.customId();
-  auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customIdOf(photoId)}, true));
+  auto const uris = api::getFileUrisByIds(
+      api::GetFileUrisByIdsData({customIdOf(photoId)}, /*useCustomIds=*/true));
   if (uris->status.statusCode != 0) {
     detail::logError(kClass, "processPhoto", __LINE__, texts::kFileUrisByIdsFailed,
                      std::to_string(photoId) + std::string(texts::kApiStatusCode) +
                          std::to_string(uris->status.statusCode) +
                          "): " + uris->status.description);
-    return {photoId, false, protocol_error::PHOTO_NOT_REGISTERED};
+    return {photoId, /*registeredPartially=*/false, protocol_error::PHOTO_NOT_REGISTERED};
   }
   auto const registered = uris->fileUris.find(customIdOf(photoId));
   if (registered == uris->fileUris.end()) {
-    return {photoId, false, protocol_error::PHOTO_NOT_REGISTERED};
+    return {photoId, /*registeredPartially=*/false, protocol_error::PHOTO_NOT_REGISTERED};
   }
   std::string const& fileUri = registered->second;
   std::string const analysedUri = photoFileUri(photo.filePath());
@@ -107,11 +108,11 @@ PhotoAnalysisResult RequestHandlerExtendedAnalysis::processPhoto(UninitializedPh
   if (photoNeedPortraitTaggerHighResolution(fileUri)) {
     auto const [id, code] =
         processPhotoWithPortraitTagger(photoId, fileUri, analysedUri, properties, region);
-    if (code != 0) return {photoId, false, code};
+    if (code != 0) return {photoId, /*registeredPartially=*/false, code};
   }
   auto const [id, code] =
       processPhotoWithRecommendationTaggers(photoId, fileUri, analysedUri, properties, region);
-  return {photoId, false, code};
+  return {photoId, /*registeredPartially=*/false, code};
 }
 
 }  // namespace qor::lrplugin::request_handling::request_handler

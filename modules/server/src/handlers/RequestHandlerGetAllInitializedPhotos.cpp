@@ -13,8 +13,8 @@ namespace codes = qor::tessiv::error_handling;
 std::unique_ptr<BaseResponse> RequestHandlerGetAllInitializedPhotos::handleRequest(
     GetAllInitializedPhotosRequest const& request) {
   checkInitialized();
-  auto const images = api::getImages(
-      api::GetImagesData(0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/false, {}));
+  auto const images = api::getImages(api::GetImagesData(
+      /*quantity=*/0, /*getThumbnail=*/false, /*getCustomId=*/true, /*randomize=*/false, {}));
   if (images->status.statusCode == codes::NO_IMAGES_REGISTERED) {
     return respond<AllInitializedPhotosResponse>(request, std::vector<int>(), std::vector<int>());
   }

@@ -36,8 +36,8 @@ std::vector<DistanceLimitEntry> distanceLimitEntries() {
     bool const withCodes = feature == SimilaritySearchFeature::SCENE_EMBEDDING ||
                            feature == SimilaritySearchFeature::COLOR_HISTOGRAM;
     for (std::uint32_t level = 1; level <= 3; ++level) {
-      entries.emplace_back(feature, false, level, -1.0F);
-      if (withCodes) entries.emplace_back(feature, true, level, -1.0F);
+      entries.emplace_back(feature, /*withBitcodes=*/false, level, -1.0F);
+      if (withCodes) entries.emplace_back(feature, /*withBitcodes=*/true, level, -1.0F);
     }
   }
   return entries;

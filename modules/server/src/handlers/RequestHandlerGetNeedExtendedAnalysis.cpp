@@ -12,7 +12,8 @@ std::unique_ptr<BaseResponse> RequestHandlerGetNeedExtendedAnalysis::handleReque
     GetNeedExtendedAnalysisRequest const& request) {
   std::vector<int> needing;
   for (int const photoId : request.photoIds()) {
-    auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customIdOf(photoId)}, true));
+    auto const uris = api::getFileUrisByIds(
+        api::GetFileUrisByIdsData({customIdOf(photoId)}, /*useCustomIds=*/true));
     if (uris->status.statusCode != 0 || uris->fileUris.empty()) continue;
     auto const registered = uris->fileUris.find(customIdOf(photoId));
     if (registered == uris->fileUris.end()) continue;

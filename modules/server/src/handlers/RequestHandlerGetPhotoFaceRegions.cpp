@@ -58,7 +58,7 @@ std::vector<unsigned char> _resized(std::vector<unsigned char> const& data,
   if (target.width > image.cols || target.height > image.rows) return data;
   if (target.width == image.cols && target.height == image.rows) return data;
   cv::Mat resized;
-  cv::resize(image, resized, target, 0, 0, cv::INTER_LINEAR);
+  cv::resize(image, resized, target, /*fx=*/0, /*fy=*/0, cv::INTER_LINEAR);
   if (resized.empty()) {
     detail::logError(_scope, "_resizeImageData", __LINE__, texts::kResizeFailed);
     return data;

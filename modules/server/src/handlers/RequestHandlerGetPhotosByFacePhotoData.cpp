@@ -22,8 +22,9 @@ std::vector<float> decodeFaceDescriptor(std::vector<std::uint8_t> const& bytes) 
 
 std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByFacePhotoData::handleRequest(
     GetPhotosByFaceFeaturesRequest const& request) {
-  auto const keywords =
-      api::AnnotationTerm::createFromAnnotations(request.tags(), false, {}, false);
+  auto const keywords = api::AnnotationTerm::createFromAnnotations(
+      request.tags(), /*annotationsJoinedByOr=*/false, {},
+      /*excludedJoinedByOr=*/false);
   auto const photoIds = customIdsOf(request.photoIds());
   auto const descriptor = decodeFaceDescriptor(request.faceFeatures());
   if (request.getCount()) {

@@ -24,7 +24,7 @@ std::unique_ptr<BaseResponse> RequestHandlerGetPhotosByKeyword::handleRequest(
     return errorResponse(request, protocol_error::BAD_REQUEST);
   }
   auto const keywords = api::AnnotationTerm::createFromAnnotations(
-      request.tags(), request.tagMode() == 1, request.excludedTags(), false);
+      request.tags(), request.tagMode() == 1, request.excludedTags(), /*excludedJoinedByOr=*/false);
   auto const photoIds = customIdsOf(request.photoIds());
   if (request.getCount()) {
     auto const counted = api::getImagesCount(api::GetImagesCountData(keywords, photoIds));

@@ -68,9 +68,12 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarFaces::handleRequest(
       request.limit(), *distanceLimit, conjunction, /*getThumbnail=*/false,
       /*getCustomId=*/true, std::string(plugin_names::kFaceRegionSegmenter),
       std::string(plugin_names::kFaceIdentityExtractor), customIdsOf(request.examplePhotoIds()),
-      regions, api::AnnotationTerm::createFromAnnotations(request.filterTags(), false, {}, false),
+      regions,
+      api::AnnotationTerm::createFromAnnotations(
+          request.filterTags(), /*annotationsJoinedByOr=*/false, {}, /*excludedJoinedByOr=*/false),
       api::AnnotationTerm::createFromAnnotations(request.tags(), request.tagMode() == 1,
-                                                 request.excludedTags(), false),
+                                                 request.excludedTags(),
+                                                 /*excludedJoinedByOr=*/false),
       customIdsOf(request.photoIds())));
   if (found->status.statusCode != 0) {
     return loggedEngineError(request, found->status, getName(), texts::kSimilarFacesCustomId,

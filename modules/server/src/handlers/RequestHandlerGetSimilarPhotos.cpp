@@ -29,7 +29,8 @@ std::set<StatusCodes> const _quietCustomIdCodes = {StatusCodes::REGION_FEATURES_
                                                    StatusCodes::DATABASE_BUSY};
 
 api::Keywords _allOf(std::vector<std::string> const& keywords) {
-  return api::AnnotationTerm::createFromAnnotations(keywords, false, {}, false);
+  return api::AnnotationTerm::createFromAnnotations(keywords, /*annotationsJoinedByOr=*/false, {},
+                                                    /*excludedJoinedByOr=*/false);
 }
 
 // The answer of either search path from the engine's result; `function`
@@ -87,8 +88,9 @@ std::unique_ptr<BaseResponse> RequestHandlerGetSimilarPhotos::handleRequestFileU
     std::vector<std::string> const& examples, float distanceLimit) {
   std::vector<std::string> fileUris;
   for (std::string const& example : examples) {
-    fileUris.push_back(qor::independent::isValidUri(example, false) ? example
-                                                                    : photoFileUri(example));
+    fileUris.push_back(qor::independent::isValidUri(example, /*checkRest=*/false)
+                           ? example
+                           : photoFileUri(example));
   }
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
       request.limit(), /*getThumbnail=*/false, request.useBitcodes(), /*getCustomId=*/true,

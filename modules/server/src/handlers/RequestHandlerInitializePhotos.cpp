@@ -25,7 +25,8 @@ std::uint32_t _ensureFileUriNonExistence(UninitializedPhoto const& photo,
                                          database::Database& database) {
   std::vector<std::string> fileUris{photoFileUri(photo.filePath())};
   if (photo.alias()) fileUris.push_back(photoFileUri(photo.alias()->filePath()));
-  auto const result = api::getIdsByFileUris(api::GetIdsByFileUrisData(fileUris, true));
+  auto const result =
+      api::getIdsByFileUris(api::GetIdsByFileUrisData(fileUris, /*useCustomIds=*/true));
   if (result->status.statusCode != 0 || result->ids.empty()) return 0;
   std::vector<unsigned long long> customIds;
   for (auto const& [fileUri, customId] : result->ids) customIds.push_back(customId);
@@ -36,7 +37,7 @@ std::uint32_t _ensureCustomIdNonExistence(UninitializedPhoto const& photo,
                                           database::Database& database) {
   std::vector<unsigned long long> ids{customIdOf(photo.customId())};
   if (photo.alias()) ids.push_back(customIdOf(photo.alias()->customId()));
-  auto const result = api::getFileUrisByIds(api::GetFileUrisByIdsData(ids, true));
+  auto const result = api::getFileUrisByIds(api::GetFileUrisByIdsData(ids, /*useCustomIds=*/true));
   if (result->status.statusCode != 0 || result->fileUris.empty()) return 0;
   std::vector<unsigned long long> customIds;
   for (auto const& [customId, fileUri] : result->fileUris) customIds.push_back(customId);
@@ -69,13 +70,13 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   if (owner != owners.end() && owner->second != photoId) {
     detail::logError(kClass, "processPhoto", __LINE__, texts::kDuplicateRegistration,
                      std::to_string(photoId));
-    return {photoId, false, protocol_error::PHOTO_REGISTERED_TWICE};
+    return {photoId, /*registeredPartially=*/false, protocol_error::PHOTO_REGISTERED_TWICE};
   }
   if (std::uint32_t const code = _ensureFileUriNonExistence(photo, database); code != 0) {
-    return {photoId, false, code};
+    return {photoId, /*registeredPartially=*/false, code};
   }
   if (std::uint32_t const code = _ensureCustomIdNonExistence(photo, database); code != 0) {
-    return {photoId, false, code};
+    return {photoId, /*registeredPartially=*/false, code};
   }
   std::string const fileUri = photoFileUri(photo.filePath());
   api::RegisterImagesData data({fileUri}, {{fileUri, customIdOf(photoId)}});
@@ -94,7 +95,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   } catch (std::exception const& error) {
     detail::logError(kClass, "processPhoto", __LINE__, texts::kRegisterException,
                      fileUri + std::string(texts::kQuoteColon) + error.what());
-    return {photoId, false, protocol_error::UNEXPECTED_ERROR};
+    return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
   }
   PhotoStatus const own =
       photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kClass,
@@ -107,7 +108,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
        _endsWith(status.description, std::string(texts::kUniqueFileUriFailure)))) {
     detail::logError(kClass, "processPhoto", __LINE__, std::string(texts::kDuplicateRegistration),
                      std::to_string(photoId));
-    return {photoId, false, protocol_error::PHOTO_REGISTERED_TWICE};
+    return {photoId, /*registeredPartially=*/false, protocol_error::PHOTO_REGISTERED_TWICE};
   }
   return photoOutcome(photoId, status, kClass, std::string(texts::kApiRegisterImages));
 }

@@ -96,7 +96,7 @@ std::unique_ptr<BaseResponse> RequestHandlerStartCulling::formProject(
   helper::removePhotos(selected, rejected);
   std::size_t const rejectedCount = rejected.size();
   clusters.emplace_back(std::string(plugin_names::kRejectedCluster), Type::REJECTED,
-                        std::move(rejected), CullingCluster::PhotoRegionIds(), false);
+                        std::move(rejected), CullingCluster::PhotoRegionIds(), /*renamed=*/false);
   detail::logInfo(getName() + std::string(culling_texts::kClusters) +
                   std::to_string(clusters.size() - 1) + std::string(culling_texts::kRejectedCount) +
                   std::to_string(rejectedCount));
@@ -113,7 +113,7 @@ std::unique_ptr<BaseResponse> RequestHandlerStartCulling::formProject(
                           chosen.photoRegionIds(), chosen.renamed());
   } else {
     clusters.emplace_back(std::string(plugin_names::kSelectedCluster), Type::SELECTED,
-                          std::move(selected), CullingCluster::PhotoRegionIds(), false);
+                          std::move(selected), CullingCluster::PhotoRegionIds(), /*renamed=*/false);
   }
   detail::logInfo(getName() + std::string(culling_texts::kSelectedCount) +
                   std::to_string(clusters.back().photoIds().size()));

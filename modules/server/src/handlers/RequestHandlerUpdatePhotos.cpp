@@ -56,7 +56,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
     } catch (std::exception const& error) {
       detail::logError(kClass, "processPhoto", __LINE__, texts::kSpecialStatusException,
                        photo.filePath() + std::string(texts::kQuoteColon) + error.what());
-      return {photoId, false, protocol_error::UNEXPECTED_ERROR};
+      return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
     }
   }
   api::UpdateImagesData data({fileUri}, {{fileUri, customIdOf(photoId)}});
@@ -76,7 +76,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
   } catch (std::exception const& error) {
     detail::logError(kClass, "processPhoto", __LINE__, texts::kUpdateException,
                      photo.filePath() + std::string(texts::kQuoteColon) + error.what());
-    return {photoId, false, protocol_error::UNEXPECTED_ERROR};
+    return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
   }
   PhotoStatus const own = photoStatusOf(photoId, result->status, result->imagesStatusCustomId,
                                         kClass, texts::kApiUpdateImages, texts::kNoUpdateStatus);
@@ -84,13 +84,13 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
   try {
     _moveRegionIds(result->imagesFaceRegionsMapCustomId, database);
   } catch (database::DatabaseException const& error) {
-    return {photoId, false,
+    return {photoId, /*registeredPartially=*/false,
             common_requests::translateDatabaseErrorToErrorResponseCode(
                 error.errorCode(), error.description(), kClass, texts::kRegionIdOperations)};
   } catch (std::exception const& error) {
     detail::logError(kClass, "processPhoto", __LINE__, texts::kUpdateDatabaseException,
                      photo.filePath() + std::string(texts::kQuoteColon) + error.what());
-    return {photoId, false, protocol_error::UNEXPECTED_ERROR};
+    return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
   }
   return photoOutcome(photoId, *own.status, kClass, std::string(texts::kApiUpdateImages));
 }

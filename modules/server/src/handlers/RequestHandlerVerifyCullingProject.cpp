@@ -63,7 +63,7 @@ CullingCluster _rebuild(CullingCluster const& stored, CullingCluster const& rece
     }
   }
   return CullingCluster(received.name(), received.subcollectionType(), std::move(photos),
-                        std::move(regions), false);
+                        std::move(regions), /*renamed=*/false);
 }
 
 }  // namespace

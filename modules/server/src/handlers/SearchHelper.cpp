@@ -42,7 +42,8 @@ std::unique_ptr<BaseResponse> badDistanceLimitResponse(BaseRequest const& reques
 
 RegisteredPhoto registeredPhoto(BaseRequest const& request, int photoId, std::string const& scope) {
   unsigned long long const customId = customIdOf(photoId);
-  auto const uris = api::getFileUrisByIds(api::GetFileUrisByIdsData({customId}, true));
+  auto const uris =
+      api::getFileUrisByIds(api::GetFileUrisByIdsData({customId}, /*useCustomIds=*/true));
   if (uris->status.statusCode != 0) {
     detail::logError(scope.c_str(), "handleRequest", __LINE__, texts::kFileUrisByIds,
                      uris->status.description);
@@ -92,7 +93,7 @@ EngineGroups engineGroups(std::vector<std::vector<int>> const& groups,
     api::DuplicateGroup group;
     for (std::size_t k = 0; k < groups[i].size(); ++k) {
       auto const id = customIdOf(groups[i][k]);
-      group.emplace_back(id, 1.0, false, false);
+      group.emplace_back(id, 1.0, /*fromSource=*/false, /*fromDestination=*/false);
       made.fileUris.try_emplace(id, photoFileUri(paths[i][k]));
     }
     made.clusters.push_back(std::move(group));

@@ -353,9 +353,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       });
     } catch (std::exception const& e) {
       logError(texts::kServerScope, "handleRequest", __LINE__, texts::kCallbackException, e.what());
-      reply(HTTPResponse(500, {{"connection", "close"}, {"content-type", "text/html"}},
-                         HTTPResponse::Payload(texts::kCallbackFailed.begin(),
-                                               texts::kCallbackFailed.end())));
+      reply(HTTPResponse(
+          500, {{"connection", "close"}, {"content-type", "text/html"}},
+          HTTPResponse::Payload(texts::kCallbackFailed.begin(), texts::kCallbackFailed.end())));
     }
   }
 
@@ -542,7 +542,7 @@ void _admit(HTTPServer& server, Implementation& implementation, tcp::socket sock
 // accept loop never spins.
 void _acceptLater(HTTPServer& server, Implementation& implementation,
                   std::shared_ptr<Callback const> const& callback) {
-  if (implementation.sockets.closeOldestWaiting(nullptr)) {
+  if (implementation.sockets.closeOldestWaiting(/*spared=*/nullptr)) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
                   std::to_string(implementation.sockets.size()));
   }

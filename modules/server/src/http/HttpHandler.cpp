@@ -92,7 +92,7 @@ void HttpHandler::handleRequest(HTTPRequest const& request, Reply reply) const {
   }
   if (refused) return reply(std::move(*refused));
   if (auto const* bad = dynamic_cast<BadRequest const*>(parsed.get())) {
-    return reply(createHttpResponse(0, _answerBadRequest(*bad)));
+    return reply(createHttpResponse(/*unused=*/0, _answerBadRequest(*bad)));
   }
 
   std::uint32_t const id = parsed->requestId();
@@ -123,7 +123,7 @@ void HttpHandler::answer(std::shared_ptr<BaseResponse> const& response, Reply co
   try {
     // A response taken while the status word left 0 is dropped with the rest.
     if (response == nullptr || readStatus() != 0) return reply(endAfterStatusChange());
-    reply(createHttpResponse(0, response));
+    reply(createHttpResponse(/*unused=*/0, response));
   } catch (std::exception const& e) {
     logError(texts::kHandlerScope, "handleRequest", __LINE__, texts::kAnswerFailed, e.what());
     reply(HTTPResponse(500, errorTextHeaders(), _bytes(texts::kCallbackFailed)));

@@ -62,12 +62,12 @@ std::optional<std::optional<uid_t>> _askDiagnostics(LoopbackEnd client, Loopback
   message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (::sendto(diagnostics.fd(), &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel),
-               sizeof(kernel)) < 0) {
+  if (::sendto(diagnostics.fd(), &message, sizeof(message), /*flags=*/0,
+               reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) < 0) {
     return std::nullopt;
   }
   alignas(nlmsghdr) char reply[8192];
-  ssize_t const got = ::recv(diagnostics.fd(), reply, sizeof(reply), 0);
+  ssize_t const got = ::recv(diagnostics.fd(), reply, sizeof(reply), /*flags=*/0);
   if (got < static_cast<ssize_t>(sizeof(nlmsghdr))) return std::nullopt;
   auto const* header = reinterpret_cast<nlmsghdr const*>(reply);
   if (!NLMSG_OK(header, static_cast<unsigned>(got))) return std::nullopt;

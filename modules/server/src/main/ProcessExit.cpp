@@ -39,7 +39,7 @@ ExitText exitText(int code) {
 std::string versionText() { return std::string(texts::kVersionPrefix) + std::string(kBuildId); }
 
 std::string getTimeStr() {
-  std::time_t const now = std::time(nullptr);
+  std::time_t const now = std::time(/*arg=*/nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char buffer[100];
@@ -49,11 +49,11 @@ std::string getTimeStr() {
 
 bool initializeLogger(std::string const& logFile, std::string const& errorFile) {
   constexpr std::uint32_t kEveryType = 15;
-  bool const info = qor::logging::registerOfstream(std::string(detail::kInfoStream), logFile, true,
-                                                   logging::MAX_LOG_FILE_SIZE,
+  bool const info = qor::logging::registerOfstream(std::string(detail::kInfoStream), logFile,
+                                                   /*append=*/true, logging::MAX_LOG_FILE_SIZE,
                                                    logging::MAX_LOG_FILE_COUNT, kEveryType);
   bool const error = qor::logging::registerOfstream(std::string(detail::kErrorStream), errorFile,
-                                                    true, logging::MAX_LOG_FILE_SIZE,
+                                                    /*append=*/true, logging::MAX_LOG_FILE_SIZE,
                                                     logging::MAX_LOG_FILE_COUNT, kEveryType);
   return info && error;
 }

@@ -66,12 +66,12 @@ void _observeLightroomProcess(bool testMode, WorkerResources resources) {
 
 void blockTerminationSignals() {
   sigset_t const signals = _terminationSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  pthread_sigmask(SIG_BLOCK, &signals, /*oldset=*/nullptr);
 }
 
 void unblockTerminationSignals() {
   sigset_t const signals = _terminationSignals();
-  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &signals, /*oldset=*/nullptr);
 }
 
 SignalWatcher::SignalWatcher(request_handling::WorkerResources resources)
@@ -88,7 +88,7 @@ void SignalWatcher::run() {
   sigset_t const signals = _terminationSignals();
   timespec const interval{0, 100'000'000};
   while (!stop_.load()) {
-    int const signal = sigtimedwait(&signals, nullptr, &interval);
+    int const signal = sigtimedwait(&signals, /*info=*/nullptr, &interval);
     if (signal <= 0) continue;
     detail::logInfo(signal == SIGINT    ? texts::kSignalInterrupted
                     : signal == SIGQUIT ? texts::kSignalQuit
@@ -176,7 +176,7 @@ namespace {
 // file names the handlers read; leftovers of a killed backup are removed.
 WorkerResources _prepareResources(Parameters const& parameters) {
   WorkerResources resources = request_handling::newWorkerResources();
-  cv::setNumThreads(0);
+  cv::setNumThreads(/*nthreads=*/0);
   ::setenv("VECLIB_MAXIMUM_THREADS", "1", /*overwrite=*/1);
   if (_isRunningTranslated()) {
     detail::logInfo(texts::kTranslated);

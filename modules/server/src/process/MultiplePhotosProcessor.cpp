@@ -195,7 +195,8 @@ PhotoAnalysisResult MultiplePhotosProcessor::runOne(QueuedPhoto const& queued) {
     detail::logError(kScope, "operator()", __LINE__,
                      "exception in worker thread: (non standard exception)");
   }
-  return PhotoAnalysisResult(queued.photo.customId(), false, protocol_error::UNEXPECTED_ERROR);
+  return PhotoAnalysisResult(queued.photo.customId(), /*registeredPartially=*/false,
+                             protocol_error::UNEXPECTED_ERROR);
 }
 
 void MultiplePhotosProcessor::finish(QueuedPhoto const& queued, PhotoAnalysisResult const& result) {

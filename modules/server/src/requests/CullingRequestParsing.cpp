@@ -45,7 +45,7 @@ class ConfigurationReader {
     } else if constexpr (std::is_same_v<T, model::AnnotationNames>) {
       field = in_.listOfString();
     } else {
-      field.serialize(*this, 0);
+      field.serialize(*this, /*version=*/0);
     }
     return *this;
   }
@@ -78,7 +78,7 @@ std::vector<model::CullingCluster> _clusters(FrameReader& in, bool allowEmptyNam
     std::string name = in.string(allowEmptyNames);
     model::CullingSubcollectionType const type = _subcollectionType(in);
     clusters.emplace_back(std::move(name), type, in.list<int>(),
-                          model::CullingCluster::PhotoRegionIds{}, false);
+                          model::CullingCluster::PhotoRegionIds{}, /*renamed=*/false);
   }
   return clusters;
 }
@@ -87,25 +87,25 @@ std::vector<model::CullingCluster> _clusters(FrameReader& in, bool allowEmptyNam
 
 std::shared_ptr<BaseRequest> RequestParser::parseStartCullingRequest(Frame const& frame,
                                                                      std::size_t offset) {
-  return parsePayload<StartCullingRequest>(__func__, frame, offset, moreBuffer(4),
-                                           [](auto& request, FrameReader& in) {
-                                             request.setProjectId(in.value<std::uint32_t>());
-                                             request.setProjectName(in.string(false));
-                                             request.setLanguage(_language(in));
-                                             request.setAnnotationLanguage(_language(in));
-                                             request.setPhotoIds(in.list<int>());
-                                             request.setTimestamps(in.list<std::uint32_t>());
-                                             request.setPreRejectedPhotoIds(in.list<int>());
-                                             request.setPreSelectedPhotoIds(in.list<int>());
-                                             request.setConfiguration(_configuration(in));
-                                           });
+  return parsePayload<StartCullingRequest>(
+      __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
+        request.setProjectId(in.value<std::uint32_t>());
+        request.setProjectName(in.string(/*allowEmpty=*/false));
+        request.setLanguage(_language(in));
+        request.setAnnotationLanguage(_language(in));
+        request.setPhotoIds(in.list<int>());
+        request.setTimestamps(in.list<std::uint32_t>());
+        request.setPreRejectedPhotoIds(in.list<int>());
+        request.setPreSelectedPhotoIds(in.list<int>());
+        request.setConfiguration(_configuration(in));
+      });
 }
 
 std::shared_ptr<BaseRequest> RequestParser::parseVerifyCullingProjectRequest(Frame const& frame,
                                                                              std::size_t offset) {
   return parsePayload<VerifyCullingProjectRequest>(
       __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
-        request.setProjectName(in.string(false));
+        request.setProjectName(in.string(/*allowEmpty=*/false));
         request.setCheckExtendedAnalysis(in.boolean());
         request.setClusters(_clusters(in, /*allowEmptyNames=*/true));
       });
@@ -113,22 +113,23 @@ std::shared_ptr<BaseRequest> RequestParser::parseVerifyCullingProjectRequest(Fra
 
 std::shared_ptr<BaseRequest> RequestParser::parseAdjustCullingRequest(Frame const& frame,
                                                                       std::size_t offset) {
-  return parsePayload<AdjustCullingRequest>(__func__, frame, offset, moreBuffer(4),
-                                            [](auto& request, FrameReader& in) {
-                                              request.setProjectName(in.string(false));
-                                              request.setLanguage(_language(in));
-                                              request.setAnnotationLanguage(_language(in));
-                                              request.setPhotoIds(in.list<int>());
-                                              request.setTimestamps(in.list<std::uint32_t>());
-                                              request.setConfiguration(_configuration(in));
-                                            });
+  return parsePayload<AdjustCullingRequest>(
+      __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
+        request.setProjectName(in.string(/*allowEmpty=*/false));
+        request.setLanguage(_language(in));
+        request.setAnnotationLanguage(_language(in));
+        request.setPhotoIds(in.list<int>());
+        request.setTimestamps(in.list<std::uint32_t>());
+        request.setConfiguration(_configuration(in));
+      });
 }
 
 std::shared_ptr<BaseRequest> RequestParser::parseGetCullingProjectConfigurationRequest(
     Frame const& frame, std::size_t offset) {
   return parsePayload<GetCullingProjectConfigurationRequest>(
-      __func__, frame, offset, moreBuffer(4),
-      [](auto& request, FrameReader& in) { request.setProjectName(in.string(false)); });
+      __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
+        request.setProjectName(in.string(/*allowEmpty=*/false));
+      });
 }
 
 std::shared_ptr<BaseRequest> RequestParser::parseCullingConsistencyCheckRequest(
@@ -142,8 +143,8 @@ std::shared_ptr<BaseRequest> RequestParser::parseSortCullingClusterPhotosRequest
     Frame const& frame, std::size_t offset) {
   return parsePayload<SortCullingClusterPhotosRequest>(
       __func__, frame, offset, moreBuffer(17), [](auto& request, FrameReader& in) {
-        request.setProjectName(in.string(false));
-        request.setClusterName(in.string(false));
+        request.setProjectName(in.string(/*allowEmpty=*/false));
+        request.setClusterName(in.string(/*allowEmpty=*/false));
         request.setSubcollectionType(_subcollectionType(in));
         request.setPhotoIds(in.list<int>());
         request.setSortingCriteria(in.listOfOneByte<model::PhotoSortingCriterion>());
@@ -154,7 +155,7 @@ std::shared_ptr<BaseRequest> RequestParser::parseCullingSmartSelectionRequest(Fr
                                                                               std::size_t offset) {
   return parsePayload<CullingSmartSelectionRequest>(
       __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
-        request.setProjectName(in.string(false));
+        request.setProjectName(in.string(/*allowEmpty=*/false));
         request.setConfiguration(_configuration(in));
         request.setClusters(_clusters(in, /*allowEmptyNames=*/false));
       });
@@ -164,10 +165,10 @@ std::shared_ptr<BaseRequest> RequestParser::parseRenameCullingClusterRequest(Fra
                                                                              std::size_t offset) {
   return parsePayload<RenameCullingClusterRequest>(
       __func__, frame, offset, moreBuffer(13), [](auto& request, FrameReader& in) {
-        request.setProjectName(in.string(false));
+        request.setProjectName(in.string(/*allowEmpty=*/false));
         request.setSubcollectionType(_subcollectionType(in));
-        request.setOldName(in.string(false));
-        request.setNewName(in.string(false));
+        request.setOldName(in.string(/*allowEmpty=*/false));
+        request.setNewName(in.string(/*allowEmpty=*/false));
       });
 }
 
@@ -175,7 +176,7 @@ std::shared_ptr<BaseRequest> RequestParser::parseCleanUpCullingSubcollectionRequ
     Frame const& frame, std::size_t offset) {
   return parsePayload<CleanUpCullingSubcollectionRequest>(
       __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
-        request.setProjectName(in.string(false));
+        request.setProjectName(in.string(/*allowEmpty=*/false));
         request.setSubcollectionType(_subcollectionType(in));
         request.setClusterNames(in.listOfString());
       });

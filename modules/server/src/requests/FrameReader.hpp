@@ -102,7 +102,7 @@ class FrameReader {
     std::vector<std::string> result;
     result.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-      result.push_back(string(false));
+      result.push_back(string(/*allowEmpty=*/false));
     }
     return result;
   }

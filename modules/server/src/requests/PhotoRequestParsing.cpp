@@ -36,7 +36,7 @@ constexpr std::size_t SMALLEST_ENTRY = 4 + 5 + 3 + 1;
 
 UninitializedPhoto _readEntry(FrameReader& in, EntryForm form) {
   int const customId = in.value<int>();
-  UninitializedPhoto photo(customId, in.string(false));
+  UninitializedPhoto photo(customId, in.string(/*allowEmpty=*/false));
   if (form == EntryForm::registration && in.remaining() < 5) {
     throw PayloadRefused(texts::kExpectedOrientationAndAlias);
   }
@@ -49,7 +49,7 @@ UninitializedPhoto _readEntry(FrameReader& in, EntryForm form) {
   // Any value but 0 announces one alias.
   if (form == EntryForm::registration && in.byte() != 0) {
     int const aliasId = in.value<int>();
-    photo.setAlias(std::make_shared<UninitializedPhoto>(aliasId, in.string(false)));
+    photo.setAlias(std::make_shared<UninitializedPhoto>(aliasId, in.string(/*allowEmpty=*/false)));
   }
   photo.setHasCropInfo(in.boolean());
   if (photo.hasCropInfo()) {

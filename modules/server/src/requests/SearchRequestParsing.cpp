@@ -135,25 +135,25 @@ std::shared_ptr<BaseRequest> RequestParser::parseGetPhotoFaceRegionsRequest(Fram
 
 std::shared_ptr<BaseRequest> RequestParser::parseDrawPhotoFaceRegionsRequest(Frame const& frame,
                                                                              std::size_t offset) {
-  return parsePayload<DrawPhotoFaceRegionsRequest>(__func__, frame, offset, moreBuffer(13),
-                                                   [](auto& request, FrameReader& in) {
-                                                     request.setPhotoId(in.value<int>());
-                                                     request.setFirstLabelNumber(in.byte());
-                                                     request.setInputImagePath(in.string(false));
-                                                     request.setOutputImagePath(in.string(false));
-                                                   });
+  return parsePayload<DrawPhotoFaceRegionsRequest>(
+      __func__, frame, offset, moreBuffer(13), [](auto& request, FrameReader& in) {
+        request.setPhotoId(in.value<int>());
+        request.setFirstLabelNumber(in.byte());
+        request.setInputImagePath(in.string(/*allowEmpty=*/false));
+        request.setOutputImagePath(in.string(/*allowEmpty=*/false));
+      });
 }
 
 std::shared_ptr<BaseRequest> RequestParser::parseGetPhotosByTextPromptRequest(Frame const& frame,
                                                                               std::size_t offset) {
-  return parsePayload<GetPhotosByTextPromptRequest>(__func__, frame, offset, moreBuffer(17),
-                                                    [](auto& request, FrameReader& in) {
-                                                      request.setText(in.string(false));
-                                                      request.setLanguage(in.byte());
-                                                      request.setLimit(in.value<std::uint32_t>());
-                                                      request.setDistanceLimit(in.value<float>());
-                                                      request.setSearchPhotoIds(in.list<int>());
-                                                    });
+  return parsePayload<GetPhotosByTextPromptRequest>(
+      __func__, frame, offset, moreBuffer(17), [](auto& request, FrameReader& in) {
+        request.setText(in.string(/*allowEmpty=*/false));
+        request.setLanguage(in.byte());
+        request.setLimit(in.value<std::uint32_t>());
+        request.setDistanceLimit(in.value<float>());
+        request.setSearchPhotoIds(in.list<int>());
+      });
 }
 
 std::shared_ptr<BaseRequest> RequestParser::parseGetNeedExtendedAnalysisRequest(

@@ -57,18 +57,19 @@ std::shared_ptr<BaseRequest> RequestParser::parseRemoveFeaturePluginsRequest(Fra
 
 std::shared_ptr<BaseRequest> RequestParser::parseBackupDatabaseRequest(Frame const& frame,
                                                                        std::size_t offset) {
-  return parsePayload<BackupDatabaseRequest>(__func__, frame, offset, moreBuffer(4),
-                                             [](auto& request, FrameReader& in) {
-                                               request.setBackendBackupPath(in.string(false));
-                                               request.setSearchBackupPath(in.string(false));
-                                             });
+  return parsePayload<BackupDatabaseRequest>(
+      __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
+        request.setBackendBackupPath(in.string(/*allowEmpty=*/false));
+        request.setSearchBackupPath(in.string(/*allowEmpty=*/false));
+      });
 }
 
 std::shared_ptr<BaseRequest> RequestParser::parseAddUpdateStepRequest(Frame const& frame,
                                                                       std::size_t offset) {
   return parsePayload<AddUpdateStepRequest>(
-      __func__, frame, offset, moreBuffer(4),
-      [](auto& request, FrameReader& in) { request.setUpdateStep(in.string(false)); });
+      __func__, frame, offset, moreBuffer(4), [](auto& request, FrameReader& in) {
+        request.setUpdateStep(in.string(/*allowEmpty=*/false));
+      });
 }
 
 std::shared_ptr<BaseRequest> RequestParser::parseGetAsyncTaskStatusRequest(Frame const& frame,

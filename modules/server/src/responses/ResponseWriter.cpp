@@ -45,7 +45,7 @@ class ConfigurationWriter {
     } else {
       // One description of the fields serves reading and writing; writing
       // leaves the object as it is.
-      const_cast<T&>(field).serialize(*this, 0);
+      const_cast<T&>(field).serialize(*this, /*version=*/0);
     }
     return *this;
   }

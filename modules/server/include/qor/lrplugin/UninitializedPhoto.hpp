@@ -13,7 +13,7 @@ namespace qor::lrplugin {
 // request's list; a value type.
 class UninitializedPhoto {
  public:
-  UninitializedPhoto() : UninitializedPhoto(0, std::string()) {}
+  UninitializedPhoto() : UninitializedPhoto(/*customId=*/0, std::string()) {}
 
   // The second constructor (customId, filePath) leaves every other member at
   // its default; the parser makes an alias with it.

@@ -91,7 +91,7 @@ void clusterPhotosWithTessivEngine(std::vector<std::uint64_t> const& customIds,
     if (!regions.empty()) _sortByRegionArea(photoIds, regionOfPhoto, regions);
     made.emplace_back(namePrefix + " " + std::to_string(number) + std::string(texts::kProjectMark) +
                           std::to_string(projectId),
-                      type, photoIds, photoRegionIds, false);
+                      type, photoIds, photoRegionIds, /*renamed=*/false);
     ++number;
   }
   clusters.insert(clusters.end(), made.begin(), made.end());

@@ -177,7 +177,7 @@ void clusterPhotosByAnnotation(std::vector<std::uint64_t> const& customIds,
     std::string const label =
         _uniqueLabel(utility::localization::annotationLabel(name, language), labels);
     clusters.emplace_back(_named(label, projectId), CullingSubcollectionType::CONTENT, photoIds,
-                          CullingCluster::PhotoRegionIds{}, false);
+                          CullingCluster::PhotoRegionIds{}, /*renamed=*/false);
   }
 }
 
@@ -211,7 +211,7 @@ void clusterPhotosByDate(std::vector<std::uint64_t> const& customIds,
     std::vector<std::int32_t> photoIds;
     for (std::uint64_t const id : ids) photoIds.push_back(static_cast<std::int32_t>(id));
     clusters.emplace_back(_named(label, projectId), CullingSubcollectionType::CAPTURE_DATE,
-                          photoIds, CullingCluster::PhotoRegionIds{}, false);
+                          photoIds, CullingCluster::PhotoRegionIds{}, /*renamed=*/false);
   }
 }
 
@@ -245,7 +245,7 @@ void clusterPhotosBySequence(std::vector<std::uint64_t> const& customIds,
                                                std::string(texts::kLabelSeparator) + word,
                                            labels);
     clusters.emplace_back(_named(label, projectId), CullingSubcollectionType::SEQUENCES, photoIds,
-                          CullingCluster::PhotoRegionIds{}, false);
+                          CullingCluster::PhotoRegionIds{}, /*renamed=*/false);
   }
 }
 

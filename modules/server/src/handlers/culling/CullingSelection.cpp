@@ -27,7 +27,7 @@ namespace {
 
 CullingCluster _selection(std::vector<std::int32_t> const& photoIds) {
   return CullingCluster(std::string(plugin_names::kSelectedCluster), Type::SELECTED, photoIds,
-                        CullingCluster::PhotoRegionIds{}, false);
+                        CullingCluster::PhotoRegionIds{}, /*renamed=*/false);
 }
 
 std::unordered_set<std::string> _setOf(std::vector<std::string> const& names) {

@@ -95,7 +95,7 @@ class SharedQueue {
     if (Entry entry = _takeChosen(choose)) {
       deliveries.add(std::move(deliver), std::move(entry));
     } else if (stop()) {
-      deliveries.add(std::move(deliver), nullptr);
+      deliveries.add(std::move(deliver), /*entry=*/nullptr);
     } else {
       deferred_.push_back(Deferred{std::move(choose), std::move(stop), std::move(deliver)});
     }
