@@ -531,7 +531,9 @@ TEST_F(PhotoBatchTest, AFacePhotoWhoseSharpnessStepFailedStillNeedsTheAnalysis) 
 TEST_F(PhotoBatchTest, ABatchStartingDuringTheCorrectionStopsIt) {
   inChildProcess([&] {
     startEngine(standInSettings());
-    storeAnalysed(200);
+    // Enough photos that the correction still runs when the batch arrives on
+    // a loaded machine: 200 were all deregistered first in a full suite run.
+    storeAnalysed(1000);
     HandlerLog log;
     std::thread batch([&] {
       bool const correcting = eventually([&] {
