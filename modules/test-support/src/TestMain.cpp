@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
       (testRoot != nullptr && *testRoot != '\0' ? std::string(testRoot) : ::testing::TempDir()) +
       "/qor-test-cache";
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  // Where the build put the comma-decimal C locale; child processes inherit it.
+  ::setenv("LOCPATH", QOR_TEST_LOCALE_DIR, 0);
 
   char const* const variant = std::getenv("QOR_TEST_LOCALE");
   std::optional<std::vector<NumericLocale>> const passes = _passes(variant);

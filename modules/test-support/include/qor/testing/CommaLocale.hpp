@@ -23,16 +23,13 @@ struct CommaNumpunct : std::numpunct<char> {
 inline std::locale commaLocale() { return std::locale(std::locale::classic(), new CommaNumpunct); }
 
 // The C library needs a real locale for a decimal comma. The build compiles
-// one with glibc's localedef into QOR_TEST_LOCALE_DIR; LOCPATH points the C
-// library there unless the caller set it already.
+// one with glibc's localedef into the build folder, and the tests' main
+// points LOCPATH there unless the caller set it already.
 inline constexpr char const* kCommaCLocaleName = "de_DE.UTF-8";
 
 // Switches LC_NUMERIC to the comma locale; true when the C library now writes
 // a decimal comma.
 inline bool setCommaCLocale() {
-#ifdef QOR_TEST_LOCALE_DIR
-  ::setenv("LOCPATH", QOR_TEST_LOCALE_DIR, 0);
-#endif
   if (std::setlocale(LC_NUMERIC, kCommaCLocaleName) == nullptr) return false;
   std::lconv const* const conventions = std::localeconv();
   return conventions != nullptr && std::string(conventions->decimal_point) == ",";
