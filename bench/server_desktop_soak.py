@@ -171,6 +171,9 @@ class Server:
             except OSError:
                 pass
             time.sleep(0.2)
+        # A server that never answered would otherwise outlive the run.
+        self.process.kill()
+        self.process.wait()
         raise RuntimeError("search-backend did not answer")
 
     def ask(self, frame, timeout=600.0):
