@@ -207,10 +207,10 @@ TransactionQueries QueryComposer::composeQuery(RemovePluginsOperation const& ope
   for (std::string const& feature : operation.featureTypes()) {
     std::string const& name = checkedIdentifier(feature);
     if (operation.configuredFeatureTypes().count(feature) == 0) {
-      queries.queries.push_back(_plain("DROP TABLE IF EXISTS " + name + "_descriptors;"));
+      queries.queries.push_back(_plain("DROP TABLE IF EXISTS " + descriptorTableOf(name) + ";"));
       queries.queries.push_back(_plain("DELETE FROM plugins WHERE plugin_name = '" + name + "';"));
     } else {
-      queries.queries.push_back(_plain("DELETE FROM " + name + "_descriptors;"));
+      queries.queries.push_back(_plain("DELETE FROM " + descriptorTableOf(name) + ";"));
       queries.queries.push_back(
           _plain("UPDATE images SET analysis_status = " + status +
                  " WHERE images.id IN ( SELECT image_id FROM images_plugins_relations WHERE "
@@ -227,12 +227,12 @@ TransactionQueries QueryComposer::composeQuery(RemovePluginsOperation const& ope
   for (std::string const& table : tables) {
     std::string const& name = checkedBitcodeTableName(table);
     if (operation.configuredBitcodeMapperTypes().count(table) == 0) {
-      queries.queries.push_back(_plain("DROP TABLE IF EXISTS " + name + "_bitcodes;"));
+      queries.queries.push_back(_plain("DROP TABLE IF EXISTS " + bitcodeTableOf(name) + ";"));
     } else {
       queries.queries.push_back(_plain("UPDATE images SET analysis_status = " + status +
-                                       " WHERE images.id IN ( SELECT image_id FROM " + name +
-                                       "_bitcodes );"));
-      queries.queries.push_back(_plain("DELETE FROM " + name + "_bitcodes;"));
+                                       " WHERE images.id IN ( SELECT image_id FROM " +
+                                       bitcodeTableOf(name) + " );"));
+      queries.queries.push_back(_plain("DELETE FROM " + bitcodeTableOf(name) + ";"));
     }
   }
   for (std::string const& tagger : operation.recommendationTaggerTypes()) {
