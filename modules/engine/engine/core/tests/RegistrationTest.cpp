@@ -1,6 +1,7 @@
 // Registration, completion, deregistration, file moves and region rotation
 // through the handler, on real photo files and the test plug-ins.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -336,8 +337,10 @@ TEST_F(RegistrationTest, EverySpellingOfAFileUriNamesTheSamePhoto) {
                                                 {"FILE://" + path + "/a.jpg"})))
                 .first,
             0U);
-  EXPECT_EQ(rows("SELECT file_uri FROM images ORDER BY file_uri"),
-            (std::vector<std::string>{"file:///moved/a.jpg", b}));
+  // The clone's own folder may sort before or after "/moved".
+  std::vector<std::string> expected{"file:///moved/a.jpg", b};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows("SELECT file_uri FROM images ORDER BY file_uri"), expected);
   EXPECT_EQ(statusOf(send(DeregisterImagesRequest(
                          std::vector<Directory>{Directory{"File://localhost" + path, false}})))
                 .first,
