@@ -1052,7 +1052,8 @@ TEST(EndToEndKillTest, KillsDuringBackupsLeaveWholeCopiesOrNothing) {
   int killedWithLeftovers = 0;
   for (int round = 0; round <= kKills; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    Server server(data, freePort(), folder.path() / ("server-" + std::to_string(round)));
+    Server server(data, freePort(), folder.path() / ("server-" + std::to_string(round)),
+                  kPlaceholderPlugins);
     ASSERT_TRUE(server.awaitReady(180s)) << server.process().err() << server.log();
     EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "after the start";
     for (fs::path const& target : targets) fs::remove(target);
@@ -1089,7 +1090,7 @@ TEST(EndToEndKillTest, KillsDuringBackupsLeaveWholeCopiesOrNothing) {
     }
   }
   // The last kill's leftovers go with the next start.
-  Server last(data, freePort(), folder.path() / "server-last");
+  Server last(data, freePort(), folder.path() / "server-last", kPlaceholderPlugins);
   ASSERT_TRUE(last.awaitReady(180s)) << last.process().err() << last.log();
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
   _expectIntact(data / "backend.db");
