@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include <dlib/image_processing/shape_predictor.h>
-#include <dlib/opencv/cv_image.h>
 #include <opencv2/imgproc.hpp>
 
+#include "qor/algorithms/face/LandmarkModel.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 
@@ -42,15 +41,8 @@ std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, i
   return points;
 }
 
-class LandmarkBasedFaceAligner::Model {
- public:
-  explicit Model(std::string const& path) { dlib::deserialize(path) >> predictor; }
-
-  dlib::shape_predictor predictor;
-};
-
 LandmarkBasedFaceAligner::LandmarkBasedFaceAligner(std::string const& modelPath)
-    : model_(std::make_shared<Model const>(modelPath)) {}
+    : model_(sharedLandmarkModel(modelPath)) {}
 
 LandmarkBasedFaceAligner::LandmarkBasedFaceAligner() = default;
 
@@ -76,17 +68,11 @@ std::vector<std::vector<cv::Point>> LandmarkBasedFaceAligner::detectLandmarks(
     long const height = std::lround(factor * static_cast<float>(crop.rows));
     long const left = (crop.cols - width) / 2;
     long const top = (crop.rows - height) / 2;
-    dlib::full_object_detection const shape =
-        model_->predictor(dlib::cv_image<dlib::bgr_pixel>(crop),
-                          dlib::rectangle(left, top, left + width, top + height));
-
-    std::vector<cv::Point> points;
-    points.reserve(shape.num_parts());
-    for (unsigned long i = 0; i < shape.num_parts(); ++i) {
-      dlib::point const part = shape.part(i);
-      points.push_back(ip::transformPoint<int>(
-          toImage, cv::Point(static_cast<int>(part.x()), static_cast<int>(part.y()))));
-    }
+    std::vector<cv::Point> points =
+        predictLandmarks(*model_, crop,
+                         cv::Rect(static_cast<int>(left), static_cast<int>(top),
+                                  static_cast<int>(width), static_cast<int>(height)));
+    for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);
     landmarks.push_back(std::move(points));
   }
   return landmarks;

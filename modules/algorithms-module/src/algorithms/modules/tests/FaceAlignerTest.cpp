@@ -1,7 +1,9 @@
 // The face aligners: the detection box on the real landmark model and the
 // rectangle aligned on hand-made landmarks.
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -11,7 +13,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "FaceTestSupport.hpp"
+#include "qor/algorithms/face/LandmarkModel.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
+#include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
 namespace {
@@ -145,6 +149,30 @@ TEST(FaceAlignerTest, RefusesFacesWithoutBothEyes) {
         few.align(image, {cv::RotatedRect({50, 50}, {20, 20}, 0)});
       },
       ::testing::ThrowsMessage<std::runtime_error>("RotationalFaceAligner: too few landmarks"));
+}
+
+TEST(FaceAlignerTest, OneCopyOfALandmarkModelServesTheProcessUntilItsFileChanges) {
+  // Every face plug-in read a copy of its own of the same model file, about
+  // a second and a hundred megabytes each at every start of the server.
+  namespace fs = std::filesystem;
+  std::string const path = testing::landmarkModelPath();
+  std::shared_ptr<face::LandmarkModel const> const first = face::sharedLandmarkModel(path);
+  EXPECT_EQ(face::sharedLandmarkModel(path), first);
+
+  qor::testing::TempFolder folder;
+  fs::path const link = folder.path() / "link.dat";
+  fs::create_symlink(fs::absolute(path), link);
+  EXPECT_EQ(face::sharedLandmarkModel(link.string()), first) << "the same file by another name";
+
+  fs::path const copy = folder.path() / "copy.dat";
+  fs::copy_file(path, copy);
+  std::shared_ptr<face::LandmarkModel const> const copied =
+      face::sharedLandmarkModel(copy.string());
+  EXPECT_NE(copied, first) << "another file";
+  fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::hours(1));
+  EXPECT_NE(face::sharedLandmarkModel(copy.string()), copied) << "a file replaced on disk";
+
+  EXPECT_THROW(face::sharedLandmarkModel((folder.path() / "missing.dat").string()), std::exception);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 namespace qor::algorithms::face {
 
+class LandmarkModel;
+
 /// A face rectangle and all landmarks of that face.
 using AlignedFace = std::tuple<cv::RotatedRect, std::vector<cv::Point>>;
 
@@ -55,7 +57,8 @@ class AbstractFaceAligner {
 /// Landmarks from a shape-predictor model file.
 class LandmarkBasedFaceAligner : public AbstractFaceAligner {
  public:
-  /// Reads the model (about a second for the 68-point model). A file that
+  /// Reads the model (about a second for the 68-point model), or shares the
+  /// copy that another aligner of the process already holds. A file that
   /// cannot be read throws the model reader's error (a std::exception).
   explicit LandmarkBasedFaceAligner(std::string const& modelPath);
   ~LandmarkBasedFaceAligner() override;
@@ -80,8 +83,7 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   LandmarkBasedFaceAligner();
 
  private:
-  class Model;
-  std::shared_ptr<Model const> model_;
+  std::shared_ptr<LandmarkModel const> model_;
 };
 
 /// Aligns each face on its eye line.
