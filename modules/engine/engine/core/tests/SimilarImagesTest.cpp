@@ -141,5 +141,19 @@ TEST_F(SimilarImagesTest, RefusalsAnswerTheirCodeAndText) {
             Status(100, std::string(kPrefix) + "Given segmenter invalid."));
 }
 
+TEST_F(SimilarImagesTest, AnExampleWhoseDescriptorsCannotBeReadIsADatabaseFailure) {
+  // When codes were searched, a failed read of the example's descriptors
+  // looked for a "<feature>_bitcodes" table, which never exists, and
+  // answered that the photo lacked the features.
+  db().exec("ALTER TABLE FaceIdentityExtractor_descriptors RENAME COLUMN feature_data TO lost;");
+  for (bool const useBitcodes : {false, true}) {
+    auto const [code, text] = statusOf(
+        send(GetSimilarImagesRequest(registered("file:///a.jpg"), "WholeImageSegmenter", 5,
+                                     /*getThumbnail=*/false, useBitcodes, /*getCustomId=*/false)));
+    EXPECT_EQ(code, 203U) << "codes searched: " << useBitcodes;
+    EXPECT_EQ(text.rfind(std::string(kPrefix) + "GetDescriptorOperation: ", 0), 0U) << text;
+  }
+}
+
 }  // namespace
 }  // namespace qor::tessiv::testing

@@ -90,8 +90,7 @@ std::set<std::string> _neededSegmenters(std::vector<std::string> const& segmente
 // 123, 100, 125, 114 and 203 as the similar-images search answers.
 void _addRegisteredExample(EngineTransaction& transaction, RetrievalSession& session,
                            RegisteredImage const& image, std::string const& segmenterType,
-                           unsigned long long regionId, std::vector<std::string>& featureTypes,
-                           bool useBitcodes) {
+                           unsigned long long regionId, std::vector<std::string>& featureTypes) {
   ops::IdsResult ids;
   runOrThrow(transaction, ops::GetRegionIdsOperation(image, segmenterType), ids,
              "GetRegionIdsOperation: ");
@@ -123,11 +122,12 @@ void _addRegisteredExample(EngineTransaction& transaction, RetrievalSession& ses
       transaction(ops::GetDescriptorOperation(featureType, image.fileUri(), {regionId}), rows);
     }
     if (!rows.status()) {
+      // The read above is of the descriptor table, codes searched or not: a
+      // feature has no code table of its own name.
       ops::ExistenceResult table;
-      utility::PluginTableKind const kind =
-          useBitcodes ? utility::PluginTableKind::bitcodes : utility::PluginTableKind::descriptors;
       runOrThrow(transaction,
-                 ops::CheckTableExistenceOperation(utility::pluginTableName(featureType, kind)),
+                 ops::CheckTableExistenceOperation(
+                     utility::pluginTableName(featureType, utility::PluginTableKind::descriptors)),
                  table, "CheckTableExistenceOperation: ");
       if (table.exists()) {
         throw TessivException(error_handling::DATABASE_OPERATION_FAILED,
@@ -202,8 +202,7 @@ auto RequestHandler<Transaction>::handle(GetSimilarImagesRequest const& request)
         session->setRegionId(regionId);
         ExampleImageList const& examples = request.positiveExampleImages();
         for (RegisteredImage const& image : examples.registeredImages()) {
-          _addRegisteredExample(transaction_, *session, image, segmenterType, regionId, selected,
-                                request.useBitcodes());
+          _addRegisteredExample(transaction_, *session, image, segmenterType, regionId, selected);
         }
         for (UnregisteredImage const& image : examples.unregisteredImages()) {
           _addUnregisteredExample(segmenters_, featureExtractors_, *session, image, segmenterType,
