@@ -4,15 +4,16 @@
 // synchronous pool of as many threads as the server's HTTP pool, each
 // accepting, reading and answering the same bytes. Each server runs in a
 // process of its own, so that its CPU time can be read; both get a new
-// connection per request from the same clients, the runs alternate, and the
-// fastest run of each is compared.
+// connection per request from the same clients, and the runs alternate.
 //
 //   server-roundtrip [requests per run, default 4000] [rounds, default 3]
 //
 // Runs with 1, 4 and 16 concurrent clients; prints requests per second, the
 // median and 99th percentile of one round trip and the server's CPU time per
-// request, each with its ratio server / bare Beast. Pin it to a few cores
-// (taskset) on a busy machine: clients and servers then share them alike.
+// request, each with its ratio server / bare Beast, for the best of the
+// rounds (each figure's own best) and for their median. Pin it to a few
+// cores (taskset) on a busy machine: clients and servers then share them
+// alike.
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -231,6 +232,20 @@ struct Measurement {
   double cpuPerRequest = 0;
 };
 
+// Of each figure over the rounds the best (highest rate, lowest times) or
+// the median.
+Measurement _summary(std::vector<Measurement> const& rounds, bool best) {
+  auto const pick = [&](double Measurement::*figure, bool higherIsBetter) {
+    std::vector<double> values;
+    for (Measurement const& m : rounds) values.push_back(m.*figure);
+    std::sort(values.begin(), values.end());
+    if (!best) return values[values.size() / 2];
+    return higherIsBetter ? values.back() : values.front();
+  };
+  return {pick(&Measurement::requestsPerSecond, true), pick(&Measurement::p50, false),
+          pick(&Measurement::p99, false), pick(&Measurement::cpuPerRequest, false)};
+}
+
 Measurement _measure(Server const& server, int requests, int clients) {
   std::string const request = _request(server.port);
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
@@ -277,30 +292,33 @@ int main(int argc, char** argv) {
   try {
     for (Server const& server : servers) _waitUntilAnswering(server);
     std::printf(
-        "GetStatus round trips, a new connection each: %d per run, best of %d rounds; "
+        "GetStatus round trips, a new connection each: %d per run, %d rounds; "
         "search-backend (%u HTTP threads, %u workers) against a synchronous Beast pool of %u "
         "threads\n",
         requests, rounds, threads, qor::lrplugin::NUMBER_OF_WORKERS, threads);
     for (int const clients : {1, 4, 16}) {
       for (Server const& server : servers) _measure(server, 200, clients);
-      Measurement best[2];
+      std::vector<Measurement> measured[2];
       for (int round = 0; round < rounds; ++round) {
         for (int which = 0; which < 2; ++which) {
-          Measurement const m = _measure(servers[which], requests, clients);
-          if (m.requestsPerSecond > best[which].requestsPerSecond) best[which] = m;
+          measured[which].push_back(_measure(servers[which], requests, clients));
         }
       }
       std::printf("\n%2d clients\n", clients);
-      for (int which = 0; which < 2; ++which) {
-        std::printf("  %-11s %9.0f requests/s  p50 %6.0f us  p99 %6.0f us  CPU %6.1f us/request\n",
-                    servers[which].name, best[which].requestsPerSecond, best[which].p50,
-                    best[which].p99, best[which].cpuPerRequest);
+      for (bool const best : {true, false}) {
+        Measurement const summary[2] = {_summary(measured[0], best), _summary(measured[1], best)};
+        for (int which = 0; which < 2; ++which) {
+          std::printf(
+              "  %-6s %-11s %9.0f requests/s  p50 %6.0f us  p99 %6.0f us  CPU %6.1f us/request\n",
+              best ? "best" : "median", servers[which].name, summary[which].requestsPerSecond,
+              summary[which].p50, summary[which].p99, summary[which].cpuPerRequest);
+        }
+        std::printf(
+            "  %-6s server / bare Beast: requests/s %.2f (aim >= 0.8), p99 %.2f (aim <= 1.5), CPU "
+            "per request %.2f (aim <= 2)\n",
+            best ? "best" : "median", summary[0].requestsPerSecond / summary[1].requestsPerSecond,
+            summary[0].p99 / summary[1].p99, summary[0].cpuPerRequest / summary[1].cpuPerRequest);
       }
-      std::printf(
-          "  server / bare Beast: requests/s %.2f (aim >= 0.8), p99 %.2f (aim <= 1.5), CPU per "
-          "request %.2f (aim <= 2)\n",
-          best[0].requestsPerSecond / best[1].requestsPerSecond, best[0].p99 / best[1].p99,
-          best[0].cpuPerRequest / best[1].cpuPerRequest);
     }
   } catch (std::exception const& e) {
     std::fprintf(stderr, "server-roundtrip: %s\n", e.what());

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -17,12 +19,15 @@
 
 #include "ChildProcess.hpp"
 #include "EngineStart.hpp"
+#include "FakeHandlers.hpp"
 #include "LogCapture.hpp"
 #include "Parameters.hpp"
 #include "ProcessExit.hpp"
 #include "qor/independent/OptionScanner.hpp"
 #include "qor/lrplugin/engine/EngineCalls.hpp"
+#include "qor/lrplugin/request_handling/ResponseWriter.hpp"
 #include "qor/lrplugin/request_handling/request_handler/ServerHandlerTables.hpp"
+#include "qor/lrplugin/request_handling/requests/AllRequests.hpp"
 #include "qor/lrplugin/request_handling/requests/RequestList.hpp"
 #include "qor/lrplugin/utility/SystemUtility.hpp"
 #include "qor/testing/Eventually.hpp"
@@ -383,6 +388,51 @@ TEST(HandlerTablesTest, EveryRequestTypeHasOneRowInOneSet) {
   EXPECT_EQ(control, (std::set<int>{6, 7, 10, 25, 36, 50, 52, 53, 64}));
   EXPECT_EQ(all, parsed);
   EXPECT_EQ(tables.general.size(), 44u);
+  // Answered by the HTTP threads: only control requests that neither wait
+  // nor reach the engine or the queue.
+  EXPECT_EQ(std::set<int>(tables.answeredAtOnce.begin(), tables.answeredAtOnce.end()),
+            (std::set<int>{6, 7, 50}));
+}
+
+// What the HTTP thread answers itself is what a control worker answers, from
+// the same row: the same frame and the same effect on the status word.
+TEST(HandlerTablesTest, EachTypeAnsweredAtOnceGetsTheControlWorkersAnswer) {
+  using namespace request_handling;
+  auto const& tables = request_handler::serverHandlerTables();
+  struct Case {
+    std::function<std::shared_ptr<BaseRequest>()> make;
+    int statusAfter;
+  };
+  std::vector<Case> const cases = {
+      {[] { return std::make_shared<ShutdownRequest>(); }, 2},
+      {[] { return std::make_shared<GetStatusRequest>(); }, 0},
+      {[] { return std::make_shared<IsTranslatedRequest>(); }, 0},
+  };
+  std::set<int> covered;
+  for (Case const& c : cases) {
+    std::shared_ptr<BaseRequest> const request = c.make();
+    SCOPED_TRACE(int(request->getRequestType()));
+    covered.insert(request->getRequestType());
+    // The flag set, so that an answer of the zeroed record would differ.
+    testing::WorkerCrew queued;
+    testing::WorkerCrew direct;
+    for (testing::WorkerCrew* crew : {&queued, &direct}) {
+      crew->resources.handlerStatus->setIsTranslated(true);
+      crew->start(tables, /*control=*/1, /*general=*/0);
+    }
+    std::shared_ptr<BaseResponse> const fromWorker = queued.responseTo(queued.queue(request));
+    ASSERT_NE(fromWorker, nullptr);
+    AtOnceAnswers const answers(direct.resources, tables);
+    std::unique_ptr<BaseResponse> atOnce;
+    ASSERT_TRUE(
+        qor::testing::eventually([&] { return (atOnce = answers.answer(*request)) != nullptr; }));
+    EXPECT_EQ(ResponseWriter::writeResponse(*atOnce), ResponseWriter::writeResponse(*fromWorker));
+    EXPECT_EQ(direct.resources.requests->size(), 0u);
+    for (testing::WorkerCrew* crew : {&queued, &direct}) {
+      EXPECT_TRUE(qor::testing::eventually([&] { return crew->status() == c.statusAfter; }));
+    }
+  }
+  EXPECT_EQ(covered, std::set<int>(tables.answeredAtOnce.begin(), tables.answeredAtOnce.end()));
 }
 
 }  // namespace

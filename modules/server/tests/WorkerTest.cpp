@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -285,6 +286,78 @@ TEST(WorkerTest, ControlRequestsPassAnyNumberOfWaitingExchanges) {
   for (auto& connection : waiting) {
     EXPECT_EQ(testing::Reply::parse(connection->receiveAll()).status, 200);
   }
+}
+
+// Every control request went from its HTTP thread to a control worker and
+// back, so a GetStatus waited as long as both control workers were busy.
+TEST(WorkerTest, AGetStatusIsAnsweredWhileEveryWorkerIsBusy) {
+  Gate gate;
+  auto const waitAtGate = [&](BaseRequest const& request) {
+    gate.wait();
+    return testing::okay(request);
+  };
+  HandlerTables const tables{
+      {fakeRow(6, waitAtGate), fakeRow(7)}, {fakeRow(9, waitAtGate)}, /*answeredAtOnce=*/{7}};
+  testing::InProcessServer const server(newWorkerResources(), tables, /*workers=*/4,
+                                        /*httpThreads=*/2);
+  // Two shutdowns hold the control workers, two optimisations the others.
+  std::vector<std::unique_ptr<testing::Connection>> waiting;
+  for (std::string const frame : {"\\x1e06", "\\x1e06", "\\x1e09", "\\x1e09"}) {
+    waiting.push_back(std::make_unique<testing::Connection>(server.port()));
+    waiting.back()->send(
+        testing::request("POST", "127.0.0.1:" + std::to_string(server.port()), frame));
+  }
+  ASSERT_TRUE(gate.awaitWaiting(4));
+  auto const start = std::chrono::steady_clock::now();
+  testing::Reply const reply = testing::post(server.port(), "\\x1e07");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  gate.open();
+  for (auto& connection : waiting) {
+    EXPECT_EQ(testing::Reply::parse(connection->receiveAll()).status, 200);
+  }
+}
+
+// Answered at once: the listed types of the control set, once every worker
+// has initialised, by the row's handler with a worker's failure answer; the
+// rest is left to the queue.
+TEST(WorkerTest, AtOnceAnswersWaitForTheWorkersAndTakeOnlyListedControlTypes) {
+  testing::LogCapture log;
+  auto const throwing = [](BaseRequest const&) -> std::unique_ptr<BaseResponse> {
+    throw std::runtime_error("handler broke");
+  };
+  HandlerTables const tables{{fakeRow(6), fakeRow(7), fakeRow(50, throwing)},
+                             {fakeRow(9)},
+                             /*answeredAtOnce=*/{7, 50, 9}};
+  WorkerCrew crew;
+  AtOnceAnswers const answers(crew.resources, tables);
+  GetStatusRequest const status;
+  EXPECT_EQ(answers.answer(status), nullptr) << "before any worker";
+  crew.start(tables, 1, 1);
+  ASSERT_TRUE(qor::testing::eventually([&] { return answers.answer(status) != nullptr; }));
+  struct Case {
+    std::shared_ptr<BaseRequest> request;
+    // as codeOf; none for a request left to the queue
+    std::optional<std::uint32_t> code;
+  };
+  std::vector<Case> const cases = {
+      {std::make_shared<GetStatusRequest>(), 0u},
+      {std::make_shared<IsTranslatedRequest>(), 1u},
+      // a control type that is not listed
+      {std::make_shared<ShutdownRequest>(), std::nullopt},
+      // a listed type outside the control set
+      {std::make_shared<OptimizeDatabaseRequest>(), std::nullopt},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(int(c.request->getRequestType()));
+    std::unique_ptr<BaseResponse> const response = answers.answer(*c.request);
+    ASSERT_EQ(response != nullptr, c.code.has_value());
+    if (response == nullptr) continue;
+    EXPECT_EQ(response->requestId(), c.request->requestId());
+    EXPECT_EQ(codeOf(response), *c.code);
+  }
+  EXPECT_TRUE(log.has("exception during process request: handler broke")) << log.text();
+  EXPECT_EQ(crew.resources.requests->size(), 0u);
 }
 
 }  // namespace

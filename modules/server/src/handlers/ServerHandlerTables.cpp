@@ -58,14 +58,19 @@ namespace qor::lrplugin::request_handling::request_handler {
 
 namespace {
 
+// The type of the request class a handler answers.
+template <class Handler>
+constexpr std::uint8_t _typeOf() {
+  return static_cast<std::uint8_t>(RequestTraits<typename Handler::Request>::TYPE);
+}
+
 // A row from its handler class alone: the type is the one of the request class
 // the handler answers, the name is the class's own, so neither can be written
 // wrong. The factory's shape names the constructor's extra arguments
 // (request_handling::factory).
 template <class Handler>
 HandlerRow _row(char const* className, HandlerFactory factory) {
-  return {static_cast<std::uint8_t>(RequestTraits<typename Handler::Request>::TYPE), className,
-          std::move(factory)};
+  return {_typeOf<Handler>(), className, std::move(factory)};
 }
 
 #define QOR_HANDLER_ROW_(Handler, make) _row<Handler>(#Handler, factory::make<Handler>)
@@ -133,6 +138,16 @@ HandlerTables const& serverHandlerTables() {
       QOR_HANDLER_ROW_(RequestHandlerResetInFocusScores,               common),
       QOR_HANDLER_ROW_(RequestHandlerRenameCullingCluster,             withDatabase),
       QOR_HANDLER_ROW_(RequestHandlerCleanUpCullingSubcollection,      withDatabase),
+    },
+    // Answered at once by the HTTP thread: of the control set, the requests
+    // that only read or set the status records. Not the others: cancelling
+    // photo batches takes the queue, a task's cancellation and the update
+    // steps go to the engine, re-initialising loads it, and bringing the
+    // host to the front reads every process's files in /proc.
+    {
+      _typeOf<RequestHandlerShutdown>(),
+      _typeOf<RequestHandlerGetStatus>(),
+      _typeOf<RequestHandlerIsTranslated>(),
     }};
   // clang-format on
   return tables;

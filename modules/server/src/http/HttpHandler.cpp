@@ -45,11 +45,12 @@ std::shared_ptr<BaseResponse> _answerBadRequest(BadRequest const& bad) {
 
 HttpHandler::HttpHandler(std::shared_ptr<request_handling::RequestQueue> requests,
                          std::shared_ptr<ResponseQueue> responses, std::shared_ptr<Status> status,
-                         std::shared_ptr<std::mutex> statusMutex)
+                         std::shared_ptr<std::mutex> statusMutex, AnswerAtOnce answerAtOnce)
     : requests_(std::move(requests)),
       responses_(std::move(responses)),
       status_(std::move(status)),
       statusMutex_(std::move(statusMutex)),
+      answerAtOnce_(std::move(answerAtOnce)),
       malformedLines_(detail::newLineLimits()) {}
 
 HttpHeaders const& HttpHandler::frameReplyHeaders() {
@@ -93,6 +94,12 @@ void HttpHandler::handleRequest(HTTPRequest const& request, Reply reply) const {
   if (refused) return reply(std::move(*refused));
   if (auto const* bad = dynamic_cast<BadRequest const*>(parsed.get())) {
     return reply(createHttpResponse(/*unused=*/0, _answerBadRequest(*bad)));
+  }
+
+  if (answerAtOnce_) {
+    if (std::shared_ptr<BaseResponse> const response = answerAtOnce_(*parsed)) {
+      return answer(response, reply);
+    }
   }
 
   std::uint32_t const id = parsed->requestId();

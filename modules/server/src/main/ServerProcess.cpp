@@ -99,8 +99,8 @@ void SignalWatcher::run() {
 
 std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>& server,
                                                std::shared_ptr<http::HttpHandler>& handler,
-                                               std::uint16_t port,
-                                               WorkerResources const& resources) {
+                                               std::uint16_t port, WorkerResources const& resources,
+                                               request_handling::HandlerTables const& tables) {
   try {
     server = std::make_shared<http::HTTPServer>(port, NUMBER_OF_HTTP_THREADS);
   } catch (std::exception const& e) {
@@ -109,7 +109,8 @@ std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>
     return std::make_unique<std::thread>([] {});
   }
   handler = std::make_shared<http::HttpHandler>(resources.requests, resources.responses,
-                                                resources.status, resources.statusMutex);
+                                                resources.status, resources.statusMutex,
+                                                request_handling::answerAtOnce(resources, tables));
   return std::make_unique<std::thread>([server, handler = *handler]() {
     try {
       server->listen(http::HTTPServer::DeferredCallback(
@@ -280,10 +281,11 @@ struct Running {
 };
 
 // Starts the HTTP server; OK, or the exit code when it could not listen.
-int _startHttp(Parameters const& parameters, WorkerResources const& resources, Running& running) {
+int _startHttp(Parameters const& parameters, WorkerResources const& resources,
+               request_handling::HandlerTables const& tables, Running& running) {
   detail::logInfo(std::string(texts::kStartHttpServer) + std::to_string(parameters.port));
-  running.httpThread =
-      _createHttpServer(running.httpServer, running.httpHandler, parameters.port, resources);
+  running.httpThread = _createHttpServer(running.httpServer, running.httpHandler, parameters.port,
+                                         resources, tables);
   std::this_thread::sleep_for(100ms);
   if (int const status = request_handling::readStatus(resources); status != 0) {
     running.stopHttp();
@@ -366,7 +368,7 @@ int _serve(Parameters const& parameters, request_handling::HandlerTables const& 
   if (int const code = _startEngine(parameters, resources); code != OK) return exitWith(code);
 
   Running running;
-  if (int const code = _startHttp(parameters, resources, running); code != OK)
+  if (int const code = _startHttp(parameters, resources, tables, running); code != OK)
     return exitWith(code);
   _startWorkersAndWatchers(parameters, resources, tables, running);
 

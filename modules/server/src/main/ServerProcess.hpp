@@ -43,13 +43,15 @@ class SignalWatcher {
 };
 
 // Creates the HTTP server on 127.0.0.1:port with NUMBER_OF_HTTP_THREADS and the
-// HttpHandler, and starts the thread that serves until HTTPServer::stop().
-// When the server cannot be created the status word becomes 13 and the
-// returned thread ends at once.
+// HttpHandler (answering the types of `tables.answeredAtOnce` itself), and
+// starts the thread that serves until HTTPServer::stop(). When the server
+// cannot be created the status word becomes 13 and the returned thread ends
+// at once.
 std::unique_ptr<std::thread> _createHttpServer(std::shared_ptr<http::HTTPServer>& server,
                                                std::shared_ptr<http::HttpHandler>& handler,
                                                std::uint16_t port,
-                                               request_handling::WorkerResources const& resources);
+                                               request_handling::WorkerResources const& resources,
+                                               request_handling::HandlerTables const& tables);
 
 // Creates NUMBER_OF_WORKERS workers (0 and 1 control workers), starts a thread
 // running Worker::run for each, and a detached thread that logs

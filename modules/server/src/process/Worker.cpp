@@ -26,6 +26,84 @@ bool _isCancelledBatch(int type) {
   return _isOneOf<InitializePhotosRequest, UpdatePhotosRequest, CompletePhotosRequest>(type);
 }
 
+// What the handlers of one server's workers are made with.
+HandlerContext _contextOf(WorkerResources const& resources) {
+  HandlerContext context{resources.statusMutex,
+                         resources.status,
+                         resources.handlerStatusMutex,
+                         resources.handlerStatus,
+                         resources.photoAnalysisStatus,
+                         resources.database,
+                         nullptr};
+  std::weak_ptr<WorkerRegistry> const registry = resources.registry;
+  context.cancelInitialization = [registry] {
+    if (auto const workers = registry.lock()) workers->cancelInitialization();
+  };
+  return context;
+}
+
+// The handler of a row with a factory; nothing when the factory throws
+// (logged) or returns nothing.
+std::unique_ptr<request_handler::IRequestHandler> _make(HandlerRow const& row,
+                                                        HandlerContext const& context) {
+  try {
+    return row.factory(context);
+  } catch (std::exception const& e) {
+    detail::logError(kScope, "Worker", __LINE__,
+                     "exception during construction of " + row.className + ": ", e.what());
+  }
+  return nullptr;
+}
+
+// The handler's initialize(): 0, its non-zero result, or 11 when it throws
+// (each failure logged).
+int _initialize(request_handler::IRequestHandler& handler) {
+  try {
+    int const result = handler.initialize();
+    if (result != 0) {
+      detail::logError(
+          kScope, "initialize", __LINE__,
+          handler.getName() + " failed to initialize (status code " + std::to_string(result) + ")");
+    }
+    return result;
+  } catch (std::exception const& e) {
+    detail::logError(kScope, "initialize", __LINE__,
+                     "exception during initialization of " + handler.getName() + ": ", e.what());
+  } catch (...) {
+    detail::logError(kScope, "initialize", __LINE__,
+                     "exception during initialization of " + handler.getName() + ": ",
+                     "non standard exception");
+  }
+  return 11;
+}
+
+// The response of `handler`, which never is empty.
+std::unique_ptr<BaseResponse> _handle(request_handler::IRequestHandler& handler,
+                                      BaseRequest const& request) {
+  std::unique_ptr<BaseResponse> response = handler.handleRequest(request);
+  if (response == nullptr) {
+    throw std::runtime_error("Worker::processRequest: " + handler.getName() +
+                             " returned no response");
+  }
+  return response;
+}
+
+// The response `process()` makes for `request`, or the ErrorResponse of
+// code 1 when it throws (logged); running out of memory is thrown on.
+template <class Process>
+std::unique_ptr<BaseResponse> _responseOrError(BaseRequest const& request, Process&& process) {
+  try {
+    return process();
+  } catch (std::bad_alloc const&) {
+    throw;
+  } catch (std::exception const& e) {
+    detail::logError(kScope, "run", __LINE__, "exception during process request: ", e.what());
+  } catch (...) {
+    detail::logError(kScope, "run", __LINE__, "non standard exception during process request");
+  }
+  return errorResponse(request, protocol_error::UNEXPECTED_ERROR);
+}
+
 }  // namespace
 
 WorkerResources newWorkerResources(std::shared_ptr<database::Database> database) {
@@ -60,6 +138,7 @@ void WorkerRegistry::add(Worker* worker) {
   std::lock_guard<std::mutex> lock(mutex_);
   workers_.push_back(worker);
   ++constructed_;
+  allInitialized_.store(false, std::memory_order_release);
 }
 
 void WorkerRegistry::remove(Worker* worker) {
@@ -71,6 +150,7 @@ void WorkerRegistry::countInitialized() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++initialized_;
+    allInitialized_.store(initialized_ == constructed_, std::memory_order_release);
   }
   changed_.notify_all();
 }
@@ -97,27 +177,11 @@ void WorkerRegistry::cancelInitialization() {
 Worker::Worker(WorkerResources resources, HandlerTables const& tables, bool control,
                std::uint64_t id)
     : id_(id), resources_(std::move(resources)) {
-  HandlerContext context{resources_.statusMutex,
-                         resources_.status,
-                         resources_.handlerStatusMutex,
-                         resources_.handlerStatus,
-                         resources_.photoAnalysisStatus,
-                         resources_.database,
-                         nullptr};
-  std::weak_ptr<WorkerRegistry> const registry = resources_.registry;
-  context.cancelInitialization = [registry] {
-    if (auto const workers = registry.lock()) workers->cancelInitialization();
-  };
+  HandlerContext const context = _contextOf(resources_);
   for (HandlerRow const& row : control ? tables.control : tables.general) {
     requestTypes_.insert(row.type);
     if (!row.factory) continue;
-    std::unique_ptr<request_handler::IRequestHandler> handler;
-    try {
-      handler = row.factory(context);
-    } catch (std::exception const& e) {
-      detail::logError(kScope, "Worker", __LINE__,
-                       "exception during construction of " + row.className + ": ", e.what());
-    }
+    std::unique_ptr<request_handler::IRequestHandler> handler = _make(row, context);
     if (handler != nullptr) requestTypes_.insert(handler->getRequestType());
     handlers_.push_back(std::move(handler));
   }
@@ -135,24 +199,7 @@ int Worker::initialize() {
       detail::logError(kScope, "initialize", __LINE__, "request handler is null");
       return 11;
     }
-    try {
-      int const result = handler->initialize();
-      if (result != 0) {
-        detail::logError(kScope, "initialize", __LINE__,
-                         handler->getName() + " failed to initialize (status code " +
-                             std::to_string(result) + ")");
-        return result;
-      }
-    } catch (std::exception const& e) {
-      detail::logError(kScope, "initialize", __LINE__,
-                       "exception during initialization of " + handler->getName() + ": ", e.what());
-      return 11;
-    } catch (...) {
-      detail::logError(kScope, "initialize", __LINE__,
-                       "exception during initialization of " + handler->getName() + ": ",
-                       "non standard exception");
-      return 11;
-    }
+    if (int const result = _initialize(*handler); result != 0) return result;
   }
   resources_.registry->countInitialized();
   resources_.registry->waitForAllInitialized([this] { return readStatus(resources_) != 0; });
@@ -177,12 +224,7 @@ std::optional<std::size_t> Worker::chooseRequest(RequestQueue::Entries const& en
 std::unique_ptr<BaseResponse> Worker::processRequest(BaseRequest const& request) {
   for (auto const& handler : handlers_) {
     if (handler != nullptr && handler->getRequestType() == request.getRequestType()) {
-      std::unique_ptr<BaseResponse> response = handler->handleRequest(request);
-      if (response == nullptr) {
-        throw std::runtime_error("Worker::processRequest: " + handler->getName() +
-                                 " returned no response");
-      }
-      return response;
+      return _handle(*handler, request);
     }
   }
   detail::logError(
@@ -207,18 +249,7 @@ void Worker::respond(std::unique_ptr<BaseResponse> response) {
 }
 
 void Worker::serve(BaseRequest const& request) {
-  std::unique_ptr<BaseResponse> response;
-  try {
-    response = processRequest(request);
-  } catch (std::bad_alloc const&) {
-    throw;
-  } catch (std::exception const& e) {
-    detail::logError(kScope, "run", __LINE__, "exception during process request: ", e.what());
-  } catch (...) {
-    detail::logError(kScope, "run", __LINE__, "non standard exception during process request");
-  }
-  respond(response != nullptr ? std::move(response)
-                              : errorResponse(request, protocol_error::UNEXPECTED_ERROR));
+  respond(_responseOrError(request, [&] { return processRequest(request); }));
 }
 
 void Worker::serveWhileRunning() {
@@ -294,5 +325,35 @@ void Worker::cancelInitialization() {
 }
 
 void Worker::cancelInitializationHandler() { resources_.registry->cancelInitialization(); }
+
+// ---- AtOnceAnswers ---------------------------------------------------------
+
+AtOnceAnswers::AtOnceAnswers(WorkerResources const& resources, HandlerTables const& tables)
+    : registry_(resources.registry) {
+  HandlerContext const context = _contextOf(resources);
+  for (HandlerRow const& row : tables.control) {
+    if (!row.factory || std::find(tables.answeredAtOnce.begin(), tables.answeredAtOnce.end(),
+                                  row.type) == tables.answeredAtOnce.end()) {
+      continue;
+    }
+    std::unique_ptr<request_handler::IRequestHandler> handler = _make(row, context);
+    if (handler != nullptr && _initialize(*handler) == 0) handlers_.push_back(std::move(handler));
+  }
+}
+
+std::unique_ptr<BaseResponse> AtOnceAnswers::answer(BaseRequest const& request) const {
+  for (auto const& handler : handlers_) {
+    if (handler->getRequestType() != request.getRequestType()) continue;
+    if (!registry_->allInitialized()) return nullptr;
+    return _responseOrError(request, [&] { return _handle(*handler, request); });
+  }
+  return nullptr;
+}
+
+std::function<std::unique_ptr<BaseResponse>(BaseRequest const&)> answerAtOnce(
+    WorkerResources const& resources, HandlerTables const& tables) {
+  auto const answers = std::make_shared<AtOnceAnswers const>(resources, tables);
+  return [answers](BaseRequest const& request) { return answers->answer(request); };
+}
 
 }  // namespace qor::lrplugin::request_handling

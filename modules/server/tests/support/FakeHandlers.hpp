@@ -83,6 +83,8 @@ class WorkerCrew {
   WorkerCrew() : resources(request_handling::newWorkerResources()) {}
   ~WorkerCrew() {
     if (status() == 0) setStatus(2);
+    // The shutdown handler writes the word without waking the workers.
+    resources.requests->wakeAll();
     join();
   }
 

@@ -2,8 +2,8 @@
 
 // The whole server in one process, for tests and benchmarks: request
 // workers over given handler tables (the first two serve the control set)
-// and the HTTP front on a free loopback port, listening while the object
-// lives.
+// and the HTTP front on a free loopback port, answering the tables'
+// `answeredAtOnce` types itself, listening while the object lives.
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +34,8 @@ class InProcessServer {
     }
     for (auto& worker : workers_) threads_.emplace_back([w = worker.get()] { w->run(); });
     http::HttpHandler const handler(resources_.requests, resources_.responses, resources_.status,
-                                    resources_.statusMutex);
+                                    resources_.statusMutex,
+                                    request_handling::answerAtOnce(resources_, tables));
     listening_ = std::async(std::launch::async, [this, handler] {
       server_.listen(http::HTTPServer::DeferredCallback(
           [&handler](http::HTTPRequest const& r, http::HTTPServer::Reply reply) {

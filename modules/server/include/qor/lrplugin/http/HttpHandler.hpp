@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,7 +37,10 @@ enum class ErrorCode : int {
 //
 // No thread waits for a worker: the exchange leaves its reply with the
 // response queue, and the worker's push of the response (or the change of
-// the status word) writes the answer through it.
+// the status word) writes the answer through it. A request that
+// `answerAtOnce` answers (the control requests that only read or set the
+// status records) does not enter the queues: it is answered on the calling
+// thread, under the same status-word rules.
 //
 // The lines a malformed body causes (here, in the frame parser and in the
 // payload parsers) are held to a few per ten seconds, shared by the copies
@@ -51,10 +55,15 @@ enum class ErrorCode : int {
 class HttpHandler {
  public:
   using Reply = HTTPServer::Reply;
+  // The response to a request answered without a worker, or nothing for a
+  // request the workers answer. Called on many threads at once.
+  using AnswerAtOnce = std::function<std::unique_ptr<request_handling::BaseResponse>(
+      request_handling::BaseRequest const&)>;
 
   HttpHandler(std::shared_ptr<request_handling::RequestQueue> requests,
               std::shared_ptr<request_handling::ResponseQueue> responses,
-              std::shared_ptr<Status> status, std::shared_ptr<std::mutex> statusMutex);
+              std::shared_ptr<Status> status, std::shared_ptr<std::mutex> statusMutex,
+              AnswerAtOnce answerAtOnce = {});
 
   // 200 with the hex frame of the worker's response (or of an ErrorResponse
   // for a frame the parser refused: code 4 for a wrong version, 3
@@ -105,6 +114,7 @@ class HttpHandler {
   std::shared_ptr<request_handling::ResponseQueue> responses_;
   std::shared_ptr<Status> status_;
   std::shared_ptr<std::mutex> statusMutex_;
+  AnswerAtOnce answerAtOnce_;
   std::shared_ptr<detail::LineLimits> malformedLines_;
 };
 

@@ -53,9 +53,16 @@ using HandlerTable = std::vector<HandlerRow>;
 
 // The control set (served by the two control workers only) and the general
 // set (every other worker).
+//
+// `answeredAtOnce` names types of the control set that the HTTP thread which
+// read the request answers itself, by a handler object of the type's own
+// row, without the queues (AtOnceAnswers in Worker.hpp): only handlers that
+// read or set shared records under short locks and never wait, load or call
+// the engine belong there, since many HTTP threads run them at once.
 struct HandlerTables {
   HandlerTable control;
   HandlerTable general;
+  std::vector<std::uint8_t> answeredAtOnce = {};
 };
 
 // Factories for the constructor shapes of the handler classes.

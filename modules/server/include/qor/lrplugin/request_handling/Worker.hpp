@@ -40,6 +40,10 @@ class WorkerRegistry {
   // true (read at least every 100 ms).
   void waitForAllInitialized(std::function<bool()> const& stop);
 
+  // Whether at least one worker was constructed and every constructed one
+  // has initialised; lock-free.
+  bool allInitialized() const { return allInitialized_.load(std::memory_order_acquire); }
+
  private:
   friend class Worker;
   void add(Worker* worker);
@@ -52,6 +56,8 @@ class WorkerRegistry {
   // Never decrease.
   std::uint64_t constructed_ = 0;
   std::uint64_t initialized_ = 0;
+  // initialized_ == constructed_ > 0, written under mutex_.
+  std::atomic<bool> allInitialized_{false};
 };
 
 // What the workers of one server share; `main` creates each once.
@@ -75,6 +81,45 @@ WorkerResources newWorkerResources(std::shared_ptr<database::Database> database 
 // queues, so that waiting exchanges and idle workers look at it at once.
 int readStatus(WorkerResources const& resources);
 void writeStatus(WorkerResources const& resources, int value);
+
+// The requests of `HandlerTables::answeredAtOnce`, answered on the calling
+// thread (an HTTP thread) instead of by a control worker: the HTTP side
+// would otherwise hand each one to a worker and back, two thread wake-ups
+// for a request that only reads the status records. Each type is answered
+// by a handler object made from its row of the control set, so the answer
+// is the one a control worker gives, a throwing handler included.
+//
+// Until every worker of the registry has initialised nothing is answered
+// here, so such a request then waits in the queue for a control worker as
+// before: an answer still means that the workers serve.
+//
+// answer() may be called from many threads at once: the handlers were
+// initialised by the constructor, and the types listed only touch records
+// that guard themselves.
+class AtOnceAnswers {
+ public:
+  // Makes and initialises a handler for each listed type from its control
+  // row; a type without a control row, or whose handler cannot be made or
+  // initialised (logged), is left to the workers.
+  AtOnceAnswers(WorkerResources const& resources, HandlerTables const& tables);
+  AtOnceAnswers(AtOnceAnswers const&) = delete;
+  AtOnceAnswers& operator=(AtOnceAnswers const&) = delete;
+
+  // The response to `request`, or nothing when its type is not answered at
+  // once or the workers are not all initialised yet. A handler that throws
+  // gives the ErrorResponse of code 1 (logged as a worker logs it); running
+  // out of memory is thrown on.
+  std::unique_ptr<BaseResponse> answer(BaseRequest const& request) const;
+
+ private:
+  std::shared_ptr<WorkerRegistry> registry_;
+  std::vector<std::unique_ptr<request_handler::IRequestHandler>> handlers_;
+};
+
+// AtOnceAnswers::answer of a new AtOnceAnswers, as a function that holds
+// it (for the HttpHandler).
+std::function<std::unique_ptr<BaseResponse>(BaseRequest const&)> answerAtOnce(
+    WorkerResources const& resources, HandlerTables const& tables);
 
 // One request-processing thread. It owns one handler per row of its set (the
 // control set for a control worker, else the general set), takes from the

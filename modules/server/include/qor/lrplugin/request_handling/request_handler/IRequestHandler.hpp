@@ -14,7 +14,9 @@ namespace qor::lrplugin::request_handling::request_handler {
 // serves, and then calls handleRequest for every request of the handler's
 // type, always on the worker's own thread; cancelRequest alone is called
 // from another worker's thread (the one serving a cancellation), so it may
-// touch only state that guards itself.
+// touch only state that guards itself. The one exception: the handlers of
+// the types answered at once (HandlerTables::answeredAtOnce) are owned by
+// the HTTP side and their handleRequest runs on many HTTP threads at once.
 class IRequestHandler {
  public:
   // The class name without namespace, e.g. "RequestHandlerGetStatus".

@@ -22,7 +22,8 @@ namespace qor::lrplugin::request_handling::request_handler {
 // each with the mutex that guards it), answers getRequestType from the
 // request class, and casts the request a worker hands over to TRequest:
 // handleRequest(BaseRequest const&) raises std::bad_cast for a request of
-// another class. A handler object is used by its worker's thread only;
+// another class. A handler object is used by its worker's thread only (or,
+// for the types answered at once, read by many threads after initialize());
 // `initialized_` needs no lock.
 template <class TRequest>
 class RequestHandler : public IRequestHandler {
