@@ -209,21 +209,37 @@ class HTTPServer::ImplementationDetails {
     acceptor.set_option(net::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen(net::socket_base::max_listen_connections);
-    boundPort = acceptor.local_endpoint().port();
+    localEndpoint = acceptor.local_endpoint();
+    boundPort = localEndpoint.port();
   }
 
   SocketList sockets;
   Limits limits;
   std::uint64_t maxConnections;
   std::uint16_t boundPort = 0;
+  // The listening address, which is every accepted connection's local end.
+  tcp::endpoint localEndpoint;
+  // The peer of the connection being accepted.
+  tcp::endpoint acceptedPeer;
   // The bytes of the bodies being read now (declared lengths).
   std::atomic<std::uint64_t> bodiesInFlight{0};
   ::qor::logging::RepeatLimit acceptLog;
   ::qor::logging::RepeatLimit refusedLog;
   ::qor::logging::RepeatLimit evictedLog;
   ::qor::logging::RepeatLimit exchangeLog;
-  // The loop of the next accepted connection, in turn.
-  net::io_context& nextLoop() { return *loops[nextLoop_++ % loops.size()]; }
+  // The connections served on the acceptor's own loop now.
+  std::atomic<std::size_t> acceptingLoopConnections{0};
+
+  net::io_context& acceptingLoop() { return *loops.front(); }
+  // The loop of an accepted connection: the acceptor's own while it serves
+  // no other connection, so that a lone exchange runs on the thread that
+  // accepted it without waking another (in this machine each wake-up of a
+  // thread costs more than the whole exchange); else the other loops in
+  // turn.
+  net::io_context& loopOfNewConnection() {
+    if (loops.size() == 1 || acceptingLoopConnections.load() == 0) return acceptingLoop();
+    return *loops[1 + nextLoop_++ % (loops.size() - 1)];
+  }
 
   // Keeps every loop running while nothing is to be done, until stop().
   void keepLoopsRunning() {
@@ -266,19 +282,22 @@ using Response = bhttp::response<bhttp::vector_body<unsigned char>>;
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   HttpConnection(HTTPServer& server, Implementation& implementation, tcp::socket socket,
-                 std::shared_ptr<Callback const> callback)
+                 std::shared_ptr<Callback const> callback, bool onAcceptingLoop)
       : server_(server),
         implementation_(implementation),
         exchange_(std::make_shared<Exchange>(std::move(socket))),
         buffer_(RECEIVE_BUFFER_LIMIT),
-        callback_(std::move(callback)) {
+        callback_(std::move(callback)),
+        onAcceptingLoop_(onAcceptingLoop) {
     implementation_.sockets.add(exchange_);
+    if (onAcceptingLoop_) ++implementation_.acceptingLoopConnections;
   }
 
   virtual ~HttpConnection() {
     implementation_.bodiesInFlight.fetch_sub(bodyReserved_);
     close();
     implementation_.sockets.remove(exchange_.get());
+    if (onAcceptingLoop_) --implementation_.acceptingLoopConnections;
   }
 
   // Starts reading; nothing else touches the new socket yet, and every
@@ -484,6 +503,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::atomic<bool> replied_{false};
   std::uint64_t bodyReserved_ = 0;
   bool closed_ = false;
+  bool const onAcceptingLoop_;
 };
 
 // Closes the overdue connections now and then, until the server stops.
@@ -496,14 +516,12 @@ void _sweep(HTTPServer& server, Implementation& implementation) {
   });
 }
 
-// Whether the client's socket of a new connection belongs to this process's
-// user; a connection that is not between two loopback addresses never is.
-bool _isOwnUser(tcp::socket const& socket, uid_t& owner) {
-  beast::error_code error;
-  tcp::endpoint const peer = socket.remote_endpoint(error);
-  if (error || !peer.address().is_v4()) return false;
-  tcp::endpoint const local = socket.local_endpoint(error);
-  if (error || !local.address().is_v4()) return false;
+// Whether the client's socket of a new connection, whose ends are `peer`
+// (as accept reported it) and `local` (the listening address), belongs to
+// this process's user; a connection that is not between two loopback
+// addresses never is.
+bool _isOwnUser(tcp::endpoint const& peer, tcp::endpoint const& local, uid_t& owner) {
+  if (!peer.address().is_v4() || !local.address().is_v4()) return false;
   std::optional<uid_t> const found =
       loopbackPeerOwner({peer.address().to_v4().to_uint(), peer.port()},
                         {local.address().to_v4().to_uint(), local.port()});
@@ -516,19 +534,25 @@ void _accept(HTTPServer& server, Implementation& implementation,
 
 // Opens the exchange of an accepted connection, or refuses it.
 void _admit(HTTPServer& server, Implementation& implementation, tcp::socket socket,
-            std::shared_ptr<Callback const> const& callback) {
+            tcp::endpoint const& peer, std::shared_ptr<Callback const> const& callback) {
   uid_t owner = 0;
-  if (!_isOwnUser(socket, owner)) {
+  if (!_isOwnUser(peer, implementation.localEndpoint, owner)) {
     beast::error_code ignored;
-    std::uint16_t const port = socket.remote_endpoint(ignored).port();
     _logThrottled(implementation.refusedLog, "operator()", __LINE__, texts::kRefusedPeer,
-                  std::to_string(port) + std::string(texts::kOfUser) +
+                  std::to_string(peer.port()) + std::string(texts::kOfUser) +
                       (owner == static_cast<uid_t>(-1) ? std::string("?") : std::to_string(owner)));
     socket.close(ignored);
     return;
   }
-  auto connection =
-      std::make_shared<HttpConnection>(server, implementation, std::move(socket), callback);
+  net::io_context& loop = implementation.loopOfNewConnection();
+  bool const onAcceptingLoop = &loop == &implementation.acceptingLoop();
+  if (!onAcceptingLoop) {
+    tcp::socket moved(net::make_strand(loop));
+    moved.assign(tcp::v4(), socket.release());
+    socket = std::move(moved);
+  }
+  auto connection = std::make_shared<HttpConnection>(server, implementation, std::move(socket),
+                                                     callback, onAcceptingLoop);
   if (implementation.sockets.size() > implementation.maxConnections &&
       implementation.sockets.closeOldestWaiting(connection->exchange())) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
@@ -555,8 +579,10 @@ void _acceptLater(HTTPServer& server, Implementation& implementation,
 
 void _accept(HTTPServer& server, Implementation& implementation,
              std::shared_ptr<Callback const> const& callback) {
+  // accept writes the peer's address here (no getpeername afterwards); only
+  // this chain of accepts, one at a time, uses it.
   implementation.acceptor.async_accept(
-      net::make_strand(implementation.nextLoop()),
+      net::make_strand(implementation.acceptingLoop()), implementation.acceptedPeer,
       [&server, &implementation, callback](beast::error_code error, tcp::socket socket) {
         if (error) {
           if (error != net::error::operation_aborted) {
@@ -568,7 +594,8 @@ void _accept(HTTPServer& server, Implementation& implementation,
           }
         } else {
           try {
-            _admit(server, implementation, std::move(socket), callback);
+            _admit(server, implementation, std::move(socket), implementation.acceptedPeer,
+                   callback);
           } catch (std::exception const& e) {
             _logThrottled(implementation.exchangeLog, "operator()", __LINE__,
                           texts::kExchangeException, e.what());
