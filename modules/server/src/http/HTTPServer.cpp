@@ -526,7 +526,9 @@ bool _isOwnUser(tcp::endpoint const& peer, tcp::endpoint const& local, uid_t& ow
       loopbackPeerOwner({peer.address().to_v4().to_uint(), peer.port()},
                         {local.address().to_v4().to_uint(), local.port()});
   owner = found.value_or(static_cast<uid_t>(-1));
-  return found && *found == ::geteuid();
+  // The process never changes its user; asked once, not per connection.
+  static uid_t const self = ::geteuid();
+  return found && *found == self;
 }
 
 void _accept(HTTPServer& server, Implementation& implementation,
