@@ -1,6 +1,9 @@
 // Times matchHashes over all pairs of 20,000 random 256-bit codes, the inner
-// loop of duplicate finding, next to a bare 64-bit popcount loop over the same
-// codes, and prints each time as a multiple of the popcount loop's.
+// loop of duplicate finding, in its four forms (plain and limited, 4-bit and
+// 1-bit levels), once with a call per pair and once with a call per code
+// against all later codes (matchHashesRow), next to a bare 64-bit popcount
+// loop over the same codes, and prints each time as a multiple of the
+// popcount loop's.
 
 #include <algorithm>
 #include <cstdint>
@@ -86,11 +89,43 @@ void BM_MatchHashes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
+// The same pairs row by row: one call per code against all later codes, the
+// way a scan loop meets them.
+template <bool Limited>
+void BM_MatchHashesRow(benchmark::State& state) {
+  char const* data = codes().data();
+  unsigned const c = CODE_BITS;
+  unsigned const q = static_cast<unsigned>(state.range(0));
+  unsigned const limit = DUPLICATE_LIMIT;
+  std::vector<unsigned> distances(CODE_COUNT);
+  for (auto _ : state) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < CODE_COUNT; ++i) {
+      char const* a = data + i * CODE_BYTES;
+      char const* later = a + CODE_BYTES;
+      std::size_t const count = CODE_COUNT - i - 1;
+      if constexpr (Limited) {
+        qor::algorithms::misc::matchHashesRow(a, later, CODE_BYTES, count, c, q, limit,
+                                              distances.data());
+      } else {
+        qor::algorithms::misc::matchHashesRow(a, later, CODE_BYTES, count, c, q, distances.data());
+      }
+      for (std::size_t j = 0; j < count; ++j) {
+        total += distances[j];
+      }
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * PAIRS);
+}
+
 void configure(benchmark::internal::Benchmark* b) { qor::bench::repeatForMinimum(b, 7); }
 
 BENCHMARK(BM_PopcountBaseline)->Apply(configure);
 BENCHMARK_TEMPLATE(BM_MatchHashes, false)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
 BENCHMARK_TEMPLATE(BM_MatchHashes, true)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashesRow, false)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashesRow, true)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
 
 std::string const BASELINE = "BM_PopcountBaseline/iterations:1/repeats:7";
 

@@ -16,6 +16,7 @@ using qor::algorithms::misc::computeDistance;
 using qor::algorithms::misc::kLargestHashDistance;
 using qor::algorithms::misc::kLargestSqEuclideanDistance;
 using qor::algorithms::misc::matchHashes;
+using qor::algorithms::misc::matchHashesRow;
 
 // The level-by-level walk, kept deliberately plain so that the word-wise
 // implementation can be checked against it.
@@ -184,6 +185,114 @@ TEST(MatchHashes, FourBitLevelsStopWhereThePlainWalkStopsForEveryLimit) {
       }
     }
   }
+}
+
+// One code against a row of codes must give, code by code and in the row's
+// order, what the plain walk gives for each pair: the full distance and, for
+// every limit, the partial sum at which the walk stops. The rows hold codes
+// of every configured length and others, laid out with gaps between them,
+// random or built to meet the limits' edges.
+TEST(MatchHashesRow, AgreesWithThePlainWalkCodeByCode) {
+  // How the row's codes relate to the first code.
+  enum class Row { Random, Near, AllEqual, AllDifferent };
+  struct Case {
+    char const* name;
+    unsigned c;
+    unsigned q;
+    Row row;
+  };
+  std::vector<Case> const cases = {
+      {"4-bit 256 random", 256, 4, Row::Random},
+      {"4-bit 256 near", 256, 4, Row::Near},
+      {"4-bit 256 all equal", 256, 4, Row::AllEqual},
+      {"4-bit 256 all different", 256, 4, Row::AllDifferent},
+      {"4-bit 128 random", 128, 4, Row::Random},
+      {"4-bit 128 near", 128, 4, Row::Near},
+      {"4-bit 64 near", 64, 4, Row::Near},
+      {"4-bit 60 near", 60, 4, Row::Near},
+      {"4-bit 8", 8, 4, Row::Random},
+      {"4-bit 512 near", 512, 4, Row::Near},
+      {"4-bit 300 all different", 300, 4, Row::AllDifferent},
+      {"1-bit 256 random", 256, 1, Row::Random},
+      {"1-bit 256 near", 256, 1, Row::Near},
+      {"1-bit 256 all equal", 256, 1, Row::AllEqual},
+      {"1-bit 256 all different", 256, 1, Row::AllDifferent},
+      {"1-bit 128 near", 128, 1, Row::Near},
+      {"1-bit 100 near", 100, 1, Row::Near},
+      {"1-bit 1", 1, 1, Row::Random},
+      {"2-bit 256 near", 256, 2, Row::Near},
+      {"8-bit 256 near", 256, 8, Row::Near},
+      {"8-bit 64 all different", 64, 8, Row::AllDifferent},
+      {"level width no code has", 64, 3, Row::Random},
+  };
+  std::mt19937 random(777);
+  std::uniform_int_distribution<int> byte(0, 255);
+  constexpr std::size_t kCodes = 301;  // odd: rows that go two codes at a time end on one
+  for (auto const& t : cases) {
+    SCOPED_TRACE(t.name);
+    std::size_t const bytes = std::max<std::size_t>(1, (t.c + 7) / 8);
+    // A gap of 3 bytes after each code, so that the row's stride is not the
+    // code length and no code starts aligned.
+    std::size_t const stride = bytes + 3;
+    std::vector<char> first(bytes);
+    for (auto& x : first) x = static_cast<char>(t.row == Row::AllDifferent ? 0 : byte(random));
+    std::vector<char> row(kCodes * stride + 1);
+    char* codes = row.data() + 1;
+    for (std::size_t j = 0; j < kCodes; ++j) {
+      char* code = codes + j * stride;
+      for (std::size_t k = 0; k < stride; ++k) code[k] = static_cast<char>(byte(random));
+      switch (t.row) {
+        case Row::Random:
+          break;
+        case Row::Near:
+          // A few random bytes changed: distances around small limits.
+          std::copy(first.begin(), first.end(), code);
+          for (std::size_t f = 0; f < j % 5; ++f) {
+            code[std::uniform_int_distribution<std::size_t>(0, bytes - 1)(random)] =
+                static_cast<char>(byte(random));
+          }
+          break;
+        case Row::AllEqual:
+          std::copy(first.begin(), first.end(), code);
+          break;
+        case Row::AllDifferent:
+          // Every level as far from the first code's (all 0) as its width
+          // allows.
+          std::fill(code, code + bytes, static_cast<char>(0xFF));
+          break;
+      }
+    }
+    std::vector<unsigned> full(kCodes);
+    matchHashesRow(first.data(), codes, stride, kCodes, t.c, t.q, full.data());
+    std::vector<unsigned> limits = {0, 1, 2, 25, 60, 239, 240, 1000};
+    for (std::size_t j = 0; j < kCodes; ++j) {
+      unsigned const expected =
+          referenceMatch(first.data(), codes + j * stride, t.c, t.q, false, 0);
+      ASSERT_EQ(full[j], t.q == 3 ? kLargestHashDistance : expected) << "code " << j;
+      // The limit hit exactly, and one below it.
+      if (j % 37 == 0 && expected > 0) {
+        limits.push_back(expected);
+        limits.push_back(expected - 1);
+      }
+    }
+    for (unsigned const limit : limits) {
+      std::vector<unsigned> limited(kCodes);
+      matchHashesRow(first.data(), codes, stride, kCodes, t.c, t.q, limit, limited.data());
+      for (std::size_t j = 0; j < kCodes; ++j) {
+        char const* code = codes + j * stride;
+        unsigned const expected = t.q == 3
+                                      ? kLargestHashDistance
+                                      : referenceMatch(first.data(), code, t.c, t.q, true, limit);
+        ASSERT_EQ(limited[j], expected) << "code " << j << " limit " << limit;
+        ASSERT_EQ(limited[j], matchHashes(first.data(), code, t.c, t.q, limit));
+      }
+    }
+  }
+  // An empty row writes nothing.
+  unsigned untouched = 12345;
+  matchHashesRow("ab", "cd", 2, 0, 16, 4, &untouched);
+  matchHashesRow("ab", "cd", 2, 0, 16, 4, 3, &untouched);
+  EXPECT_EQ(untouched, 12345u);
 }
 
 // A level width of 0 used to read as "identical" (0) here while the SQL

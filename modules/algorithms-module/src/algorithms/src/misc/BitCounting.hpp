@@ -63,6 +63,16 @@ inline bool _hasPopcount() {
 }
 #endif
 
+/// Whether this processor has both POPCNT and AVX2, and functions can be
+/// compiled for them.
+inline bool _hasWide() {
+#if defined(QOR_RUNTIME_TARGETS)
+  return _hasPopcount() && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 }  // namespace qor::algorithms::misc

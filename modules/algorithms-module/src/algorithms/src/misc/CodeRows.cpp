@@ -176,14 +176,6 @@ __attribute__((target("popcnt"))) void _scanBitsHardware(Byte const* codes, std:
 }
 #endif
 
-bool _hasWide() {
-#if defined(QOR_CODE_ROWS_WIDE)
-  return _hasPopcount() && __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
 using RowScan = void (*)(Byte const*, std::size_t, std::size_t, std::size_t, unsigned,
                          std::vector<int>&);
 

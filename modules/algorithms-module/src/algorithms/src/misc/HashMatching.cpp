@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(QOR_RUNTIME_TARGETS)
+#include <immintrin.h>
+#endif
 
 // One-bit levels are read as little-endian words (level k is bit k).
 static_assert(std::endian::native == std::endian::little);
@@ -117,18 +120,24 @@ QOR_ALWAYS_INLINE unsigned _differingBits(Byte const* a, Byte const* b, unsigned
 
 /// Levels change the sum by 0 or 1, so the walk stops exactly at limit + 1,
 /// except when level 0 alone passes a limit of 0: then it stops after level 1.
-template <bool Hardware, bool Limited>
-QOR_ALWAYS_INLINE unsigned _matchOneBit(Byte const* a, Byte const* b, unsigned levels,
-                                        unsigned limit) {
-  unsigned const total = _differingBits<Hardware>(a, b, levels);
+/// `total` differing bits of codes whose byte 0 differs in `firstByteDifference`.
+template <bool Limited>
+QOR_ALWAYS_INLINE unsigned _oneBitResult(unsigned total, unsigned firstByteDifference,
+                                         unsigned limit) {
   if (!Limited || total <= limit) {
     return total;
   }
-  unsigned const first = (a[0] ^ b[0]) & 3u;
+  unsigned const first = firstByteDifference & 3u;
   if (limit == 0 && (first & 1u) != 0) {
     return 1u + (first >> 1);
   }
   return limit + 1;
+}
+
+template <bool Hardware, bool Limited>
+QOR_ALWAYS_INLINE unsigned _matchOneBit(Byte const* a, Byte const* b, unsigned levels,
+                                        unsigned limit) {
+  return _oneBitResult<Limited>(_differingBits<Hardware>(a, b, levels), a[0] ^ b[0], limit);
 }
 
 // ---- 2-, 4- and 8-bit levels -------------------------------------------------------
@@ -163,24 +172,28 @@ QOR_ALWAYS_INLINE unsigned _lane1(__m128i sums) {
   return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 }
 
-/// Running sums of the 16 levels of 8 bytes of 4-bit levels, in walk order
-/// (each at most 240, so they fit a byte).
-QOR_ALWAYS_INLINE __m128i _runningSums4(Byte const* a, Byte const* b) {
-  __m128i const mask = _mm_set1_epi8(0x0F);
+/// The 16 levels of 8 bytes of 4-bit levels, one per byte, in walk order.
+QOR_ALWAYS_INLINE __m128i _levels4(Byte const* code) {
   // Interleaving the bytes with themselves shifted right by 4 puts each high
   // nibble after its byte's low one; a single mask then clears the bits of
   // the neighbouring nibbles.
-  auto const levels = [&mask](Byte const* code) {
-    __m128i const v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(code));
-    return _mm_and_si128(_mm_unpacklo_epi8(v, _mm_srli_epi16(v, 4)), mask);
-  };
-  __m128i const la = levels(a);
-  __m128i const lb = levels(b);
+  __m128i const v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(code));
+  return _mm_and_si128(_mm_unpacklo_epi8(v, _mm_srli_epi16(v, 4)), _mm_set1_epi8(0x0F));
+}
+
+/// Running sums of the level differences of 16 levels given by `_levels4`
+/// (each at most 240, so they fit a byte).
+QOR_ALWAYS_INLINE __m128i _runningSumsOfLevels4(__m128i la, __m128i lb) {
   __m128i p = _mm_sub_epi8(_mm_max_epu8(la, lb), _mm_min_epu8(la, lb));
   p = _mm_add_epi8(p, _mm_slli_si128(p, 1));
   p = _mm_add_epi8(p, _mm_slli_si128(p, 2));
   p = _mm_add_epi8(p, _mm_slli_si128(p, 4));
   return _mm_add_epi8(p, _mm_slli_si128(p, 8));
+}
+
+/// Running sums of the 16 levels of 8 bytes of 4-bit levels, in walk order.
+QOR_ALWAYS_INLINE __m128i _runningSums4(Byte const* a, Byte const* b) {
+  return _runningSumsOfLevels4(_levels4(a), _levels4(b));
 }
 
 /// Bit k is set when running sum k is above `room` (at most 239).
@@ -254,6 +267,20 @@ __attribute__((noinline)) unsigned _limited4From(Byte const* a, Byte const* b, s
   return _walkFrom<4>(a, b, i, levels, sum, /*limited=*/true, limit);
 }
 
+/// The limited walk over 4-bit levels of at least 16 levels with a limit below
+/// 240, given the first 16 levels of `a` (`_levels4`).
+QOR_ALWAYS_INLINE unsigned _limited4Short(__m128i firstLevelsOfA, Byte const* a, Byte const* b,
+                                          unsigned levels, unsigned limit) {
+  __m128i const p = _runningSumsOfLevels4(firstLevelsOfA, _levels4(b));
+  // Running sums never fall, so none above the limit means the 16 levels
+  // keep the sum within it; level 0 is no stop.
+  unsigned const above = _aboveMask4(p, limit) & ~1u;
+  if (above != 0) {
+    return _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
+  }
+  return _limited4From(a, b, 8, levels, limit, _runningSum4(p, 15));
+}
+
 /// Limited walk over 4-bit levels. Most pairs lie far apart and stop within
 /// the first 16 levels, so those are resolved directly from their running
 /// sums (below 256, so exact in bytes, and compared with a limit below 240,
@@ -264,14 +291,7 @@ QOR_ALWAYS_INLINE unsigned _limited4(Byte const* a, Byte const* b, unsigned leve
   if (levels < 16 || limit >= 240) {
     return _limited4From(a, b, 0, levels, limit, /*sum=*/0);
   }
-  __m128i const p = _runningSums4(a, b);
-  // Running sums never fall, so none above the limit means the 16 levels
-  // keep the sum within it; level 0 is no stop.
-  unsigned const above = _aboveMask4(p, limit) & ~1u;
-  if (above != 0) {
-    return _runningSum4(p, static_cast<unsigned>(__builtin_ctz(above)));
-  }
-  return _limited4From(a, b, 8, levels, limit, _runningSum4(p, 15));
+  return _limited4Short(_levels4(a), a, b, levels, limit);
 }
 
 /// Full sum over whole blocks of 16 bytes from byte 0; `i` is left at the
@@ -391,6 +411,221 @@ unsigned _match(char const* a, char const* b, unsigned c, unsigned q, unsigned l
   return _matchPortable<Limited>(a, b, c, q, limit);
 }
 
+// ---- one code against a row of codes -------------------------------------------------
+//
+// The same kernels as above, inlined into the loop over the row with the
+// choice of kernel made once and the first code's words or levels held in
+// registers.
+
+/// 1-bit levels in `Words` whole 64-bit words.
+template <bool Hardware, bool Limited, std::size_t Words>
+QOR_ALWAYS_INLINE void _oneBitRow(Byte const* a, Byte const* codes, std::size_t stride,
+                                  std::size_t count, unsigned limit, unsigned* distances) {
+  std::uint64_t words[Words];
+#pragma GCC unroll 8
+  for (std::size_t w = 0; w < Words; ++w) {
+    words[w] = _load64(a + 8 * w);
+  }
+  Byte const first = a[0];
+  for (std::size_t j = 0; j < count; ++j) {
+    Byte const* b = codes + j * stride;
+    unsigned total = 0;
+#pragma GCC unroll 8
+    for (std::size_t w = 0; w < Words; ++w) {
+      total += _popcount<Hardware>(words[w] ^ _load64(b + 8 * w));
+    }
+    distances[j] = _oneBitResult<Limited>(total, first ^ b[0], limit);
+  }
+}
+
+#if defined(__SSE2__)
+
+/// The full distance of 4-bit levels in `Blocks` whole 16-byte blocks: the
+/// low and the high levels of each byte go to separate vectors, whose sums
+/// of absolute differences are the level differences.
+template <std::size_t Blocks>
+QOR_ALWAYS_INLINE void _plain4Row(Byte const* a, Byte const* codes, std::size_t stride,
+                                  std::size_t count, unsigned* distances) {
+  __m128i const mask = _mm_set1_epi8(0x0F);
+  __m128i low[Blocks];
+  __m128i high[Blocks];
+  for (std::size_t block = 0; block < Blocks; ++block) {
+    __m128i const va = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a + 16 * block));
+    low[block] = _mm_and_si128(va, mask);
+    high[block] = _mm_and_si128(_mm_srli_epi16(va, 4), mask);
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    Byte const* b = codes + j * stride;
+    __m128i total = _mm_setzero_si128();
+    for (std::size_t block = 0; block < Blocks; ++block) {
+      __m128i const vb = _mm_loadu_si128(reinterpret_cast<__m128i const*>(b + 16 * block));
+      total = _mm_add_epi64(total, _mm_sad_epu8(low[block], _mm_and_si128(vb, mask)));
+      total = _mm_add_epi64(total,
+                            _mm_sad_epu8(high[block], _mm_and_si128(_mm_srli_epi16(vb, 4), mask)));
+    }
+    distances[j] = _lane0(total) + _lane1(total);
+  }
+}
+
+#endif
+
+template <bool Hardware, bool Limited>
+QOR_ALWAYS_INLINE void _matchRowBody(Byte const* a, Byte const* codes, std::size_t stride,
+                                     std::size_t count, unsigned c, unsigned q, unsigned limit,
+                                     unsigned* distances) {
+  if (q == 1 && c == 256) {
+    _oneBitRow<Hardware, Limited, 4>(a, codes, stride, count, limit, distances);
+    return;
+  }
+  if (q == 1 && c == 128) {
+    _oneBitRow<Hardware, Limited, 2>(a, codes, stride, count, limit, distances);
+    return;
+  }
+#if defined(__SSE2__)
+  if constexpr (Limited) {
+    // At least 16 levels and a limit their running sums can pass.
+    if (q == 4 && c >= 64 && limit < 240) {
+      __m128i const firstLevels = _levels4(a);
+      unsigned const levels = c >> 2;
+      for (std::size_t j = 0; j < count; ++j) {
+        distances[j] = _limited4Short(firstLevels, a, codes + j * stride, levels, limit);
+      }
+      return;
+    }
+  } else {
+    if (q == 4 && c == 256) {
+      _plain4Row<2>(a, codes, stride, count, distances);
+      return;
+    }
+    if (q == 4 && c == 128) {
+      _plain4Row<1>(a, codes, stride, count, distances);
+      return;
+    }
+  }
+#endif
+  for (std::size_t j = 0; j < count; ++j) {
+    distances[j] = _matchBody<Hardware, Limited>(reinterpret_cast<char const*>(a),
+                                                 reinterpret_cast<char const*>(codes + j * stride),
+                                                 c, q, limit);
+  }
+}
+
+template <bool Limited>
+void _matchRowPortable(Byte const* a, Byte const* codes, std::size_t stride, std::size_t count,
+                       unsigned c, unsigned q, unsigned limit, unsigned* distances) {
+  _matchRowBody<false, Limited>(a, codes, stride, count, c, q, limit, distances);
+}
+
+#if defined(QOR_RUNTIME_TARGETS)
+template <bool Limited>
+__attribute__((target("popcnt"))) void _matchRowPopcount(Byte const* a, Byte const* codes,
+                                                         std::size_t stride, std::size_t count,
+                                                         unsigned c, unsigned q, unsigned limit,
+                                                         unsigned* distances) {
+  _matchRowBody<true, Limited>(a, codes, stride, count, c, q, limit, distances);
+}
+#endif
+
+#if defined(QOR_RUNTIME_TARGETS)
+
+/// The full distance of 256-bit codes of 4-bit levels, 32 bytes at a time.
+__attribute__((target("avx2"))) QOR_ALWAYS_INLINE void _plain4RowWide(
+    Byte const* a, Byte const* codes, std::size_t stride, std::size_t count, unsigned* distances) {
+  __m256i const mask = _mm256_set1_epi8(0x0F);
+  __m256i const va = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(a));
+  __m256i const low = _mm256_and_si256(va, mask);
+  __m256i const high = _mm256_and_si256(_mm256_srli_epi16(va, 4), mask);
+  for (std::size_t j = 0; j < count; ++j) {
+    __m256i const vb = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(codes + j * stride));
+    __m256i const sums =
+        _mm256_add_epi64(_mm256_sad_epu8(low, _mm256_and_si256(vb, mask)),
+                         _mm256_sad_epu8(high, _mm256_and_si256(_mm256_srli_epi16(vb, 4), mask)));
+    __m128i total = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    distances[j] = _lane0(total) + _lane1(total);
+  }
+}
+
+/// The limited walk over 4-bit levels (at least 16, limit below 240) for two
+/// codes of the row at a time: the first 16 levels of each fill one half of
+/// a 32-byte vector, whose halves make their running sums side by side.
+__attribute__((target("avx2"))) QOR_ALWAYS_INLINE void _limited4RowWide(
+    Byte const* a, Byte const* codes, std::size_t stride, std::size_t count, unsigned levels,
+    unsigned limit, unsigned* distances) {
+  __m128i const firstLevels = _levels4(a);
+  __m256i const la = _mm256_broadcastsi128_si256(firstLevels);
+  __m256i const mask = _mm256_set1_epi8(0x0F);
+  __m256i const threshold = _mm256_set1_epi8(static_cast<char>(limit + 1));
+  std::size_t j = 0;
+  for (; j + 2 <= count; j += 2) {
+    Byte const* b0 = codes + j * stride;
+    Byte const* b1 = b0 + stride;
+    __m256i const v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(b0))),
+        _mm_loadl_epi64(reinterpret_cast<__m128i const*>(b1)), 1);
+    __m256i const lb = _mm256_and_si256(_mm256_unpacklo_epi8(v, _mm256_srli_epi16(v, 4)), mask);
+    __m256i p = _mm256_sub_epi8(_mm256_max_epu8(la, lb), _mm256_min_epu8(la, lb));
+    p = _mm256_add_epi8(p, _mm256_slli_si256(p, 1));
+    p = _mm256_add_epi8(p, _mm256_slli_si256(p, 2));
+    p = _mm256_add_epi8(p, _mm256_slli_si256(p, 4));
+    p = _mm256_add_epi8(p, _mm256_slli_si256(p, 8));
+    // Bit k of each half: running sum k is above the limit; level 0 is no stop.
+    auto const above = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(p, threshold), p)));
+    unsigned const above0 = above & 0xFFFEu;
+    unsigned const above1 = (above >> 16) & 0xFFFEu;
+    alignas(32) Byte running[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(running), p);
+    distances[j] = above0 != 0 ? running[__builtin_ctz(above0)]
+                               : _limited4From(a, b0, 8, levels, limit, running[15]);
+    distances[j + 1] = above1 != 0 ? running[16 + __builtin_ctz(above1)]
+                                   : _limited4From(a, b1, 8, levels, limit, running[31]);
+  }
+  if (j < count) {
+    distances[j] = _limited4Short(firstLevels, a, codes + j * stride, levels, limit);
+  }
+}
+
+template <bool Limited>
+__attribute__((target("avx2,popcnt"))) void _matchRowWide(Byte const* a, Byte const* codes,
+                                                          std::size_t stride, std::size_t count,
+                                                          unsigned c, unsigned q, unsigned limit,
+                                                          unsigned* distances) {
+  if constexpr (Limited) {
+    if (q == 4 && c >= 64 && limit < 240) {
+      _limited4RowWide(a, codes, stride, count, c >> 2, limit, distances);
+      return;
+    }
+  } else {
+    if (q == 4 && c == 256) {
+      _plain4RowWide(a, codes, stride, count, distances);
+      return;
+    }
+  }
+  _matchRowBody<true, Limited>(a, codes, stride, count, c, q, limit, distances);
+}
+
+bool const HAS_WIDE = _hasWide();
+
+#endif
+
+template <bool Limited>
+void _matchRow(char const* a, char const* codes, std::size_t stride, std::size_t count, unsigned c,
+               unsigned q, unsigned limit, unsigned* distances) {
+  auto const* first = reinterpret_cast<Byte const*>(a);
+  auto const* row = reinterpret_cast<Byte const*>(codes);
+#if defined(QOR_RUNTIME_TARGETS)
+  if (HAS_WIDE) {
+    _matchRowWide<Limited>(first, row, stride, count, c, q, limit, distances);
+    return;
+  }
+  if (HAS_POPCOUNT) {
+    _matchRowPopcount<Limited>(first, row, stride, count, c, q, limit, distances);
+    return;
+  }
+#endif
+  _matchRowPortable<Limited>(first, row, stride, count, c, q, limit, distances);
+}
+
 /// The limited form for all but the duplicate search's codes, kept out of line
 /// so that the path of those needs no stack frame.
 __attribute__((noinline)) unsigned _matchLimitedOther(char const* a, char const* b, unsigned c,
@@ -424,8 +659,21 @@ unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned c
   return _matchLimitedOther(a, b, c, q, limit);
 }
 
+void matchHashesRow(const char* a, const char* codes, std::size_t stride, std::size_t count,
+                    unsigned c, unsigned q, unsigned* distances) {
+  _matchRow<false>(a, codes, stride, count, c, q, /*limit=*/0, distances);
+}
+
+void matchHashesRow(const char* a, const char* codes, std::size_t stride, std::size_t count,
+                    unsigned c, unsigned q, unsigned limit, unsigned* distances) {
+  _matchRow<true>(a, codes, stride, count, c, q, limit, distances);
+}
+
 char const* matchHashesKernel() {
 #if defined(QOR_RUNTIME_TARGETS)
+  if (HAS_WIDE) {
+    return "SSE2 level blocks, POPCNT for 1-bit levels; rows: AVX2 for 4-bit levels";
+  }
   if (HAS_POPCOUNT) {
     return "SSE2 level blocks, POPCNT for 1-bit levels";
   }

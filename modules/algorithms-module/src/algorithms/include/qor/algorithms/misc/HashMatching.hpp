@@ -31,7 +31,18 @@ unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned c
 unsigned matchHashes(const char* a, const char* b, unsigned const& c, unsigned const& q,
                      unsigned const& limit);
 
-/// What the two forms above run on this CPU, in words (for benchmarks).
+/// matchHashes of code `a` against each of `count` codes that lie every
+/// `stride` bytes from `codes`, into `distances[0]` to `distances[count - 1]`:
+/// the same results as one call per code, with the kernel chosen once for the
+/// row.
+void matchHashesRow(const char* a, const char* codes, std::size_t stride, std::size_t count,
+                    unsigned c, unsigned q, unsigned* distances);
+
+/// The limited form of matchHashes against a row of codes, as above.
+void matchHashesRow(const char* a, const char* codes, std::size_t stride, std::size_t count,
+                    unsigned c, unsigned q, unsigned limit, unsigned* distances);
+
+/// What the forms above run on this CPU, in words (for benchmarks).
 char const* matchHashesKernel();
 
 /// Squared Euclidean distance of `a` and `b`, summed in single precision with
