@@ -22,6 +22,7 @@ using qor::algorithms::misc::supportedCodeScanKernels;
 struct Shape {
   unsigned c;
   unsigned q;
+  std::size_t count = 60;
 };
 
 // Random codes of `bytes` bytes; every fifth a copy of an earlier one with a
@@ -72,11 +73,14 @@ TEST(CodeRowsTest, EveryKernelFindsThePairsOfTheLevelWalk) {
   std::mt19937 random(7);
   // clang-format off
   std::vector<Shape> const shapes = {
-      {256, 4}, {256, 1}, {256, 8}, {256, 2}, {128, 4}, {512, 4}, {32, 2}, {64, 1}, {12, 4}};
+      {256, 4}, {256, 1}, {256, 8}, {256, 2}, {128, 4}, {512, 4}, {32, 2}, {64, 1}, {12, 4},
+      // Levels that fill no whole vector, in rows longer than a chunk of the
+      // scan.
+      {64, 4, 600}, {100, 4, 300}, {24, 8, 300}};
   // clang-format on
   for (Shape const shape : shapes) {
     std::size_t const bytes = (shape.c + 7) / 8;
-    std::vector<std::vector<char>> const input = codes(60, bytes, random);
+    std::vector<std::vector<char>> const input = codes(shape.count, bytes, random);
     CodeRows const rows(input, shape.c, shape.q);
     for (unsigned const limit : {0u, 3u, 25u, 60u, 200u, 100000u}) {
       auto const expected = walked(input, shape, bytes, limit);

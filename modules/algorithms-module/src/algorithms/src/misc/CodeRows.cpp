@@ -214,6 +214,22 @@ RowScan _rowScan(unsigned q, bool wide) {
   }
 }
 
+/// The scan of codes no vector kernel covers in whole blocks: the limited
+/// level walk against the row's later codes, a chunk at a time.
+void _scanByMatchRows(char const* codes, std::size_t stride, std::size_t count, std::size_t i,
+                      unsigned c, unsigned q, unsigned limit, std::vector<int>& hits) {
+  constexpr std::size_t kChunk = 256;
+  unsigned distances[kChunk];
+  char const* a = codes + i * stride;
+  for (std::size_t from = i + 1; from < count; from += kChunk) {
+    std::size_t const n = std::min(kChunk, count - from);
+    matchHashesRow(a, codes + from * stride, stride, n, c, q, limit, distances);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (distances[k] <= limit) hits.push_back(static_cast<int>(from + k));
+    }
+  }
+}
+
 bool _isVectorWidth(unsigned q) { return q == 1 || q == 2 || q == 4 || q == 8; }
 
 }  // namespace
@@ -263,7 +279,7 @@ void CodeRows::scanRow(std::size_t i, unsigned limit, std::vector<int>& hits,
   std::size_t const first = hits.size();
   auto const* codes = reinterpret_cast<Byte const*>(buffer_.data());
   if (lengths_[i] < 0) return;
-  if (kernel == CodeScanKernel::Walk || !vectorFits_) {
+  if (kernel == CodeScanKernel::Walk) {
     char const* a = buffer_.data() + i * stride_;
     for (std::size_t j = i + 1; j < count_; ++j) {
       if (lengths_[j] != lengths_[i]) continue;
@@ -273,7 +289,11 @@ void CodeRows::scanRow(std::size_t i, unsigned limit, std::vector<int>& hits,
     }
     return;
   }
-  _rowScan(q_, kernel == CodeScanKernel::Wide)(codes, stride_, count_, i, limit, hits);
+  if (vectorFits_) {
+    _rowScan(q_, kernel == CodeScanKernel::Wide)(codes, stride_, count_, i, limit, hits);
+  } else {
+    _scanByMatchRows(buffer_.data(), stride_, count_, i, c_, q_, limit, hits);
+  }
   if (!uniformLengths_) {
     // Codes stored with another length, or too short, are compared with no
     // code: their hits go again.

@@ -10,7 +10,9 @@
 // The scan computes every distance in full, without the early stop of the
 // limited walk: a branch-free kernel over whole vectors costs about what a
 // population count of the codes costs, and the test `distance <= limit`
-// does not need the stop. The kernel is chosen once for the CPU.
+// does not need the stop. Codes whose levels do not fill whole vectors go
+// through the limited walk a row at a time (matchHashesRow). The kernel is
+// chosen once for the CPU.
 //
 // A built buffer is read-only: any number of threads may scan it at once.
 
