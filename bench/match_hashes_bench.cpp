@@ -65,34 +65,10 @@ void BM_PopcountBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
-template <bool Limited>
+// Plain or limited matchHashes, called once per pair or once per code
+// against all later codes (matchHashesRow), the way a scan loop meets them.
+template <bool Limited, bool ByRow>
 void BM_MatchHashes(benchmark::State& state) {
-  char const* data = codes().data();
-  unsigned const c = CODE_BITS;
-  unsigned const q = static_cast<unsigned>(state.range(0));
-  unsigned const limit = DUPLICATE_LIMIT;
-  for (auto _ : state) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < CODE_COUNT; ++i) {
-      char const* a = data + i * CODE_BYTES;
-      for (std::size_t j = i + 1; j < CODE_COUNT; ++j) {
-        char const* b = data + j * CODE_BYTES;
-        if constexpr (Limited) {
-          total += qor::algorithms::misc::matchHashes(a, b, c, q, limit);
-        } else {
-          total += qor::algorithms::misc::matchHashes(a, b, c, q);
-        }
-      }
-    }
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetItemsProcessed(state.iterations() * PAIRS);
-}
-
-// The same pairs row by row: one call per code against all later codes, the
-// way a scan loop meets them.
-template <bool Limited>
-void BM_MatchHashesRow(benchmark::State& state) {
   char const* data = codes().data();
   unsigned const c = CODE_BITS;
   unsigned const q = static_cast<unsigned>(state.range(0));
@@ -104,14 +80,26 @@ void BM_MatchHashesRow(benchmark::State& state) {
       char const* a = data + i * CODE_BYTES;
       char const* later = a + CODE_BYTES;
       std::size_t const count = CODE_COUNT - i - 1;
-      if constexpr (Limited) {
-        qor::algorithms::misc::matchHashesRow(a, later, CODE_BYTES, count, c, q, limit,
-                                              distances.data());
+      if constexpr (ByRow) {
+        if constexpr (Limited) {
+          qor::algorithms::misc::matchHashesRow(a, later, CODE_BYTES, count, c, q, limit,
+                                                distances.data());
+        } else {
+          qor::algorithms::misc::matchHashesRow(a, later, CODE_BYTES, count, c, q,
+                                                distances.data());
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+          total += distances[j];
+        }
       } else {
-        qor::algorithms::misc::matchHashesRow(a, later, CODE_BYTES, count, c, q, distances.data());
-      }
-      for (std::size_t j = 0; j < count; ++j) {
-        total += distances[j];
+        for (std::size_t j = 0; j < count; ++j) {
+          char const* b = later + j * CODE_BYTES;
+          if constexpr (Limited) {
+            total += qor::algorithms::misc::matchHashes(a, b, c, q, limit);
+          } else {
+            total += qor::algorithms::misc::matchHashes(a, b, c, q);
+          }
+        }
       }
     }
     benchmark::DoNotOptimize(total);
@@ -119,13 +107,26 @@ void BM_MatchHashesRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
+constexpr bool PLAIN = false;
+constexpr bool LIMITED = true;
+constexpr bool PER_PAIR = false;
+constexpr bool PER_ROW = true;
+
 void configure(benchmark::internal::Benchmark* b) { qor::bench::repeatForMinimum(b, 7); }
 
 BENCHMARK(BM_PopcountBaseline)->Apply(configure);
-BENCHMARK_TEMPLATE(BM_MatchHashes, false)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
-BENCHMARK_TEMPLATE(BM_MatchHashes, true)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
-BENCHMARK_TEMPLATE(BM_MatchHashesRow, false)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
-BENCHMARK_TEMPLATE(BM_MatchHashesRow, true)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashes, PLAIN, PER_PAIR)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashes, LIMITED, PER_PAIR)
+    ->ArgName("q")
+    ->Arg(4)
+    ->Arg(1)
+    ->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashes, PLAIN, PER_ROW)->ArgName("q")->Arg(4)->Arg(1)->Apply(configure);
+BENCHMARK_TEMPLATE(BM_MatchHashes, LIMITED, PER_ROW)
+    ->ArgName("q")
+    ->Arg(4)
+    ->Arg(1)
+    ->Apply(configure);
 
 std::string const BASELINE = "BM_PopcountBaseline/iterations:1/repeats:7";
 
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
   std::printf("Fastest run over all %lld pairs, and relative to the bare popcount loop:\n",
               static_cast<long long>(PAIRS));
   for (auto const& [name, time] : times) {
-    std::printf("  %-50s %9.1f ms %6.2f ns/pair %6.2f\n", name.c_str(), time,
+    std::printf("  %-62s %9.1f ms %6.2f ns/pair %6.2f\n", name.c_str(), time,
                 time * 1e6 / static_cast<double>(PAIRS), time / baseline->second);
   }
   return 0;
