@@ -32,6 +32,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.hpp"
 #include "DuplicateClusters.hpp"
 #include "qor/algorithms/misc/CodeRows.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"

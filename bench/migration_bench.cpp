@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "BuildPaths.hpp"
 #include "qor/tessiv/tools/DatabaseUpdater.hpp"
 #include "support/FastestRuns.hpp"
 

@@ -25,6 +25,7 @@
 #include <opencv2/imgproc.hpp>
 #include "support/FastestRuns.hpp"
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/ip/PillowResize.hpp"
 
 namespace {

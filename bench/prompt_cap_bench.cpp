@@ -19,6 +19,7 @@
 
 #include "support/FastestRuns.hpp"
 
+#include "BuildPaths.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerGetPhotosByTextPrompt.hpp"
 
 namespace {

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
 #include "qor/tessiv/configuration/ApiInitializer.hpp"

@@ -22,6 +22,7 @@
 
 #include "support/FastestRuns.hpp"
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"

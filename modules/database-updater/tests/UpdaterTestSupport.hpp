@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.hpp"
 #include "TestDatabase.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/logging/Logging.hpp"

@@ -1,3 +1,4 @@
+#include "BuildPaths.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
 
 #include <dlfcn.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 #include <gtest/gtest.h>

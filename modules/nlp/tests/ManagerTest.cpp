@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "qor/nlp/Manager.hpp"
 #include "qor/nlp/NLP.hpp"
 #include "qor/testing/Files.hpp"

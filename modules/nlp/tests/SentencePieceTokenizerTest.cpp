@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "NlpTestSupport.hpp"
 #include "qor/nlp/SentencePieceTokenizer.hpp"
 #include "qor/testing/TempFolder.hpp"

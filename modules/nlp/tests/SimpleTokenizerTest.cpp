@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "NlpTestSupport.hpp"
 #include "qor/nlp/SimpleTokenizer.hpp"
 #include "qor/testing/SmallStackThread.hpp"

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "NlpTestSupport.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 #include "qor/nlp/Translator.hpp"

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "BuildPaths.hpp"
 #include "PsdFiles.hpp"
 #include "ReaderTestSupport.hpp"
 

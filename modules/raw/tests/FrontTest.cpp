@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "BuildPaths.hpp"
 #include "TestFiles.hpp"
 #include "qor/raw/Raw.hpp"
 #include "qor/raw/error_handling/RawModuleException.hpp"

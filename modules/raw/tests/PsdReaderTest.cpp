@@ -1,3 +1,4 @@
+#include "BuildPaths.hpp"
 #include "PsdFiles.hpp"
 #include "ReaderTestSupport.hpp"
 

@@ -1,5 +1,6 @@
 // Runs in a process of its own: the colour profile is process-wide, and these
 // tests need a process in which it has not been loaded yet.
+#include "BuildPaths.hpp"
 #include "PsdFiles.hpp"
 #include "ReaderTestSupport.hpp"
 

@@ -2,6 +2,7 @@
 // what only one back end does stays in that back end's own test file.
 #include <optional>
 
+#include "BuildPaths.hpp"
 #include "PsdFiles.hpp"
 #include "ReaderTestSupport.hpp"
 

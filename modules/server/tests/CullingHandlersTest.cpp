@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "Codec.hpp"
 #include "HandlerEngineSupport.hpp"
 #include "HttpClient.hpp"

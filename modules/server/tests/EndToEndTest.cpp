@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "EndToEndClient.hpp"
 #include "qor/testing/Eventually.hpp"
 #include "qor/testing/ExifOrientation.hpp"

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "HandlerEngineSupport.hpp"
 #include "qor/lrplugin/request_handling/ResponseWriter.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "BuildPaths.hpp"
 #include "HandlerEngineSupport.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/lrplugin/request_handling/request_handler/BackupJournal.hpp"

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "ChildProcess.hpp"
 #include "HttpClient.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"

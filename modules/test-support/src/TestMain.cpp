@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildPaths.hpp"
 #include "PassPrinter.hpp"
 #include "qor/testing/CommaLocale.hpp"
 

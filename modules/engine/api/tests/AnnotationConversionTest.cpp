@@ -13,7 +13,7 @@
 #include "qor/testing/SmallStackThread.hpp"
 
 namespace qor::tessiv::api {
-namespace {
+namespace annotation_conversion_test {
 
 using testing::refusalOf;
 using Term = std::shared_ptr<AnnotationTerm>;
@@ -110,5 +110,5 @@ TEST(KeywordConversion, HugeKeywordListsAreRefusedOnASmallStack) {
   EXPECT_EQ(outcome, kTooDeep);
 }
 
-}  // namespace
+}  // namespace annotation_conversion_test
 }  // namespace qor::tessiv::api

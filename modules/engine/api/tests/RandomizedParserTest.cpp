@@ -71,7 +71,7 @@
 #include "qor/tessiv/engine/messages/requests/UpdateTaggerRequest.hpp"
 
 namespace qor::tessiv::api {
-namespace {
+namespace randomized_parser_test {
 
 using Term = std::shared_ptr<AnnotationTerm>;
 using Shape = std::shared_ptr<ImageRegion>;
@@ -656,5 +656,5 @@ TEST(RandomizedParsing, EveryMemberBuildsARequestOrThrowsItsException) {
   }
 }
 
-}  // namespace
+}  // namespace randomized_parser_test
 }  // namespace qor::tessiv::api

@@ -23,7 +23,7 @@
 #include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::api {
-namespace {
+namespace region_parsers_test {
 
 using algorithms::segmentation::FaceImageRegion;
 using algorithms::segmentation::RectangularImageRegion;
@@ -307,5 +307,5 @@ TEST(DistanceLimitParsers, LevelThenApplicationAreChecked) {
             utility::DistanceLimitApplication::IMAGE_CLUSTERING);
 }
 
-}  // namespace
+}  // namespace region_parsers_test
 }  // namespace qor::tessiv::api

@@ -24,7 +24,7 @@
 #include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
 
 namespace qor::tessiv::api {
-namespace {
+namespace request_parser_test {
 
 using testing::namesOf;
 using testing::refusalOf;
@@ -257,5 +257,5 @@ TEST(AnnotationParsers, RegionPairsOutrankPhotos) {
   EXPECT_EQ(byId->taggerTypes(), Strings{"T"});
 }
 
-}  // namespace
+}  // namespace request_parser_test
 }  // namespace qor::tessiv::api

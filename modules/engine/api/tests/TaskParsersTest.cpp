@@ -27,7 +27,7 @@
 #include "qor/tessiv/engine/messages/requests/UpdateTaggerRequest.hpp"
 
 namespace qor::tessiv::api {
-namespace {
+namespace task_parsers_test {
 
 using engine::FindDuplicatesMethod;
 using engine::messages::FindDuplicateImagesRequest;
@@ -202,5 +202,5 @@ TEST(TaskParsers, TasksAndMaintenanceCarryTheirValues) {
   EXPECT_EQ(sorting->annotations().size(), 2u);
 }
 
-}  // namespace
+}  // namespace task_parsers_test
 }  // namespace qor::tessiv::api

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "ChildProcess.hpp"
 #include "HttpClient.hpp"
 #include "qor/testing/Eventually.hpp"

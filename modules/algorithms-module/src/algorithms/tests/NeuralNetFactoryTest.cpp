@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/ip/PillowResize.hpp"
 
 namespace {

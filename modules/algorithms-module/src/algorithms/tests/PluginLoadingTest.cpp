@@ -10,6 +10,7 @@
 
 #include "qor/testing/TempFolder.hpp"
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/DllManager.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/SetIntersection.hpp"

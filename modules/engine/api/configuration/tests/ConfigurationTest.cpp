@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BuildPaths.hpp"
 #include "ConcurrentReaders.hpp"
 #include "SettingsFields.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.hpp"
 #include "SettingsText.hpp"
 #include "qor/tessiv/configuration/InitializationParams.hpp"
 #include "qor/tessiv/configuration/InitializeForQorCommon.hpp"

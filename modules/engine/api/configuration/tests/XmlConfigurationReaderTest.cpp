@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.hpp"
 #include "ConcurrentReaders.hpp"
 #include "SettingsFields.hpp"
 #include "TransferOutcome.hpp"

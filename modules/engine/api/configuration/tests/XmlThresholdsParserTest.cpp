@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildPaths.hpp"
 #include "qor/independent/ClassicNumbers.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 #include "qor/testing/Fifo.hpp"

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "TestDatabase.hpp"
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.hpp"
 #include "QueryFixture.hpp"
 #include "SearchRoutines.hpp"
 #include "qor/tessiv/engine/AnnotationTerm.hpp"

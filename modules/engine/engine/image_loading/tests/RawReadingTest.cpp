@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "BuildPaths.hpp"
 #include "ImageLoadingTestSupport.hpp"
 #include "TestFiles.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"

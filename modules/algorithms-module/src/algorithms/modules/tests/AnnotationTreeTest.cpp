@@ -9,7 +9,7 @@
 #include "TaggingTestSupport.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace annotation_tree_test {
 
 using testing::vocabulary;
 
@@ -80,5 +80,5 @@ TEST(AnnotationNodeTest, SubtreesAndSearchOrder) {
             "AnnotationRoot::findNode: annotation node not found: missing");
 }
 
-}  // namespace
+}  // namespace annotation_tree_test
 }  // namespace qor::algorithms

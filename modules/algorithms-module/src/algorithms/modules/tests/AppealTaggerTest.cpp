@@ -17,7 +17,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace appeal_tagger_test {
 
 using tagging::TaggerAesthetics;
 using ::testing::ThrowsMessage;
@@ -171,5 +171,5 @@ TEST_F(AppealTaggerPluginTest, ReadsItsParameters) {
   EXPECT_TRUE(results[0].annotations.empty());
 }
 
-}  // namespace
+}  // namespace appeal_tagger_test
 }  // namespace qor::algorithms

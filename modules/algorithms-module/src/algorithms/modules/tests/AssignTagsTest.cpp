@@ -11,7 +11,7 @@
 #include "qor/algorithms/utility/AssignTags.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace assign_tags_test {
 
 using tagging::AnnotationResult;
 using utility::ScoreList;
@@ -109,5 +109,5 @@ TEST(AssignTagsTest, RefusesMismatchedListsAndUnknownIndices) {
   EXPECT_EQ(_tags(results), (Tags{{"s1", 0.5f}})) << "the lists before the failure stay written";
 }
 
-}  // namespace
+}  // namespace assign_tags_test
 }  // namespace qor::algorithms

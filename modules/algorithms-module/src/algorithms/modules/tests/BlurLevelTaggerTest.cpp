@@ -19,7 +19,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace blur_level_tagger_test {
 
 using testing::faceRegion;
 
@@ -190,5 +190,5 @@ TEST_F(BlurLevelTaggerAnnotateTest, RefusesRegionsItCannotWorkOn) {
             "TaggerSharpness: Required plugin parameter LABELS could not be found!");
 }
 
-}  // namespace
+}  // namespace blur_level_tagger_test
 }  // namespace qor::algorithms

@@ -11,7 +11,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace brightness_tagger_test {
 
 using testing::Tags;
 
@@ -122,5 +122,5 @@ TEST_F(BrightnessTaggerTest, RefusesIncompleteParameters) {
   }
 }
 
-}  // namespace
+}  // namespace brightness_tagger_test
 }  // namespace qor::algorithms

@@ -16,7 +16,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace color_histogram_extractor_test {
 
 using fe::FeatureExtractorColorHistogram;
 using segmentation::RectangularImageRegion;
@@ -212,5 +212,5 @@ TEST_F(ColorHistogramExtractorTest, GeneratedModelGivesShortDescriptors) {
   EXPECT_EQ(shipped->compute(wrapper).front().descriptor.values.size(), 64u);
 }
 
-}  // namespace
+}  // namespace color_histogram_extractor_test
 }  // namespace qor::algorithms

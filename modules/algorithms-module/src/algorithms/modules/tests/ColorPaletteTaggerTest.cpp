@@ -16,7 +16,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace color_palette_tagger_test {
 
 using testing::Tags;
 
@@ -187,5 +187,5 @@ TEST_F(ColorPaletteFixtureTest, ComplementaryNodeAndSegmenterAreRequired) {
             "TaggerDominantColors: Empty segmenter name in parameter WHOLE_IMAGE_SEGMENTER");
 }
 
-}  // namespace
+}  // namespace color_palette_tagger_test
 }  // namespace qor::algorithms

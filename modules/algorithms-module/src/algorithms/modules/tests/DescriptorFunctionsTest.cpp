@@ -15,7 +15,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace descriptor_functions_test {
 
 using fe::Descriptor;
 
@@ -152,5 +152,5 @@ TEST(PcaFileTest, RefusesAMatrixWithAValueThatIsNotFinite) {
   }
 }
 
-}  // namespace
+}  // namespace descriptor_functions_test
 }  // namespace qor::algorithms

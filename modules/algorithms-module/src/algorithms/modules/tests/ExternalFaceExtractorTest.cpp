@@ -9,7 +9,7 @@
 #include "PluginTestSupport.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace external_face_extractor_test {
 
 using tagging::LocalizedIntermediateResult;
 
@@ -75,5 +75,5 @@ TEST_F(ExternalFaceExtractorTest, NeedsItsSegmenterParameter) {
       "FeatureExtractorExternalFace: Empty segmenter name in parameter WHOLE_IMAGE_SEGMENTER");
 }
 
-}  // namespace
+}  // namespace external_face_extractor_test
 }  // namespace qor::algorithms

@@ -18,7 +18,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace face_aligner_test {
 
 using face::LandmarkBasedFaceAligner;
 
@@ -175,5 +175,5 @@ TEST(FaceAlignerTest, OneCopyOfALandmarkModelServesTheProcessUntilItsFileChanges
   EXPECT_THROW(face::sharedLandmarkModel((folder.path() / "missing.dat").string()), std::exception);
 }
 
-}  // namespace
+}  // namespace face_aligner_test
 }  // namespace qor::algorithms

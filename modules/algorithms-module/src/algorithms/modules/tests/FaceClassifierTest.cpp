@@ -17,7 +17,7 @@
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace face_classifier_test {
 
 using face::NO_ANNOTATION;
 namespace attributes = face::attributes;
@@ -288,5 +288,5 @@ TEST(DefaultFaceIdentifierTest, StoresTheNamedOutputAsTheDescriptor) {
   EXPECT_TRUE(face.descriptor.empty());
 }
 
-}  // namespace
+}  // namespace face_classifier_test
 }  // namespace qor::algorithms

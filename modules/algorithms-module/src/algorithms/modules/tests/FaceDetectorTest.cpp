@@ -22,7 +22,7 @@
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace face_detector_test {
 
 using face::FACE_DETECTION_ANCHORS;
 using face::RawFaceDetection;
@@ -340,5 +340,5 @@ TEST(PlaceholderFaceDetectorTest, FindsBlueSquaresAndNothingElse) {
   }
 }
 
-}  // namespace
+}  // namespace face_detector_test
 }  // namespace qor::algorithms

@@ -20,7 +20,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace face_identity_extractor_test {
 
 using testing::faceRegion;
 
@@ -246,5 +246,5 @@ TEST_F(FaceIdentitySetUpTest, TheNetworkMustHaveOneOutput) {
   EXPECT_EQ(results[0].descriptor.values, expected);
 }
 
-}  // namespace
+}  // namespace face_identity_extractor_test
 }  // namespace qor::algorithms

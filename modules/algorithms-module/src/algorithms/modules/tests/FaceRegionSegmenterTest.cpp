@@ -23,7 +23,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace face_region_segmenter_test {
 
 using segmentation::FaceImageRegion;
 
@@ -345,5 +345,5 @@ TEST_F(FaceRegionSegmenterSetUpTest, ReadsItsParameters) {
             "FACE_DETECTION not found!");
 }
 
-}  // namespace
+}  // namespace face_region_segmenter_test
 }  // namespace qor::algorithms

@@ -20,7 +20,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace focus_check_tagger_test {
 
 using tagging::FaceRegions;
 using testing::faceRegion;
@@ -254,5 +254,5 @@ TEST_F(FocusCheckTaggerTest, ReadsItsParameters) {
             "SMALL_FACE_FOCUS_CLASSIFICATION not found!");
 }
 
-}  // namespace
+}  // namespace focus_check_tagger_test
 }  // namespace qor::algorithms

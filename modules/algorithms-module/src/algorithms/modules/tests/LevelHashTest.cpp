@@ -19,7 +19,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace level_hash_test {
 
 using fe::Descriptor;
 using mapping::bitcodes::LevelHash;
@@ -311,5 +311,5 @@ TEST_F(LevelHashTest, GeneratedModelsMakeTheCodesOfTheirTables) {
   }
 }
 
-}  // namespace
+}  // namespace level_hash_test
 }  // namespace qor::algorithms

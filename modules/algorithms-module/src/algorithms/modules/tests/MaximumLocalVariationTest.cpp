@@ -7,7 +7,7 @@
 #include "qor/algorithms/ip/MaximumLocalVariation.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace maximum_local_variation_test {
 
 constexpr unsigned COUNT = 1000;
 constexpr double ALPHA = -0.01;
@@ -133,5 +133,5 @@ TEST(MaximumLocalVariationTest, LargeRegionsAreHalvedBeforeMeasuring) {
               1e-5);
 }
 
-}  // namespace
+}  // namespace maximum_local_variation_test
 }  // namespace qor::algorithms

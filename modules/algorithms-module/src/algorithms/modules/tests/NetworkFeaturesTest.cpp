@@ -17,7 +17,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace network_features_test {
 
 using ::testing::ThrowsMessage;
 
@@ -107,5 +107,5 @@ TEST(DetectorOutputInfoTest, NamesClassesByIndexTheFirstMemberWinning) {
                boost::property_tree::json_parser::json_parser_error);
 }
 
-}  // namespace
+}  // namespace network_features_test
 }  // namespace qor::algorithms

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/neural_net_interface/NeuralNet.hpp"
 #include "qor/neural_net_interface/Tensor.hpp"

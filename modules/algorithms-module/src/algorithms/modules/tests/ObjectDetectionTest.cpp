@@ -17,7 +17,7 @@
 #include "qor/neural_net_interface/ImageTensor.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace object_detection_test {
 
 using detection::Candidate;
 using detection::DetectionResult;
@@ -173,5 +173,5 @@ TEST(ObjectDetectionTest, NetworkGetsTheImageScaledAndPaddedAtTheBottomAndRight)
                   "YoloV5Detector: Unexpected number of outputs from neural network!"));
 }
 
-}  // namespace
+}  // namespace object_detection_test
 }  // namespace qor::algorithms

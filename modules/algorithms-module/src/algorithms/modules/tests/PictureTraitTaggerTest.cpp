@@ -14,7 +14,7 @@
 #include "qor/algorithms/utility/Scoring.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace picture_trait_tagger_test {
 
 using testing::Tags;
 
@@ -140,5 +140,5 @@ TEST(ScoringTest, BoundsAndScales) {
   EXPECT_NEAR(utility::scaleValue(0.25f, 0.0f, 1.0f, 0.0f, 4.0f), 1.0f, 1e-6);
 }
 
-}  // namespace
+}  // namespace picture_trait_tagger_test
 }  // namespace qor::algorithms

@@ -9,7 +9,7 @@
 #include "PluginTestSupport.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace plugin_loading_by_name_test {
 
 struct Identity {
   std::string name;
@@ -68,5 +68,5 @@ TEST(PluginLoadingByNameTest, EachPluginLoadsWithItsNameAndVersion) {
   }
 }
 
-}  // namespace
+}  // namespace plugin_loading_by_name_test
 }  // namespace qor::algorithms

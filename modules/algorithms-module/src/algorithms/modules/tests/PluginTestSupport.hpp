@@ -13,6 +13,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "BuildPaths.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/testing/ErrorText.hpp"

@@ -24,7 +24,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace portrait_tagger_test {
 
 namespace attributes = face::attributes;
 using testing::faceRegion;
@@ -412,5 +412,5 @@ TEST_F(PortraitTaggerSetUpTest, RefusesWhatItCannotUse) {
             owner + "Expected one output name in face identifier network, got 2");
 }
 
-}  // namespace
+}  // namespace portrait_tagger_test
 }  // namespace qor::algorithms

@@ -14,7 +14,7 @@
 #include "qor/neural_net_interface/Tensor.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace prompt_encoder_test {
 
 using testing::errorText;
 using text_encoder::TextEncoder;
@@ -146,5 +146,5 @@ TEST_F(PromptEncoderTest, ThePlaceholderNetworkGivesTheSceneEmbeddingLength) {
   EXPECT_NE(dog, encoder->encode("a cat in the snow").values);
 }
 
-}  // namespace
+}  // namespace prompt_encoder_test
 }  // namespace qor::algorithms

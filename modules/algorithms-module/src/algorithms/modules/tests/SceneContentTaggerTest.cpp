@@ -21,7 +21,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace scene_content_tagger_test {
 
 using tagging::TaggerSemantic;
 using utility::confidenceAboveThreshold;
@@ -380,5 +380,5 @@ TEST_F(SceneContentTaggerTest, ReadsItsParameters) {
             (std::map<std::string, float>{}));
 }
 
-}  // namespace
+}  // namespace scene_content_tagger_test
 }  // namespace qor::algorithms

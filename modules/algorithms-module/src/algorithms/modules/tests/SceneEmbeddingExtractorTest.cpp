@@ -15,7 +15,7 @@
 #include "qor/error_handling/AlgorithmsException.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace scene_embedding_extractor_test {
 
 using fe::FeatureExtractor;
 using testing::errorText;
@@ -159,5 +159,5 @@ TEST(SceneEmbeddingExtractorTest, ThePlaceholderNetworkGivesUnitVectors) {
   EXPECT_NEAR(std::sqrt(squares), 1.0, 1e-4);
 }
 
-}  // namespace
+}  // namespace scene_embedding_extractor_test
 }  // namespace qor::algorithms

@@ -10,7 +10,7 @@
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace segmenter_plugins_test {
 
 using segmentation::RectangularImageRegion;
 using testing::segmentWith;
@@ -157,5 +157,5 @@ TEST(FixedSegmentersTest, TakeNoParametersAndNoNetworks) {
   }
 }
 
-}  // namespace
+}  // namespace segmenter_plugins_test
 }  // namespace qor::algorithms

@@ -14,7 +14,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace tensor_file_test {
 
 // One entry: header lines, the values 0, 1, 2, ... and the separator.
 std::string _entry(std::string const& name, std::vector<int> const& sizes, int values,
@@ -145,5 +145,5 @@ TEST_F(TensorFileTest, WrittenTensorsReadBack) {
   EXPECT_EQ(_values(tensors.at("flat")[0][0]), _values(matrices[0]));
 }
 
-}  // namespace
+}  // namespace tensor_file_test
 }  // namespace qor::algorithms

@@ -15,7 +15,7 @@
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
-namespace {
+namespace xml_annotations_parser_test {
 
 using testing::definitionFile;
 using testing::vocabulary;
@@ -186,5 +186,5 @@ TEST(ShippedAnnotationFilesTest, DefineWhatTheirTaggersAndReadersNeed) {
   _expectTranslationOfEveryTag("PortraitTagger", portraits);
 }
 
-}  // namespace
+}  // namespace xml_annotations_parser_test
 }  // namespace qor::algorithms
