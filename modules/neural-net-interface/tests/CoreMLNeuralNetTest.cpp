@@ -18,7 +18,7 @@
 #include "qor/testing/CommaLocale.hpp"
 
 namespace qor::neural_net_interface {
-namespace {
+namespace core_ml_neural_net_test {
 
 namespace fs = std::filesystem;
 using testing::expectThrowWithMessage;
@@ -437,5 +437,5 @@ TEST_F(CoreMLNeuralNetTest, NetworksAreCreatedFromSeveralThreadsAtOnce) {
   }
 }
 
-}  // namespace
+}  // namespace core_ml_neural_net_test
 }  // namespace qor::neural_net_interface

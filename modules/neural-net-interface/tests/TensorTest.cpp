@@ -14,7 +14,7 @@
 #include "qor/neural_net_interface/Tensor.hpp"
 
 namespace qor::neural_net_interface {
-namespace {
+namespace tensor_test {
 
 using testing::expectThrowWithMessage;
 
@@ -206,5 +206,5 @@ TEST(ImageTensorTest, ToCvMatInBothLayouts) {
                                              "Cannot convert tensor to images!");
 }
 
-}  // namespace
+}  // namespace tensor_test
 }  // namespace qor::neural_net_interface

@@ -13,7 +13,7 @@
 #include "qor/testing/Fifo.hpp"
 
 namespace qor::raw {
-namespace {
+namespace image_limits_test {
 
 using Code = RawModuleStatusCodes;
 using testing::Bytes;
@@ -319,5 +319,5 @@ TEST_F(ReaderLimits, AFifoIsRefusedWithoutWaiting) {
   })) << "the system reader waited";
 }
 
-}  // namespace
+}  // namespace image_limits_test
 }  // namespace qor::raw

@@ -7,7 +7,7 @@
 #include "ReaderTestSupport.hpp"
 
 namespace qor::raw {
-namespace {
+namespace reader_back_ends_test {
 
 using Code = RawModuleStatusCodes;
 using testing::decode;
@@ -293,5 +293,5 @@ TEST_P(EmbeddedPreview, IsTurnedScaledAndHeldAgainstTheMinimum) {
 INSTANTIATE_TEST_SUITE_P(BackEnds, EmbeddedPreview, ::testing::ValuesIn(kEmbeddedPreviewCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace reader_back_ends_test
 }  // namespace qor::raw

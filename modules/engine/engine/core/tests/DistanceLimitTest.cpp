@@ -12,14 +12,14 @@
 #include "qor/tessiv/engine/messages/requests/GetDistanceLimitRequest.hpp"
 
 namespace qor::tessiv::testing {
-namespace {
+namespace distance_limit_test {
 
 using namespace engine::messages;
 using utility::DistanceLimitApplication;
 using utility::DistanceLimitLevel;
 
-constexpr char kLimitPrefix[] = "RequestHandler: GetDistanceLimitRequest: ";
-constexpr char kLimitFeature[] = "FaceIdentityExtractor";
+constexpr char kPrefix[] = "RequestHandler: GetDistanceLimitRequest: ";
+constexpr char kFeature[] = "FaceIdentityExtractor";
 
 // Retrieval 0.2 to 1.0 (default 0.5); with codes loose equal to restrictive;
 // clustering with a default beyond the loose limit; text retrieval with codes
@@ -61,7 +61,7 @@ class DistanceLimitTest : public QueryTest {
     std::string const path = folder.file("limits.xml");
     std::ofstream(path) << kThresholds;
     EngineSettings s = querySettings();
-    s.thresholdsFiles = {{kLimitFeature, path}};
+    s.thresholdsFiles = {{kFeature, path}};
     start(s);
   }
 
@@ -69,13 +69,13 @@ class DistanceLimitTest : public QueryTest {
       float value, bool toNormalized,
       DistanceLimitApplication application = DistanceLimitApplication::IMAGE_RETRIEVAL) {
     Reply const reply =
-        send(ConvertDistanceLimitRequest(value, toNormalized, kLimitFeature, false, application));
+        send(ConvertDistanceLimitRequest(value, toNormalized, kFeature, false, application));
     auto const& limit = as<DistanceLimitReply>(reply);
     return {limit.distanceLimit(), limit.distanceLimitNormalized()};
   }
   Reply limitOf(DistanceLimitLevel level, bool withBitcodes = false,
                 DistanceLimitApplication application = DistanceLimitApplication::IMAGE_RETRIEVAL) {
-    return send(GetDistanceLimitRequest(kLimitFeature, level, withBitcodes, application));
+    return send(GetDistanceLimitRequest(kFeature, level, withBitcodes, application));
   }
 };
 
@@ -117,7 +117,7 @@ TEST_F(DistanceLimitTest, LevelsAnswerTheirLimitWithItsPlaceOnTheScale) {
 }
 
 TEST_F(DistanceLimitTest, RefusalsAnswerTheirCodeAndText) {
-  std::string const prefix = kLimitPrefix;
+  std::string const prefix = kPrefix;
   EXPECT_EQ(
       statusOf(limitOf(DistanceLimitLevel::DEFAULT, true)),
       Status(100, prefix + "RequestHandler: Configured loose distance limit is <= restrictive "
@@ -133,10 +133,10 @@ TEST_F(DistanceLimitTest, RefusalsAnswerTheirCodeAndText) {
   EXPECT_EQ(statusOf(limitOf(DistanceLimitLevel::DEFAULT, true,
                              DistanceLimitApplication::IMAGE_CLUSTERING)),
             Status(100, clusteringWithCodes));
-  EXPECT_EQ(statusOf(send(ConvertDistanceLimitRequest(0.5F, true, kLimitFeature, true,
+  EXPECT_EQ(statusOf(send(ConvertDistanceLimitRequest(0.5F, true, kFeature, true,
                                                       DistanceLimitApplication::IMAGE_CLUSTERING))),
             Status(100, clusteringWithCodes));
-  EXPECT_EQ(statusOf(send(ConvertDistanceLimitRequest(0.5F, true, kLimitFeature, false,
+  EXPECT_EQ(statusOf(send(ConvertDistanceLimitRequest(0.5F, true, kFeature, false,
                                                       static_cast<DistanceLimitApplication>(7)))),
             Status(100, prefix + "RequestHandler: Unknown distance limit application: 7"));
   EXPECT_EQ(statusOf(limitOf(DistanceLimitLevel::DEFAULT, false,
@@ -147,5 +147,5 @@ TEST_F(DistanceLimitTest, RefusalsAnswerTheirCodeAndText) {
             Status(100, prefix + "RequestHandler: Unknown feature type: Nothing"));
 }
 
-}  // namespace
+}  // namespace distance_limit_test
 }  // namespace qor::tessiv::testing

@@ -13,12 +13,12 @@
 #include "qor/tessiv/engine/messages/requests/ImageClusteringRequest.hpp"
 
 namespace qor::tessiv::testing {
-namespace {
+namespace image_clustering_test {
 
 using namespace engine::messages;
 using engine::RegisteredImage;
 
-constexpr char kClusteringFeature[] = "FaceIdentityExtractor";
+constexpr char kFeature[] = "FaceIdentityExtractor";
 
 // Photos a and b carry two near faces each, c one far face, d none.
 class ImageClusteringTest : public QueryTest {
@@ -39,13 +39,13 @@ class ImageClusteringTest : public QueryTest {
       regions.push_back(
           {faceRegion(static_cast<int>(i), 0.1F + 0.3F * static_cast<float>(i), 0.1F, 0.2F),
            {},
-           {engine::FeatureResult(kClusteringFeature, faces[i])}});
+           {engine::FeatureResult(kFeature, faces[i])}});
     }
     storePhoto({"file:///" + name + ".jpg", id, regions, allPlugins()});
   }
 
   Reply cluster(std::vector<RegisteredImage> const& photos, float threshold, bool removeDuplicates,
-                std::string const& feature = kClusteringFeature) {
+                std::string const& feature = kFeature) {
     return send(ImageClusteringRequest(photos, "FaceRegionSegmenter", feature, true, threshold, 20,
                                        removeDuplicates));
   }
@@ -86,7 +86,7 @@ TEST_F(ImageClusteringTest, OnlyRegionsOfTheNamedSegmenterAreClustered) {
   // empty, and an empty list reads every region.
   storePhoto({"file:///e.jpg",
               5,
-              {{wholeImageRegion(), {}, {engine::FeatureResult(kClusteringFeature, {0, 0})}}},
+              {{wholeImageRegion(), {}, {engine::FeatureResult(kFeature, {0, 0})}}},
               allPlugins()});
   struct Case {
     char const* segmenter;
@@ -96,8 +96,8 @@ TEST_F(ImageClusteringTest, OnlyRegionsOfTheNamedSegmenterAreClustered) {
        {Case{"FaceRegionSegmenter", {{"file:///a.jpg", "file:///a.jpg", "file:///b.jpg"}}},
         Case{"Elsewhere", {}}}) {
     SCOPED_TRACE(c.segmenter);
-    EXPECT_EQ(urisOf(send(ImageClusteringRequest(byUri({"a", "b", "e"}), c.segmenter,
-                                                 kClusteringFeature, true, 0.5F, 20, false))),
+    EXPECT_EQ(urisOf(send(ImageClusteringRequest(byUri({"a", "b", "e"}), c.segmenter, kFeature,
+                                                 true, 0.5F, 20, false))),
               c.clusters);
   }
 }
@@ -114,5 +114,5 @@ TEST_F(ImageClusteringTest, RefusalsAnswerTheirCodeAndText) {
   EXPECT_TRUE(as<ImageClusteringReply>(cluster({}, 0.5F, false)).clustersFileUri().empty());
 }
 
-}  // namespace
+}  // namespace image_clustering_test
 }  // namespace qor::tessiv::testing

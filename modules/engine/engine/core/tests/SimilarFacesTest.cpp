@@ -13,15 +13,15 @@
 #include "qor/tessiv/engine/messages/requests/GetSimilarFacesRequest.hpp"
 
 namespace qor::tessiv::testing {
-namespace {
+namespace similar_faces_test {
 
 using namespace engine::messages;
 using engine::RegisteredImage;
 using engine::SimilarFacesConjunction;
 using engine::UnregisteredImage;
 
-constexpr char kFacesPrefix[] = "RequestHandler: GetSimilarFacesRequest: ";
-constexpr char kFacesFeature[] = "FaceIdentityExtractor";
+constexpr char kPrefix[] = "RequestHandler: GetSimilarFacesRequest: ";
+constexpr char kFeature[] = "FaceIdentityExtractor";
 constexpr char kSegmenter[] = "FaceRegionSegmenter";
 constexpr auto kAnd = SimilarFacesConjunction::AND;
 constexpr auto kOr = SimilarFacesConjunction::OR;
@@ -56,7 +56,7 @@ class SimilarFacesTest : public QueryTest {
       SharedRegion const face =
           faceRegion(static_cast<int>(i), 0.01F * static_cast<float>(customId),
                      0.3F * static_cast<float>(i), 0.2F);
-      photo.regions.push_back({face, {}, {engine::FeatureResult(kFacesFeature, faces[i])}});
+      photo.regions.push_back({face, {}, {engine::FeatureResult(kFeature, faces[i])}});
     }
     storePhoto(photo);
     for (std::size_t i = 0; i < faces.size(); ++i) {
@@ -94,7 +94,7 @@ class SimilarFacesTest : public QueryTest {
       return std::make_shared<GetSimilarFacesRequest>(
           limit, distanceLimit, conjunction, thumbnails, customIds, registered,
           std::move(unregistered), regions, registeredShapes, unregisteredShapes, preprocess,
-          segmenter, kFacesFeature);
+          segmenter, kFeature);
     }
   };
 
@@ -221,7 +221,7 @@ TEST_F(SimilarFacesTest, AndAcceptsTenExamplesAndRefusesElevenOrDoesNot) {
   // The same face named again is one example once its descriptor is read.
   EXPECT_EQ(overall(copies(10, kAnd)), (std::vector<Found>{{"file:///p1.jpg", {0}}}));
   EXPECT_EQ(statusOf(copies(11, kAnd)),
-            Status(126, std::string(kFacesPrefix) + "too many example face regions given"));
+            Status(126, std::string(kPrefix) + "too many example face regions given"));
   Reply const any = copies(11, kOr);
   EXPECT_EQ(as<SimilarFacesImagesReply>(any).registeredImageRegisteredRegionResultLists().size(),
             1U);
@@ -258,7 +258,7 @@ TEST_F(SimilarFacesTest, ShapesAreDescribedOnTheSpotAndPreprocessingTakesTheDete
 
 TEST_F(SimilarFacesTest, RefusalsAnswerTheirCodeAndText) {
   std::string const file = writePhoto(folder.file("example.png"));
-  std::string const prefix = kFacesPrefix;
+  std::string const prefix = kPrefix;
   auto const onFile = [&](GetSimilarFacesRequest::UnstoredRegions shapes, bool preprocess = false,
                           std::string const& segmenter = kSegmenter,
                           std::string const& uri = std::string()) {
@@ -347,8 +347,8 @@ TEST_F(SimilarFacesTest, WithoutAnalysedPhotosTheSearchRefuses) {
   freshDatabase();
   start(querySettings());
   EXPECT_EQ(statusOf(send(search)),
-            Status(128, std::string(kFacesPrefix) + "No images are registered."));
+            Status(128, std::string(kPrefix) + "No images are registered."));
 }
 
-}  // namespace
+}  // namespace similar_faces_test
 }  // namespace qor::tessiv::testing

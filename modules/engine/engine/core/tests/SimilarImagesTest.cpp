@@ -14,14 +14,14 @@
 #include "qor/tessiv/engine/messages/requests/GetSimilarImagesRequest.hpp"
 
 namespace qor::tessiv::testing {
-namespace {
+namespace similar_images_test {
 
 using namespace engine::messages;
 using engine::ExampleImageList;
 using engine::RegisteredImage;
 
-constexpr char kImagesPrefix[] = "RequestHandler: GetSimilarImagesRequest: ";
-constexpr char kImagesFeature[] = "FaceIdentityExtractor";
+constexpr char kPrefix[] = "RequestHandler: GetSimilarImagesRequest: ";
+constexpr char kFeature[] = "FaceIdentityExtractor";
 
 // Photos a and its twin a2 point one way, b a little off, c elsewhere; e has
 // only faces; all descriptors on the whole photo.
@@ -44,7 +44,7 @@ class SimilarImagesTest : public QueryTest {
                     std::vector<float> const& descriptor) {
     storePhoto({uri,
                 customId,
-                {{wholeImageRegion(), {}, {engine::FeatureResult(kImagesFeature, descriptor)}}},
+                {{wholeImageRegion(), {}, {engine::FeatureResult(kFeature, descriptor)}}},
                 allPlugins()});
   }
 
@@ -57,7 +57,7 @@ class SimilarImagesTest : public QueryTest {
   // The file URIs of the feature's list, in order.
   static std::vector<std::string> uris(Reply const& reply) {
     std::vector<std::string> result;
-    for (auto const& found : as<ImagesReply>(reply).specificFeatureLists().at(kImagesFeature)) {
+    for (auto const& found : as<ImagesReply>(reply).specificFeatureLists().at(kFeature)) {
       result.push_back(found.registeredImage().fileUri());
     }
     return result;
@@ -101,9 +101,8 @@ TEST_F(SimilarImagesTest, FinishedSearchesHoldNoResults) {
 }
 
 TEST_F(SimilarImagesTest, ADescriptorExampleSearchesLikeAPhotoAndLimitZeroListsNothing) {
-  Reply const reply =
-      send(GetSimilarImagesRequest(std::vector<float>{0, 0.1F, 1}, "WholeImageSegmenter",
-                                   kImagesFeature, 2, false, false, false));
+  Reply const reply = send(GetSimilarImagesRequest(
+      std::vector<float>{0, 0.1F, 1}, "WholeImageSegmenter", kFeature, 2, false, false, false));
   EXPECT_EQ(uris(reply), (std::vector<std::string>{"file:///c.jpg", "file:///b.jpg"}));
   Reply const none = send(GetSimilarImagesRequest(registered("file:///a.jpg"),
                                                   "WholeImageSegmenter", 0, false, false, false));
@@ -112,34 +111,34 @@ TEST_F(SimilarImagesTest, ADescriptorExampleSearchesLikeAPhotoAndLimitZeroListsN
 
 TEST_F(SimilarImagesTest, CountModeCountsTheNamedFeatureAndRefusesWithoutOne) {
   GetSimilarImagesRequest counted(registered("file:///a.jpg"), "WholeImageSegmenter", false, true);
-  counted.setFeatureTypes({kImagesFeature});
-  counted.setDistanceLimits({{kImagesFeature, 0.01F}});
+  counted.setFeatureTypes({kFeature});
+  counted.setDistanceLimits({{kFeature, 0.01F}});
   EXPECT_EQ(as<CountReply>(send(counted)).count(), 2U);
   // Naming no feature type read a count that was never there.
   Reply const unnamed = send(
       GetSimilarImagesRequest(registered("file:///a.jpg"), "WholeImageSegmenter", false, true));
-  EXPECT_EQ(statusOf(unnamed),
-            Status(1, std::string(kImagesPrefix) +
-                          "Retrieval did not retrieve count for specified feature."));
+  EXPECT_EQ(
+      statusOf(unnamed),
+      Status(1, std::string(kPrefix) + "Retrieval did not retrieve count for specified feature."));
 }
 
 TEST_F(SimilarImagesTest, RefusalsAnswerTheirCodeAndText) {
   GetSimilarImagesRequest unknownFeature(registered("file:///a.jpg"), "WholeImageSegmenter", 5,
                                          false, false, false);
-  unknownFeature.setFeatureTypes({kImagesFeature, "Nothing"});
+  unknownFeature.setFeatureTypes({kFeature, "Nothing"});
   EXPECT_EQ(statusOf(send(unknownFeature)),
-            Status(105, std::string(kImagesPrefix) + "Feature type unknown Nothing"));
+            Status(105, std::string(kPrefix) + "Feature type unknown Nothing"));
   EXPECT_EQ(statusOf(send(GetSimilarImagesRequest(registered("file:///a.jpg"), "Grid", 5, false,
                                                   false, false))),
-            Status(122, std::string(kImagesPrefix) + "Segmenter type unknown Grid"));
+            Status(122, std::string(kPrefix) + "Segmenter type unknown Grid"));
   EXPECT_EQ(statusOf(send(GetSimilarImagesRequest(registered("file:///e.jpg"),
                                                   "WholeImageSegmenter", 5, false, false, false))),
-            Status(123, std::string(kImagesPrefix) +
+            Status(123, std::string(kPrefix) +
                             "Image \"file:///e.jpg\" does not have regions for specified "
                             "segmenters"));
   EXPECT_EQ(statusOf(send(GetSimilarImagesRequest(registered("file:///a.jpg"),
                                                   "FaceRegionSegmenter", 5, false, false, false))),
-            Status(100, std::string(kImagesPrefix) + "Given segmenter invalid."));
+            Status(100, std::string(kPrefix) + "Given segmenter invalid."));
 }
 
 TEST_F(SimilarImagesTest, AnExampleWhoseDescriptorsCannotBeReadIsADatabaseFailure) {
@@ -156,5 +155,5 @@ TEST_F(SimilarImagesTest, AnExampleWhoseDescriptorsCannotBeReadIsADatabaseFailur
   }
 }
 
-}  // namespace
+}  // namespace similar_images_test
 }  // namespace qor::tessiv::testing

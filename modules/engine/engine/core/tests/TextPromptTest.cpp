@@ -11,38 +11,38 @@
 #include "qor/tessiv/engine/messages/requests/GetImagesByTextDescriptionRequest.hpp"
 
 namespace qor::tessiv::testing {
-namespace {
+namespace text_prompt_test {
 
 using namespace engine::messages;
 
-constexpr char kPromptPrefix[] = "RequestHandler: GetImagesByTextDescriptionRequest: ";
-constexpr char kPromptFeature[] = "FaceIdentityExtractor";
+constexpr char kPrefix[] = "RequestHandler: GetImagesByTextDescriptionRequest: ";
+constexpr char kFeature[] = "FaceIdentityExtractor";
 
 class TextPromptTest : public QueryTest {
  protected:
   void startWith(std::string const& encoder = "CoreTestTextEncoder") {
     EngineSettings s = querySettings();
     s.textEncoders = {"CoreTestTextEncoder"};
-    if (!encoder.empty()) s.textEncoderAssignments = {{kPromptFeature, encoder}};
+    if (!encoder.empty()) s.textEncoderAssignments = {{kFeature, encoder}};
     start(s);
     for (auto const& [name, id, descriptor] :
          std::vector<std::tuple<std::string, unsigned long long, std::vector<float>>>{
              {"a", 1, {1, 0, 0}}, {"b", 2, {1, 1, 0}}, {"c", 3, {0, 0, 1}}}) {
       storePhoto({"file:///" + name + ".jpg",
                   id,
-                  {{wholeImageRegion(), {}, {engine::FeatureResult(kPromptFeature, descriptor)}}},
+                  {{wholeImageRegion(), {}, {engine::FeatureResult(kFeature, descriptor)}}},
                   allPlugins()});
     }
   }
 
-  Reply prompt(std::string const& text, std::string const& feature = kPromptFeature,
+  Reply prompt(std::string const& text, std::string const& feature = kFeature,
                float limit = -1.0F) {
     return send(GetImagesByTextDescriptionRequest(text, feature, 10, limit, false, true));
   }
 
   static std::vector<std::string> uris(Reply const& reply) {
     std::vector<std::string> result;
-    for (auto const& found : as<ImagesReply>(reply).specificFeatureLists().at(kPromptFeature)) {
+    for (auto const& found : as<ImagesReply>(reply).specificFeatureLists().at(kFeature)) {
       result.push_back(found.registeredImage().fileUri());
     }
     return result;
@@ -56,13 +56,12 @@ TEST_F(TextPromptTest, ThePromptsDescriptorRanksThePhotos) {
             (std::vector<std::string>{"file:///a.jpg", "file:///b.jpg", "file:///c.jpg"}));
   EXPECT_EQ(as<ImagesReply>(reply).customIds().at("file:///c.jpg"), 3U);
   EXPECT_TRUE(as<ImagesReply>(reply).overallList().empty());
-  EXPECT_EQ(uris(prompt("0 0 1", kPromptFeature, 0.01F)),
-            (std::vector<std::string>{"file:///c.jpg"}));
+  EXPECT_EQ(uris(prompt("0 0 1", kFeature, 0.01F)), (std::vector<std::string>{"file:///c.jpg"}));
 }
 
 TEST_F(TextPromptTest, RefusalsAnswerTheirCodeAndText) {
   startWith();
-  std::string const prefix = kPromptPrefix;
+  std::string const prefix = kPrefix;
   EXPECT_EQ(statusOf(prompt("1 0 0", "Nothing")),
             Status(105, prefix + "Feature type unknown Nothing"));
   EXPECT_EQ(statusOf(prompt("words")), Status(1, prefix + "Got an empty query descriptor!"));
@@ -73,9 +72,9 @@ TEST_F(TextPromptTest, RefusalsAnswerTheirCodeAndText) {
 TEST_F(TextPromptTest, AFeatureTypeWithoutEncoderAnswers105) {
   startWith("");
   EXPECT_EQ(statusOf(prompt("1 0 0")),
-            Status(105, std::string(kPromptPrefix) +
-                            "Feature type not associated with a text encoder " + kPromptFeature));
+            Status(105, std::string(kPrefix) + "Feature type not associated with a text encoder " +
+                            kFeature));
 }
 
-}  // namespace
+}  // namespace text_prompt_test
 }  // namespace qor::tessiv::testing

@@ -19,7 +19,7 @@
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
-namespace {
+namespace loading_test {
 
 namespace handler = image_handler;
 using algorithms::segmentation::RectangularImageRegion;
@@ -300,5 +300,5 @@ TEST(ImageLoading, FolderInPlaceOfAFileCannotBeRead) {
   expectTessivError([&] { handler::computeFileHash(RegisteredImage(uri)); }, 103, text);
 }
 
-}  // namespace
+}  // namespace loading_test
 }  // namespace qor::tessiv::engine::image_loading_test

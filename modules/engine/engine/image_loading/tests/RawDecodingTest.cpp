@@ -14,7 +14,7 @@
 #include "RawDecoding.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
-namespace {
+namespace raw_decoding_test {
 
 using image_handler::detail::_decodeRawImageWith;
 using image_handler::detail::RawReaderFactory;
@@ -339,5 +339,5 @@ TEST_F(RawDecoding, PreviewAndDevelopmentEndInTheSameOrientation) {
   EXPECT_EQ(decode(".nef", uri, 8).size(), cv::Size(30, 40));
 }
 
-}  // namespace
+}  // namespace raw_decoding_test
 }  // namespace qor::tessiv::engine::image_loading_test
