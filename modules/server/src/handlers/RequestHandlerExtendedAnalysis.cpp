@@ -17,7 +17,8 @@ namespace api = qor::tessiv::api;
 
 namespace {
 
-constexpr char const* kClass = RequestHandlerExtendedAnalysis::MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID;
+constexpr char const* kExtendedAnalysisClass =
+    RequestHandlerExtendedAnalysis::MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID;
 
 // Computes and stores the tags of `taggers` for the registered photo
 // `fileUri` from the pixels of `analysedUri`: (photoId, protocol error code).
@@ -37,10 +38,10 @@ std::pair<int, std::uint32_t> _computeTags(int photoId, std::string const& fileU
     auto const result = api::getRecommendedTags(data);
     if (result->status.statusCode != 0) {
       return {photoId, common_requests::translateStatusCodeToErrorResponseCode(
-                           result->status, kClass, texts::kApiGetRecommendedTags)};
+                           result->status, kExtendedAnalysisClass, texts::kApiGetRecommendedTags)};
     }
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, exceptionText,
+    detail::logError(kExtendedAnalysisClass, "processPhoto", __LINE__, exceptionText,
                      "\"" + fileUri + "\" / \"" + analysedUri + "\": " + error.what());
     return {photoId, protocol_error::UNEXPECTED_ERROR};
   }
@@ -60,7 +61,7 @@ bool RequestHandlerExtendedAnalysis::photoNeedPortraitTaggerHighResolution(
   std::optional<StoredTaggers> const stored = readStoredTaggers(
       fileUri,
       {std::string(plugin_names::kPortraitTagger), std::string(plugin_names::kFullSizeTagger)},
-      kClass, "photoNeedPortraitTaggerHighResolution");
+      kExtendedAnalysisClass, "photoNeedPortraitTaggerHighResolution");
   return stored && stored->portrait && stored->frontalFace && !stored->fullSize;
 }
 
@@ -89,7 +90,7 @@ PhotoAnalysisResult RequestHandlerExtendedAnalysis::processPhoto(UninitializedPh
   auto const uris = api::getFileUrisByIds(
       api::GetFileUrisByIdsData({customIdOf(photoId)}, /*useCustomIds=*/true));
   if (uris->status.statusCode != 0) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::kFileUrisByIdsFailed,
+    detail::logError(kExtendedAnalysisClass, "processPhoto", __LINE__, texts::kFileUrisByIdsFailed,
                      std::to_string(photoId) + std::string(texts::kApiStatusCode) +
                          std::to_string(uris->status.statusCode) +
                          "): " + uris->status.description);

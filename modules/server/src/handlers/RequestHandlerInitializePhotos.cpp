@@ -19,7 +19,8 @@ namespace codes = qor::tessiv::error_handling;
 
 namespace {
 
-constexpr char const* kClass = RequestHandlerInitializePhotos::MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID;
+constexpr char const* kInitializePhotosClass =
+    RequestHandlerInitializePhotos::MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID;
 
 std::uint32_t _ensureFileUriNonExistence(UninitializedPhoto const& photo,
                                          database::Database& database) {
@@ -68,8 +69,8 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   // at the same moment, the later id is refused.
   auto const owner = owners.find(photo.filePath());
   if (owner != owners.end() && owner->second != photoId) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::kDuplicateRegistration,
-                     std::to_string(photoId));
+    detail::logError(kInitializePhotosClass, "processPhoto", __LINE__,
+                     texts::kDuplicateRegistration, std::to_string(photoId));
     return {photoId, /*registeredPartially=*/false, protocol_error::PHOTO_REGISTERED_TWICE};
   }
   if (std::uint32_t const code = _ensureFileUriNonExistence(photo, database); code != 0) {
@@ -93,12 +94,12 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   try {
     result = api::registerImages(data);
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::kRegisterException,
+    detail::logError(kInitializePhotosClass, "processPhoto", __LINE__, texts::kRegisterException,
                      fileUri + std::string(texts::kQuoteColon) + error.what());
     return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
   }
   PhotoStatus const own =
-      photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kClass,
+      photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kInitializePhotosClass,
                     texts::kApiRegisterImages, texts::kNoRegisterStatus);
   if (own.failed) return *own.failed;
   api::StatusResult const& status = *own.status;
@@ -106,11 +107,12 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, database::Dat
   if (status.statusCode == codes::FILE_URI_ALREADY_REGISTERED ||
       (status.statusCode == codes::DATABASE_OPERATION_FAILED &&
        _endsWith(status.description, std::string(texts::kUniqueFileUriFailure)))) {
-    detail::logError(kClass, "processPhoto", __LINE__, std::string(texts::kDuplicateRegistration),
-                     std::to_string(photoId));
+    detail::logError(kInitializePhotosClass, "processPhoto", __LINE__,
+                     std::string(texts::kDuplicateRegistration), std::to_string(photoId));
     return {photoId, /*registeredPartially=*/false, protocol_error::PHOTO_REGISTERED_TWICE};
   }
-  return photoOutcome(photoId, status, kClass, std::string(texts::kApiRegisterImages));
+  return photoOutcome(photoId, status, kInitializePhotosClass,
+                      std::string(texts::kApiRegisterImages));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace qor::lrplugin::request_handling::request_handler {
 
 namespace {
 
-constexpr char kClass[] = "RequestHandlerShutdown";
+constexpr char kShutdownClass[] = "RequestHandlerShutdown";
 // The answer leaves before the server begins to stop.
 constexpr std::chrono::milliseconds kDelay{100};
 // The status word of a stop asked for by the client.
@@ -22,7 +22,7 @@ constexpr int kShutdownRequested = 2;
 
 std::unique_ptr<BaseResponse> RequestHandlerShutdown::handleRequest(
     ShutdownRequest const& request) {
-  detail::logInfo(std::string(kClass) + std::string(texts::kInitiateShutdown));
+  detail::logInfo(std::string(kShutdownClass) + std::string(texts::kInitiateShutdown));
   // The thread holds the shared records itself: it may outlive this handler.
   std::thread([statusMutex = statusMutex_, status = status_] {
     try {
@@ -30,7 +30,8 @@ std::unique_ptr<BaseResponse> RequestHandlerShutdown::handleRequest(
       std::lock_guard<std::mutex> lock(*statusMutex);
       status->setStatus(kShutdownRequested);
     } catch (std::exception const& error) {
-      detail::logError(kClass, "operator()", __LINE__, texts::kSetStatusFailed, error.what());
+      detail::logError(kShutdownClass, "operator()", __LINE__, texts::kSetStatusFailed,
+                       error.what());
     }
   }).detach();
   return respond<OkayResponse>(request);

@@ -20,7 +20,8 @@ namespace api = qor::tessiv::api;
 
 namespace {
 
-constexpr char const* kClass = RequestHandlerUpdatePhotos::MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID;
+constexpr char const* kUpdatePhotosClass =
+    RequestHandlerUpdatePhotos::MULTIPLE_PHOTOS_PROCESSOR_CLIENT_ID;
 // A region the update removed.
 constexpr long long kRemovedRegion = -1;
 
@@ -54,7 +55,7 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
     try {
       full = isImageIncompleteUpdateToTessivSearch2(customIdOf(photoId));
     } catch (std::exception const& error) {
-      detail::logError(kClass, "processPhoto", __LINE__, texts::kSpecialStatusException,
+      detail::logError(kUpdatePhotosClass, "processPhoto", __LINE__, texts::kSpecialStatusException,
                        photo.filePath() + std::string(texts::kQuoteColon) + error.what());
       return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
     }
@@ -74,25 +75,28 @@ PhotoAnalysisResult _processPhoto(UninitializedPhoto const& photo, bool forceFul
   try {
     result = api::updateImages(data);
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::kUpdateException,
+    detail::logError(kUpdatePhotosClass, "processPhoto", __LINE__, texts::kUpdateException,
                      photo.filePath() + std::string(texts::kQuoteColon) + error.what());
     return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
   }
-  PhotoStatus const own = photoStatusOf(photoId, result->status, result->imagesStatusCustomId,
-                                        kClass, texts::kApiUpdateImages, texts::kNoUpdateStatus);
+  PhotoStatus const own =
+      photoStatusOf(photoId, result->status, result->imagesStatusCustomId, kUpdatePhotosClass,
+                    texts::kApiUpdateImages, texts::kNoUpdateStatus);
   if (own.failed) return *own.failed;
   try {
     _moveRegionIds(result->imagesFaceRegionsMapCustomId, database);
   } catch (database::DatabaseException const& error) {
     return {photoId, /*registeredPartially=*/false,
             common_requests::translateDatabaseErrorToErrorResponseCode(
-                error.errorCode(), error.description(), kClass, texts::kRegionIdOperations)};
+                error.errorCode(), error.description(), kUpdatePhotosClass,
+                texts::kRegionIdOperations)};
   } catch (std::exception const& error) {
-    detail::logError(kClass, "processPhoto", __LINE__, texts::kUpdateDatabaseException,
+    detail::logError(kUpdatePhotosClass, "processPhoto", __LINE__, texts::kUpdateDatabaseException,
                      photo.filePath() + std::string(texts::kQuoteColon) + error.what());
     return {photoId, /*registeredPartially=*/false, protocol_error::UNEXPECTED_ERROR};
   }
-  return photoOutcome(photoId, *own.status, kClass, std::string(texts::kApiUpdateImages));
+  return photoOutcome(photoId, *own.status, kUpdatePhotosClass,
+                      std::string(texts::kApiUpdateImages));
 }
 
 }  // namespace
