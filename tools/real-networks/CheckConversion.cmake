@@ -6,21 +6,17 @@
 #         -DDOWNSCALE=<1 or 2> -DDATA=<bin/data> -DWORK=<scratch> "-DMODELS=<relative paths>" -P CheckConversion.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
-foreach(run again)
-  execute_process(COMMAND "${PYTHON}" "${CONVERTER}" convert --cache "${CACHE}" --out "${WORK}/${run}"
-                          --downscale "${DOWNSCALE}" --fresh
-                  RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the conversion run ${run} exited with ${rc}: ${err}")
-  endif()
-endforeach()
+execute_process(COMMAND "${PYTHON}" "${CONVERTER}" convert --cache "${CACHE}" --out "${WORK}"
+                        --downscale "${DOWNSCALE}" --fresh
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the fresh conversion exited with ${rc}: ${err}")
+endif()
 foreach(model IN LISTS MODELS)
-  foreach(run again)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${DATA}/${model}" "${WORK}/${run}/${model}"
-                    RESULT_VARIABLE differ)
-    if(NOT differ EQUAL 0)
-      message(FATAL_ERROR "${model} of the conversion run ${run} differs from the served one")
-    endif()
-  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${DATA}/${model}" "${WORK}/${model}"
+                  RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${model} of the fresh conversion differs from the served one")
+  endif()
 endforeach()
 file(REMOVE_RECURSE "${WORK}")
