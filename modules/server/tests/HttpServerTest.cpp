@@ -2,6 +2,7 @@
 // what is refused before it, and that one bad exchange costs only its own
 // connection.
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -470,6 +472,75 @@ TEST(HttpServerTest, ListenWithoutThreadsReturnsAtOnce) {
 TEST(HttpServerTest, ATakenPortIsRefusedByTheConstructor) {
   HTTPServer first(0, 1);
   EXPECT_THROW(HTTPServer(first.port(), 1), std::exception);
+}
+
+// A socket that lets others of its user share its port, as another server
+// would hold it: joining it would hand that server part of this one's
+// connections, so the port counts as taken.
+TEST(HttpServerTest, APortOpenForSharingIsRefusedToo) {
+  int const other = ::socket(AF_INET, SOCK_STREAM, 0);
+  int const on = 1;
+  ASSERT_EQ(::setsockopt(other, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on)), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(other, 8), 0);
+  ASSERT_EQ(::getsockname(other, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  EXPECT_THROW(HTTPServer(ntohs(address.sin_port), 2), std::exception);
+  ::close(other);
+}
+
+TEST(HttpServerTest, EveryPoolThreadListensOnThePort) {
+  HTTPServer server(0, 3);
+  EXPECT_EQ(countListeners({INADDR_LOOPBACK, server.port()}), 3u);
+  EXPECT_EQ(countListeners({INADDR_LOOPBACK, 1}), 0u);
+}
+
+// A client that keeps to one CPU meets one pool thread, and a client on
+// another CPU another thread: short exchanges do not wake a thread that
+// has not served that client.
+TEST(HttpServerTest, ConnectionsFromOneCpuMeetOneThread) {
+  constexpr std::uint64_t kThreads = 4;
+  cpu_set_t allowed;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed) && (cpus.empty() || cpu % kThreads != cpus[0] % kThreads)) {
+      cpus.push_back(cpu);
+    }
+  }
+  if (cpus.size() < 2) GTEST_SKIP() << "needs two CPUs";
+
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  RunningServer running(
+      [&](HTTPRequest const&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        return HTTPResponse(200, {}, {'o'});
+      },
+      kThreads);
+  auto const servedFrom = [&](int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    EXPECT_EQ(::sched_setaffinity(0, sizeof(one), &one), 0);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      threads.clear();
+    }
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(testing::post(running.port(), "x").status, 200);
+    std::lock_guard<std::mutex> lock(mutex);
+    return threads;
+  };
+  std::set<std::thread::id> const first = servedFrom(cpus[0]);
+  std::set<std::thread::id> const second = servedFrom(cpus[1]);
+  ::sched_setaffinity(0, sizeof(allowed), &allowed);
+  EXPECT_EQ(first.size(), 1u);
+  EXPECT_EQ(second.size(), 1u);
+  EXPECT_NE(first, second);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,7 +24,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -32,7 +32,9 @@
 #include <boost/beast/http/vector_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <linux/filter.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "HttpTexts.hpp"
@@ -133,7 +135,7 @@ class SocketList {
     std::lock_guard<std::mutex> lock(mutex_);
     return exchanges_.size();
   }
-  // Closes, on its own strand, the oldest connection still waiting for its
+  // Closes, on its own loop, the oldest connection still waiting for its
   // request (other than `spared`); false when there is none.
   bool closeOldestWaiting(Exchange const* spared) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -148,7 +150,7 @@ class SocketList {
     }
     return false;
   }
-  // Closes, on its own strand, every connection whose deadline has passed.
+  // Closes, on its own loop, every connection whose deadline has passed.
   void closeOverdue(Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto const& exchange : exchanges_) {
@@ -192,6 +194,19 @@ Clock::duration _sweepPeriod(std::chrono::milliseconds requestTime) {
 
 }  // namespace
 
+// One listening socket of the shared port, served by one loop: accept
+// writes each new connection's peer into `peer` (no getpeername
+// afterwards); only this socket's chain of accepts, one at a time, uses it.
+struct Listener {
+  explicit Listener(net::io_context& loop) : loop(loop), acceptor(loop), pause(loop) {}
+
+  net::io_context& loop;
+  tcp::acceptor acceptor;
+  tcp::endpoint peer;
+  // Waits before the next accept when the process is out of descriptors.
+  net::steady_timer pause;
+};
+
 // The socket list outlives the event loop: destroying the loop destroys the
 // handlers that still own connections, and a connection takes its socket out
 // of the list as it goes.
@@ -201,16 +216,25 @@ class HTTPServer::ImplementationDetails {
       : limits(limits),
         maxConnections(_connectionLimit(limits.maxConnections)),
         loops(_loops(threadCount)),
-        acceptor(net::make_strand(*loops.front())),
-        sweep(net::make_strand(*loops.front())),
-        acceptPause(acceptor.get_executor()) {
-    tcp::endpoint const endpoint(net::ip::make_address("127.0.0.1"), port);
-    acceptor.open(endpoint.protocol());
-    acceptor.set_option(net::socket_base::reuse_address(true));
-    acceptor.bind(endpoint);
-    acceptor.listen(net::socket_base::max_listen_connections);
-    localEndpoint = acceptor.local_endpoint();
-    boundPort = localEndpoint.port();
+        sweep(*loops.front()) {
+    boundPort = _freePort(port);
+    localEndpoint = tcp::endpoint(net::ip::make_address_v4(kLoopback), boundPort);
+    for (auto const& loop : loops) {
+      auto& listener = *listeners.emplace_back(std::make_unique<Listener>(*loop));
+      listener.acceptor.open(localEndpoint.protocol());
+      listener.acceptor.set_option(net::socket_base::reuse_address(true));
+      listener.acceptor.set_option(ReusePort(true));
+      listener.acceptor.bind(localEndpoint);
+      listener.acceptor.listen(net::socket_base::max_listen_connections);
+    }
+    _preferTheSendersCpu(*listeners.front());
+    // Another process of this user may have bound the port the same way
+    // between the plain bind and ours, and would then share its connections.
+    std::optional<std::size_t> const found =
+        countListeners({localEndpoint.address().to_v4().to_uint(), boundPort});
+    if (found && *found != listeners.size()) {
+      throw std::runtime_error(texts::listenersOnPort(boundPort, *found, listeners.size()));
+    }
   }
 
   SocketList sockets;
@@ -219,47 +243,34 @@ class HTTPServer::ImplementationDetails {
   std::uint16_t boundPort = 0;
   // The listening address, which is every accepted connection's local end.
   tcp::endpoint localEndpoint;
-  // The peer of the connection being accepted.
-  tcp::endpoint acceptedPeer;
   // The bytes of the bodies being read now (declared lengths).
   std::atomic<std::uint64_t> bodiesInFlight{0};
   ::qor::logging::RepeatLimit acceptLog;
   ::qor::logging::RepeatLimit refusedLog;
   ::qor::logging::RepeatLimit evictedLog;
   ::qor::logging::RepeatLimit exchangeLog;
-  // The connections served on the acceptor's own loop now.
-  std::atomic<std::size_t> acceptingLoopConnections{0};
-
-  net::io_context& acceptingLoop() { return *loops.front(); }
-  // The loop of an accepted connection: the acceptor's own while it serves
-  // no other connection, so that a lone exchange runs on the thread that
-  // accepted it without waking another (in this machine each wake-up of a
-  // thread costs more than the whole exchange); else the other loops in
-  // turn.
-  net::io_context& loopOfNewConnection() {
-    if (loops.size() == 1 || acceptingLoopConnections.load() == 0) return acceptingLoop();
-    return *loops[1 + nextLoop_++ % (loops.size() - 1)];
-  }
 
   // Keeps every loop running while nothing is to be done, until stop().
   void keepLoopsRunning() {
     for (auto const& loop : loops) keepRunning.emplace_back(loop->get_executor());
   }
 
-  // One event loop per pool thread, each run by its own thread alone: all
-  // steps of a connection run on the loop it was accepted onto, so the
-  // threads do not wake one another for its work (one shared loop spent
-  // most of an exchange's time waking and parking threads).
+  // One event loop per pool thread, each run by its own thread alone, and a
+  // listening socket for each: the kernel hands every new connection to one
+  // of the sockets, and all steps of that connection run on the loop that
+  // accepted it, so no thread wakes another for its work (waking a thread
+  // costs more than a whole short exchange).
   std::vector<std::unique_ptr<net::io_context>> loops;
+  std::vector<std::unique_ptr<Listener>> listeners;
   // Guarded by keepRunningMutex; filled by listen(), emptied by stop().
   std::mutex keepRunningMutex;
   std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
-  tcp::acceptor acceptor;
   net::steady_timer sweep;
-  // Waits before the next accept when the process is out of descriptors.
-  net::steady_timer acceptPause;
 
  private:
+  using ReusePort = net::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+  static constexpr char kLoopback[] = "127.0.0.1";
+
   static std::vector<std::unique_ptr<net::io_context>> _loops(std::uint64_t threadCount) {
     std::vector<std::unique_ptr<net::io_context>> loops;
     for (std::uint64_t i = 0; i < std::max<std::uint64_t>(threadCount, 1); ++i) {
@@ -268,7 +279,34 @@ class HTTPServer::ImplementationDetails {
     return loops;
   }
 
-  std::atomic<std::size_t> nextLoop_{0};
+  // Hands a new connection to the socket of the loop numbered like the CPU
+  // the client's side ran on (modulo the loops): a client that keeps to a
+  // CPU keeps meeting the same thread, whose cache is warm and which the
+  // scheduler keeps near it. Without it the kernel picks by a hash of the
+  // addresses, which spreads one client's connections over every thread.
+  void _preferTheSendersCpu(Listener& listener) {
+    sock_filter code[] = {
+        {BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<std::uint32_t>(SKF_AD_OFF + SKF_AD_CPU)},
+        {BPF_ALU | BPF_MOD | BPF_K, 0, 0, static_cast<std::uint32_t>(loops.size())},
+        {BPF_RET | BPF_A, 0, 0, 0},
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    // Only a preference: where the kernel refuses it, the hash decides.
+    ::setsockopt(listener.acceptor.native_handle(), SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF,
+                 &program, sizeof(program));
+  }
+
+  // The port to share (a free one for 0), checked by a plain bind: it fails
+  // while anything listens there, also a group of sockets sharing the port,
+  // which a shared bind of the same user would silently join.
+  std::uint16_t _freePort(std::uint16_t port) {
+    tcp::acceptor probe(*loops.front());
+    tcp::endpoint const endpoint(net::ip::make_address_v4(kLoopback), port);
+    probe.open(endpoint.protocol());
+    probe.set_option(net::socket_base::reuse_address(true));
+    probe.bind(endpoint);
+    return probe.local_endpoint().port();
+  }
 };
 
 namespace {
@@ -278,30 +316,27 @@ using Callback = HTTPServer::DeferredCallback;
 using Response = bhttp::response<bhttp::vector_body<unsigned char>>;
 
 // One exchange: read one request, answer it, close. Its steps run on the
-// socket's strand, never two at once.
+// loop that accepted it, whose one thread runs them one at a time.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   HttpConnection(HTTPServer& server, Implementation& implementation, tcp::socket socket,
-                 std::shared_ptr<Callback const> callback, bool onAcceptingLoop)
+                 std::shared_ptr<Callback const> callback)
       : server_(server),
         implementation_(implementation),
         exchange_(std::make_shared<Exchange>(std::move(socket))),
         buffer_(RECEIVE_BUFFER_LIMIT),
-        callback_(std::move(callback)),
-        onAcceptingLoop_(onAcceptingLoop) {
+        callback_(std::move(callback)) {
     implementation_.sockets.add(exchange_);
-    if (onAcceptingLoop_) ++implementation_.acceptingLoopConnections;
   }
 
   virtual ~HttpConnection() {
     implementation_.bodiesInFlight.fetch_sub(bodyReserved_);
     close();
     implementation_.sockets.remove(exchange_.get());
-    if (onAcceptingLoop_) --implementation_.acceptingLoopConnections;
   }
 
   // Starts reading; nothing else touches the new socket yet, and every
-  // completion runs on its strand.
+  // completion runs on its loop.
   void handleConnection() { callHandleRequest(); }
 
   Exchange const* exchange() const { return exchange_.get(); }
@@ -378,7 +413,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
   }
 
-  // The first answer is written on the connection's strand: at once when
+  // The first answer is written on the connection's loop: at once when
   // called there, else posted to it; later ones are dropped.
   void reply(HTTPResponse answer) {
     if (replied_.exchange(true)) return;
@@ -503,7 +538,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::atomic<bool> replied_{false};
   std::uint64_t bodyReserved_ = 0;
   bool closed_ = false;
-  bool const onAcceptingLoop_;
 };
 
 // Closes the overdue connections now and then, until the server stops.
@@ -531,7 +565,7 @@ bool _isOwnUser(tcp::endpoint const& peer, tcp::endpoint const& local, uid_t& ow
   return found && *found == self;
 }
 
-void _accept(HTTPServer& server, Implementation& implementation,
+void _accept(HTTPServer& server, Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback);
 
 // Opens the exchange of an accepted connection, or refuses it.
@@ -546,15 +580,8 @@ void _admit(HTTPServer& server, Implementation& implementation, tcp::socket sock
     socket.close(ignored);
     return;
   }
-  net::io_context& loop = implementation.loopOfNewConnection();
-  bool const onAcceptingLoop = &loop == &implementation.acceptingLoop();
-  if (!onAcceptingLoop) {
-    tcp::socket moved(net::make_strand(loop));
-    moved.assign(tcp::v4(), socket.release());
-    socket = std::move(moved);
-  }
-  auto connection = std::make_shared<HttpConnection>(server, implementation, std::move(socket),
-                                                     callback, onAcceptingLoop);
+  auto connection =
+      std::make_shared<HttpConnection>(server, implementation, std::move(socket), callback);
   if (implementation.sockets.size() > implementation.maxConnections &&
       implementation.sockets.closeOldestWaiting(connection->exchange())) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
@@ -566,44 +593,41 @@ void _admit(HTTPServer& server, Implementation& implementation, tcp::socket sock
 // Out of descriptors (or buffers): make room by closing the connection that
 // has waited longest for its request, or else wait a little, so that the
 // accept loop never spins.
-void _acceptLater(HTTPServer& server, Implementation& implementation,
+void _acceptLater(HTTPServer& server, Implementation& implementation, Listener& listener,
                   std::shared_ptr<Callback const> const& callback) {
   if (implementation.sockets.closeOldestWaiting(/*spared=*/nullptr)) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
                   std::to_string(implementation.sockets.size()));
   }
-  implementation.acceptPause.expires_after(std::chrono::milliseconds(20));
-  implementation.acceptPause.async_wait(
-      [&server, &implementation, callback](beast::error_code error) {
-        if (!error && !server.isStopped()) _accept(server, implementation, callback);
+  listener.pause.expires_after(std::chrono::milliseconds(20));
+  listener.pause.async_wait(
+      [&server, &implementation, &listener, callback](beast::error_code error) {
+        if (!error && !server.isStopped()) _accept(server, implementation, listener, callback);
       });
 }
 
-void _accept(HTTPServer& server, Implementation& implementation,
+void _accept(HTTPServer& server, Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback) {
-  // accept writes the peer's address here (no getpeername afterwards); only
-  // this chain of accepts, one at a time, uses it.
-  implementation.acceptor.async_accept(
-      net::make_strand(implementation.acceptingLoop()), implementation.acceptedPeer,
-      [&server, &implementation, callback](beast::error_code error, tcp::socket socket) {
+  listener.acceptor.async_accept(
+      listener.loop, listener.peer,
+      [&server, &implementation, &listener, callback](beast::error_code error, tcp::socket socket) {
         if (error) {
           if (error != net::error::operation_aborted) {
             _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
                           _describe(error));
           }
           if (_isOutOfResources(error) && !server.isStopped()) {
-            return _acceptLater(server, implementation, callback);
+            return _acceptLater(server, implementation, listener, callback);
           }
         } else {
           try {
-            _admit(server, implementation, std::move(socket), implementation.acceptedPeer,
-                   callback);
+            _admit(server, implementation, std::move(socket), listener.peer, callback);
           } catch (std::exception const& e) {
             _logThrottled(implementation.exchangeLog, "operator()", __LINE__,
                           texts::kExchangeException, e.what());
           }
         }
-        if (!server.isStopped()) _accept(server, implementation, callback);
+        if (!server.isStopped()) _accept(server, implementation, listener, callback);
       });
 }
 
@@ -637,7 +661,10 @@ void HTTPServer::listen(DeferredCallback callback) {
     if (isStopped()) return;
     implementation_->keepLoopsRunning();
   }
-  _accept(*this, *implementation_, std::make_shared<DeferredCallback const>(std::move(callback)));
+  auto const shared = std::make_shared<DeferredCallback const>(std::move(callback));
+  for (auto const& listener : implementation_->listeners) {
+    _accept(*this, *implementation_, *listener, shared);
+  }
   _sweep(*this, *implementation_);
 
   std::vector<std::thread> threads;
@@ -671,11 +698,13 @@ void HTTPServer::stop() {
   }
   net::post(implementation.sweep.get_executor(),
             [&implementation] { implementation.sweep.cancel(); });
-  net::post(implementation.acceptor.get_executor(), [&implementation] {
-    beast::error_code ignored;
-    implementation.acceptor.cancel(ignored);
-    implementation.acceptPause.cancel();
-  });
+  for (auto const& listener : implementation.listeners) {
+    net::post(listener->loop, [&listener = *listener] {
+      beast::error_code ignored;
+      listener.acceptor.cancel(ignored);
+      listener.pause.cancel();
+    });
+  }
   // Each loop ends once its last connection has gone.
   std::lock_guard<std::mutex> lock(implementation.keepRunningMutex);
   implementation.keepRunning.clear();

@@ -2,6 +2,7 @@
 
 // Every text the HTTP side writes: answers, header values and log lines.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,10 @@ inline std::string sendErrorReply(int status, std::string_view message) {
 // A transport error: "<value> (category: "<category>") : <message>".
 inline std::string errorCode(int value, std::string_view category, std::string_view message) {
   return joined(std::to_string(value), " (category: \"", category, "\") : ", message);
+}
+// The port's listening sockets are not all this server's own.
+inline std::string listenersOnPort(unsigned port, std::size_t found, std::size_t own) {
+  return joined("port ", std::to_string(port), " has ", std::to_string(found), " listening sockets; this server opened ", std::to_string(own));
 }
 // clang-format on
 

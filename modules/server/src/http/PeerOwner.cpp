@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,6 +21,8 @@ namespace {
 
 // The TCP state TIME_WAIT, as the diagnostics report it (/proc writes "06").
 constexpr unsigned kTimeWait = 6;
+// The state LISTEN as /proc/net/tcp writes it.
+constexpr char kListenState[] = "0A";
 
 class DiagnosticsSocket {
  public:
@@ -39,9 +40,9 @@ class DiagnosticsSocket {
 
 // An exact lookup of one socket (no dump): the kernel finds the socket
 // whose local end is the request's source and whose remote end its
-// destination. nullopt when the lookup itself is not possible here; a
-// pair (found, uid) otherwise.
-std::optional<std::optional<uid_t>> _askDiagnostics(LoopbackEnd client, LoopbackEnd server) {
+// destination. Its owner; nullopt when there is no such socket or the
+// lookup is not possible here.
+std::optional<uid_t> _askDiagnostics(LoopbackEnd client, LoopbackEnd server) {
   thread_local DiagnosticsSocket diagnostics;
   if (diagnostics.fd() < 0) return std::nullopt;
   struct {
@@ -71,20 +72,14 @@ std::optional<std::optional<uid_t>> _askDiagnostics(LoopbackEnd client, Loopback
   if (got < static_cast<ssize_t>(sizeof(nlmsghdr))) return std::nullopt;
   auto const* header = reinterpret_cast<nlmsghdr const*>(reply);
   if (!NLMSG_OK(header, static_cast<unsigned>(got))) return std::nullopt;
-  if (header->nlmsg_type == NLMSG_ERROR) {
-    auto const* error = static_cast<nlmsgerr const*>(NLMSG_DATA(header));
-    // No such socket: an answer. Anything else: the lookup is not possible.
-    if (error->error == -ENOENT) return std::optional<uid_t>();
-    return std::nullopt;
-  }
   if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
       header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
     return std::nullopt;
   }
   auto const* found = static_cast<inet_diag_msg const*>(NLMSG_DATA(header));
   // A socket in TIME_WAIT carries no owner.
-  if (found->idiag_state == kTimeWait) return std::optional<uid_t>();
-  return std::optional<uid_t>(found->idiag_uid);
+  if (found->idiag_state == kTimeWait) return std::nullopt;
+  return found->idiag_uid;
 }
 
 // "0100007F:1F90" of /proc/net/tcp: the address as the kernel's 32-bit word
@@ -125,7 +120,33 @@ std::optional<uid_t> _scan(char const* table, std::string const& local, std::str
   return std::nullopt;
 }
 
+// The rows of a /proc/net/tcp table in the state LISTEN whose local end is
+// `local`; empty when the table cannot be read.
+std::optional<std::size_t> _countListening(char const* table, std::string const& local) {
+  std::ifstream file(table);
+  if (!file) return std::nullopt;
+  std::string line;
+  std::getline(file, line);
+  std::size_t count = 0;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::string slot, localEnd, remoteEnd, state;
+    if (fields >> slot >> localEnd >> remoteEnd >> state && localEnd == local &&
+        state == kListenState) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
+
+std::optional<std::size_t> countListeners(LoopbackEnd end) {
+  std::optional<std::size_t> const v4 = _countListening("/proc/net/tcp", _procIpv4(end));
+  std::optional<std::size_t> const v6 = _countListening("/proc/net/tcp6", _procIpv6Mapped(end));
+  if (!v4 && !v6) return std::nullopt;
+  return v4.value_or(0) + v6.value_or(0);
+}
 
 std::optional<uid_t> loopbackPeerOwnerFromProc(LoopbackEnd client, LoopbackEnd server) {
   if (auto owner = _scan("/proc/net/tcp", _procIpv4(client), _procIpv4(server))) return owner;
@@ -133,9 +154,7 @@ std::optional<uid_t> loopbackPeerOwnerFromProc(LoopbackEnd client, LoopbackEnd s
 }
 
 std::optional<uid_t> loopbackPeerOwner(LoopbackEnd client, LoopbackEnd server) {
-  if (auto const asked = _askDiagnostics(client, server)) {
-    if (asked->has_value()) return *asked;
-  }
+  if (auto const asked = _askDiagnostics(client, server)) return asked;
   return loopbackPeerOwnerFromProc(client, server);
 }
 

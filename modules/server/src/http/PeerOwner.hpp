@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -25,5 +26,10 @@ std::optional<uid_t> loopbackPeerOwner(LoopbackEnd client, LoopbackEnd server);
 
 // The same through /proc only; for tests of that road.
 std::optional<uid_t> loopbackPeerOwnerFromProc(LoopbackEnd client, LoopbackEnd server);
+
+// How many sockets listen on exactly `end` (IPv4, or IPv6 with the
+// IPv4-mapped address), as /proc/net/tcp and /proc/net/tcp6 list them;
+// empty when neither table can be read.
+std::optional<std::size_t> countListeners(LoopbackEnd end);
 
 }  // namespace qor::lrplugin::http
