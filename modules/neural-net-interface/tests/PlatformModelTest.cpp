@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -320,6 +322,48 @@ TEST(PlatformModelTest, LoadingReportsWhatIsWrong) {
   error.reset();
   EXPECT_FALSE(Model::modelWithContentsOfURL(temp.path().string(), ModelConfiguration{}, error));
   EXPECT_TRUE(error);
+}
+
+// An idle network is read again from its file, which drops what its passes
+// left allocated, and computes the same afterwards. A network that has not
+// run, that ran lately, or whose file has changed since it was loaded is
+// left as it is.
+TEST(PlatformModelTest, IdleNetworksAreReadAgainAndComputeTheSame) {
+  using namespace std::chrono_literals;
+  testing::TempFolder temp;
+  const std::string kept = (temp.path() / "kept.onnx").string();
+  const std::string changed = (temp.path() / "changed.onnx").string();
+  std::filesystem::copy_file(modelPath("conv_nchw"), kept);
+  std::filesystem::copy_file(modelPath("conv_nchw"), changed);
+  // Networks other tests of this process ran are no longer idle-tested here.
+  Model::releaseIdleNetworks(0s);
+
+  std::optional<Error> error;
+  const auto first = Model::modelWithContentsOfURL(kept, ModelConfiguration{}, error);
+  const auto second = Model::modelWithContentsOfURL(changed, ModelConfiguration{}, error);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Model::releaseIdleNetworks(0s), 0u) << "neither has run";
+
+  cv::Mat image(4, 6, CV_8UC3);
+  cv::randu(image, 0, 256);
+  const auto sums = [&](Model& model) {
+    const auto output = model.predictionFromFeatures(CoreMLInputPixelBuffer(image, "image"),
+                                                     PredictionOptions{}, error);
+    EXPECT_TRUE(output);
+    if (!output) return std::vector<float>();
+    const auto* values =
+        static_cast<const float*>(output->featureValueForName("sum")->multiArrayValue()->dataPointer());
+    return std::vector<float>(values, values + 24);
+  };
+  const std::vector<float> before = sums(*first);
+  EXPECT_EQ(sums(*second), before);
+  EXPECT_EQ(Model::releaseIdleNetworks(1h), 0u) << "both ran just now";
+
+  std::filesystem::copy_file(modelPath("identity"), changed,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Model::releaseIdleNetworks(0s), 1u) << "only the one whose file is unchanged";
+  EXPECT_EQ(sums(*first), before);
+  EXPECT_EQ(sums(*second), before);
 }
 
 }  // namespace

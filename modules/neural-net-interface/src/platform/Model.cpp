@@ -1,12 +1,19 @@
 #include "qor/neural_net_interface/platform/Model.hpp"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
@@ -17,6 +24,26 @@
 namespace qor::neural_net_interface::platform {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// What tells a file's content apart without reading it.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  fs::file_time_type time;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> _stampOf(const std::string& path) {
+  std::error_code sizeError;
+  std::error_code timeError;
+  FileStamp stamp{fs::file_size(path, sizeError), fs::last_write_time(path, timeError)};
+  if (sizeError || timeError) return std::nullopt;
+  return stamp;
+}
+
+}  // namespace
 
 struct Model::Impl {
   ModelConfiguration configuration;
@@ -28,6 +55,15 @@ struct Model::Impl {
   // converts into the same memory instead of allocating afresh.
   std::vector<cv::Mat> inputBlobs;
   std::mutex mutex;  // one forward pass at a time on `net`, and `inputBlobs`
+  // The file the network was read from, as it was then: an idle network is
+  // read from it again to give back the memory of its passes.
+  std::string modelPath;
+  FileStamp modelStamp;
+  // Guarded by `mutex`. After its first pass the network keeps every
+  // layer's output blobs for the next one: often far more memory than its
+  // weights.
+  Clock::time_point lastPass;
+  bool holdsPassMemory = false;
 };
 
 namespace {
@@ -62,6 +98,14 @@ bool _readFile(const std::string& path, std::string& bytes, std::optional<Error>
   return true;
 }
 
+// A network as OpenCV reads it, computing on the CPU.
+cv::dnn::Net _readNetwork(const std::string& bytes) {
+  cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes.data(), bytes.size());
+  net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+  net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+  return net;
+}
+
 // Parses and loads a serialised model into `impl`; false and `error` when the
 // bytes are no model this layer can run.
 bool _loadNetwork(const std::string& bytes, Model::Impl& impl, std::optional<Error>& error) {
@@ -73,9 +117,7 @@ bool _loadNetwork(const std::string& bytes, Model::Impl& impl, std::optional<Err
     return false;
   }
   try {
-    impl.net = cv::dnn::readNetFromONNX(bytes.data(), bytes.size());
-    impl.net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    impl.net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    impl.net = _readNetwork(bytes);
   } catch (const cv::Exception& e) {
     error = Error{"OpenCV cannot load the network: " + e.err};
     return false;
@@ -90,6 +132,107 @@ bool _loadNetwork(const std::string& bytes, Model::Impl& impl, std::optional<Err
   impl.description = describeOnnxGraph(graph);
   return true;
 }
+
+// Reads an idle network afresh from its file, which drops the blobs of its
+// passes; false (and the network kept) when the file is no longer the one it
+// was read from. The caller holds the network's mutex.
+bool _readAgain(Model::Impl& impl) {
+  if (_stampOf(impl.modelPath) != impl.modelStamp) return false;
+  std::string bytes;
+  std::optional<Error> error;
+  if (!_readFile(impl.modelPath, bytes, error) || bytes.size() != impl.modelStamp.size ||
+      _stampOf(impl.modelPath) != impl.modelStamp) {
+    return false;
+  }
+  try {
+    impl.net = _readNetwork(bytes);
+  } catch (const cv::Exception&) {
+    return false;
+  }
+  impl.inputBlobs.clear();
+  impl.holdsPassMemory = false;
+  return true;
+}
+
+// The loaded networks, and one thread that now and then hands back the
+// memory of those that have been idle for a while: a desktop process that
+// analysed a batch of photos should not keep gigabytes of layer outputs
+// until the next batch.
+class IdleNetworks {
+ public:
+  static IdleNetworks& instance() {
+    static IdleNetworks networks;
+    return networks;
+  }
+
+  ~IdleNetworks() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (!thread_.joinable()) return;
+    // A child forked after the thread started has no such thread to wait for.
+    if (::getpid() == threadProcess_) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
+  }
+
+  void add(const std::shared_ptr<Model::Impl>& network) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    networks_.push_back(network);
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] { run(); });
+    threadProcess_ = ::getpid();
+  }
+
+  std::size_t release(Clock::duration idleFor) {
+    std::vector<std::shared_ptr<Model::Impl>> live;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::erase_if(networks_, [](const auto& network) { return network.expired(); });
+      for (const auto& network : networks_) {
+        if (auto locked = network.lock()) live.push_back(std::move(locked));
+      }
+    }
+    std::size_t released = 0;
+    const Clock::time_point now = Clock::now();
+    for (const auto& network : live) {
+      // A network in use now is not idle.
+      std::unique_lock<std::mutex> lock(network->mutex, std::try_to_lock);
+      if (!lock.owns_lock() || !network->holdsPassMemory || now - network->lastPass < idleFor) {
+        continue;
+      }
+      if (_readAgain(*network)) ++released;
+    }
+    // The freed blobs below glibc's mmap threshold stay in its arenas
+    // until trimmed.
+    if (released > 0) ::malloc_trim(0);
+    return released;
+  }
+
+ private:
+  static constexpr auto kIdleTime = std::chrono::minutes(2);
+  static constexpr auto kCheckPeriod = std::chrono::seconds(30);
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, kCheckPeriod, [this] { return stopping_; })) {
+      lock.unlock();
+      release(kIdleTime);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::vector<std::weak_ptr<Model::Impl>> networks_;
+  std::thread thread_;
+  pid_t threadProcess_ = 0;
+};
 
 // Puts one input value into the network through `blob` (converted in place
 // when its shape fits), or says why it cannot.
@@ -129,7 +272,7 @@ bool _setInput(cv::dnn::Net& net, const FeatureDescription& description, const F
 
 }  // namespace
 
-Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Model::Model(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Model::~Model() = default;
 
@@ -172,16 +315,28 @@ std::shared_ptr<Model> Model::modelWithContentsOfURL(const std::string& compiled
   const bool isBundle = fs::is_directory(compiledPath, code);
   const std::string modelPath =
       isBundle ? (fs::path(compiledPath) / kBundleModelFileName).string() : compiledPath;
+  const std::optional<FileStamp> before = _stampOf(modelPath);
   std::string bytes;
   if (!_readFile(modelPath, bytes, error)) {
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_shared<Impl>();
   impl->configuration = configuration;
   if (!_loadNetwork(bytes, *impl, error)) {
     return nullptr;
   }
+  // Only a network surely read from the file as it stands is read from it
+  // again when idle.
+  if (before && before->size == bytes.size() && _stampOf(modelPath) == before) {
+    impl->modelPath = modelPath;
+    impl->modelStamp = *before;
+    IdleNetworks::instance().add(impl);
+  }
   return std::shared_ptr<Model>(new Model(std::move(impl)));
+}
+
+std::size_t Model::releaseIdleNetworks(std::chrono::steady_clock::duration idleFor) {
+  return IdleNetworks::instance().release(idleFor);
 }
 
 std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProvider& input,
@@ -202,6 +357,8 @@ std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProv
       }
     }
     std::vector<std::vector<cv::Mat>> blobs;
+    impl_->holdsPassMemory = true;
+    impl_->lastPass = Clock::now();
     impl_->net.forward(blobs, impl_->outputNames);
     std::map<std::string, std::shared_ptr<FeatureValue>> outputs;
     for (std::size_t i = 0; i < impl_->outputNames.size(); ++i) {

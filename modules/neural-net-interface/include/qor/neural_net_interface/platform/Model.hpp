@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,13 +70,22 @@ class QOR_NEURAL_NET_INTERFACE_API Model {
                                                           const PredictionOptions& options,
                                                           std::optional<Error>& error);
 
+  // Reads every loaded network that has run and then been idle for at least
+  // `idleFor` afresh from its file, which gives back the memory its passes
+  // left allocated (a network keeps every layer's output for the next pass);
+  // its next pass allocates it again. A network whose file has changed
+  // since it was loaded keeps its memory. Returns how many were read again.
+  // A thread of this layer does this every half minute for networks idle
+  // for two minutes.
+  static std::size_t releaseIdleNetworks(std::chrono::steady_clock::duration idleFor);
+
   // The loaded network; opaque outside this layer's sources.
   struct Impl;
 
  private:
-  explicit Model(std::unique_ptr<Impl> impl);
+  explicit Model(std::shared_ptr<Impl> impl);
 
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
 };
 
 // The system temporary directory: the first of TMPDIR, TMP, TEMP and TEMPDIR
