@@ -223,7 +223,7 @@ class HTTPServer::ImplementationDetails {
       auto& listener = *listeners.emplace_back(std::make_unique<Listener>(*loop));
       listener.acceptor.open(localEndpoint.protocol());
       listener.acceptor.set_option(net::socket_base::reuse_address(true));
-      listener.acceptor.set_option(ReusePort(true));
+      _sharePort(listener.acceptor);
       listener.acceptor.bind(localEndpoint);
       listener.acceptor.listen(net::socket_base::max_listen_connections);
     }
@@ -268,8 +268,17 @@ class HTTPServer::ImplementationDetails {
   net::steady_timer sweep;
 
  private:
-  using ReusePort = net::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
   static constexpr char kLoopback[] = "127.0.0.1";
+
+  // Lets further sockets of this user bind the same port (the constructor
+  // then checks that only this server's did).
+  static void _sharePort(tcp::acceptor& acceptor) {
+    int const on = 1;
+    if (::setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on)) != 0) {
+      throw beast::system_error(beast::error_code(errno, beast::system_category()),
+                                "setsockopt SO_REUSEPORT");
+    }
+  }
 
   static std::vector<std::unique_ptr<net::io_context>> _loops(std::uint64_t threadCount) {
     std::vector<std::unique_ptr<net::io_context>> loops;
