@@ -7,8 +7,10 @@
 // same loop with the vector kernel the SQL function runs, each followed by a
 // partial sort of the 50 best, and FAISS's exact inner-product index
 // (IndexFlatIP over the normalised vectors, one thread) when the build found
-// Debian's libfaiss-dev. Every contender's 50 best are checked against the
-// plain loop's before anything is timed. Rounds interleave the contenders;
+// Debian's libfaiss-dev. Beside them, the floor of any scan through SQL:
+// SQLite walking the same stored rows and reading every blob, without a
+// distance. Every contender's 50 best are checked against the plain loop's
+// before anything is timed. Rounds interleave the contenders;
 // the minimum and the median of the rounds are printed, and the engine's
 // time as a multiple of each anchor's; growth is the time at n over the time
 // at 16k, against n / 16k for a linear scan.
@@ -44,6 +46,7 @@
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
+#include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/engine/database/sqlite/DescriptorDistances.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "support/HandTimed.hpp"
@@ -60,6 +63,7 @@ constexpr std::size_t kSizes[] = {16000, 32000, 64000, 100000};
 constexpr int kRounds = 7;
 constexpr char kFeature[] = "ColorHistogramExtractor";
 constexpr char kSegmenter[] = "WholeImageSegmenter";
+constexpr char kBareScan[] = "SQLite walk";
 
 // `plugins` ends with "/".
 api::ApiInitializer settingsFor(std::string const& database, std::string const& plugins) {
@@ -176,6 +180,44 @@ Ranking loopRanking(sqlite::DescriptorDistance cosine, std::vector<float> const&
   }
   return best(distances, order);
 }
+
+// SQLite's own walk over the stored descriptors of the region, mapped as the
+// engine maps the file, each blob read (SQLite copies it into a register)
+// and compared with an empty one, without any distance: the floor of every
+// search that scans them through SQL.
+class BareScan {
+ public:
+  BareScan(std::string const& database, unsigned long long regionId) {
+    if (sqlite3_open_v2(database.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      std::abort();
+    }
+    std::string const mmap(sqlite::texts::kMmapSize);
+    sqlite3_exec(db_, mmap.c_str(), nullptr, nullptr, nullptr);
+    std::string const sql = "SELECT count(*) FROM " + std::string(kFeature) +
+                            "_descriptors WHERE region_id = ?1 AND feature_data > x''";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_bind_int64(statement_, 1, static_cast<sqlite3_int64>(regionId));
+  }
+  ~BareScan() {
+    sqlite3_finalize(statement_);
+    sqlite3_close(db_);
+  }
+  BareScan(BareScan const&) = delete;
+  BareScan& operator=(BareScan const&) = delete;
+
+  // The rows walked.
+  std::size_t operator()() {
+    std::size_t const rows = sqlite3_step(statement_) == SQLITE_ROW
+                                 ? static_cast<std::size_t>(sqlite3_column_int64(statement_, 0))
+                                 : 0;
+    sqlite3_reset(statement_);
+    return rows;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* statement_ = nullptr;
+};
 
 struct Spread {
   double min = 0.0;
@@ -306,11 +348,18 @@ int main() {
       }
     }
 
+    BareScan scan(database, region->id);
+    if (scan() < n) {
+      std::fprintf(stderr, "similarity-scan-bench: the bare scan misses stored rows\n");
+      return 1;
+    }
+
     std::map<std::string, std::vector<double>> seconds;
     for (int round = 0; round < kRounds; ++round) {
       for (auto const& [name, run] : contenders) {
         seconds[name].push_back(secondsOf([&] { run(); }));
       }
+      seconds[kBareScan].push_back(secondsOf([&] { scan(); }));
     }
     std::map<std::string, Spread> spread;
     for (auto const& [name, times] : seconds) spread[name] = spreadOf(times);
@@ -330,6 +379,8 @@ int main() {
 #if defined(QOR_HAVE_FAISS)
     std::printf("  engine against FAISS flat: %.2f (aim <= 1.0)\n",
                 engine.min / spread["FAISS flat"].min);
+    std::printf("  SQLite's walk alone against FAISS flat: %.2f (a search through SQL takes longer)\n",
+                spread[kBareScan].min / spread["FAISS flat"].min);
 #endif
   }
   std::printf("\ngrowth of the engine's minimum from %zu:\n", kSizes[0]);
