@@ -379,8 +379,9 @@ int main() {
 #if defined(QOR_HAVE_FAISS)
     std::printf("  engine against FAISS flat: %.2f (aim <= 1.0)\n",
                 engine.min / spread["FAISS flat"].min);
-    std::printf("  SQLite's walk alone against FAISS flat: %.2f (a search through SQL takes longer)\n",
-                spread[kBareScan].min / spread["FAISS flat"].min);
+    std::printf(
+        "  SQLite's walk alone against FAISS flat: %.2f (a search through SQL takes longer)\n",
+        spread[kBareScan].min / spread["FAISS flat"].min);
 #endif
   }
   std::printf("\ngrowth of the engine's minimum from %zu:\n", kSizes[0]);

@@ -351,8 +351,8 @@ TEST(PlatformModelTest, IdleNetworksAreReadAgainAndComputeTheSame) {
                                                      PredictionOptions{}, error);
     EXPECT_TRUE(output);
     if (!output) return std::vector<float>();
-    const auto* values =
-        static_cast<const float*>(output->featureValueForName("sum")->multiArrayValue()->dataPointer());
+    const auto* values = static_cast<const float*>(
+        output->featureValueForName("sum")->multiArrayValue()->dataPointer());
     return std::vector<float>(values, values + 24);
   };
   const std::vector<float> before = sums(*first);

@@ -301,8 +301,8 @@ class HTTPServer::ImplementationDetails {
     };
     sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
     // Only a preference: where the kernel refuses it, the hash decides.
-    ::setsockopt(listener.acceptor.native_handle(), SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF,
-                 &program, sizeof(program));
+    ::setsockopt(listener.acceptor.native_handle(), SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program,
+                 sizeof(program));
   }
 
   // The port to share (a free one for 0), checked by a plain bind: it fails
