@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -200,6 +201,8 @@ class IdleNetworks {
     std::size_t released = 0;
     const Clock::time_point now = Clock::now();
     for (const auto& network : live) {
+      // Reading a network takes a while: the process may be ending.
+      if (stopping_.load()) break;
       // A network in use now is not idle.
       std::unique_lock<std::mutex> lock(network->mutex, std::try_to_lock);
       if (!lock.owns_lock() || !network->holdsPassMemory || now - network->lastPass < idleFor) {
@@ -219,7 +222,7 @@ class IdleNetworks {
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, kCheckPeriod, [this] { return stopping_; })) {
+    while (!wake_.wait_for(lock, kCheckPeriod, [this] { return stopping_.load(); })) {
       lock.unlock();
       release(kIdleTime);
       lock.lock();
@@ -228,7 +231,8 @@ class IdleNetworks {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;
+  // Set under mutex_ (for the wait) and read by a round without it.
+  std::atomic<bool> stopping_{false};
   std::vector<std::weak_ptr<Model::Impl>> networks_;
   std::thread thread_;
   pid_t threadProcess_ = 0;
