@@ -9,11 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qor::lrplugin::http {
 
@@ -21,7 +23,8 @@ namespace {
 
 // The TCP state TIME_WAIT, as the diagnostics report it (/proc writes "06").
 constexpr unsigned kTimeWait = 6;
-// The state LISTEN as /proc/net/tcp writes it.
+// The states TIME_WAIT and LISTEN as /proc/net/tcp writes them.
+constexpr char kTimeWaitState[] = "06";
 constexpr char kListenState[] = "0A";
 
 class DiagnosticsSocket {
@@ -100,43 +103,51 @@ std::string _procIpv6Mapped(LoopbackEnd end) {
   return text;
 }
 
-// The uid of the row "sl local remote st ... uid" whose two ends match.
-std::optional<uid_t> _scan(char const* table, std::string const& local, std::string const& remote) {
+// One row of /proc/net/tcp or tcp6: "sl local remote st queues timer
+// retransmits uid ...".
+struct ProcRow {
+  std::string local;
+  std::string remote;
+  std::string state;
+  uid_t uid = 0;
+};
+
+// The rows of a /proc/net/tcp table, its heading left out; empty when the
+// table cannot be read.
+std::optional<std::vector<ProcRow>> _rows(char const* table) {
   std::ifstream file(table);
+  if (!file) return std::nullopt;
+  std::vector<ProcRow> rows;
   std::string line;
   std::getline(file, line);
   while (std::getline(file, line)) {
     std::istringstream fields(line);
-    std::string slot, localEnd, remoteEnd, state, queues, timer, retransmits;
-    unsigned long uid = 0;
-    if (!(fields >> slot >> localEnd >> remoteEnd >> state >> queues >> timer >> retransmits >>
-          uid)) {
-      continue;
+    std::string slot, queues, timer, retransmits;
+    ProcRow row;
+    if (fields >> slot >> row.local >> row.remote >> row.state >> queues >> timer >> retransmits >>
+        row.uid) {
+      rows.push_back(std::move(row));
     }
-    if (localEnd == local && remoteEnd == remote && state != "06") {
-      return static_cast<uid_t>(uid);
-    }
+  }
+  return rows;
+}
+
+// The uid of the row whose two ends match.
+std::optional<uid_t> _scan(char const* table, std::string const& local, std::string const& remote) {
+  for (ProcRow const& row : _rows(table).value_or(std::vector<ProcRow>())) {
+    if (row.local == local && row.remote == remote && row.state != kTimeWaitState) return row.uid;
   }
   return std::nullopt;
 }
 
-// The rows of a /proc/net/tcp table in the state LISTEN whose local end is
-// `local`; empty when the table cannot be read.
+// The rows in the state LISTEN whose local end is `local`; empty when the
+// table cannot be read.
 std::optional<std::size_t> _countListening(char const* table, std::string const& local) {
-  std::ifstream file(table);
-  if (!file) return std::nullopt;
-  std::string line;
-  std::getline(file, line);
-  std::size_t count = 0;
-  while (std::getline(file, line)) {
-    std::istringstream fields(line);
-    std::string slot, localEnd, remoteEnd, state;
-    if (fields >> slot >> localEnd >> remoteEnd >> state && localEnd == local &&
-        state == kListenState) {
-      ++count;
-    }
-  }
-  return count;
+  std::optional<std::vector<ProcRow>> const rows = _rows(table);
+  if (!rows) return std::nullopt;
+  return static_cast<std::size_t>(std::count_if(
+      rows->begin(), rows->end(),
+      [&](ProcRow const& row) { return row.local == local && row.state == kListenState; }));
 }
 
 }  // namespace
