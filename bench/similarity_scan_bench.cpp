@@ -1,19 +1,20 @@
 // Times the similar-photo search by a given descriptor through the engine
 // API (getSimilarImages: the retrieval session, the composed ranking
-// statement with the SQL function cosineDistance over every stored
-// descriptor, the 50 best and their files) on 16k, 32k, 64k and 100k stored
-// descriptors of 768 floats, one thread. Next to it in the same run, over the
-// same vectors in memory: a plain loop of the in-order cosine distance, the
-// same loop with the vector kernel the SQL function runs, each followed by a
-// partial sort of the 50 best, and FAISS's exact inner-product index
-// (IndexFlatIP over the normalised vectors, one thread) when the build found
-// Debian's libfaiss-dev. Beside them, the floor of any scan through SQL:
-// SQLite walking the same stored rows and reading every blob, without a
-// distance. Every contender's 50 best are checked against the plain loop's
-// before anything is timed. Rounds interleave the contenders;
-// the minimum and the median of the rounds are printed, and the engine's
-// time as a multiple of each anchor's; growth is the time at n over the time
-// at 16k, against n / 16k for a linear scan.
+// statement over the descriptors the connection holds in memory, the 50 best
+// and their files) on 16k, 32k, 64k and 100k stored descriptors of 768
+// floats, one thread; and the same search right after another connection
+// committed, when the engine reads every stored descriptor into memory again.
+// Next to it in the same run, over the same vectors in memory: a plain loop
+// of the in-order cosine distance, the same loop with the vector kernel the
+// engine runs, each followed by a partial sort of the 50 best, and FAISS's
+// exact inner-product index (IndexFlatIP over the normalised vectors, one
+// thread) when the build found Debian's libfaiss-dev. Beside them, the floor
+// of any scan through SQL: SQLite walking the same stored rows and reading
+// every blob, without a distance. Every contender's 50 best are checked
+// against the plain loop's before anything is timed. Rounds interleave the
+// contenders; the minimum and the median of the rounds are printed, and the
+// engine's time as a multiple of each anchor's; growth is the time at n over
+// the time at 16k, against n / 16k for a linear scan.
 //
 // The descriptors are random and stored for the colour-histogram extractor,
 // which the engine loads without a network; the ranking statement reads the
@@ -48,6 +49,7 @@
 #include "qor/tessiv/configuration/ApiInitializer.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/engine/database/sqlite/DescriptorDistances.hpp"
+#include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "support/HandTimed.hpp"
 
@@ -64,6 +66,7 @@ constexpr int kRounds = 7;
 constexpr char kFeature[] = "ColorHistogramExtractor";
 constexpr char kSegmenter[] = "WholeImageSegmenter";
 constexpr char kBareScan[] = "SQLite walk";
+constexpr char kAfterCommit[] = "engine after a commit";
 
 // `plugins` ends with "/".
 api::ApiInitializer settingsFor(std::string const& database, std::string const& plugins) {
@@ -143,6 +146,19 @@ void store(std::string const& database, std::vector<float> const& vectors, std::
 }
 
 using Ranking = std::vector<std::size_t>;  // row indices, best first
+
+// A commit by another connection (the header's user version), after which
+// the engine reads the stored descriptors into memory again.
+void commitElsewhere(std::string const& database) {
+  static int version = 0;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::abort();
+  }
+  std::string const sql = "PRAGMA user_version = " + std::to_string(++version);
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  sqlite3_close(db);
+}
 
 Ranking engineRanking(std::vector<float> const& query) {
   auto const found = api::getSimilarImages(api::GetSimilarImagesData(
@@ -360,6 +376,8 @@ int main() {
         seconds[name].push_back(secondsOf([&] { run(); }));
       }
       seconds[kBareScan].push_back(secondsOf([&] { scan(); }));
+      commitElsewhere(database);
+      seconds[kAfterCommit].push_back(secondsOf([&] { engineRanking(query); }));
     }
     std::map<std::string, Spread> spread;
     for (auto const& [name, times] : seconds) spread[name] = spreadOf(times);
@@ -371,14 +389,18 @@ int main() {
         n, kRounds);
     for (auto const& [name, s] : spread) {
       std::printf("  %-12s %9.2f / %9.2f", name.c_str(), s.min * 1e3, s.median * 1e3);
-      if (name != "engine") {
+      if (name.rfind("engine", 0) != 0) {
         std::printf("   engine %5.2f / %5.2f", engine.min / s.min, engine.median / s.median);
       }
       std::printf("\n");
     }
+    std::printf("  descriptors held in memory: %.0f MB\n",
+                static_cast<double>(sqlite::heldDescriptorMatrixBytes()) / 1e6);
 #if defined(QOR_HAVE_FAISS)
     std::printf("  engine against FAISS flat: %.2f (aim <= 1.0)\n",
                 engine.min / spread["FAISS flat"].min);
+    std::printf("  engine after a commit against FAISS flat: %.2f\n",
+                spread[kAfterCommit].min / spread["FAISS flat"].min);
     std::printf(
         "  SQLite's walk alone against FAISS flat: %.2f (a search through SQL takes longer)\n",
         spread[kBareScan].min / spread["FAISS flat"].min);

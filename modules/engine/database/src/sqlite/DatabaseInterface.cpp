@@ -5,6 +5,7 @@
 
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
+#include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
@@ -114,6 +115,8 @@ void DatabaseInterface::reset() {
   connections_.clear();
   databaseName_.clear();
   isReset_ = true;
+  // What the closed connections read for ranking serves no other file.
+  releaseDescriptorMatrices();
 }
 
 void DatabaseInterface::reinitialize(std::string const& databaseName) {

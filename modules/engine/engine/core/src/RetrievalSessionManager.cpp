@@ -8,6 +8,7 @@
 #include "qor/logging/Logging.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/core/RetrievalSession.hpp"
+#include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {
@@ -100,6 +101,9 @@ void RetrievalSessionManager<Transaction>::_collect(std::chrono::seconds lifetim
       }
     }
     if (stopped_.load()) return;
+    // The descriptors held for ranking serve a burst of searches; once no
+    // search is left, their memory goes back to the system too.
+    if (sessions_.empty()) database::sqlite::releaseDescriptorMatrices();
     // What the expired searches freed goes back to the system: left in the
     // allocator's arenas, it kept the process as large as its busiest
     // minute.

@@ -20,34 +20,22 @@ using qor::algorithms::misc::kLargestSqEuclideanIgnoreNegativesDistance;
 
 namespace {
 
-// Two descriptor arguments as n floats each, or not comparable: a NULL or
-// empty blob, or float counts that differ (1 to 3 trailing bytes are
-// ignored).
-struct Descriptors {
-  unsigned char const* a = nullptr;
-  unsigned char const* b = nullptr;
-  std::size_t count = 0;
-  bool comparable = false;
+constexpr DescriptorMeasure kDescriptorMeasures[] = {
+    {"sqEuclideanDistance", &sqEuclideanDistanceOf, kLargestSqEuclideanDistance},
+    {"cosineDistance", &cosineDistanceOf, kLargestCosineDistance},
+    {"sqEuclideanIgnoreNegativesDistance", &sqEuclideanIgnoreNegativesDistanceOf,
+     kLargestSqEuclideanIgnoreNegativesDistance},
+    {"manhattanDistance", &manhattanDistanceOf, kLargestManhattanDistance},
 };
 
-Descriptors _readDescriptors(sqlite3_value** arguments) {
-  Descriptors pair;
-  pair.a = static_cast<unsigned char const*>(sqlite3_value_blob(arguments[0]));
-  pair.b = static_cast<unsigned char const*>(sqlite3_value_blob(arguments[1]));
-  if (pair.a == nullptr || pair.b == nullptr) return pair;
-  std::size_t const aCount = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])) / 4;
-  std::size_t const bCount = static_cast<std::size_t>(sqlite3_value_bytes(arguments[1])) / 4;
-  pair.count = aCount;
-  pair.comparable = aCount != 0 && aCount == bCount;
-  return pair;
-}
-
-using Measure = float (*)(void const*, void const*, std::size_t);
-
-void _descriptorMeasure(sqlite3_context* context, sqlite3_value** arguments, Measure measure,
-                        float largest) {
-  Descriptors const pair = _readDescriptors(arguments);
-  float const distance = pair.comparable ? measure(pair.a, pair.b, pair.count) : largest;
+void _descriptorMeasure(sqlite3_context* context, sqlite3_value** arguments,
+                        DescriptorMeasure const& measure) {
+  auto const* a = sqlite3_value_blob(arguments[0]);
+  auto const* b = sqlite3_value_blob(arguments[1]);
+  std::size_t const count =
+      comparableFloatCount(a, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])), b,
+                           static_cast<std::size_t>(sqlite3_value_bytes(arguments[1])));
+  float const distance = count != 0 ? measure.distance(a, b, count) : measure.largest;
   sqlite3_result_double(context, static_cast<double>(distance));
 }
 
@@ -55,21 +43,33 @@ constexpr unsigned char kLastByteMask[8] = {0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 
 
 }  // namespace
 
+std::size_t comparableFloatCount(void const* a, std::size_t aBytes, void const* b,
+                                 std::size_t bBytes) {
+  if (a == nullptr || b == nullptr || aBytes / 4 != bBytes / 4) return 0;
+  return aBytes / 4;
+}
+
+DescriptorMeasure const* descriptorMeasureNamed(std::string_view name) {
+  for (DescriptorMeasure const& measure : kDescriptorMeasures) {
+    if (name == measure.name) return &measure;
+  }
+  return nullptr;
+}
+
 void sqEuclideanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, &sqEuclideanDistanceOf, kLargestSqEuclideanDistance);
-}
-
-void sqEuclideanIgnoreNegativesDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, &sqEuclideanIgnoreNegativesDistanceOf,
-                     kLargestSqEuclideanIgnoreNegativesDistance);
-}
-
-void manhattanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, &manhattanDistanceOf, kLargestManhattanDistance);
+  _descriptorMeasure(context, arguments, kDescriptorMeasures[0]);
 }
 
 void cosineDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, &cosineDistanceOf, kLargestCosineDistance);
+  _descriptorMeasure(context, arguments, kDescriptorMeasures[1]);
+}
+
+void sqEuclideanIgnoreNegativesDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
+  _descriptorMeasure(context, arguments, kDescriptorMeasures[2]);
+}
+
+void manhattanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
+  _descriptorMeasure(context, arguments, kDescriptorMeasures[3]);
 }
 
 void matchHashes(sqlite3_context* context, int, sqlite3_value** arguments) {

@@ -14,6 +14,7 @@
 #include "qor/independent/ProcessOnce.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseLog.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
+#include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
 #include "qor/tessiv/engine/database/sqlite/PreparedStatement.hpp"
 #include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -151,6 +152,8 @@ Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
                                    f.function, nullptr, nullptr);
     if (code != SQLITE_OK) handleErrorConnect(code, f.name);
   }
+  code = registerDescriptorRanking(db_.get());
+  if (code != SQLITE_OK) handleErrorConnect(code, "rankedDescriptors");
   connected_ = synchronousSet;
 }
 

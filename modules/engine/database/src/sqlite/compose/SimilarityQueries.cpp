@@ -12,10 +12,36 @@
 #include "qor/tessiv/engine/database/operations/GetSimilarFacesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RetrievalOperation.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
+#include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 
 using namespace operations;
+
+namespace {
+
+// The nearest `limit` of the ranked rows joined to their photos, with the
+// thumbnail and the descriptors of featureDataName when asked for.
+std::string _joinedToPhotos(std::string const& ranked, std::string const& limit,
+                            std::string const& featureDataName, bool withThumbnails) {
+  std::string const joined = "SELECT image_id, distance, file_uri, custom_id, region_id FROM (" +
+                             ranked + " ORDER BY distance LIMIT " + limit +
+                             ") AS sorted JOIN images ON images.id = sorted.image_id";
+  std::string columns = "sub.image_id, sub.distance, sub.file_uri, sub.custom_id, sub.region_id";
+  std::string joins;
+  if (withThumbnails) {
+    columns += ", thumbnail_data";
+    joins += " JOIN thumbnails ON sub.image_id=thumbnails.image_id";
+  }
+  if (!featureDataName.empty()) {
+    std::string const table = descriptorTableOf(featureDataName);
+    columns += ", " + table + ".feature_data";
+    joins += " JOIN " + table + " ON sub.image_id=" + table + ".image_id";
+  }
+  return "SELECT " + columns + " FROM (" + joined + ") AS sub" + joins + " ORDER BY sub.distance";
+}
+
+}  // namespace
 
 // The ranking statement of photo similarity over `table` (a checked name):
 // the rows of the region, restricted by the keyword term and custom ids when
@@ -48,34 +74,41 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
     ranked += " WHERE distance <= " + distanceLimitParameter(distanceLimit, parameters, index);
   }
   if (countOnly) return "SELECT count(*) FROM (" + ranked + ") AS sub";
-
-  std::string const joined = "SELECT image_id, distance, file_uri, custom_id, region_id FROM (" +
-                             ranked + " ORDER BY distance LIMIT " + limit +
-                             ") AS sorted JOIN images ON images.id = sorted.image_id";
-  std::string columns = "sub.image_id, sub.distance, sub.file_uri, sub.custom_id, sub.region_id";
-  std::string joins;
-  if (withThumbnails) {
-    columns += ", thumbnail_data";
-    joins += " JOIN thumbnails ON sub.image_id=thumbnails.image_id";
-  }
-  if (!featureDataName.empty()) {
-    std::string const table = descriptorTableOf(featureDataName);
-    columns += ", " + table + ".feature_data";
-    joins += " JOIN " + table + " ON sub.image_id=" + table + ".image_id";
-  }
-  return "SELECT " + columns + " FROM (" + joined + ") AS sub" + joins + " ORDER BY sub.distance";
+  return _joinedToPhotos(ranked, limit, featureDataName, withThumbnails);
 }
 
 TransactionQueries QueryComposer::composeQuery(RetrievalOperation const& operation) const {
   QueryParameters parameters;
   int index = 0;
   bindParameter(_createBlobParameter(operation.featureData()), parameters, index);
+  std::string const measure = checkedIdentifier(operation.distanceMeasure());
+  // A search over every photo ranks the descriptors the connections hold in
+  // memory (rankedDescriptors): the same rows, distances and order as the
+  // SQL scan below, without copying each stored descriptor out of its page.
+  // Counts and searches narrowed by keywords or custom ids scan in SQL.
+  if (!operation.getCountOnly() && !operation.annotations() &&
+      operation.restrictionCustomIds().empty() &&
+      sqlite::descriptorMeasureNamed(measure) != nullptr) {
+    std::string const limit = std::to_string(operation.limit());
+    std::string const distanceLimit =
+        operation.distanceLimit() >= 0
+            ? distanceLimitParameter(operation.distanceLimit(), parameters, index)
+            : "-1";
+    std::string const ranked = "SELECT image_id, region_id, distance FROM rankedDescriptors(?1, '" +
+                               descriptorTableOf(operation.featureName()) + "', " +
+                               std::to_string(operation.regionId()) + ", '" + measure + "', " +
+                               limit + ", " + distanceLimit + ")";
+    return TransactionQueries{
+        SubQuery(_joinedToPhotos(ranked, limit, operation.withFeatureDataOfName(),
+                                 operation.withThumbnails()),
+                 std::move(parameters))};
+  }
   std::string sql = composeRetrievalQuery(
       operation.getCountOnly(), descriptorTableOf(operation.featureName()),
-      checkedIdentifier(operation.distanceMeasure()) + "(?1, featureTable.feature_data)",
-      std::to_string(operation.regionId()), std::to_string(operation.limit()),
-      operation.withFeatureDataOfName(), operation.withThumbnails(), operation.annotations(),
-      operation.restrictionCustomIds(), operation.distanceLimit(), parameters, index);
+      measure + "(?1, featureTable.feature_data)", std::to_string(operation.regionId()),
+      std::to_string(operation.limit()), operation.withFeatureDataOfName(),
+      operation.withThumbnails(), operation.annotations(), operation.restrictionCustomIds(),
+      operation.distanceLimit(), parameters, index);
   return TransactionQueries{SubQuery(std::move(sql), std::move(parameters))};
 }
 

@@ -16,6 +16,7 @@
 // ORDER BY would put first.
 
 #include <cstddef>
+#include <string_view>
 
 #include "qor/tessiv/engine/database/sqlite/DescriptorDistances.hpp"
 
@@ -23,6 +24,22 @@ struct sqlite3_context;
 struct sqlite3_value;
 
 namespace qor::tessiv::engine::database::sqlite {
+
+// One descriptor measure as the SQL function of its name computes it: the
+// distance, and the value of two descriptors it cannot compare.
+struct DescriptorMeasure {
+  char const* name;
+  DescriptorDistance distance;
+  float largest;
+};
+
+// The measure of the SQL function `name`; nullptr for any other name.
+DescriptorMeasure const* descriptorMeasureNamed(std::string_view name);
+
+// The float count two descriptor blobs share, or 0 when a measure cannot
+// compare them: a NULL or empty blob, or counts that differ.
+std::size_t comparableFloatCount(void const* a, std::size_t aBytes, void const* b,
+                                 std::size_t bBytes);
 
 // SQL "sqEuclideanDistance"(a, b) -> REAL, and likewise
 // "sqEuclideanIgnoreNegativesDistance", "manhattanDistance" and

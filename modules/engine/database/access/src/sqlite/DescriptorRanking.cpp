@@ -1,0 +1,499 @@
+#include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qor/tessiv/engine/database/sqlite/PreparedStatement.hpp"
+#include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
+
+namespace qor::tessiv::engine::database::sqlite {
+
+namespace {
+
+// ---- the held descriptors ----------------------------------------------------
+
+// The descriptors of one table and region, of one float count, in the
+// table's order, in blocks of rows (a matrix grows without copying what it
+// holds); a row whose blob holds another count is not comparable and ranks
+// at the measure's largest distance.
+class Matrix {
+ public:
+  explicit Matrix(std::size_t floats) : floats_(floats) {}
+
+  // `descriptor` holds floats() floats, or is nullptr for a row that is not
+  // comparable.
+  void add(sqlite3_int64 imageId, sqlite3_int64 regionId, void const* descriptor) {
+    std::size_t const at = imageIds_.size() % kRowsPerBlock;
+    if (at == 0)
+      blocks_.push_back(std::make_unique_for_overwrite<float[]>(kRowsPerBlock * floats_));
+    if (descriptor != nullptr) {
+      std::memcpy(blocks_.back().get() + at * floats_, descriptor, floats_ * sizeof(float));
+    }
+    imageIds_.push_back(imageId);
+    regionIds_.push_back(regionId);
+    comparable_.push_back(descriptor != nullptr ? 1 : 0);
+  }
+
+  std::size_t floats() const { return floats_; }
+  std::size_t rows() const { return imageIds_.size(); }
+  std::vector<sqlite3_int64> const& imageIds() const { return imageIds_; }
+  std::vector<sqlite3_int64> const& regionIds() const { return regionIds_; }
+  bool comparable(std::size_t row) const { return comparable_[row] != 0; }
+  float const* descriptor(std::size_t row) const {
+    return blocks_[row / kRowsPerBlock].get() + (row % kRowsPerBlock) * floats_;
+  }
+
+  std::size_t bytes() const {
+    return blocks_.size() * kRowsPerBlock * floats_ * sizeof(float) +
+           rows() * (2 * sizeof(sqlite3_int64) + 1);
+  }
+
+ private:
+  static constexpr std::size_t kRowsPerBlock = 1024;
+
+  std::size_t floats_;
+  std::vector<sqlite3_int64> imageIds_;
+  std::vector<sqlite3_int64> regionIds_;
+  std::vector<unsigned char> comparable_;
+  std::vector<std::unique_ptr<float[]>> blocks_;
+};
+
+struct MatrixKey {
+  std::string database;
+  std::string table;
+  sqlite3_int64 region = 0;
+  std::size_t floats = 0;
+
+  bool operator==(MatrixKey const&) const = default;
+};
+
+// Which connection read a matrix, and at which data version.
+struct ReadBy {
+  std::uint64_t connection = 0;
+  unsigned dataVersion = 0;
+
+  bool operator==(ReadBy const&) const = default;
+};
+
+class HeldMatrices {
+ public:
+  static HeldMatrices& instance() {
+    static HeldMatrices held;
+    return held;
+  }
+
+  std::shared_ptr<Matrix const> find(MatrixKey const& key, ReadBy const& reader) {
+    std::lock_guard lock(mutex_);
+    for (Entry const& entry : entries_) {
+      if (entry.key == key) return entry.readBy == reader ? entry.matrix : nullptr;
+    }
+    return nullptr;
+  }
+
+  // Holds `matrix` in place of any other of its key, and of others as far
+  // as the budget needs.
+  void hold(MatrixKey key, ReadBy const& reader, std::shared_ptr<Matrix const> matrix) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&key](Entry const& entry) { return entry.key == key; });
+    std::size_t held = matrix->bytes();
+    auto kept = entries_.rbegin();
+    for (; kept != entries_.rend() && held + kept->matrix->bytes() <= kHeldMatrixBudget; ++kept) {
+      held += kept->matrix->bytes();
+    }
+    entries_.erase(entries_.begin(), kept.base());
+    entries_.push_back(Entry{std::move(key), reader, std::move(matrix)});
+    bytes_ = held;
+  }
+
+  void clear() {
+    std::vector<Entry> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      dropped.swap(entries_);
+      bytes_ = 0;
+    }
+  }
+
+  std::size_t bytes() {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+
+ private:
+  struct Entry {
+    MatrixKey key;
+    ReadBy readBy;
+    std::shared_ptr<Matrix const> matrix;
+  };
+
+  std::mutex mutex_;
+  std::vector<Entry> entries_;  // the last held last
+  std::size_t bytes_ = 0;
+};
+
+// ---- reading and ranking -------------------------------------------------------
+
+struct Example {
+  void const* floats = nullptr;
+  std::size_t bytes = 0;
+};
+
+struct Ranked {
+  sqlite3_int64 imageId = 0;
+  sqlite3_int64 regionId = 0;
+  float distance = 0.0F;
+};
+
+// What a ranking asks for, from the function's arguments.
+struct Request {
+  Example example;
+  std::string table;
+  sqlite3_int64 region = 0;
+  DescriptorMeasure const* measure = nullptr;
+  sqlite3_int64 limit = -1;
+  double distanceLimit = -1.0;
+};
+
+std::string _quotedIdentifier(std::string const& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+// Walks the region's rows of the table, handing each (image id, region id,
+// blob, bytes) to `row`; an SQLite result code, with the message in `error`.
+template <class Row>
+int _walk(sqlite3* db, Request const& request, std::string& error, Row&& row) {
+  PreparedStatement statement(db, "SELECT image_id, region_id, feature_data FROM " +
+                                      _quotedIdentifier(request.table) + " WHERE region_id = ?1");
+  if (statement.getErrorCode() != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return statement.getErrorCode();
+  }
+  sqlite3_bind_int64(statement(), 1, request.region);
+  int code;
+  while ((code = sqlite3_step(statement())) == SQLITE_ROW) {
+    void const* blob = sqlite3_column_blob(statement(), 2);
+    auto const bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement(), 2));
+    row(sqlite3_column_int64(statement(), 0), sqlite3_column_int64(statement(), 1), blob, bytes);
+  }
+  if (code != SQLITE_DONE) {
+    error = sqlite3_errmsg(db);
+    return code;
+  }
+  return SQLITE_OK;
+}
+
+// The distances of every row, in the table's order, read from a matrix.
+std::vector<float> _distancesOf(Matrix const& matrix, Request const& request) {
+  std::vector<float> distances(matrix.rows(), request.measure->largest);
+  for (std::size_t row = 0; row < distances.size(); ++row) {
+    if (!matrix.comparable(row)) continue;
+    distances[row] =
+        request.measure->distance(request.example.floats, matrix.descriptor(row), matrix.floats());
+  }
+  return distances;
+}
+
+// The rows within the distance limit, nearest first, equal distances in the
+// table's order, at most `limit` of them.
+std::vector<Ranked> _nearest(std::vector<sqlite3_int64> const& imageIds,
+                             std::vector<sqlite3_int64> const& regionIds,
+                             std::vector<float> const& distances, Request const& request) {
+  std::vector<std::uint32_t> order;
+  order.reserve(distances.size());
+  for (std::uint32_t i = 0; i < distances.size(); ++i) {
+    if (request.distanceLimit < 0 || static_cast<double>(distances[i]) <= request.distanceLimit) {
+      order.push_back(i);
+    }
+  }
+  auto const nearer = [&distances](std::uint32_t a, std::uint32_t b) {
+    return distances[a] < distances[b] || (distances[a] == distances[b] && a < b);
+  };
+  std::size_t kept = order.size();
+  if (request.limit >= 0 && static_cast<std::uint64_t>(request.limit) < kept) {
+    kept = static_cast<std::size_t>(request.limit);
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                     nearer);
+    order.resize(kept);
+  }
+  std::sort(order.begin(), order.end(), nearer);
+  std::vector<Ranked> ranked;
+  ranked.reserve(kept);
+  for (std::uint32_t i : order) ranked.push_back({imageIds[i], regionIds[i], distances[i]});
+  return ranked;
+}
+
+// The rows of a region with their distances, in the table's order.
+struct Measured {
+  std::vector<sqlite3_int64> imageIds;
+  std::vector<sqlite3_int64> regionIds;
+  std::vector<float> distances;
+};
+
+// Reads and measures the region's rows of the table; with `matrix`, keeps
+// the descriptors there too, or resets it once they exceed the budget.
+int _readAndMeasure(sqlite3* db, Request const& request, std::shared_ptr<Matrix>* matrix,
+                    Measured& measured, std::string& error) {
+  Example const& example = request.example;
+  return _walk(
+      db, request, error,
+      [&](sqlite3_int64 image, sqlite3_int64 region, void const* blob, std::size_t bytes) {
+        std::size_t const floats = comparableFloatCount(example.floats, example.bytes, blob, bytes);
+        measured.imageIds.push_back(image);
+        measured.regionIds.push_back(region);
+        measured.distances.push_back(floats != 0
+                                         ? request.measure->distance(example.floats, blob, floats)
+                                         : request.measure->largest);
+        if (matrix == nullptr || *matrix == nullptr) return;
+        (*matrix)->add(image, region, floats != 0 ? blob : nullptr);
+        if ((*matrix)->bytes() > kHeldMatrixBudget) matrix->reset();
+      });
+}
+
+int _rank(sqlite3* db, std::uint64_t connection, Request const& request,
+          std::vector<Ranked>& ranked, std::string& error) {
+  Measured measured;
+  std::size_t const floats = request.example.bytes / sizeof(float);
+  unsigned dataVersion = 0;
+  // Only a statement in a read transaction sees exactly the committed state
+  // its data version names; an example without floats compares to nothing.
+  if (floats == 0 || sqlite3_txn_state(db, "main") != SQLITE_TXN_READ ||
+      sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK) {
+    int const code = _readAndMeasure(db, request, nullptr, measured, error);
+    if (code == SQLITE_OK) {
+      ranked = _nearest(measured.imageIds, measured.regionIds, measured.distances, request);
+    }
+    return code;
+  }
+  char const* file = sqlite3_db_filename(db, "main");
+  MatrixKey key{file == nullptr ? "" : file, request.table, request.region, floats};
+  ReadBy const reader{connection, dataVersion};
+  HeldMatrices& held = HeldMatrices::instance();
+  if (std::shared_ptr<Matrix const> const matrix = held.find(key, reader)) {
+    ranked =
+        _nearest(matrix->imageIds(), matrix->regionIds(), _distancesOf(*matrix, request), request);
+    return SQLITE_OK;
+  }
+  auto matrix = std::make_shared<Matrix>(floats);
+  int const code = _readAndMeasure(db, request, &matrix, measured, error);
+  if (code != SQLITE_OK) return code;
+  if (matrix != nullptr) held.hold(std::move(key), reader, std::move(matrix));
+  ranked = _nearest(measured.imageIds, measured.regionIds, measured.distances, request);
+  return SQLITE_OK;
+}
+
+// ---- the virtual table ---------------------------------------------------------
+
+enum Column {
+  kImageId,
+  kRegionId,
+  kDistance,
+  kExample,
+  kTable,
+  kRegion,
+  kMeasure,
+  kLimit,
+  kDistanceLimit,
+  kColumns
+};
+constexpr int kArguments = kColumns - kExample;
+
+char const kSchema[] =
+    "CREATE TABLE x(image_id INTEGER, region_id INTEGER, distance REAL, example HIDDEN, "
+    "descriptor_table HIDDEN, region HIDDEN, measure HIDDEN, row_limit HIDDEN, "
+    "distance_limit HIDDEN)";
+
+struct RankingTable : sqlite3_vtab {
+  sqlite3* db = nullptr;
+  std::uint64_t connection = 0;
+};
+
+struct RankingCursor : sqlite3_vtab_cursor {
+  std::vector<Ranked> rows;
+  std::size_t at = 0;
+};
+
+std::atomic<std::uint64_t> gConnections{0};
+
+int _connect(sqlite3* db, void* connection, int, char const* const*, sqlite3_vtab** table, char**) {
+  int const code = sqlite3_declare_vtab(db, kSchema);
+  if (code != SQLITE_OK) return code;
+  auto* ranking = new (std::nothrow) RankingTable();
+  if (ranking == nullptr) return SQLITE_NOMEM;
+  ranking->db = db;
+  ranking->connection = *static_cast<std::uint64_t const*>(connection);
+  *table = ranking;
+  return SQLITE_OK;
+}
+
+int _disconnect(sqlite3_vtab* table) {
+  delete static_cast<RankingTable*>(table);
+  return SQLITE_OK;
+}
+
+// Every argument is needed: a plan that cannot give them all is refused.
+int _bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+  unsigned given = 0;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    auto const& constraint = info->aConstraint[i];
+    if (constraint.iColumn < kExample || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+    if (!constraint.usable) return SQLITE_CONSTRAINT;
+    int const argument = constraint.iColumn - kExample;
+    info->aConstraintUsage[i].argvIndex = argument + 1;
+    info->aConstraintUsage[i].omit = 1;
+    given |= 1u << argument;
+  }
+  if (given != (1u << kArguments) - 1) return SQLITE_CONSTRAINT;
+  info->orderByConsumed =
+      info->nOrderBy == 1 && info->aOrderBy[0].iColumn == kDistance && info->aOrderBy[0].desc == 0;
+  info->estimatedCost = 1000.0;
+  info->estimatedRows = 100;
+  return SQLITE_OK;
+}
+
+int _open(sqlite3_vtab*, sqlite3_vtab_cursor** cursor) {
+  auto* opened = new (std::nothrow) RankingCursor();
+  if (opened == nullptr) return SQLITE_NOMEM;
+  *cursor = opened;
+  return SQLITE_OK;
+}
+
+int _close(sqlite3_vtab_cursor* cursor) {
+  delete static_cast<RankingCursor*>(cursor);
+  return SQLITE_OK;
+}
+
+int _fail(sqlite3_vtab* table, int code, std::string const& message) {
+  sqlite3_free(table->zErrMsg);
+  table->zErrMsg = sqlite3_mprintf("%s", message.c_str());
+  return code;
+}
+
+int _filter(sqlite3_vtab_cursor* opened, int, char const*, int argumentCount,
+            sqlite3_value** arguments) {
+  auto* cursor = static_cast<RankingCursor*>(opened);
+  auto* table = static_cast<RankingTable*>(cursor->pVtab);
+  cursor->rows.clear();
+  cursor->at = 0;
+  if (argumentCount != kArguments)
+    return _fail(table, SQLITE_ERROR, "rankedDescriptors: arguments");
+  auto const text = [](sqlite3_value* value) {
+    auto const* chars = sqlite3_value_text(value);
+    return chars == nullptr ? std::string() : std::string(reinterpret_cast<char const*>(chars));
+  };
+  Request request;
+  request.example.floats = sqlite3_value_blob(arguments[kExample - kExample]);
+  request.example.bytes = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
+  if (request.example.floats == nullptr) request.example.bytes = 0;
+  request.table = text(arguments[kTable - kExample]);
+  request.region = sqlite3_value_int64(arguments[kRegion - kExample]);
+  std::string const measure = text(arguments[kMeasure - kExample]);
+  request.measure = descriptorMeasureNamed(measure);
+  if (request.measure == nullptr) {
+    return _fail(table, SQLITE_ERROR, "rankedDescriptors: no descriptor measure " + measure);
+  }
+  request.limit = sqlite3_value_int64(arguments[kLimit - kExample]);
+  request.distanceLimit = sqlite3_value_double(arguments[kDistanceLimit - kExample]);
+  std::string error;
+  int code;
+  try {
+    code = _rank(table->db, table->connection, request, cursor->rows, error);
+  } catch (std::bad_alloc const&) {
+    return SQLITE_NOMEM;
+  }
+  return code == SQLITE_OK ? SQLITE_OK : _fail(table, code, error);
+}
+
+int _next(sqlite3_vtab_cursor* cursor) {
+  ++static_cast<RankingCursor*>(cursor)->at;
+  return SQLITE_OK;
+}
+
+int _eof(sqlite3_vtab_cursor* opened) {
+  auto const* cursor = static_cast<RankingCursor const*>(opened);
+  return cursor->at >= cursor->rows.size() ? 1 : 0;
+}
+
+int _column(sqlite3_vtab_cursor* opened, sqlite3_context* context, int column) {
+  auto const* cursor = static_cast<RankingCursor const*>(opened);
+  Ranked const& row = cursor->rows[cursor->at];
+  switch (column) {
+    case kImageId:
+      sqlite3_result_int64(context, row.imageId);
+      break;
+    case kRegionId:
+      sqlite3_result_int64(context, row.regionId);
+      break;
+    case kDistance:
+      sqlite3_result_double(context, static_cast<double>(row.distance));
+      break;
+    default:
+      sqlite3_result_null(context);
+  }
+  return SQLITE_OK;
+}
+
+int _rowid(sqlite3_vtab_cursor* opened, sqlite3_int64* rowid) {
+  *rowid = static_cast<sqlite3_int64>(static_cast<RankingCursor const*>(opened)->at);
+  return SQLITE_OK;
+}
+
+sqlite3_module const kModule = {
+    /*iVersion=*/0,
+    /*xCreate=*/nullptr,  // eponymous only: a function, never a stored table
+    /*xConnect=*/_connect,
+    /*xBestIndex=*/_bestIndex,
+    /*xDisconnect=*/_disconnect,
+    /*xDestroy=*/nullptr,
+    /*xOpen=*/_open,
+    /*xClose=*/_close,
+    /*xFilter=*/_filter,
+    /*xNext=*/_next,
+    /*xEof=*/_eof,
+    /*xColumn=*/_column,
+    /*xRowid=*/_rowid,
+    /*xUpdate=*/nullptr,
+    /*xBegin=*/nullptr,
+    /*xSync=*/nullptr,
+    /*xCommit=*/nullptr,
+    /*xRollback=*/nullptr,
+    /*xFindFunction=*/nullptr,
+    /*xRename=*/nullptr,
+    /*xSavepoint=*/nullptr,
+    /*xRelease=*/nullptr,
+    /*xRollbackTo=*/nullptr,
+    /*xShadowName=*/nullptr,
+};
+
+void _forgetConnection(void* connection) { delete static_cast<std::uint64_t*>(connection); }
+
+}  // namespace
+
+int registerDescriptorRanking(sqlite3* db) {
+  // Numbers, not addresses, name connections: a connection opened later may
+  // get the address of a closed one, never its number.
+  auto* connection = new (std::nothrow) std::uint64_t(++gConnections);
+  if (connection == nullptr) return SQLITE_NOMEM;
+  return sqlite3_create_module_v2(db, "rankedDescriptors", &kModule, connection,
+                                  &_forgetConnection);
+}
+
+void releaseDescriptorMatrices() { HeldMatrices::instance().clear(); }
+
+std::size_t heldDescriptorMatrixBytes() { return HeldMatrices::instance().bytes(); }
+
+}  // namespace qor::tessiv::engine::database::sqlite

@@ -1,0 +1,211 @@
+// rankedDescriptors against the SQL scan it stands for, on a file in WAL mode
+// as the engine keeps it: the same rows, distances and order for every
+// measure, limit and damaged descriptor; descriptors held in memory follow
+// every commit, of this connection or another one, and a transaction's own
+// writes.
+
+#include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qor/independent/ClassicNumbers.hpp"
+#include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
+#include "qor/testing/RawDb.hpp"
+#include "qor/testing/TempFolder.hpp"
+
+namespace qor::tessiv::engine::database::sqlite {
+namespace {
+
+using qor::testing::RawDb;
+
+constexpr int kFloats = 8;
+
+std::string blobLiteral(std::vector<float> const& values, std::size_t extraBytes = 0) {
+  std::vector<unsigned char> bytes(values.size() * sizeof(float) + extraBytes, 0xAB);
+  std::memcpy(bytes.data(), values.data(), values.size() * sizeof(float));
+  std::string hex = "X'";
+  char digits[3];
+  for (unsigned char byte : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", byte);
+    hex += digits;
+  }
+  return hex + "'";
+}
+
+struct RankingMeasure {
+  char const* name;
+  void (*function)(sqlite3_context*, int, sqlite3_value**);
+};
+constexpr RankingMeasure kRankingMeasures[] = {
+    {"sqEuclideanDistance", &sqEuclideanDistance},
+    {"cosineDistance", &cosineDistance},
+    {"sqEuclideanIgnoreNegativesDistance", &sqEuclideanIgnoreNegativesDistance},
+    {"manhattanDistance", &manhattanDistance},
+};
+
+// A connection with the engine's descriptor functions and the ranking.
+class RankingConnection : public RawDb {
+ public:
+  explicit RankingConnection(std::string const& path) : RawDb(path) {
+    exec("PRAGMA journal_mode=WAL; PRAGMA mmap_size = 1073741824;");
+    for (RankingMeasure const& measure : kRankingMeasures) {
+      sqlite3_create_function(handle(), measure.name, 2, SQLITE_UTF8, nullptr, measure.function,
+                              nullptr, nullptr);
+    }
+    if (registerDescriptorRanking(handle()) != SQLITE_OK) throw std::runtime_error("register");
+  }
+
+  std::vector<std::string> ranked(std::string const& example, char const* measure, int limit,
+                                  double distanceLimit, int region = 1) {
+    return rows("SELECT image_id, region_id, distance FROM rankedDescriptors(" + example +
+                ", 'Color_descriptors', " + std::to_string(region) + ", '" + measure + "', " +
+                std::to_string(limit) + ", " + independent::fixedText(distanceLimit) + ")");
+  }
+
+  // The SQL scan the ranking stands for, equal distances in the table's order.
+  std::vector<std::string> scanned(std::string const& example, char const* measure, int limit,
+                                   double distanceLimit, int region = 1) {
+    std::string sql =
+        "SELECT image_id, region_id, distance FROM (SELECT rowid AS at, image_id, "
+        "region_id, " +
+        std::string(measure) + "(" + example +
+        ", feature_data) AS distance FROM Color_descriptors WHERE region_id = " +
+        std::to_string(region) + ")";
+    if (distanceLimit >= 0) sql += " WHERE distance <= " + independent::fixedText(distanceLimit);
+    return rows(sql + " ORDER BY distance, at LIMIT " + std::to_string(limit));
+  }
+};
+
+class DescriptorRankingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    releaseDescriptorMatrices();
+    writer.exec(
+        "CREATE TABLE Color_descriptors (image_id INTEGER NOT NULL, region_id INTEGER NOT NULL, "
+        "feature_data BLOB NOT NULL, PRIMARY KEY (image_id, region_id))");
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-1.0F, 1.0F);
+    std::string sql = "BEGIN;";
+    for (int image = 1; image <= 300; ++image) {
+      std::vector<float> descriptor(kFloats);
+      for (float& v : descriptor) v = value(random);
+      std::string blob = blobLiteral(descriptor);
+      // Damaged and odd rows among the ordinary ones: another float count,
+      // trailing bytes, no floats, a NaN, no direction, and equal twins.
+      if (image % 50 == 3) blob = blobLiteral({1.0F, 2.0F, 3.0F});
+      if (image % 50 == 4) blob = blobLiteral(descriptor, 2);
+      if (image % 50 == 5) blob = "X''";
+      if (image % 50 == 6)
+        blob = blobLiteral({std::numeric_limits<float>::quiet_NaN(), 1, 1, 1, 1, 1, 1, 1});
+      if (image % 50 == 7) blob = blobLiteral(std::vector<float>(kFloats, 0.0F));
+      if (image % 50 == 8 || image % 50 == 9) blob = blobLiteral({0.5F, 0.5F, 0, 0, 0, 0, 0, 0.5F});
+      sql += "INSERT INTO Color_descriptors VALUES (" + std::to_string(image) + ", " +
+             std::to_string(image % 7 == 0 ? 2 : 1) + ", " + blob + ");";
+    }
+    writer.exec(sql + "COMMIT;");
+  }
+  void TearDown() override { releaseDescriptorMatrices(); }
+
+  qor::testing::TempFolder folder;
+  std::string const path = folder.file("engine.sqlite");
+  RankingConnection writer{path};
+  std::string const example = blobLiteral({0.5F, 0.5F, 0, 0, 0, 0, 0, 0.5F});
+};
+
+TEST_F(DescriptorRankingTest, RanksAsTheSqlScanDoes) {
+  RankingConnection reader(path);
+  struct Case {
+    char const* what;
+    std::string example;
+    int limit;
+    double distanceLimit;
+    int region;
+  };
+  std::vector<Case> const cases = {
+      {"all", example, -1, -1.0, 1},
+      {"nearest 10", example, 10, -1.0, 1},
+      {"none", example, 0, -1.0, 1},
+      {"within a distance", example, -1, 0.3, 1},
+      {"nearest 5 within a distance", example, 5, 0.3, 1},
+      {"other region", example, 20, -1.0, 2},
+      {"example with trailing bytes", blobLiteral({0.5F, 0.5F, 0, 0, 0, 0, 0, 0.5F}, 3), 20, -1.0,
+       1},
+      {"example of another count", blobLiteral({1.0F, 2.0F, 3.0F}), 20, -1.0, 1},
+      {"empty example", "X''", 20, -1.0, 1},
+      {"empty example within a distance", "X''", 20, 1000.0, 1},
+  };
+  for (RankingMeasure const& m : kRankingMeasures) {
+    char const* measure = m.name;
+    for (Case const& c : cases) {
+      // Twice: the second answer comes from the descriptors held by the first.
+      for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(reader.ranked(c.example, measure, c.limit, c.distanceLimit, c.region),
+                  reader.scanned(c.example, measure, c.limit, c.distanceLimit, c.region))
+            << measure << ", " << c.what << ", pass " << pass;
+      }
+    }
+  }
+  EXPECT_GT(heldDescriptorMatrixBytes(), 0u);
+  releaseDescriptorMatrices();
+  EXPECT_EQ(heldDescriptorMatrixBytes(), 0u);
+}
+
+TEST_F(DescriptorRankingTest, HeldDescriptorsFollowEveryCommitAndOwnWrites) {
+  RankingConnection reader(path);
+  auto const nearest = [&] { return reader.ranked(example, "sqEuclideanDistance", 1, -1.0); };
+  auto const expectAsScanned = [&](char const* when) {
+    EXPECT_EQ(reader.ranked(example, "sqEuclideanDistance", 5, -1.0),
+              reader.scanned(example, "sqEuclideanDistance", 5, -1.0))
+        << when;
+  };
+  EXPECT_EQ(nearest(), std::vector<std::string>{"8|1|0.0"});
+
+  // Another connection commits.
+  writer.exec("UPDATE Color_descriptors SET feature_data = X'' WHERE image_id IN (8, 9)");
+  expectAsScanned("after another connection's update");
+  EXPECT_NE(nearest().front().substr(0, 2), "8|");
+
+  // This connection commits.
+  reader.exec("UPDATE Color_descriptors SET feature_data = " + example + " WHERE image_id = 11");
+  EXPECT_EQ(nearest(), std::vector<std::string>{"11|1|0.0"});
+
+  // A transaction sees its own writes, and the held rows come back after it
+  // rolls back.
+  reader.exec("BEGIN; DELETE FROM Color_descriptors WHERE image_id = 11;");
+  EXPECT_NE(nearest().front().substr(0, 3), "11|");
+  expectAsScanned("inside the transaction");
+  reader.exec("ROLLBACK");
+  EXPECT_EQ(nearest(), std::vector<std::string>{"11|1|0.0"});
+
+  // A commit that touches no descriptor still reads them again, and changes
+  // nothing.
+  writer.exec("PRAGMA user_version = 5");
+  expectAsScanned("after a commit elsewhere");
+}
+
+TEST_F(DescriptorRankingTest, RefusesWhatItCannotRank) {
+  RankingConnection reader(path);
+  EXPECT_NE(reader
+                .tryExec("SELECT * FROM rankedDescriptors(X'00', 'Color_descriptors', 1, "
+                         "'nearness', 5, -1)")
+                .find("no descriptor measure nearness"),
+            std::string::npos);
+  EXPECT_NE(reader
+                .tryExec("SELECT * FROM rankedDescriptors(X'00', 'Missing\"; DROP TABLE x; --', "
+                         "1, 'cosineDistance', 5, -1)")
+                .find("no such table"),
+            std::string::npos);
+  EXPECT_NE(reader.tryExec("SELECT * FROM rankedDescriptors(X'00', 'Color_descriptors')"), "");
+  EXPECT_EQ(writer.value("SELECT count(*) FROM Color_descriptors"), "300");
+}
+
+}  // namespace
+}  // namespace qor::tessiv::engine::database::sqlite
