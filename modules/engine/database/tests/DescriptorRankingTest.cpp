@@ -63,24 +63,50 @@ class RankingConnection : public RawDb {
     if (registerDescriptorRanking(handle()) != SQLITE_OK) throw std::runtime_error("register");
   }
 
-  std::vector<std::string> ranked(std::string const& example, char const* measure, int limit,
-                                  double distanceLimit, int region = 1) {
-    return rows("SELECT image_id, region_id, distance FROM rankedDescriptors(" + example +
-                ", 'Color_descriptors', " + std::to_string(region) + ", '" + measure + "', " +
-                std::to_string(limit) + ", " + independent::fixedText(distanceLimit) + ")");
+  // The nearest `limit` rows (all for -1) within the distance limit (none
+  // for -1) that pass `filter`, a condition on image_id.
+  struct Query {
+    std::string example;
+    int limit = -1;
+    double distanceLimit = -1.0;
+    int region = 1;
+    std::string filter;
+  };
+
+  // As the engine's statements read the function: nearest first, filtered
+  // rows asked for all.
+  std::vector<std::string> ranked(Query const& q, char const* measure) {
+    return rows("SELECT image_id, region_id, distance FROM " +
+                ranking(q, measure, q.filter.empty() ? q.limit : -1) + " ORDER BY distance LIMIT " +
+                std::to_string(q.limit));
+  }
+  std::string counted(Query const& q, char const* measure) {
+    return value("SELECT count(*) FROM " + ranking(q, measure, -1));
   }
 
   // The SQL scan the ranking stands for, equal distances in the table's order.
-  std::vector<std::string> scanned(std::string const& example, char const* measure, int limit,
-                                   double distanceLimit, int region = 1) {
-    std::string sql =
-        "SELECT image_id, region_id, distance FROM (SELECT rowid AS at, image_id, "
-        "region_id, " +
-        std::string(measure) + "(" + example +
-        ", feature_data) AS distance FROM Color_descriptors WHERE region_id = " +
-        std::to_string(region) + ")";
-    if (distanceLimit >= 0) sql += " WHERE distance <= " + independent::fixedText(distanceLimit);
-    return rows(sql + " ORDER BY distance, at LIMIT " + std::to_string(limit));
+  std::vector<std::string> scanned(Query const& q, char const* measure) {
+    return rows("SELECT image_id, region_id, distance FROM " + scan(q, measure) +
+                " ORDER BY distance, at LIMIT " + std::to_string(q.limit));
+  }
+  std::string scanCounted(Query const& q, char const* measure) {
+    return value("SELECT count(*) FROM " + scan(q, measure));
+  }
+
+ private:
+  static std::string ranking(Query const& q, char const* measure, int limit) {
+    std::string sql = "rankedDescriptors(" + q.example + ", 'Color_descriptors', " +
+                      std::to_string(q.region) + ", '" + measure + "', " + std::to_string(limit) +
+                      ", " + independent::fixedText(q.distanceLimit) + ")";
+    return q.filter.empty() ? sql : sql + " WHERE " + q.filter;
+  }
+  static std::string scan(Query const& q, char const* measure) {
+    std::string sql = "(SELECT rowid AS at, image_id, region_id, " + std::string(measure) + "(" +
+                      q.example + ", feature_data) AS distance FROM Color_descriptors WHERE " +
+                      "region_id = " + std::to_string(q.region) + ") WHERE 1";
+    if (q.distanceLimit >= 0) sql += " AND distance <= " + independent::fixedText(q.distanceLimit);
+    if (!q.filter.empty()) sql += " AND " + q.filter;
+    return sql;
   }
 };
 
@@ -122,34 +148,34 @@ class DescriptorRankingTest : public ::testing::Test {
 
 TEST_F(DescriptorRankingTest, RanksAsTheSqlScanDoes) {
   RankingConnection reader(path);
+  std::string const trailing = blobLiteral({0.5F, 0.5F, 0, 0, 0, 0, 0, 0.5F}, 3);
   struct Case {
     char const* what;
-    std::string example;
-    int limit;
-    double distanceLimit;
-    int region;
+    RankingConnection::Query query;
   };
   std::vector<Case> const cases = {
-      {"all", example, -1, -1.0, 1},
-      {"nearest 10", example, 10, -1.0, 1},
-      {"none", example, 0, -1.0, 1},
-      {"within a distance", example, -1, 0.3, 1},
-      {"nearest 5 within a distance", example, 5, 0.3, 1},
-      {"other region", example, 20, -1.0, 2},
-      {"example with trailing bytes", blobLiteral({0.5F, 0.5F, 0, 0, 0, 0, 0, 0.5F}, 3), 20, -1.0,
-       1},
-      {"example of another count", blobLiteral({1.0F, 2.0F, 3.0F}), 20, -1.0, 1},
-      {"empty example", "X''", 20, -1.0, 1},
-      {"empty example within a distance", "X''", 20, 1000.0, 1},
+      {"all", {example}},
+      {"nearest 10", {example, 10}},
+      {"none", {example, 0}},
+      {"within a distance", {example, -1, 0.3}},
+      {"nearest 5 within a distance", {example, 5, 0.3}},
+      {"other region", {example, 20, -1.0, 2}},
+      {"nearest 7 of a filter", {example, 7, -1.0, 1, "image_id % 3 = 0"}},
+      {"all of a filter within a distance", {example, -1, 0.3, 1, "image_id IN (8, 57, 72, 99)"}},
+      {"a filter no row passes", {example, 7, -1.0, 1, "image_id < 0"}},
+      {"example with trailing bytes", {trailing, 20}},
+      {"example of another count", {blobLiteral({1.0F, 2.0F, 3.0F}), 20}},
+      {"empty example", {"X''", 20}},
+      {"empty example within a distance", {"X''", 20, 1000.0}},
   };
   for (RankingMeasure const& m : kRankingMeasures) {
-    char const* measure = m.name;
     for (Case const& c : cases) {
       // Twice: the second answer comes from the descriptors held by the first.
       for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(reader.ranked(c.example, measure, c.limit, c.distanceLimit, c.region),
-                  reader.scanned(c.example, measure, c.limit, c.distanceLimit, c.region))
-            << measure << ", " << c.what << ", pass " << pass;
+        EXPECT_EQ(reader.ranked(c.query, m.name), reader.scanned(c.query, m.name))
+            << m.name << ", " << c.what << ", pass " << pass;
+        EXPECT_EQ(reader.counted(c.query, m.name), reader.scanCounted(c.query, m.name))
+            << m.name << ", " << c.what << ", pass " << pass;
       }
     }
   }
@@ -160,10 +186,10 @@ TEST_F(DescriptorRankingTest, RanksAsTheSqlScanDoes) {
 
 TEST_F(DescriptorRankingTest, HeldDescriptorsFollowEveryCommitAndOwnWrites) {
   RankingConnection reader(path);
-  auto const nearest = [&] { return reader.ranked(example, "sqEuclideanDistance", 1, -1.0); };
+  auto const nearest = [&] { return reader.ranked({example, 1}, "sqEuclideanDistance"); };
   auto const expectAsScanned = [&](char const* when) {
-    EXPECT_EQ(reader.ranked(example, "sqEuclideanDistance", 5, -1.0),
-              reader.scanned(example, "sqEuclideanDistance", 5, -1.0))
+    EXPECT_EQ(reader.ranked({example, 5}, "sqEuclideanDistance"),
+              reader.scanned({example, 5}, "sqEuclideanDistance"))
         << when;
   };
   EXPECT_EQ(nearest(), std::vector<std::string>{"8|1|0.0"});

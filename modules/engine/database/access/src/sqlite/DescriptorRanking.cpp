@@ -162,6 +162,7 @@ struct Request {
   DescriptorMeasure const* measure = nullptr;
   sqlite3_int64 limit = -1;
   double distanceLimit = -1.0;
+  bool ordered = true;  // the statement reads the rows nearest first
 };
 
 std::string _quotedIdentifier(std::string const& name) {
@@ -208,40 +209,75 @@ std::vector<float> _distancesOf(Matrix const& matrix, Request const& request) {
   return distances;
 }
 
-// The rows within the distance limit, nearest first, equal distances in the
-// table's order, at most `limit` of them.
-std::vector<Ranked> _nearest(std::vector<sqlite3_int64> const& imageIds,
-                             std::vector<sqlite3_int64> const& regionIds,
-                             std::vector<float> const& distances, Request const& request) {
-  std::vector<std::uint32_t> order;
-  order.reserve(distances.size());
-  for (std::uint32_t i = 0; i < distances.size(); ++i) {
-    if (request.distanceLimit < 0 || static_cast<double>(distances[i]) <= request.distanceLimit) {
-      order.push_back(i);
-    }
-  }
-  auto const nearer = [&distances](std::uint32_t a, std::uint32_t b) {
-    return distances[a] < distances[b] || (distances[a] == distances[b] && a < b);
-  };
-  std::size_t kept = order.size();
-  if (request.limit >= 0 && static_cast<std::uint64_t>(request.limit) < kept) {
-    kept = static_cast<std::size_t>(request.limit);
-    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
-                     nearer);
-    order.resize(kept);
-  }
-  std::sort(order.begin(), order.end(), nearer);
-  std::vector<Ranked> ranked;
-  ranked.reserve(kept);
-  for (std::uint32_t i : order) ranked.push_back({imageIds[i], regionIds[i], distances[i]});
-  return ranked;
-}
-
 // The rows of a region with their distances, in the table's order.
 struct Measured {
   std::vector<sqlite3_int64> imageIds;
   std::vector<sqlite3_int64> regionIds;
   std::vector<float> distances;
+};
+
+// The rows within the distance limit, nearest first, equal distances in the
+// table's order, at most `limit` of them. They are put in order a batch at
+// a time as they are read: a statement that stops early (a LIMIT over rows
+// that pass a filter) leaves the rest unsorted.
+class Ranking {
+ public:
+  Ranking() = default;
+
+  // `rows` keeps the ids alive; its distances are in `distances`.
+  Ranking(std::shared_ptr<void const> owner, std::vector<sqlite3_int64> const& imageIds,
+          std::vector<sqlite3_int64> const& regionIds, std::vector<float> distances,
+          Request const& request)
+      : owner_(std::move(owner)),
+        imageIds_(&imageIds),
+        regionIds_(&regionIds),
+        distances_(std::move(distances)) {
+    // A statement that puts the rows in order itself, or only counts them,
+    // takes them in the table's order.
+    if (!request.ordered && request.limit < 0) sorted_ = distances_.size();
+    order_.reserve(distances_.size());
+    for (std::uint32_t i = 0; i < distances_.size(); ++i) {
+      if (request.distanceLimit < 0 ||
+          static_cast<double>(distances_[i]) <= request.distanceLimit) {
+        order_.push_back(i);
+      }
+    }
+    if (request.limit >= 0 && static_cast<std::uint64_t>(request.limit) < order_.size()) {
+      _orderUpTo(static_cast<std::size_t>(request.limit));
+      order_.resize(static_cast<std::size_t>(request.limit));
+    }
+  }
+
+  std::size_t size() const { return order_.size(); }
+
+  Ranked at(std::size_t row) {
+    if (row >= sorted_) _orderUpTo(std::min(order_.size(), std::max(2 * sorted_, row + kBatch)));
+    std::uint32_t const i = order_[row];
+    return {(*imageIds_)[i], (*regionIds_)[i], distances_[i]};
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 64;
+
+  // Puts order_[sorted_, end) in place: the nearest of the rows not yet in
+  // order, in order.
+  void _orderUpTo(std::size_t end) {
+    auto const nearer = [this](std::uint32_t a, std::uint32_t b) {
+      return distances_[a] < distances_[b] || (distances_[a] == distances_[b] && a < b);
+    };
+    auto const first = order_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    auto const last = order_.begin() + static_cast<std::ptrdiff_t>(end);
+    if (last != order_.end()) std::nth_element(first, last, order_.end(), nearer);
+    std::sort(first, last, nearer);
+    sorted_ = end;
+  }
+
+  std::shared_ptr<void const> owner_;
+  std::vector<sqlite3_int64> const* imageIds_ = nullptr;
+  std::vector<sqlite3_int64> const* regionIds_ = nullptr;
+  std::vector<float> distances_;
+  std::vector<std::uint32_t> order_;  // [0, sorted_) in their final order
+  std::size_t sorted_ = 0;
 };
 
 // Reads and measures the region's rows of the table; with `matrix`, keeps
@@ -264,35 +300,39 @@ int _readAndMeasure(sqlite3* db, Request const& request, std::shared_ptr<Matrix>
       });
 }
 
-int _rank(sqlite3* db, std::uint64_t connection, Request const& request,
-          std::vector<Ranked>& ranked, std::string& error) {
-  Measured measured;
+int _rank(sqlite3* db, std::uint64_t connection, Request const& request, Ranking& ranking,
+          std::string& error) {
+  auto measured = std::make_shared<Measured>();
+  auto const rankMeasured = [&] {
+    ranking = Ranking(measured, measured->imageIds, measured->regionIds,
+                      std::move(measured->distances), request);
+  };
   std::size_t const floats = request.example.bytes / sizeof(float);
   unsigned dataVersion = 0;
   // Only a statement in a read transaction sees exactly the committed state
   // its data version names; an example without floats compares to nothing.
   if (floats == 0 || sqlite3_txn_state(db, "main") != SQLITE_TXN_READ ||
       sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK) {
-    int const code = _readAndMeasure(db, request, nullptr, measured, error);
-    if (code == SQLITE_OK) {
-      ranked = _nearest(measured.imageIds, measured.regionIds, measured.distances, request);
-    }
+    int const code = _readAndMeasure(db, request, nullptr, *measured, error);
+    if (code == SQLITE_OK) rankMeasured();
     return code;
   }
   char const* file = sqlite3_db_filename(db, "main");
   MatrixKey key{file == nullptr ? "" : file, request.table, request.region, floats};
   ReadBy const reader{connection, dataVersion};
   HeldMatrices& held = HeldMatrices::instance();
-  if (std::shared_ptr<Matrix const> const matrix = held.find(key, reader)) {
-    ranked =
-        _nearest(matrix->imageIds(), matrix->regionIds(), _distancesOf(*matrix, request), request);
+  if (std::shared_ptr<Matrix const> matrix = held.find(key, reader)) {
+    std::vector<float> distances = _distancesOf(*matrix, request);
+    Matrix const& rows = *matrix;
+    ranking = Ranking(std::move(matrix), rows.imageIds(), rows.regionIds(), std::move(distances),
+                      request);
     return SQLITE_OK;
   }
   auto matrix = std::make_shared<Matrix>(floats);
-  int const code = _readAndMeasure(db, request, &matrix, measured, error);
+  int const code = _readAndMeasure(db, request, &matrix, *measured, error);
   if (code != SQLITE_OK) return code;
   if (matrix != nullptr) held.hold(std::move(key), reader, std::move(matrix));
-  ranked = _nearest(measured.imageIds, measured.regionIds, measured.distances, request);
+  rankMeasured();
   return SQLITE_OK;
 }
 
@@ -323,7 +363,7 @@ struct RankingTable : sqlite3_vtab {
 };
 
 struct RankingCursor : sqlite3_vtab_cursor {
-  std::vector<Ranked> rows;
+  Ranking ranking;
   std::size_t at = 0;
 };
 
@@ -360,6 +400,7 @@ int _bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
   if (given != (1u << kArguments) - 1) return SQLITE_CONSTRAINT;
   info->orderByConsumed =
       info->nOrderBy == 1 && info->aOrderBy[0].iColumn == kDistance && info->aOrderBy[0].desc == 0;
+  info->idxNum = info->orderByConsumed;
   info->estimatedCost = 1000.0;
   info->estimatedRows = 100;
   return SQLITE_OK;
@@ -383,11 +424,11 @@ int _fail(sqlite3_vtab* table, int code, std::string const& message) {
   return code;
 }
 
-int _filter(sqlite3_vtab_cursor* opened, int, char const*, int argumentCount,
+int _filter(sqlite3_vtab_cursor* opened, int ordered, char const*, int argumentCount,
             sqlite3_value** arguments) {
   auto* cursor = static_cast<RankingCursor*>(opened);
   auto* table = static_cast<RankingTable*>(cursor->pVtab);
-  cursor->rows.clear();
+  cursor->ranking = Ranking();
   cursor->at = 0;
   if (argumentCount != kArguments)
     return _fail(table, SQLITE_ERROR, "rankedDescriptors: arguments");
@@ -408,10 +449,11 @@ int _filter(sqlite3_vtab_cursor* opened, int, char const*, int argumentCount,
   }
   request.limit = sqlite3_value_int64(arguments[kLimit - kExample]);
   request.distanceLimit = sqlite3_value_double(arguments[kDistanceLimit - kExample]);
+  request.ordered = ordered != 0;
   std::string error;
   int code;
   try {
-    code = _rank(table->db, table->connection, request, cursor->rows, error);
+    code = _rank(table->db, table->connection, request, cursor->ranking, error);
   } catch (std::bad_alloc const&) {
     return SQLITE_NOMEM;
   }
@@ -425,12 +467,12 @@ int _next(sqlite3_vtab_cursor* cursor) {
 
 int _eof(sqlite3_vtab_cursor* opened) {
   auto const* cursor = static_cast<RankingCursor const*>(opened);
-  return cursor->at >= cursor->rows.size() ? 1 : 0;
+  return cursor->at >= cursor->ranking.size() ? 1 : 0;
 }
 
 int _column(sqlite3_vtab_cursor* opened, sqlite3_context* context, int column) {
-  auto const* cursor = static_cast<RankingCursor const*>(opened);
-  Ranked const& row = cursor->rows[cursor->at];
+  auto* cursor = static_cast<RankingCursor*>(opened);
+  Ranked const row = cursor->ranking.at(cursor->at);
   switch (column) {
     case kImageId:
       sqlite3_result_int64(context, row.imageId);

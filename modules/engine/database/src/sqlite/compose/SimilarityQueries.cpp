@@ -1,8 +1,9 @@
 // Similarity reads: photos ranked by the distance of their stored descriptor
 // or code to an example, and face regions ranked by descriptor distance, each
 // optionally restricted by keyword terms and custom ids. The distance is one
-// of the SQL functions every connection registers; its name, like the table
-// names, is checked before it is written into the statement.
+// of the SQL functions every connection registers (for photo descriptors,
+// the measure rankedDescriptors ranks with); its name, like the table names,
+// is checked before it is written into the statement.
 
 #include <string>
 
@@ -12,7 +13,6 @@
 #include "qor/tessiv/engine/database/operations/GetSimilarFacesOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RetrievalOperation.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
-#include "qor/tessiv/engine/database/sqlite/SqlFunctions.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
 
@@ -43,7 +43,7 @@ std::string _joinedToPhotos(std::string const& ranked, std::string const& limit,
 
 }  // namespace
 
-// The ranking statement of photo similarity over `table` (a checked name):
+// The ranking statement of code similarity over `table` (a checked name):
 // the rows of the region, restricted by the keyword term and custom ids when
 // given, with distance within the limit when the limit is 0 or more; either
 // their count, or the nearest `limit` joined to their photos, with the
@@ -77,38 +77,37 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
   return _joinedToPhotos(ranked, limit, featureDataName, withThumbnails);
 }
 
+// Descriptors are ranked by rankedDescriptors, over the descriptors the
+// connection holds in memory: the same rows, distances and order as a scan
+// with the measure's SQL function, without copying each stored descriptor
+// out of its page. A keyword term or custom ids filter the ranked rows, and
+// the function, asked for all of them then, puts in order only as many as
+// the LIMIT reads.
 TransactionQueries QueryComposer::composeQuery(RetrievalOperation const& operation) const {
   QueryParameters parameters;
   int index = 0;
   bindParameter(_createBlobParameter(operation.featureData()), parameters, index);
-  std::string const measure = checkedIdentifier(operation.distanceMeasure());
-  // A search over every photo ranks the descriptors the connections hold in
-  // memory (rankedDescriptors): the same rows, distances and order as the
-  // SQL scan below, without copying each stored descriptor out of its page.
-  // Counts and searches narrowed by keywords or custom ids scan in SQL.
-  if (!operation.getCountOnly() && !operation.annotations() &&
-      operation.restrictionCustomIds().empty() &&
-      sqlite::descriptorMeasureNamed(measure) != nullptr) {
-    std::string const limit = std::to_string(operation.limit());
-    std::string const distanceLimit =
-        operation.distanceLimit() >= 0
-            ? distanceLimitParameter(operation.distanceLimit(), parameters, index)
-            : "-1";
-    std::string const ranked = "SELECT image_id, region_id, distance FROM rankedDescriptors(?1, '" +
-                               descriptorTableOf(operation.featureName()) + "', " +
-                               std::to_string(operation.regionId()) + ", '" + measure + "', " +
-                               limit + ", " + distanceLimit + ")";
-    return TransactionQueries{
-        SubQuery(_joinedToPhotos(ranked, limit, operation.withFeatureDataOfName(),
-                                 operation.withThumbnails()),
-                 std::move(parameters))};
+  bool const filtered = operation.annotations() || !operation.restrictionCustomIds().empty();
+  std::string const limit = std::to_string(operation.limit());
+  std::string const distanceLimit =
+      operation.distanceLimit() >= 0
+          ? distanceLimitParameter(operation.distanceLimit(), parameters, index)
+          : "-1";
+  std::string ranked =
+      "SELECT image_id, region_id, distance FROM rankedDescriptors(?1, '" +
+      descriptorTableOf(operation.featureName()) + "', " + std::to_string(operation.regionId()) +
+      ", '" + checkedIdentifier(operation.distanceMeasure()) + "', " +
+      (filtered || operation.getCountOnly() ? "-1" : limit) + ", " + distanceLimit + ")";
+  if (filtered) {
+    ranked += " WHERE image_id IN (" +
+              filterImages(operation.annotations(), operation.restrictionCustomIds(),
+                           /*minRegionCount=*/0, /*segmenter=*/"", parameters, index) +
+              ")";
   }
-  std::string sql = composeRetrievalQuery(
-      operation.getCountOnly(), descriptorTableOf(operation.featureName()),
-      measure + "(?1, featureTable.feature_data)", std::to_string(operation.regionId()),
-      std::to_string(operation.limit()), operation.withFeatureDataOfName(),
-      operation.withThumbnails(), operation.annotations(), operation.restrictionCustomIds(),
-      operation.distanceLimit(), parameters, index);
+  std::string sql = operation.getCountOnly()
+                        ? "SELECT count(*) FROM (" + ranked + ") AS sub"
+                        : _joinedToPhotos(ranked, limit, operation.withFeatureDataOfName(),
+                                          operation.withThumbnails());
   return TransactionQueries{SubQuery(std::move(sql), std::move(parameters))};
 }
 
