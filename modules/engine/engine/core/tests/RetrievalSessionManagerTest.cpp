@@ -1,5 +1,6 @@
 // The retrieval-session manager as far as the request handler drives it:
-// numbering, the collector, stopping and restarting.
+// numbering, the collector, stopping and restarting, and the memory of
+// ranked descriptors that goes with the last session.
 
 #include "qor/tessiv/engine/core/RetrievalSessionManager.hpp"
 
@@ -11,8 +12,10 @@
 #include "EngineFixture.hpp"
 #include "TestDatabase.hpp"
 #include "qor/tessiv/engine/core/RetrievalSession.hpp"
+#include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
 #include "qor/tessiv/testing/MinimalConfiguration.hpp"
 #include "qor/testing/Eventually.hpp"
+#include "qor/testing/RawDb.hpp"
 
 namespace qor::tessiv::engine {
 namespace {
@@ -57,6 +60,29 @@ TEST_F(RetrievalSessionManagerTest, OnlySessionsWhoseSearchRanLongEnoughAgoExpir
   EXPECT_EQ(manager.sessionCount(), 1u) << "a session without a finished search expired";
   EXPECT_NE(log.text().find("Cleanup session with id: 1\n"), std::string::npos);
   EXPECT_EQ(log.text().find("Cleanup session with id: 0"), std::string::npos);
+}
+
+TEST_F(RetrievalSessionManagerTest, DescriptorsHeldForRankingGoWithTheLastSession) {
+  namespace sqlite = database::sqlite;
+  qor::testing::RawDb db(folder.file("ranked.db"));
+  db.exec(
+      "PRAGMA journal_mode=WAL; CREATE TABLE d(image_id, region_id, feature_data);"
+      "INSERT INTO d VALUES (1, 1, X'0000803F');");
+  ASSERT_EQ(sqlite::registerDescriptorRanking(db.handle()), SQLITE_OK);
+  Manager manager(1s, transaction, 5ms);
+  auto const first = manager.newSession();
+  auto const second = manager.newSession();
+  EXPECT_EQ(db.value("SELECT image_id FROM rankedDescriptors(X'0000803F', 'd', 1, "
+                     "'cosineDistance', 5, -1)"),
+            "1");
+  ASSERT_GT(sqlite::heldDescriptorMatrixBytes(), 0u);
+  first->setTimestamp(RetrievalSession::Clock::now() - 2s);
+  ASSERT_TRUE(reaches(manager, 1));
+  std::this_thread::sleep_for(50ms);  // rounds of the collector while a session is left
+  EXPECT_GT(sqlite::heldDescriptorMatrixBytes(), 0u);
+  second->setTimestamp(RetrievalSession::Clock::now() - 2s);
+  ASSERT_TRUE(reaches(manager, 0));
+  EXPECT_EQ(sqlite::heldDescriptorMatrixBytes(), 0u);
 }
 
 TEST_F(RetrievalSessionManagerTest, StoppingRemovesEverySessionOfAWaitingCollector) {
