@@ -217,6 +217,25 @@ TEST_F(DescriptorRankingTest, HeldDescriptorsFollowEveryCommitAndOwnWrites) {
   expectAsScanned("after a commit elsewhere");
 }
 
+TEST_F(DescriptorRankingTest, ConnectionsSearchingInTurnEachHoldTheirOwn) {
+  RankingConnection first(path);
+  RankingConnection second(path);
+  RankingConnection::Query const nearest5{example, 5};
+  std::vector<std::string> const expected = first.scanned(nearest5, "cosineDistance");
+  EXPECT_EQ(first.ranked(nearest5, "cosineDistance"), expected);
+  std::size_t const one = heldDescriptorMatrixBytes();
+  for (int turn = 0; turn < 2; ++turn) {
+    EXPECT_EQ(second.ranked(nearest5, "cosineDistance"), expected);
+    EXPECT_EQ(first.ranked(nearest5, "cosineDistance"), expected);
+    EXPECT_EQ(heldDescriptorMatrixBytes(), 2 * one);
+  }
+  writer.exec("UPDATE Color_descriptors SET feature_data = X'' WHERE image_id = 8");
+  EXPECT_EQ(second.ranked(nearest5, "cosineDistance"), second.scanned(nearest5, "cosineDistance"));
+  EXPECT_EQ(first.ranked(nearest5, "cosineDistance"), first.scanned(nearest5, "cosineDistance"));
+  EXPECT_NE(first.ranked(nearest5, "cosineDistance"), expected);
+  EXPECT_EQ(heldDescriptorMatrixBytes(), 2 * one);
+}
+
 TEST_F(DescriptorRankingTest, RefusesWhatItCannotRank) {
   RankingConnection reader(path);
   EXPECT_NE(reader

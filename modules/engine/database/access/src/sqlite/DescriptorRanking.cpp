@@ -92,19 +92,27 @@ class HeldMatrices {
     return held;
   }
 
+  // The matrix of `key` that `reader`'s connection read at its data version
+  // now, if held; it becomes the last one used.
   std::shared_ptr<Matrix const> find(MatrixKey const& key, ReadBy const& reader) {
     std::lock_guard lock(mutex_);
-    for (Entry const& entry : entries_) {
-      if (entry.key == key) return entry.readBy == reader ? entry.matrix : nullptr;
-    }
-    return nullptr;
+    auto const found = std::find_if(entries_.begin(), entries_.end(), [&](Entry const& entry) {
+      return entry.key == key && entry.readBy == reader;
+    });
+    if (found == entries_.end()) return nullptr;
+    std::rotate(found, found + 1, entries_.end());
+    return entries_.back().matrix;
   }
 
-  // Holds `matrix` in place of any other of its key, and of others as far
-  // as the budget needs.
+  // Holds `matrix` in place of the one of its key that the same connection
+  // read before, letting go of those used longest ago as far as the budget
+  // needs. Connections that search at the same time each keep their own
+  // while the budget allows.
   void hold(MatrixKey key, ReadBy const& reader, std::shared_ptr<Matrix const> matrix) {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&key](Entry const& entry) { return entry.key == key; });
+    std::erase_if(entries_, [&](Entry const& entry) {
+      return entry.key == key && entry.readBy.connection == reader.connection;
+    });
     std::size_t held = matrix->bytes();
     auto kept = entries_.rbegin();
     for (; kept != entries_.rend() && held + kept->matrix->bytes() <= kHeldMatrixBudget; ++kept) {
@@ -137,7 +145,7 @@ class HeldMatrices {
   };
 
   std::mutex mutex_;
-  std::vector<Entry> entries_;  // the last held last
+  std::vector<Entry> entries_;  // the last used last
   std::size_t bytes_ = 0;
 };
 

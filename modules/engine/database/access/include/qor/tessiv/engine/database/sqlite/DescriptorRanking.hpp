@@ -26,7 +26,9 @@
 // process) is the one it was read at; otherwise the function reads the table
 // again inside the statement's own transaction. A statement inside a
 // transaction that has written reads the table without holding it. At most
-// kHeldMatrixBudget bytes are held; a larger table is ranked while it is read.
+// kHeldMatrixBudget bytes are held, those used longest ago let go first
+// (connections searching at the same time each hold their own); a larger
+// table is ranked while it is read.
 
 #include <cstddef>
 
