@@ -3,7 +3,8 @@
 // statement over the descriptors the connection holds in memory, the 50 best
 // and their files) on 16k, 32k, 64k and 100k stored descriptors of 768
 // floats, one thread; and the same search right after another connection
-// committed, when the engine reads every stored descriptor into memory again.
+// committed, when the engine reads every stored descriptor into memory again
+// (into the memory it held), and with nothing held (a first search).
 // Next to it in the same run, over the same vectors in memory: a plain loop
 // of the in-order cosine distance, the same loop with the vector kernel the
 // engine runs, each followed by a partial sort of the 50 best, and FAISS's
@@ -67,6 +68,7 @@ constexpr char kFeature[] = "ColorHistogramExtractor";
 constexpr char kSegmenter[] = "WholeImageSegmenter";
 constexpr char kBareScan[] = "SQLite walk";
 constexpr char kAfterCommit[] = "engine after a commit";
+constexpr char kFirstSearch[] = "engine, first search";
 
 // `plugins` ends with "/".
 api::ApiInitializer settingsFor(std::string const& database, std::string const& plugins) {
@@ -378,6 +380,8 @@ int main() {
       seconds[kBareScan].push_back(secondsOf([&] { scan(); }));
       commitElsewhere(database);
       seconds[kAfterCommit].push_back(secondsOf([&] { engineRanking(query); }));
+      sqlite::releaseDescriptorMatrices();
+      seconds[kFirstSearch].push_back(secondsOf([&] { engineRanking(query); }));
     }
     std::map<std::string, Spread> spread;
     for (auto const& [name, times] : seconds) spread[name] = spreadOf(times);
@@ -401,6 +405,8 @@ int main() {
                 engine.min / spread["FAISS flat"].min);
     std::printf("  engine after a commit against FAISS flat: %.2f\n",
                 spread[kAfterCommit].min / spread["FAISS flat"].min);
+    std::printf("  engine's first search (nothing held) against FAISS flat: %.2f\n",
+                spread[kFirstSearch].min / spread["FAISS flat"].min);
     std::printf(
         "  SQLite's walk alone against FAISS flat: %.2f (a search through SQL takes longer)\n",
         spread[kBareScan].min / spread["FAISS flat"].min);

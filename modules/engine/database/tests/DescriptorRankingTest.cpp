@@ -236,6 +236,56 @@ TEST_F(DescriptorRankingTest, ConnectionsSearchingInTurnEachHoldTheirOwn) {
   EXPECT_EQ(heldDescriptorMatrixBytes(), 2 * one);
 }
 
+// Descriptors of 1 MB, four to a block of the held matrix: a matrix read again
+// after a commit fills the blocks of the one it replaces, takes new ones as
+// the table grows and lets the rest go as it shrinks.
+TEST_F(DescriptorRankingTest, AMatrixReadAgainFollowsTheTableAcrossItsBlocks) {
+  constexpr std::size_t kLarge = std::size_t{1} << 18;
+  writer.exec(
+      "CREATE TABLE Large_descriptors (image_id INTEGER NOT NULL, region_id INTEGER NOT "
+      "NULL, feature_data BLOB NOT NULL, PRIMARY KEY (image_id, region_id))");
+  auto const insert = [&](int first, int last) {
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(writer.handle(), "INSERT INTO Large_descriptors VALUES (?1, 1, ?2)", -1,
+                           &statement, nullptr),
+        SQLITE_OK);
+    for (int image = first; image <= last; ++image) {
+      std::vector<float> const descriptor(kLarge, 0.01F * static_cast<float>(image));
+      sqlite3_bind_int(statement, 1, image);
+      sqlite3_bind_blob(statement, 2, descriptor.data(), static_cast<int>(kLarge * sizeof(float)),
+                        SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
+      sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+  };
+  insert(1, 6);
+  RankingConnection reader(path);
+  std::string const large = blobLiteral(std::vector<float>(kLarge, 0.035F));
+  auto const ranked = [&] {
+    return reader.rows("SELECT image_id, distance FROM rankedDescriptors(" + large +
+                       ", 'Large_descriptors', 1, 'sqEuclideanDistance', -1, -1) ORDER BY "
+                       "distance");
+  };
+  auto const scanned = [&] {
+    return reader.rows("SELECT image_id, sqEuclideanDistance(" + large +
+                       ", feature_data) AS distance FROM Large_descriptors ORDER BY distance, "
+                       "rowid");
+  };
+  EXPECT_EQ(ranked(), scanned());
+  std::size_t const six = heldDescriptorMatrixBytes();
+  insert(7, 9);
+  EXPECT_EQ(ranked(), scanned());
+  EXPECT_EQ(reader.rows("SELECT count(*) FROM rankedDescriptors(" + large +
+                        ", 'Large_descriptors', 1, 'sqEuclideanDistance', -1, -1)"),
+            std::vector<std::string>{"9"});
+  EXPECT_GT(heldDescriptorMatrixBytes(), six);
+  writer.exec("DELETE FROM Large_descriptors WHERE image_id > 2");
+  EXPECT_EQ(ranked(), scanned());
+  EXPECT_LT(heldDescriptorMatrixBytes(), six);
+}
+
 TEST_F(DescriptorRankingTest, RefusesWhatItCannotRank) {
   RankingConnection reader(path);
   EXPECT_NE(reader

@@ -1,6 +1,7 @@
 #include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,22 +23,72 @@ namespace {
 
 // ---- the held descriptors ----------------------------------------------------
 
+// Floats in pages of their own, given back to the system when freed, on
+// huge pages where the system has them. Held descriptors are read again
+// after every commit, often by another thread than before: freed through
+// malloc, each thread's arena would keep its own copy of the last matrix it
+// read. Faulting in 300 MB a small page at a time costs more than reading
+// them.
+class MappedFloats {
+ public:
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+  explicit MappedFloats(std::size_t count)
+      : bytes_((count * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage) {
+    // Mapped a huge page longer, then trimmed to a huge-page boundary.
+    std::size_t const mapped = bytes_ + kHugePage;
+    void* pages =
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    auto* const start = static_cast<char*>(pages);
+    std::uintptr_t const address = reinterpret_cast<std::uintptr_t>(start);
+    char* const aligned = start + (kHugePage - address % kHugePage) % kHugePage;
+    if (aligned != start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+    std::size_t const tail = mapped - static_cast<std::size_t>(aligned - start) - bytes_;
+    if (tail != 0) ::munmap(aligned + bytes_, tail);
+    ::madvise(aligned, bytes_, MADV_HUGEPAGE);
+    floats_ = reinterpret_cast<float*>(aligned);
+  }
+  ~MappedFloats() { ::munmap(floats_, bytes_); }
+  MappedFloats(MappedFloats const&) = delete;
+  MappedFloats& operator=(MappedFloats const&) = delete;
+
+  float* get() const { return floats_; }
+
+ private:
+  std::size_t bytes_;
+  float* floats_ = nullptr;
+};
+
 // The descriptors of one table and region, of one float count, in the
 // table's order, in blocks of rows (a matrix grows without copying what it
 // holds); a row whose blob holds another count is not comparable and ranks
 // at the measure's largest distance.
 class Matrix {
  public:
-  explicit Matrix(std::size_t floats) : floats_(floats) {}
+  using Blocks = std::vector<std::unique_ptr<MappedFloats>>;
+
+  // `spare` are blocks of a matrix of the same float count that is read
+  // again: filling pages the process already has costs a fraction of
+  // faulting in fresh ones.
+  explicit Matrix(std::size_t floats, Blocks spare = {})
+      : floats_(floats),
+        rowsPerBlock_(std::max<std::size_t>(
+            1, kBlockBytes / (std::max<std::size_t>(floats, 1) * sizeof(float)))),
+        spare_(std::move(spare)) {}
 
   // `descriptor` holds floats() floats, or is nullptr for a row that is not
   // comparable.
   void add(sqlite3_int64 imageId, sqlite3_int64 regionId, void const* descriptor) {
-    std::size_t const at = imageIds_.size() % kRowsPerBlock;
-    if (at == 0)
-      blocks_.push_back(std::make_unique_for_overwrite<float[]>(kRowsPerBlock * floats_));
+    std::size_t const at = imageIds_.size() % rowsPerBlock_;
+    if (at == 0 && spare_.empty()) {
+      blocks_.push_back(std::make_unique<MappedFloats>(rowsPerBlock_ * floats_));
+    } else if (at == 0) {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
     if (descriptor != nullptr) {
-      std::memcpy(blocks_.back().get() + at * floats_, descriptor, floats_ * sizeof(float));
+      std::memcpy(blocks_.back()->get() + at * floats_, descriptor, floats_ * sizeof(float));
     }
     imageIds_.push_back(imageId);
     regionIds_.push_back(regionId);
@@ -50,22 +101,30 @@ class Matrix {
   std::vector<sqlite3_int64> const& regionIds() const { return regionIds_; }
   bool comparable(std::size_t row) const { return comparable_[row] != 0; }
   float const* descriptor(std::size_t row) const {
-    return blocks_[row / kRowsPerBlock].get() + (row % kRowsPerBlock) * floats_;
+    return blocks_[row / rowsPerBlock_]->get() + (row % rowsPerBlock_) * floats_;
   }
 
   std::size_t bytes() const {
-    return blocks_.size() * kRowsPerBlock * floats_ * sizeof(float) +
+    return blocks_.size() * rowsPerBlock_ * floats_ * sizeof(float) +
            rows() * (2 * sizeof(sqlite3_int64) + 1);
   }
 
+  // Once read: the spare blocks left over go.
+  void dropSpare() { spare_.clear(); }
+
+  Blocks takeBlocks() { return std::move(blocks_); }
+
  private:
-  static constexpr std::size_t kRowsPerBlock = 1024;
+  // Two huge pages.
+  static constexpr std::size_t kBlockBytes = 2 * MappedFloats::kHugePage;
 
   std::size_t floats_;
+  std::size_t rowsPerBlock_;
   std::vector<sqlite3_int64> imageIds_;
   std::vector<sqlite3_int64> regionIds_;
   std::vector<unsigned char> comparable_;
-  std::vector<std::unique_ptr<float[]>> blocks_;
+  Blocks blocks_;
+  Blocks spare_;
 };
 
 struct MatrixKey {
@@ -108,7 +167,7 @@ class HeldMatrices {
   // read before, letting go of those used longest ago as far as the budget
   // needs. Connections that search at the same time each keep their own
   // while the budget allows.
-  void hold(MatrixKey key, ReadBy const& reader, std::shared_ptr<Matrix const> matrix) {
+  void hold(MatrixKey key, ReadBy const& reader, std::shared_ptr<Matrix> matrix) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](Entry const& entry) {
       return entry.key == key && entry.readBy.connection == reader.connection;
@@ -121,6 +180,20 @@ class HeldMatrices {
     entries_.erase(entries_.begin(), kept.base());
     entries_.push_back(Entry{std::move(key), reader, std::move(matrix)});
     bytes_ = held;
+  }
+
+  // Lets go of the matrix of `key` the connection read before and hands it
+  // over, for its memory; nullptr when none is held.
+  std::shared_ptr<Matrix> takeOutdated(MatrixKey const& key, std::uint64_t connection) {
+    std::lock_guard lock(mutex_);
+    auto const found = std::find_if(entries_.begin(), entries_.end(), [&](Entry const& entry) {
+      return entry.key == key && entry.readBy.connection == connection;
+    });
+    if (found == entries_.end()) return nullptr;
+    std::shared_ptr<Matrix> matrix = std::move(found->matrix);
+    entries_.erase(found);
+    bytes_ -= matrix->bytes();
+    return matrix;
   }
 
   void clear() {
@@ -141,7 +214,7 @@ class HeldMatrices {
   struct Entry {
     MatrixKey key;
     ReadBy readBy;
-    std::shared_ptr<Matrix const> matrix;
+    std::shared_ptr<Matrix> matrix;  // handed out as const only
   };
 
   std::mutex mutex_;
@@ -336,10 +409,20 @@ int _rank(sqlite3* db, std::uint64_t connection, Request const& request, Ranking
                       request);
     return SQLITE_OK;
   }
-  auto matrix = std::make_shared<Matrix>(floats);
+  Matrix::Blocks spare;
+  // Still in use by a search of another statement on this connection, the
+  // outdated matrix keeps its memory.
+  if (std::shared_ptr<Matrix> outdated = held.takeOutdated(key, connection);
+      outdated != nullptr && outdated.use_count() == 1) {
+    spare = outdated->takeBlocks();
+  }
+  auto matrix = std::make_shared<Matrix>(floats, std::move(spare));
   int const code = _readAndMeasure(db, request, &matrix, *measured, error);
   if (code != SQLITE_OK) return code;
-  if (matrix != nullptr) held.hold(std::move(key), reader, std::move(matrix));
+  if (matrix != nullptr) {
+    matrix->dropSpare();
+    held.hold(std::move(key), reader, std::move(matrix));
+  }
   rankMeasured();
   return SQLITE_OK;
 }
