@@ -54,6 +54,7 @@ class MappedFloats {
   MappedFloats& operator=(MappedFloats const&) = delete;
 
   float* get() const { return floats_; }
+  std::size_t bytes() const { return bytes_; }
 
  private:
   std::size_t bytes_;
@@ -87,6 +88,7 @@ class Matrix {
       blocks_.push_back(std::move(spare_.back()));
       spare_.pop_back();
     }
+    if (at == 0) mappedBytes_ += blocks_.back()->bytes();
     if (descriptor != nullptr) {
       std::memcpy(blocks_.back()->get() + at * floats_, descriptor, floats_ * sizeof(float));
     }
@@ -105,14 +107,16 @@ class Matrix {
   }
 
   std::size_t bytes() const {
-    return blocks_.size() * rowsPerBlock_ * floats_ * sizeof(float) +
-           rows() * (2 * sizeof(sqlite3_int64) + 1);
+    return mappedBytes_ + rows() * (2 * sizeof(sqlite3_int64) + sizeof(unsigned char));
   }
 
   // Once read: the spare blocks left over go.
   void dropSpare() { spare_.clear(); }
 
-  Blocks takeBlocks() { return std::move(blocks_); }
+  Blocks takeBlocks() {
+    mappedBytes_ = 0;
+    return std::move(blocks_);
+  }
 
  private:
   // Two huge pages.
@@ -124,6 +128,7 @@ class Matrix {
   std::vector<sqlite3_int64> regionIds_;
   std::vector<unsigned char> comparable_;
   Blocks blocks_;
+  std::size_t mappedBytes_ = 0;  // of blocks_
   Blocks spare_;
 };
 
