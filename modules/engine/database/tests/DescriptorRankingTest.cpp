@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,11 +66,20 @@ class RankingConnection : public RawDb {
 
   // The nearest `limit` rows (all for -1) within the distance limit (none
   // for -1) that pass `filter`, a condition on image_id.
+  // A negative region: every region.
   struct Query {
+    Query(std::string example, int limit = -1, double distanceLimit = -1.0, int region = 1,
+          std::string filter = "")
+        : example(std::move(example)),
+          limit(limit),
+          distanceLimit(distanceLimit),
+          region(region),
+          filter(std::move(filter)) {}
+
     std::string example;
-    int limit = -1;
-    double distanceLimit = -1.0;
-    int region = 1;
+    int limit;
+    double distanceLimit;
+    int region;
     std::string filter;
   };
 
@@ -103,7 +113,8 @@ class RankingConnection : public RawDb {
   static std::string scan(Query const& q, char const* measure) {
     std::string sql = "(SELECT rowid AS at, image_id, region_id, " + std::string(measure) + "(" +
                       q.example + ", feature_data) AS distance FROM Color_descriptors WHERE " +
-                      "region_id = " + std::to_string(q.region) + ") WHERE 1";
+                      (q.region < 0 ? "1" : "region_id = " + std::to_string(q.region)) +
+                      ") WHERE 1";
     if (q.distanceLimit >= 0) sql += " AND distance <= " + independent::fixedText(q.distanceLimit);
     if (!q.filter.empty()) sql += " AND " + q.filter;
     return sql;
@@ -160,6 +171,12 @@ TEST_F(DescriptorRankingTest, RanksAsTheSqlScanDoes) {
       {"within a distance", {example, -1, 0.3}},
       {"nearest 5 within a distance", {example, 5, 0.3}},
       {"other region", {example, 20, -1.0, 2}},
+      {"every region", {example, 20, -1.0, -1}},
+      {"regions of a filter",
+       {example, 7, -1.0, -1,
+        "(image_id, region_id) IN (SELECT image_id, "
+        "region_id FROM Color_descriptors WHERE "
+        "image_id % 5 = 0)"}},
       {"nearest 7 of a filter", {example, 7, -1.0, 1, "image_id % 3 = 0"}},
       {"all of a filter within a distance", {example, -1, 0.3, 1, "image_id IN (8, 57, 72, 99)"}},
       {"a filter no row passes", {example, 7, -1.0, 1, "image_id < 0"}},

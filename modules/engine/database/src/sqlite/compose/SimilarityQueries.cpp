@@ -142,15 +142,13 @@ TransactionQueries QueryComposer::composeQuery(GetSimilarFacesOperation const& o
   bool const limited = operation.distanceLimit() >= 0;
   std::string const limit =
       limited ? distanceLimitParameter(operation.distanceLimit(), parameters, index) : "";
+  // Every face of the table ranked from the held descriptors (region -1:
+  // every region), those of the filtered regions kept.
   std::string sql =
-      "WITH featureTable as ( SELECT filtered.image_id AS image_id, "
-      "filtered.region_id, " +
-      table + ".feature_data FROM (" + regions + ") AS filtered JOIN " + table + " ON " + table +
-      ".image_id = filtered.image_id AND " + table +
-      ".region_id = filtered.region_id) SELECT image_id, region_id, distance FROM (SELECT "
-      "image_id, region_id, " +
-      measure + "(" + example +
-      ", featureTable.feature_data) AS distance FROM featureTable LIMIT -1) AS measured";
+      "SELECT image_id, region_id, distance FROM (SELECT image_id, region_id, distance FROM "
+      "rankedDescriptors(" +
+      example + ", '" + table + "', -1, '" + measure +
+      "', -1, -1) WHERE (image_id, region_id) IN (" + regions + ") LIMIT -1) AS measured";
   if (operation.oneResultPerImage()) {
     sql += " GROUP BY image_id ";
     sql += limited ? "HAVING min(distance) BETWEEN 0 AND " + limit : "HAVING min(distance) >= 0";

@@ -12,7 +12,8 @@
 //   ORDER BY distance LIMIT limit
 //
 // would (the same distances, equal ones in the table's order; a negative
-// limit or distance limit means none), but from the table's descriptors held
+// limit or distance limit means none, a negative regionId every region, as
+// for the faces of a photo), but from the table's descriptors held
 // in memory. Reading 100,000 descriptors of 3 KB through SQL copies every
 // blob out of its page and dominates the search; the in-memory rows are read
 // in place. A statement that orders the rows by distance reads them nearest
