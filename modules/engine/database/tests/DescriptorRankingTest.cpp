@@ -1,8 +1,9 @@
 // rankedDescriptors against the SQL scan it stands for, on a file in WAL mode
-// as the engine keeps it: the same rows, distances and order for every
-// measure, limit and damaged descriptor; descriptors held in memory follow
-// every commit, of this connection or another one, and a transaction's own
-// writes.
+// as the engine keeps it: the same rows, distances, order and counts for
+// every measure, limit, filter, region (one or all) and damaged descriptor;
+// descriptors held in memory follow every commit, of this connection or
+// another one, and a transaction's own writes; connections searching in turn
+// each hold their own; a matrix read again follows its table across blocks.
 
 #include "qor/tessiv/engine/database/sqlite/DescriptorRanking.hpp"
 
