@@ -1,7 +1,7 @@
 // Similarity reads: photos ranked by the distance of their stored descriptor
 // or code to an example, and face regions ranked by descriptor distance, each
 // optionally restricted by keyword terms and custom ids. The distance is one
-// of the SQL functions every connection registers (for photo descriptors,
+// of the SQL functions every connection registers (over every photo or face,
 // the measure rankedDescriptors ranks with); its name, like the table names,
 // is checked before it is written into the statement.
 
@@ -43,9 +43,10 @@ std::string _joinedToPhotos(std::string const& ranked, std::string const& limit,
 
 }  // namespace
 
-// The ranking statement of code similarity over `table` (a checked name):
-// the rows of the region, restricted by the keyword term and custom ids when
-// given, with distance within the limit when the limit is 0 or more; either
+// The ranking statement of similarity over `table` (a checked name), for
+// codes and for narrowed descriptor searches: the rows of the region,
+// restricted by the keyword term and custom ids when given, with distance
+// within the limit when the limit is 0 or more; either
 // their count, or the nearest `limit` joined to their photos, with the
 // thumbnail and the descriptors of featureDataName when asked for.
 std::string composeRetrievalQuery(bool const& countOnly, std::string const& table,
@@ -77,33 +78,36 @@ std::string composeRetrievalQuery(bool const& countOnly, std::string const& tabl
   return _joinedToPhotos(ranked, limit, featureDataName, withThumbnails);
 }
 
-// Descriptors are ranked by rankedDescriptors, over the descriptors the
-// connection holds in memory: the same rows, distances and order as a scan
-// with the measure's SQL function, without copying each stored descriptor
-// out of its page. A keyword term or custom ids filter the ranked rows, and
-// the function, asked for all of them then, puts in order only as many as
-// the LIMIT reads.
+// A search over every photo of the region (and its count) ranks with
+// rankedDescriptors, over the descriptors the connection holds in memory:
+// the same rows, distances and order as a scan with the measure's SQL
+// function, without copying each stored descriptor out of its page. A search
+// narrowed by a keyword term or custom ids reads the descriptors of the
+// photos that pass through the primary key, which for a few photos costs far
+// less than ranking them all.
 TransactionQueries QueryComposer::composeQuery(RetrievalOperation const& operation) const {
   QueryParameters parameters;
   int index = 0;
   bindParameter(_createBlobParameter(operation.featureData()), parameters, index);
-  bool const filtered = operation.annotations() || !operation.restrictionCustomIds().empty();
+  std::string const table = descriptorTableOf(operation.featureName());
+  std::string const measure = checkedIdentifier(operation.distanceMeasure());
   std::string const limit = std::to_string(operation.limit());
+  if (operation.annotations() || !operation.restrictionCustomIds().empty()) {
+    std::string sql = composeRetrievalQuery(
+        operation.getCountOnly(), table, measure + "(?1, featureTable.feature_data)",
+        std::to_string(operation.regionId()), limit, operation.withFeatureDataOfName(),
+        operation.withThumbnails(), operation.annotations(), operation.restrictionCustomIds(),
+        operation.distanceLimit(), parameters, index);
+    return TransactionQueries{SubQuery(std::move(sql), std::move(parameters))};
+  }
   std::string const distanceLimit =
       operation.distanceLimit() >= 0
           ? distanceLimitParameter(operation.distanceLimit(), parameters, index)
           : "-1";
-  std::string ranked =
-      "SELECT image_id, region_id, distance FROM rankedDescriptors(?1, '" +
-      descriptorTableOf(operation.featureName()) + "', " + std::to_string(operation.regionId()) +
-      ", '" + checkedIdentifier(operation.distanceMeasure()) + "', " +
-      (filtered || operation.getCountOnly() ? "-1" : limit) + ", " + distanceLimit + ")";
-  if (filtered) {
-    ranked += " WHERE image_id IN (" +
-              filterImages(operation.annotations(), operation.restrictionCustomIds(),
-                           /*minRegionCount=*/0, /*segmenter=*/"", parameters, index) +
-              ")";
-  }
+  std::string const ranked = "SELECT image_id, region_id, distance FROM rankedDescriptors(?1, '" +
+                             table + "', " + std::to_string(operation.regionId()) + ", '" +
+                             measure + "', " + (operation.getCountOnly() ? "-1" : limit) + ", " +
+                             distanceLimit + ")";
   std::string sql = operation.getCountOnly()
                         ? "SELECT count(*) FROM (" + ranked + ") AS sub"
                         : _joinedToPhotos(ranked, limit, operation.withFeatureDataOfName(),
@@ -142,13 +146,25 @@ TransactionQueries QueryComposer::composeQuery(GetSimilarFacesOperation const& o
   bool const limited = operation.distanceLimit() >= 0;
   std::string const limit =
       limited ? distanceLimitParameter(operation.distanceLimit(), parameters, index) : "";
-  // Every face of the table ranked from the held descriptors (region -1:
-  // every region), those of the filtered regions kept.
+  // Over every face of the segmenter, the faces are ranked from the held
+  // descriptors (region -1: every region), those of the segmenter's regions
+  // kept; narrowed by tags, custom ids or a face count, the descriptors of
+  // the regions that pass are read through the primary key.
+  bool const narrowed = operation.regionAnnotations() || operation.annotations() ||
+                        !operation.restrictionCustomIds().empty() ||
+                        operation.minFaceRegionsCount() > 0;
+  std::string const measured =
+      narrowed ? "WITH featureTable as ( SELECT filtered.image_id AS image_id, "
+                 "filtered.region_id, " +
+                     table + ".feature_data FROM (" + regions + ") AS filtered JOIN " + table +
+                     " ON " + table + ".image_id = filtered.image_id AND " + table +
+                     ".region_id = filtered.region_id) SELECT image_id, region_id, " + measure +
+                     "(" + example + ", featureTable.feature_data) AS distance FROM featureTable"
+               : "SELECT image_id, region_id, distance FROM rankedDescriptors(" + example + ", '" +
+                     table + "', -1, '" + measure + "', -1, -1) WHERE (image_id, region_id) IN (" +
+                     regions + ")";
   std::string sql =
-      "SELECT image_id, region_id, distance FROM (SELECT image_id, region_id, distance FROM "
-      "rankedDescriptors(" +
-      example + ", '" + table + "', -1, '" + measure +
-      "', -1, -1) WHERE (image_id, region_id) IN (" + regions + ") LIMIT -1) AS measured";
+      "SELECT image_id, region_id, distance FROM (" + measured + " LIMIT -1) AS measured";
   if (operation.oneResultPerImage()) {
     sql += " GROUP BY image_id ";
     sql += limited ? "HAVING min(distance) BETWEEN 0 AND " + limit : "HAVING min(distance) >= 0";
