@@ -304,15 +304,15 @@ struct Measured {
   std::vector<float> distances;
 };
 
-// The rows within the distance limit, nearest first, equal distances in the
-// table's order, at most `limit` of them. They are put in order a batch at
-// a time as they are read: a statement that stops early (a LIMIT over rows
-// that pass a filter) leaves the rest unsorted.
+// The rows within the distance limit, at most `limit` of them, nearest first
+// with equal distances in the table's order; without a limit, a statement
+// that does not read them by distance (a count) takes them in the table's
+// order.
 class Ranking {
  public:
   Ranking() = default;
 
-  // `rows` keeps the ids alive; its distances are in `distances`.
+  // `owner` keeps the ids alive; the rows' distances are in `distances`.
   Ranking(std::shared_ptr<void const> owner, std::vector<sqlite3_int64> const& imageIds,
           std::vector<sqlite3_int64> const& regionIds, std::vector<float> distances,
           Request const& request)
@@ -320,9 +320,6 @@ class Ranking {
         imageIds_(&imageIds),
         regionIds_(&regionIds),
         distances_(std::move(distances)) {
-    // A statement that puts the rows in order itself, or only counts them,
-    // takes them in the table's order.
-    if (!request.ordered && request.limit < 0) sorted_ = distances_.size();
     order_.reserve(distances_.size());
     for (std::uint32_t i = 0; i < distances_.size(); ++i) {
       if (request.distanceLimit < 0 ||
@@ -330,42 +327,31 @@ class Ranking {
         order_.push_back(i);
       }
     }
-    if (request.limit >= 0 && static_cast<std::uint64_t>(request.limit) < order_.size()) {
-      _orderUpTo(static_cast<std::size_t>(request.limit));
-      order_.resize(static_cast<std::size_t>(request.limit));
+    auto const nearer = [this](std::uint32_t a, std::uint32_t b) {
+      return distances_[a] < distances_[b] || (distances_[a] == distances_[b] && a < b);
+    };
+    bool const limited = request.limit >= 0;
+    if (limited && static_cast<std::uint64_t>(request.limit) < order_.size()) {
+      auto const last = order_.begin() + static_cast<std::ptrdiff_t>(request.limit);
+      std::nth_element(order_.begin(), last, order_.end(), nearer);
+      order_.erase(last, order_.end());
     }
+    if (limited || request.ordered) std::sort(order_.begin(), order_.end(), nearer);
   }
 
   std::size_t size() const { return order_.size(); }
 
-  Ranked at(std::size_t row) {
-    if (row >= sorted_) _orderUpTo(std::min(order_.size(), std::max(2 * sorted_, row + kBatch)));
+  Ranked at(std::size_t row) const {
     std::uint32_t const i = order_[row];
     return {(*imageIds_)[i], (*regionIds_)[i], distances_[i]};
   }
 
  private:
-  static constexpr std::size_t kBatch = 64;
-
-  // Puts order_[sorted_, end) in place: the nearest of the rows not yet in
-  // order, in order.
-  void _orderUpTo(std::size_t end) {
-    auto const nearer = [this](std::uint32_t a, std::uint32_t b) {
-      return distances_[a] < distances_[b] || (distances_[a] == distances_[b] && a < b);
-    };
-    auto const first = order_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-    auto const last = order_.begin() + static_cast<std::ptrdiff_t>(end);
-    if (last != order_.end()) std::nth_element(first, last, order_.end(), nearer);
-    std::sort(first, last, nearer);
-    sorted_ = end;
-  }
-
   std::shared_ptr<void const> owner_;
   std::vector<sqlite3_int64> const* imageIds_ = nullptr;
   std::vector<sqlite3_int64> const* regionIds_ = nullptr;
   std::vector<float> distances_;
-  std::vector<std::uint32_t> order_;  // [0, sorted_) in their final order
-  std::size_t sorted_ = 0;
+  std::vector<std::uint32_t> order_;
 };
 
 // Reads and measures the region's rows of the table; with `matrix`, keeps
@@ -388,22 +374,29 @@ int _readAndMeasure(sqlite3* db, Request const& request, std::shared_ptr<Matrix>
       });
 }
 
+// Reads and measures the region's rows as _readAndMeasure does, and ranks
+// them.
+int _readAndRank(sqlite3* db, Request const& request, std::shared_ptr<Matrix>* matrix,
+                 Ranking& ranking, std::string& error) {
+  auto measured = std::make_shared<Measured>();
+  int const code = _readAndMeasure(db, request, matrix, *measured, error);
+  if (code != SQLITE_OK) return code;
+  std::vector<float> distances = std::move(measured->distances);
+  Measured const& rows = *measured;
+  ranking =
+      Ranking(std::move(measured), rows.imageIds, rows.regionIds, std::move(distances), request);
+  return SQLITE_OK;
+}
+
 int _rank(sqlite3* db, std::uint64_t connection, Request const& request, Ranking& ranking,
           std::string& error) {
-  auto measured = std::make_shared<Measured>();
-  auto const rankMeasured = [&] {
-    ranking = Ranking(measured, measured->imageIds, measured->regionIds,
-                      std::move(measured->distances), request);
-  };
   std::size_t const floats = request.example.bytes / sizeof(float);
   unsigned dataVersion = 0;
   // Only a statement in a read transaction sees exactly the committed state
   // its data version names; an example without floats compares to nothing.
   if (floats == 0 || sqlite3_txn_state(db, "main") != SQLITE_TXN_READ ||
       sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK) {
-    int const code = _readAndMeasure(db, request, nullptr, *measured, error);
-    if (code == SQLITE_OK) rankMeasured();
-    return code;
+    return _readAndRank(db, request, nullptr, ranking, error);
   }
   char const* file = sqlite3_db_filename(db, "main");
   MatrixKey key{file == nullptr ? "" : file, request.table, request.region, floats};
@@ -424,13 +417,12 @@ int _rank(sqlite3* db, std::uint64_t connection, Request const& request, Ranking
     spare = outdated->takeBlocks();
   }
   auto matrix = std::make_shared<Matrix>(floats, std::move(spare));
-  int const code = _readAndMeasure(db, request, &matrix, *measured, error);
+  int const code = _readAndRank(db, request, &matrix, ranking, error);
   if (code != SQLITE_OK) return code;
   if (matrix != nullptr) {
     matrix->dropSpare();
     held.hold(std::move(key), reader, std::move(matrix));
   }
-  rankMeasured();
   return SQLITE_OK;
 }
 

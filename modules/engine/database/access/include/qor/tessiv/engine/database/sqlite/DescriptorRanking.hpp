@@ -17,9 +17,8 @@
 // in memory. Reading 100,000 descriptors of 3 KB through SQL copies every
 // blob out of its page and dominates the search; the in-memory rows are read
 // in place. A statement that orders the rows by distance reads them nearest
-// first, put in order a batch at a time, so that a LIMIT over a filter of
-// the rows sorts no more than it reads; without a limit, a statement that
-// does not order by distance (a count) gets them in the table's order.
+// first; without a limit, a statement that does not order them by distance
+// (a count) gets them in the table's order.
 //
 // A held matrix answers only the connection that read it, and only while
 // that connection's data version (SQLITE_FCNTL_DATA_VERSION, which moves on
