@@ -238,6 +238,61 @@ TEST(HttpServerTest, TheTimeLimitSparesACallbackThatTakesLonger) {
   EXPECT_EQ(recorder.calls(), 1u);
 }
 
+// Most exchanges are read and answered without waiting; these are not: the
+// request comes in pieces (cut inside the header, after it, inside the
+// body), and the answer, larger than the sockets hold, is read only after a
+// pause. Each request reaches the callback whole and its answer arrives
+// whole.
+TEST(HttpServerTest, RequestsAndAnswersThatMustWaitArriveWhole) {
+  std::string const padding(16u << 20, 'x');
+  RunningServer running([&padding](HTTPRequest const& request) {
+    std::string const answer = request.body() + padding;
+    return HTTPResponse(200, {}, HTTPResponse::Payload(answer.begin(), answer.end()));
+  });
+  std::string const body = "a body in pieces";
+  std::string const raw = testing::request("POST", running.host(), body);
+  std::size_t const header = raw.find("\r\n\r\n") + 4;
+  struct Case {
+    char const* name;
+    std::vector<std::size_t> cuts;
+  };
+  for (Case const& test :
+       {Case{"whole", {}}, Case{"inside the header", {10}}, Case{"after the header", {header}},
+        Case{"inside the body", {header + 5}}, Case{"everywhere", {3, 20, header, header + 1}}}) {
+    Connection connection(running.port());
+    std::size_t from = 0;
+    for (std::size_t const cut : test.cuts) {
+      connection.send(raw.substr(from, cut - from));
+      from = cut;
+      std::this_thread::sleep_for(30ms);
+    }
+    connection.send(raw.substr(from));
+    std::this_thread::sleep_for(50ms);
+    Reply const reply = Reply::parse(connection.receiveAll());
+    EXPECT_EQ(reply.status, 200) << test.name;
+    EXPECT_EQ(reply.body.size(), body.size() + padding.size()) << test.name;
+    EXPECT_TRUE(reply.body == body + padding) << test.name;
+  }
+}
+
+// An answer its client does not read is given up at the time limit, and the
+// server goes on answering others.
+TEST(HttpServerTest, AnAnswerNotReadIsGivenUpAtTheTimeLimit) {
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  RunningServer running(
+      [](HTTPRequest const&) { return HTTPResponse(200, {}, HTTPResponse::Payload(32u << 20)); }, 2,
+      {.requestTime = 300ms});
+  Connection stalled(running.port());
+  stalled.send(testing::request("POST", running.host(), "x"));
+  EXPECT_TRUE(eventually([&] {
+    return log.has(
+        "http::HttpServer::handleRequest: error during write: The socket was closed due to a "
+        "timeout");
+  })) << log.text();
+  EXPECT_EQ(testing::post(running.port(), "y").status, 200);
+}
+
 TEST(HttpServerTest, ACallbackThatThrowsIsAnswered500) {
   qor::testing::TempFolder folder;
   testing::LogFile log(folder.file("err"));

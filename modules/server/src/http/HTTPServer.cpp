@@ -3,6 +3,7 @@
 #include "qor/lrplugin/http/HTTPServer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -33,6 +34,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include <linux/filter.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -164,6 +166,79 @@ class SocketList {
   std::vector<std::shared_ptr<Exchange>> exchanges_;
 };
 
+// A connection's socket used without waiting: reads and writes what the
+// kernel takes at once and reports would_block where it would have to wait.
+// A request is nearly always whole when its connection is accepted and its
+// answer fits the socket's buffer: such an exchange then ends within the one
+// step of the loop that accepted it, without joining the loop's reactor and
+// queue, whose registrations, wake-ups and handlers cost more than the
+// exchange itself. What has to wait goes on through the loop.
+class ImmediateSocket {
+ public:
+  explicit ImmediateSocket(int descriptor) : descriptor_(descriptor) {}
+
+  template <class Buffers>
+  std::size_t read_some(Buffers const& buffers, beast::error_code& error) {
+    return transfer(buffers, error, /*reading=*/true);
+  }
+  template <class Buffers>
+  std::size_t write_some(Buffers const& buffers, beast::error_code& error) {
+    return transfer(buffers, error, /*reading=*/false);
+  }
+  // The throwing forms, which the stream concepts ask for.
+  template <class Buffers>
+  std::size_t read_some(Buffers const& buffers) {
+    return orThrow([&](beast::error_code& error) { return read_some(buffers, error); });
+  }
+  template <class Buffers>
+  std::size_t write_some(Buffers const& buffers) {
+    return orThrow([&](beast::error_code& error) { return write_some(buffers, error); });
+  }
+
+ private:
+  template <class Buffers>
+  std::size_t transfer(Buffers const& buffers, beast::error_code& error, bool reading) {
+    error = {};
+    std::array<iovec, 16> vectors{};
+    std::size_t count = 0;
+    for (auto it = net::buffer_sequence_begin(buffers);
+         it != net::buffer_sequence_end(buffers) && count < vectors.size(); ++it) {
+      net::const_buffer const buffer(*it);
+      if (buffer.size() != 0) vectors[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
+    }
+    if (count == 0) return 0;
+    msghdr message{};
+    message.msg_iov = vectors.data();
+    message.msg_iovlen = count;
+    ssize_t done = 0;
+    do {
+      done = reading ? ::recvmsg(descriptor_, &message, 0)
+                     : ::sendmsg(descriptor_, &message, MSG_NOSIGNAL);
+    } while (done < 0 && errno == EINTR);
+    if (done > 0) return static_cast<std::size_t>(done);
+    if (done == 0) {
+      if (reading) error = net::error::eof;
+      return 0;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      error = net::error::would_block;
+    } else {
+      error = beast::error_code(errno, beast::system_category());
+    }
+    return 0;
+  }
+
+  template <class Transfer>
+  static std::size_t orThrow(Transfer&& transfer) {
+    beast::error_code error;
+    std::size_t const done = transfer(error);
+    if (error) throw beast::system_error(error);
+    return done;
+  }
+
+  int descriptor_;
+};
+
 // An error line of a kind a client can repeat at will, through its limit.
 void _logThrottled(::qor::logging::RepeatLimit& limit, char const* function, int line,
                    std::string_view text, std::string const& more) {
@@ -194,15 +269,12 @@ Clock::duration _sweepPeriod(std::chrono::milliseconds requestTime) {
 
 }  // namespace
 
-// One listening socket of the shared port, served by one loop: accept
-// writes each new connection's peer into `peer` (no getpeername
-// afterwards); only this socket's chain of accepts, one at a time, uses it.
+// One listening socket of the shared port, served by one loop.
 struct Listener {
   explicit Listener(net::io_context& loop) : loop(loop), acceptor(loop), pause(loop) {}
 
   net::io_context& loop;
   tcp::acceptor acceptor;
-  tcp::endpoint peer;
   // Waits before the next accept when the process is out of descriptors.
   net::steady_timer pause;
 };
@@ -325,43 +397,85 @@ using Callback = HTTPServer::DeferredCallback;
 using Response = bhttp::response<bhttp::vector_body<unsigned char>>;
 
 // One exchange: read one request, answer it, close. Its steps run on the
-// loop that accepted it, whose one thread runs them one at a time.
+// loop that accepted it, whose one thread runs them one at a time. Each step
+// first reads or writes what it can at once; only when it has to wait does
+// the connection join the loop (see ImmediateSocket), and from then on the
+// sweep and stop() may close it.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(HTTPServer& server, Implementation& implementation, tcp::socket socket,
-                 std::shared_ptr<Callback const> callback)
+  // Takes the accepted, non-blocking socket.
+  HttpConnection(HTTPServer& server, Implementation& implementation, net::io_context& loop,
+                 int socket, std::shared_ptr<Callback const> callback)
       : server_(server),
         implementation_(implementation),
-        exchange_(std::make_shared<Exchange>(std::move(socket))),
+        loop_(loop),
+        socket_(socket),
         buffer_(RECEIVE_BUFFER_LIMIT),
-        callback_(std::move(callback)) {
-    implementation_.sockets.add(exchange_);
-  }
+        callback_(std::move(callback)) {}
 
   virtual ~HttpConnection() {
     implementation_.bodiesInFlight.fetch_sub(bodyReserved_);
     close();
-    implementation_.sockets.remove(exchange_.get());
+    if (exchange_ != nullptr) implementation_.sockets.remove(exchange_.get());
+    if (socket_ >= 0) ::close(socket_);
   }
 
-  // Starts reading; nothing else touches the new socket yet, and every
-  // completion runs on its loop.
-  void handleConnection() { callHandleRequest(); }
-
-  Exchange const* exchange() const { return exchange_.get(); }
+  // Reads the request; called on the connection's loop.
+  void handleConnection() { readHeader(); }
 
  private:
-  void callHandleRequest() {
-    // Accepted just as stop() emptied the socket list: nobody would close it.
-    if (server_.isStopped()) return;
+  void readHeader() {
     parser_.emplace();
     parser_->header_limit(HEADER_LIMIT);
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    beast::error_code error;
+    ImmediateSocket now(descriptor());
+    bhttp::read_header(now, buffer_, *parser_, error);
+    if (error != net::error::would_block) return handleHeader(error);
+    if (!joinLoop()) return;
     exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
     bhttp::async_read_header(exchange_->stream, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code error, std::size_t) {
                                self->guarded([&] { self->handleHeader(error); });
                              });
+  }
+
+  // The body under the time limit the header began, or under a new one
+  // when the header came at once.
+  void readBody() {
+    beast::error_code error;
+    ImmediateSocket now(descriptor());
+    bhttp::read(now, buffer_, *parser_, error);
+    if (error != net::error::would_block) return handleRequest(error);
+    bool const limitRunning = exchange_ != nullptr;
+    if (!joinLoop()) return;
+    if (!limitRunning) exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
+    bhttp::async_read(exchange_->stream, buffer_, *parser_,
+                      [self = shared_from_this()](beast::error_code error, std::size_t) {
+                        self->guarded([&] { self->handleRequest(error); });
+                      });
+  }
+
+  // The connection's socket, whether or not it has joined the loop (-1 once
+  // the loop closed it).
+  int descriptor() const {
+    return exchange_ != nullptr ? exchange_->stream.socket().native_handle() : socket_;
+  }
+
+  // From here the exchange may wait: its socket joins the loop's reactor
+  // and the list that the sweep and stop() close from. False when the server
+  // has stopped: stop() sets its flag before it empties the list, so a
+  // connection listed after that is seen here.
+  bool joinLoop() {
+    if (exchange_ == nullptr) {
+      tcp::socket socket(loop_);
+      // Where this throws, the descriptor is still the connection's own.
+      socket.assign(tcp::v4(), socket_);
+      socket_ = -1;
+      exchange_ = std::make_shared<Exchange>(std::move(socket));
+      implementation_.sockets.add(exchange_);
+    }
+    return !server_.isStopped();
   }
 
   void handleHeader(beast::error_code const& error) {
@@ -384,10 +498,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (parser_->content_length().value_or(0) > limit) return refuseSize();
     if (!reserveBody(parser_->content_length().value_or(limit))) return refuseBusy();
     parser_->body_limit(limit);
-    bhttp::async_read(exchange_->stream, buffer_, *parser_,
-                      [self = shared_from_this()](beast::error_code error, std::size_t) {
-                        self->guarded([&] { self->handleRequest(error); });
-                      });
+    readBody();
   }
 
   void handleRequest(beast::error_code const& error) {
@@ -396,8 +507,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (server_.isStopped()) return;
     // The answer may take as long as the request takes; write() sets a
     // new limit.
-    exchange_->clearDeadline();
-    exchange_->awaitingRequest.store(false);
+    if (exchange_ != nullptr) {
+      exchange_->clearDeadline();
+      exchange_->awaitingRequest.store(false);
+    }
     bhttp::request<bhttp::string_body> request = parser_->release();
     response_.version(request.version());
     response_.keep_alive(false);
@@ -420,13 +533,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
           500, {{"connection", "close"}, {"content-type", "text/html"}},
           HTTPResponse::Payload(texts::kCallbackFailed.begin(), texts::kCallbackFailed.end())));
     }
+    // An answer still to come waits for a worker: meanwhile stop() must be
+    // able to close the connection.
+    if (!replied_.load()) joinLoop();
   }
 
   // The first answer is written on the connection's loop: at once when
   // called there, else posted to it; later ones are dropped.
   void reply(HTTPResponse answer) {
     if (replied_.exchange(true)) return;
-    net::dispatch(exchange_->stream.get_executor(),
+    net::dispatch(loop_.get_executor(),
                   [self = shared_from_this(), answer = std::move(answer)]() mutable {
                     self->guarded([&] { self->writeAnswer(answer); });
                   });
@@ -465,7 +581,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void answerError(bhttp::status status, std::string_view text) {
-    exchange_->awaitingRequest.store(false);
+    if (exchange_ != nullptr) exchange_->awaitingRequest.store(false);
     replied_.store(true);
     response_.version(parser_->get().version());
     response_.keep_alive(false);
@@ -478,17 +594,25 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   void write() {
     response_.content_length(response_.body().size());
+    serializer_.emplace(response_);
+    beast::error_code error;
+    ImmediateSocket now(descriptor());
+    bhttp::write(now, *serializer_, error);
+    if (error != net::error::would_block) return wrote(error);
+    if (!joinLoop()) return;
     exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
-    bhttp::async_write(exchange_->stream, response_,
-                       [self = shared_from_this()](beast::error_code error, std::size_t) {
-                         if (error) {
-                           _logThrottled(self->implementation_.exchangeLog, "handleRequest",
-                                         __LINE__, texts::kWriteError, self->failure(error));
-                         }
-                         // Whoever still holds a reply must not keep the
-                         // connection open.
-                         self->close();
-                       });
+    bhttp::async_write(
+        exchange_->stream, *serializer_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->wrote(error); });
+  }
+
+  void wrote(beast::error_code const& error) {
+    if (error) {
+      _logThrottled(implementation_.exchangeLog, "handleRequest", __LINE__, texts::kWriteError,
+                    failure(error));
+    }
+    // Whoever still holds a reply must not keep the connection open.
+    close();
   }
 
   // Ends the sending side (the socket itself closes with the connection);
@@ -496,6 +620,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void close() noexcept {
     if (std::exchange(closed_, true)) return;
     try {
+      if (exchange_ == nullptr) {
+        if (::shutdown(socket_, SHUT_WR) != 0) {
+          logInfo(std::string(texts::kShutdownFailed) +
+                  _describe(beast::error_code(errno, beast::system_category())));
+        }
+        return;
+      }
       beast::error_code error;
       auto& socket = exchange_->stream.socket();
       if (socket.is_open()) {
@@ -519,7 +650,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // What went wrong with a read or write: the time limit when the sweep
   // closed the socket, else the error itself.
   std::string failure(beast::error_code const& error) const {
-    if (exchange_->timedOut.load()) return beast::error_code(beast::error::timeout).message();
+    if (exchange_ != nullptr && exchange_->timedOut.load()) {
+      return beast::error_code(beast::error::timeout).message();
+    }
     return error.message();
   }
 
@@ -539,10 +672,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   HTTPServer& server_;
   Implementation& implementation_;
+  net::io_context& loop_;
+  // The socket until it joins the loop, then -1 and the exchange's.
+  int socket_;
   std::shared_ptr<Exchange> exchange_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Response response_;
+  std::optional<bhttp::response_serializer<bhttp::vector_body<unsigned char>>> serializer_;
   std::shared_ptr<Callback const> callback_;
   std::atomic<bool> replied_{false};
   std::uint64_t bodyReserved_ = 0;
@@ -563,10 +700,10 @@ void _sweep(HTTPServer& server, Implementation& implementation) {
 // (as accept reported it) and `local` (the listening address), belongs to
 // this process's user; a connection that is not between two loopback
 // addresses never is.
-bool _isOwnUser(tcp::endpoint const& peer, tcp::endpoint const& local, uid_t& owner) {
-  if (!peer.address().is_v4() || !local.address().is_v4()) return false;
+bool _isOwnUser(sockaddr_in const& peer, tcp::endpoint const& local, uid_t& owner) {
+  if (peer.sin_family != AF_INET || !local.address().is_v4()) return false;
   std::optional<uid_t> const found =
-      loopbackPeerOwner({peer.address().to_v4().to_uint(), peer.port()},
+      loopbackPeerOwner({ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)},
                         {local.address().to_v4().to_uint(), local.port()});
   owner = found.value_or(static_cast<uid_t>(-1));
   // The process never changes its user; asked once, not per connection.
@@ -577,22 +714,30 @@ bool _isOwnUser(tcp::endpoint const& peer, tcp::endpoint const& local, uid_t& ow
 void _accept(HTTPServer& server, Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback);
 
-// Opens the exchange of an accepted connection, or refuses it.
-void _admit(HTTPServer& server, Implementation& implementation, tcp::socket socket,
-            tcp::endpoint const& peer, std::shared_ptr<Callback const> const& callback) {
+// Opens the exchange of an accepted connection, or refuses it. Takes the
+// socket.
+void _admit(HTTPServer& server, Implementation& implementation, net::io_context& loop, int socket,
+            sockaddr_in const& peer, std::shared_ptr<Callback const> const& callback) {
+  // Closes the socket unless the connection took it.
+  struct Unclaimed {
+    int socket;
+    ~Unclaimed() {
+      if (socket >= 0) ::close(socket);
+    }
+  } unclaimed{socket};
   uid_t owner = 0;
   if (!_isOwnUser(peer, implementation.localEndpoint, owner)) {
-    beast::error_code ignored;
     _logThrottled(implementation.refusedLog, "operator()", __LINE__, texts::kRefusedPeer,
-                  std::to_string(peer.port()) + std::string(texts::kOfUser) +
+                  std::to_string(ntohs(peer.sin_port)) + std::string(texts::kOfUser) +
                       (owner == static_cast<uid_t>(-1) ? std::string("?") : std::to_string(owner)));
-    socket.close(ignored);
     return;
   }
   auto connection =
-      std::make_shared<HttpConnection>(server, implementation, std::move(socket), callback);
-  if (implementation.sockets.size() > implementation.maxConnections &&
-      implementation.sockets.closeOldestWaiting(connection->exchange())) {
+      std::make_shared<HttpConnection>(server, implementation, loop, socket, callback);
+  unclaimed.socket = -1;
+  // The new connection is not listed yet: it counts as one more.
+  if (implementation.sockets.size() >= implementation.maxConnections &&
+      implementation.sockets.closeOldestWaiting(/*spared=*/nullptr)) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
                   std::to_string(implementation.maxConnections));
   }
@@ -615,29 +760,50 @@ void _acceptLater(HTTPServer& server, Implementation& implementation, Listener& 
       });
 }
 
+// Waits on the listener's loop for connections to take.
+void _awaitConnections(HTTPServer& server, Implementation& implementation, Listener& listener,
+                       std::shared_ptr<Callback const> const& callback) {
+  listener.acceptor.async_wait(tcp::acceptor::wait_read, [&server, &implementation, &listener,
+                                                          callback](beast::error_code error) {
+    if (error == net::error::operation_aborted || server.isStopped()) return;
+    if (error) {
+      _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
+                    _describe(error));
+    }
+    _accept(server, implementation, listener, callback);
+  });
+}
+
+// Takes the connections waiting on the listening socket (a bounded number
+// at a time, so that a flood cannot hold the loop), each non-blocking from
+// the start, until none is left; then waits for the next.
 void _accept(HTTPServer& server, Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback) {
-  listener.acceptor.async_accept(
-      listener.loop, listener.peer,
-      [&server, &implementation, &listener, callback](beast::error_code error, tcp::socket socket) {
-        if (error) {
-          if (error != net::error::operation_aborted) {
-            _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
-                          _describe(error));
-          }
-          if (_isOutOfResources(error) && !server.isStopped()) {
-            return _acceptLater(server, implementation, listener, callback);
-          }
-        } else {
-          try {
-            _admit(server, implementation, std::move(socket), listener.peer, callback);
-          } catch (std::exception const& e) {
-            _logThrottled(implementation.exchangeLog, "operator()", __LINE__,
-                          texts::kExchangeException, e.what());
-          }
-        }
-        if (!server.isStopped()) _accept(server, implementation, listener, callback);
-      });
+  constexpr int kAtOnce = 16;
+  for (int taken = 0; taken < kAtOnce && !server.isStopped(); ++taken) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    int const socket =
+        ::accept4(listener.acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                  SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (socket < 0) {
+      beast::error_code const error(errno, beast::system_category());
+      if (error == net::error::would_block) break;
+      // The client gave up before it was taken.
+      if (error == net::error::interrupted || error == net::error::connection_aborted) continue;
+      _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
+                    _describe(error));
+      if (_isOutOfResources(error)) return _acceptLater(server, implementation, listener, callback);
+      break;
+    }
+    try {
+      _admit(server, implementation, listener.loop, socket, peer, callback);
+    } catch (std::exception const& e) {
+      _logThrottled(implementation.exchangeLog, "operator()", __LINE__, texts::kExchangeException,
+                    e.what());
+    }
+  }
+  if (!server.isStopped()) _awaitConnections(server, implementation, listener, callback);
 }
 
 }  // namespace
@@ -672,7 +838,7 @@ void HTTPServer::listen(DeferredCallback callback) {
   }
   auto const shared = std::make_shared<DeferredCallback const>(std::move(callback));
   for (auto const& listener : implementation_->listeners) {
-    _accept(*this, *implementation_, *listener, shared);
+    _awaitConnections(*this, *implementation_, *listener, shared);
   }
   _sweep(*this, *implementation_);
 
