@@ -1,9 +1,12 @@
 // Times the connected components of a sparse adjacency map and the merge of
 // two group lists (groups of two photos with one capture-time group per
-// photo) at n = 50,000 and 4n photos, and prints how much each grows: a near
-// linear walk grows about 4-fold, a quadratic one about 16-fold.
+// photo) at n and 4n photos, and prints how much each grows: a near linear
+// walk grows about 4-fold, a quadratic one about 16-fold.
+//
+//   duplicate-clusters-bench [n, default 50000]
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -43,8 +46,8 @@ std::pair<engine::PhotoClusters, engine::PhotoClusters> groupLists(int n) {
 
 }  // namespace
 
-int main() {
-  int const n = 50000;
+int main(int argc, char** argv) {
+  int const n = argc > 1 ? std::atoi(argv[1]) : 50000;
   double times[2][2];
   for (int k = 0; k < 2; ++k) {
     int const size = k == 0 ? n : 4 * n;
