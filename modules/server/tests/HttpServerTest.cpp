@@ -205,14 +205,18 @@ TEST(HttpServerTest, AHalfRequestIsClosedAtTheTimeLimit) {
   testing::LogFile log(folder.file("err"));
   Recorder recorder;
   RunningServer running(recorder.callback(), 2, {.requestTime = 300ms});
-  Connection connection(running.port());
-  connection.send("POST / HTTP/1.1\r\nHost: " + running.host() +
-                  "\r\nContent-Length: 10\r\n\r\nabc");
-  auto const start = std::chrono::steady_clock::now();
-  EXPECT_EQ(connection.receiveAll(), "");
-  auto const waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, 250ms);
-  EXPECT_LT(waited, 5s);
+  // The second comes after the first has gone, when no connection waits and
+  // the time limits are not watched.
+  for (int round = 0; round < 2; ++round) {
+    Connection connection(running.port());
+    connection.send("POST / HTTP/1.1\r\nHost: " + running.host() +
+                    "\r\nContent-Length: 10\r\n\r\nabc");
+    auto const start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.receiveAll(), "") << round;
+    auto const waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 250ms) << round;
+    EXPECT_LT(waited, 5s) << round;
+  }
   EXPECT_EQ(recorder.calls(), 0u);
   // The socket closes before the line is written.
   EXPECT_TRUE(eventually([&] {

@@ -43,6 +43,23 @@ std::vector<std::string> _lines(std::string const& text) {
   return lines;
 }
 
+// How often the threads of process `pid` have given up their CPU so far:
+// each wake-up of a sleeping thread ends in one.
+long _contextSwitches(pid_t pid) {
+  long switches = 0;
+  fs::path const tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ignored;
+  for (auto const& task : fs::directory_iterator(tasks, ignored)) {
+    std::istringstream lines(readFile((task.path() / "status").string()));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        switches += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return switches;
+}
+
 class ServerProcessTest : public ::testing::Test {
  protected:
   // The server reads its data (the text-prompt translator) from "data" in its
@@ -87,6 +104,12 @@ TEST_F(ServerProcessTest, StartsServesAndEndsOnSigterm) {
   EXPECT_EQ(version.status, 200);
   EXPECT_EQ(version.body, "\\x1701040000000000000000000000");
   EXPECT_EQ(roundTrip(port, request("GET", "127.0.0.1", "")).status, 501);
+
+  // Idle, it sleeps: no thread looks at the status word, the signals or the
+  // connections' time limits now and then (they woke 15 times a second).
+  long const before = _contextSwitches(server->pid());
+  std::this_thread::sleep_for(2s);
+  EXPECT_LE(_contextSwitches(server->pid()) - before, 6);
 
   server->signal(SIGTERM);
   EXPECT_EQ(server->wait(20s), 143);

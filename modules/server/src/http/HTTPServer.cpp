@@ -327,6 +327,14 @@ class HTTPServer::ImplementationDetails {
     for (auto const& loop : loops) keepRunning.emplace_back(loop->get_executor());
   }
 
+  // Closes the overdue connections now and then while any is listed: the
+  // sweep's timer runs only then, so that an idle server does not wake for
+  // it. Called after a connection was listed, from any loop.
+  void watchDeadlines(HTTPServer& server) {
+    if (sweeping.exchange(true)) return;
+    net::post(sweep.get_executor(), [this, &server] { armSweep(server); });
+  }
+
   // One event loop per pool thread, each run by its own thread alone, and a
   // listening socket for each: the kernel hands every new connection to one
   // of the sockets, and all steps of that connection run on the loop that
@@ -338,8 +346,25 @@ class HTTPServer::ImplementationDetails {
   std::mutex keepRunningMutex;
   std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   net::steady_timer sweep;
+  // True while the sweep's timer runs or is about to.
+  std::atomic<bool> sweeping{false};
 
  private:
+  void armSweep(HTTPServer& server) {
+    if (server.isStopped()) return;
+    sweep.expires_after(_sweepPeriod(limits.requestTime));
+    sweep.async_wait([this, &server](beast::error_code error) {
+      if (error || server.isStopped()) return;
+      sockets.closeOverdue(Clock::now());
+      if (sockets.size() == 0) {
+        sweeping.store(false);
+        // A connection listed meanwhile saw the sweep still running.
+        if (sockets.size() == 0 || sweeping.exchange(true)) return;
+      }
+      armSweep(server);
+    });
+  }
+
   static constexpr char kLoopback[] = "127.0.0.1";
 
   // Lets further sockets of this user bind the same port (the constructor
@@ -474,6 +499,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       socket_ = -1;
       exchange_ = std::make_shared<Exchange>(std::move(socket));
       implementation_.sockets.add(exchange_);
+      implementation_.watchDeadlines(server_);
     }
     return !server_.isStopped();
   }
@@ -686,16 +712,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   bool closed_ = false;
 };
 
-// Closes the overdue connections now and then, until the server stops.
-void _sweep(HTTPServer& server, Implementation& implementation) {
-  implementation.sweep.expires_after(_sweepPeriod(implementation.limits.requestTime));
-  implementation.sweep.async_wait([&server, &implementation](beast::error_code error) {
-    if (error || server.isStopped()) return;
-    implementation.sockets.closeOverdue(Clock::now());
-    _sweep(server, implementation);
-  });
-}
-
 // Whether the client's socket of a new connection, whose ends are `peer`
 // (as accept reported it) and `local` (the listening address), belongs to
 // this process's user; a connection that is not between two loopback
@@ -840,7 +856,6 @@ void HTTPServer::listen(DeferredCallback callback) {
   for (auto const& listener : implementation_->listeners) {
     _awaitConnections(*this, *implementation_, *listener, shared);
   }
-  _sweep(*this, *implementation_);
 
   std::vector<std::thread> threads;
   threads.reserve(threadCount_);

@@ -46,14 +46,17 @@ sigset_t _terminationSignals() {
   return signals;
 }
 
-// Cycles of 100 ms until the status word leaves 0; outside test mode asks
-// every 20th cycle whether Lightroom still runs, and ends the server (status
-// 3) when it does not.
+// Until the status word leaves 0: outside test mode asks every two seconds
+// whether Lightroom still runs, and ends the server (status 3) when it does
+// not.
 void _observeLightroomProcess(bool testMode, WorkerResources resources) {
-  for (unsigned cycle = 1;; ++cycle) {
-    std::this_thread::sleep_for(100ms);
-    if (request_handling::readStatus(resources) != 0) return;
-    if (testMode || cycle % 20 != 0) continue;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(*resources.statusMutex);
+      int const status = testMode ? resources.status->waitWhileRunning(lock)
+                                  : resources.status->waitWhileRunning(lock, 2s);
+      if (status != 0) return;
+    }
     if (utility::system_utility::hasExitedLightroomProcess()) {
       detail::logInfo(texts::kLightroomExited);
       request_handling::writeStatus(resources, 3);
@@ -81,15 +84,17 @@ SignalWatcher::SignalWatcher(request_handling::WorkerResources resources)
 
 SignalWatcher::~SignalWatcher() {
   stop_ = true;
+  // The watcher sleeps until a signal comes: this one ends it.
+  pthread_kill(thread_.native_handle(), SIGTERM);
   thread_.join();
 }
 
 void SignalWatcher::run() {
   sigset_t const signals = _terminationSignals();
-  timespec const interval{0, 100'000'000};
-  while (!stop_.load()) {
-    int const signal = sigtimedwait(&signals, /*info=*/nullptr, &interval);
-    if (signal <= 0) continue;
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (stop_.load()) return;
     detail::logInfo(signal == SIGINT    ? texts::kSignalInterrupted
                     : signal == SIGQUIT ? texts::kSignalQuit
                                         : texts::kSignalTerminate);
@@ -317,8 +322,10 @@ void _startWorkersAndWatchers(Parameters const& parameters, WorkerResources cons
 // and whether every worker thread was joined.
 std::pair<int, bool> _runUntilStopped(WorkerResources const& resources, Running& running) {
   int status = 0;
-  while ((status = request_handling::readStatus(resources)) == 0)
-    std::this_thread::sleep_for(250ms);
+  {
+    std::unique_lock<std::mutex> lock(*resources.statusMutex);
+    status = resources.status->waitWhileRunning(lock);
+  }
   // Whoever set it may not have woken the waiting exchanges.
   resources.requests->wakeAll();
   resources.responses->wakeAll();

@@ -68,6 +68,7 @@ class ChildProcess {
   ChildProcess& operator=(ChildProcess const&) = delete;
 
   void signal(int number) const { ::kill(pid_, number); }
+  pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !exitCode_.has_value(); }
 
   // The exit code (128 + the signal for a program a signal ended); -1 when it
