@@ -9,7 +9,8 @@ with hex frames, and prints its figures:
 
   memory       RSS before and after 8,000 colour similarity searches on the
                photos of Debian's opencv-doc, and again after the session
-               lifetime has passed (--lifetime seconds, default 250)
+               lifetime has passed (--lifetime seconds, default 250); then
+               how often the idle server's threads wake
   fuzz         50,000 mutated frames (bodies up to 200 MiB among them) under
                an 8 GiB address-space limit: the pool threads that remain and
                whether GetStatus is still answered
@@ -190,6 +191,19 @@ class Server:
     def threads(self):
         return len(os.listdir("/proc/%d/task" % self.process.pid))
 
+    def wakeups(self):
+        # Every wake-up of a sleeping thread ends in a context switch.
+        total = 0
+        for status in glob.glob("/proc/%d/task/*/status" % self.process.pid):
+            try:
+                with open(status) as f:
+                    for line in f:
+                        if "ctxt_switches:" in line:
+                            total += int(line.split(":")[1])
+            except OSError:
+                pass
+        return total
+
     def cpu_seconds(self):
         with open("/proc/%d/stat" % self.process.pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
@@ -290,6 +304,10 @@ def check_memory(build, work, args):
         settled = server.rss_mib()
         print("memory: RSS %.1f MiB after %d s idle: %+.1f MiB from the start"
               % (settled, args.lifetime, settled - start), flush=True)
+        before = server.wakeups()
+        time.sleep(10)
+        print("memory: idle, the server's threads woke %.1f times a second"
+              % ((server.wakeups() - before) / 10.0), flush=True)
     finally:
         server.stop()
 
