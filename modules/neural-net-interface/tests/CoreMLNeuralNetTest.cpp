@@ -15,6 +15,7 @@
 #include "TestSupport.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
+#include "qor/neural_net_interface/platform/Model.hpp"
 #include "qor/testing/CommaLocale.hpp"
 
 namespace qor::neural_net_interface {
@@ -194,6 +195,23 @@ TEST_F(CoreMLNeuralNetTest, RunsOnAnImageTensor) {
   const auto bytes = std::make_shared<Tensor>(Shape{2, 4, 6, 3}, UnderlyingDataType::UINT8);
   expectThrowWithMessage<std::runtime_error>([&] { net->forward(bytes, {}); },
                                              "Unsupported data type!");
+}
+
+// A network of three instances run one pass at a time keeps to one of
+// them; idle, it keeps that one's weights and gives back the others'.
+TEST_F(CoreMLNeuralNetTest, PassesOneAtATimeKeepToTheInstanceThatKeepsItsWeights) {
+  using namespace std::chrono_literals;
+  platform::Model::releaseIdleNetworks(0s);  // the networks of earlier tests
+  const auto net = load(modelPath("conv"), /*streams=*/3);
+  EXPECT_EQ(platform::Model::releaseIdleNetworks(0s), 2u) << "two instances dropped unused";
+  std::vector<cv::Mat> images{cv::Mat(4, 6, CV_8UC3), cv::Mat(4, 6, CV_8UC3)};
+  for (cv::Mat& image : images) cv::randu(image, 0, 256);
+  const auto image = std::make_shared<ImageTensor>(images);
+  const auto features = [&] { return net->forward(image, {"features"}).at("features"); };
+  const std::vector<float> first = features()->flattenAsFloat();
+  for (int pass = 0; pass < 4; ++pass) EXPECT_EQ(features()->flattenAsFloat(), first) << pass;
+  EXPECT_EQ(platform::Model::releaseIdleNetworks(0s), 1u)
+      << "only the instance that ran, read again; none of the others was";
 }
 
 TEST_F(CoreMLNeuralNetTest, GridPooledModelsRunWhenTheImageIsNoMultipleOfTheGrid) {

@@ -91,6 +91,27 @@ TEST(CoreMLUsedModelTest, SecondTakerWaitsForTheBorrowedInstance) {
   EXPECT_EQ(queue.waitAndPop(), instance) << "the second borrower gave it back too";
 }
 
+// One borrower after another keeps to one instance: the one given back
+// last is lent first.
+TEST(CoreMLUsedModelTest, TheInstanceGivenBackLastIsLentFirst) {
+  ModelQueue queue;
+  const auto first = makeInstance();
+  const auto second = makeInstance();
+  queue.push(first);
+  queue.push(second);
+  for (int round = 0; round < 3; ++round) {
+    CoreMLUsedModel used(queue.waitAndPop(), queue);
+    EXPECT_EQ(used.model(), first) << round;
+  }
+  {
+    CoreMLUsedModel one(queue.waitAndPop(), queue);
+    CoreMLUsedModel other(queue.waitAndPop(), queue);
+    EXPECT_EQ(other.model(), second);
+    one.done();
+  }
+  EXPECT_EQ(queue.waitAndPop(), second) << "given back after the first";
+}
+
 TEST(CoreMLUsedModelTest, DoneGivesTheInstanceBackOnce) {
   ModelQueue queue;
   const auto instance = makeInstance();

@@ -366,5 +366,57 @@ TEST(PlatformModelTest, IdleNetworksAreReadAgainAndComputeTheSame) {
   EXPECT_EQ(sums(*second), before);
 }
 
+// Networks read from one file (one per thread that runs it) keep one copy of
+// the weights when idle: the one that ran last (before any pass, the first)
+// is read again, the others drop theirs, also before they ever ran, and
+// read the file again at their next pass, even when the file has been
+// removed meanwhile. Where the file has changed, none is dropped.
+TEST(PlatformModelTest, IdleNetworksOfOneFileKeepOneCopyOfTheWeights) {
+  using namespace std::chrono_literals;
+  testing::TempFolder temp;
+  const std::string file = (temp.path() / "shared.onnx").string();
+  std::filesystem::copy_file(modelPath("conv_nchw"), file);
+  Model::releaseIdleNetworks(0s);
+
+  std::optional<Error> error;
+  std::vector<std::shared_ptr<Model>> models;
+  for (int i = 0; i < 3; ++i) {
+    models.push_back(Model::modelWithContentsOfURL(file, ModelConfiguration{}, error));
+    ASSERT_TRUE(models.back()) << i;
+  }
+  cv::Mat image(4, 6, CV_8UC3);
+  cv::randu(image, 0, 256);
+  const auto sums = [&](Model& model) {
+    const auto output = model.predictionFromFeatures(CoreMLInputPixelBuffer(image, "image"),
+                                                     PredictionOptions{}, error);
+    EXPECT_TRUE(output) << (error ? error->localizedDescription : "");
+    if (!output) return std::vector<float>();
+    const auto* values = static_cast<const float*>(
+        output->featureValueForName("sum")->multiArrayValue()->dataPointer());
+    return std::vector<float>(values, values + 24);
+  };
+  EXPECT_EQ(Model::releaseIdleNetworks(0s), 2u) << "all but the first drop their weights unused";
+  const std::vector<float> expected = sums(*models[0]);
+  EXPECT_EQ(sums(*models[1]), expected);
+
+  EXPECT_EQ(Model::releaseIdleNetworks(1h), 0u) << "they ran just now";
+  EXPECT_EQ(Model::releaseIdleNetworks(0s), 2u)
+      << "the one that ran last read again, the other one that ran dropped";
+  std::filesystem::remove(file);
+  for (const auto& model : models) EXPECT_EQ(sums(*model), expected);
+
+  // Another file, rewritten in place after the load: nothing is dropped.
+  const std::string changed = (temp.path() / "changed.onnx").string();
+  std::filesystem::copy_file(modelPath("conv_nchw"), changed);
+  const auto first = Model::modelWithContentsOfURL(changed, ModelConfiguration{}, error);
+  const auto second = Model::modelWithContentsOfURL(changed, ModelConfiguration{}, error);
+  ASSERT_TRUE(first && second);
+  std::filesystem::copy_file(modelPath("identity"), changed,
+                             std::filesystem::copy_options::overwrite_existing);
+  models.clear();
+  EXPECT_EQ(Model::releaseIdleNetworks(0s), 0u);
+  EXPECT_EQ(sums(*second), expected);
+}
+
 }  // namespace
 }  // namespace qor::neural_net_interface::platform

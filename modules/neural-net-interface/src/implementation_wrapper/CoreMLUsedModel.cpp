@@ -10,7 +10,10 @@ CoreMLUsedModel::~CoreMLUsedModel() { done(); }
 
 void CoreMLUsedModel::done() {
   if (model_) {
-    queue_.push(model_);
+    // The instance given back last is lent first: passes one at a time keep
+    // to one instance, the one that keeps its weights when the network is
+    // idle, while the others give theirs back.
+    queue_.pushFront(model_);
     model_.reset();
   }
 }

@@ -1,8 +1,11 @@
 #include "qor/neural_net_interface/platform/Model.hpp"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,9 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -29,19 +32,24 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// What tells a file's content apart without reading it.
+// Which file a descriptor reads, and what tells its content apart without
+// reading it.
 struct FileStamp {
-  std::uintmax_t size = 0;
-  fs::file_time_type time;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
   bool operator==(const FileStamp&) const = default;
+  bool isSameFile(const FileStamp& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
 
-std::optional<FileStamp> _stampOf(const std::string& path) {
-  std::error_code sizeError;
-  std::error_code timeError;
-  FileStamp stamp{fs::file_size(path, sizeError), fs::last_write_time(path, timeError)};
-  if (sizeError || timeError) return std::nullopt;
-  return stamp;
+std::optional<FileStamp> _stampOf(int file) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return std::nullopt;
+  return FileStamp{status.st_dev, status.st_ino, status.st_size,
+                   status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
 }
 
 }  // namespace
@@ -56,47 +64,59 @@ struct Model::Impl {
   // converts into the same memory instead of allocating afresh.
   std::vector<cv::Mat> inputBlobs;
   std::mutex mutex;  // one forward pass at a time on `net`, and `inputBlobs`
-  // The file the network was read from, as it was then: an idle network is
-  // read from it again to give back the memory of its passes.
-  std::string modelPath;
+  // The file the network was read from, held open, and its stamp then (-1
+  // when it could not be told that the bytes read are the file's). An idle
+  // network is read from it again, or dropped and read again at its next
+  // pass; held open, the file stays readable when a cleaner removes it or
+  // another copy replaces it.
+  int modelFile = -1;
   FileStamp modelStamp;
   // Guarded by `mutex`. After its first pass the network keeps every
   // layer's output blobs for the next one: often far more memory than its
-  // weights.
-  Clock::time_point lastPass;
+  // weights. When the network was loaded, and when its last pass ended.
+  Clock::time_point loaded = Clock::now();
+  std::optional<Clock::time_point> lastPass;
   bool holdsPassMemory = false;
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (modelFile >= 0) ::close(modelFile);
+  }
 };
 
 namespace {
 
+// The whole content of an open file, read from its start.
+bool _readOpenFile(int file, std::string& bytes) {
+  const std::optional<FileStamp> stamp = _stampOf(file);
+  bytes.clear();
+  bytes.resize(stamp ? static_cast<std::size_t>(stamp->size) : 0);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) bytes.resize(std::max<std::size_t>(2 * bytes.size(), 1 << 16));
+    const ssize_t got =
+        ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return true;
+}
+
 bool _readFile(const std::string& path, std::string& bytes, std::optional<Error>& error) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
     error = Error{"cannot open the model file " + path + ": " + std::strerror(errno)};
     return false;
   }
-  // One read of the whole file: copying a model of a few hundred megabytes
-  // character by character into a growing string took seconds of every
-  // start.
-  stream.seekg(0, std::ios::end);
-  const std::streamoff size = stream.tellg();
-  stream.seekg(0, std::ios::beg);
-  if (size >= 0 && stream) {
-    bytes.resize(static_cast<std::size_t>(size));
-    stream.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (stream.gcount() != static_cast<std::streamsize>(size)) {
-      error = Error{"cannot read the model file " + path};
-      return false;
-    }
-    return true;
-  }
-  stream.clear();
-  bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  if (stream.bad()) {
-    error = Error{"cannot read the model file " + path};
-    return false;
-  }
-  return true;
+  const bool read = _readOpenFile(file, bytes);
+  ::close(file);
+  if (!read) error = Error{"cannot read the model file " + path};
+  return read;
 }
 
 // A network as OpenCV reads it, computing on the CPU.
@@ -134,15 +154,18 @@ bool _loadNetwork(const std::string& bytes, Model::Impl& impl, std::optional<Err
   return true;
 }
 
-// Reads an idle network afresh from its file, which drops the blobs of its
-// passes; false (and the network kept) when the file is no longer the one it
-// was read from. The caller holds the network's mutex.
+// Whether the network's file still holds the bytes it was read from.
+bool _isReadable(const Model::Impl& impl) {
+  return impl.modelFile >= 0 && _stampOf(impl.modelFile) == impl.modelStamp;
+}
+
+// Reads the network afresh from its file, which drops the blobs of its
+// passes; false (and the network as it was) when the file has changed since
+// it was read. The caller holds the network's mutex.
 bool _readAgain(Model::Impl& impl) {
-  if (_stampOf(impl.modelPath) != impl.modelStamp) return false;
   std::string bytes;
-  std::optional<Error> error;
-  if (!_readFile(impl.modelPath, bytes, error) || bytes.size() != impl.modelStamp.size ||
-      _stampOf(impl.modelPath) != impl.modelStamp) {
+  if (!_isReadable(impl) || !_readOpenFile(impl.modelFile, bytes) ||
+      bytes.size() != static_cast<std::size_t>(impl.modelStamp.size) || !_isReadable(impl)) {
     return false;
   }
   try {
@@ -155,10 +178,23 @@ bool _readAgain(Model::Impl& impl) {
   return true;
 }
 
+// Drops the network's weights with the blobs of its passes; its next pass
+// reads it again. False (and the network kept) when its file has changed.
+bool _drop(Model::Impl& impl) {
+  if (!_isReadable(impl)) return false;
+  impl.net = cv::dnn::Net();
+  impl.inputBlobs.clear();
+  impl.holdsPassMemory = false;
+  return true;
+}
+
 // The loaded networks, and one thread that now and then hands back the
 // memory of those that have been idle for a while: a desktop process that
 // analysed a batch of photos should not keep gigabytes of layer outputs
-// until the next batch.
+// until the next batch, nor a copy of a network's weights for every thread
+// that ran it. Of the networks read from one file, the first keeps its
+// weights (read again, it gives back the blobs of its passes); the others
+// drop theirs and read the file again when they next run.
 class IdleNetworks {
  public:
   static IdleNetworks& instance() {
@@ -200,15 +236,20 @@ class IdleNetworks {
     }
     std::size_t released = 0;
     const Clock::time_point now = Clock::now();
+    const std::vector<const Model::Impl*> keepers = lastRunOfEachFile(live);
     for (const auto& network : live) {
       // Reading a network takes a while: the process may be ending.
       if (stopping_.load()) break;
+      const bool keeps = std::find(keepers.begin(), keepers.end(), network.get()) != keepers.end();
       // A network in use now is not idle.
       std::unique_lock<std::mutex> lock(network->mutex, std::try_to_lock);
-      if (!lock.owns_lock() || !network->holdsPassMemory || now - network->lastPass < idleFor) {
+      if (!lock.owns_lock() || now - network->lastPass.value_or(network->loaded) < idleFor) {
         continue;
       }
-      if (_readAgain(*network)) ++released;
+      if (keeps ? network->holdsPassMemory && _readAgain(*network)
+                : !network->net.empty() && _drop(*network)) {
+        ++released;
+      }
     }
     // The freed blobs below glibc's mmap threshold stay in its arenas
     // until trimmed.
@@ -219,6 +260,36 @@ class IdleNetworks {
  private:
   static constexpr auto kIdleTime = std::chrono::minutes(2);
   static constexpr auto kCheckPeriod = std::chrono::seconds(30);
+
+  // Of the networks read from one file, the one that ran last (one running
+  // now counts as such; before any pass, the one loaded first): the pools
+  // lend the instance given back last first, and before any pass the one
+  // made first, so the next pass finds its weights.
+  static std::vector<const Model::Impl*> lastRunOfEachFile(
+      const std::vector<std::shared_ptr<Model::Impl>>& networks) {
+    struct Latest {
+      const Model::Impl* network;
+      Clock::time_point ran;
+    };
+    std::vector<Latest> latest;
+    for (const auto& network : networks) {
+      std::unique_lock<std::mutex> lock(network->mutex, std::try_to_lock);
+      const Clock::time_point ran = !lock.owns_lock()
+                                        ? Clock::time_point::max()
+                                        : network->lastPass.value_or(Clock::time_point::min());
+      const auto found = std::find_if(latest.begin(), latest.end(), [&](const Latest& entry) {
+        return entry.network->modelStamp.isSameFile(network->modelStamp);
+      });
+      if (found == latest.end()) {
+        latest.push_back({network.get(), ran});
+      } else if (ran > found->ran) {
+        *found = {network.get(), ran};
+      }
+    }
+    std::vector<const Model::Impl*> keepers;
+    for (const Latest& entry : latest) keepers.push_back(entry.network);
+    return keepers;
+  }
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -319,22 +390,30 @@ std::shared_ptr<Model> Model::modelWithContentsOfURL(const std::string& compiled
   const bool isBundle = fs::is_directory(compiledPath, code);
   const std::string modelPath =
       isBundle ? (fs::path(compiledPath) / kBundleModelFileName).string() : compiledPath;
-  const std::optional<FileStamp> before = _stampOf(modelPath);
-  std::string bytes;
-  if (!_readFile(modelPath, bytes, error)) {
-    return nullptr;
-  }
   auto impl = std::make_shared<Impl>();
   impl->configuration = configuration;
+  impl->modelFile = ::open(modelPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (impl->modelFile < 0) {
+    error = Error{"cannot open the model file " + modelPath + ": " + std::strerror(errno)};
+    return nullptr;
+  }
+  const std::optional<FileStamp> before = _stampOf(impl->modelFile);
+  std::string bytes;
+  if (!_readOpenFile(impl->modelFile, bytes)) {
+    error = Error{"cannot read the model file " + modelPath};
+    return nullptr;
+  }
   if (!_loadNetwork(bytes, *impl, error)) {
     return nullptr;
   }
   // Only a network surely read from the file as it stands is read from it
-  // again when idle.
-  if (before && before->size == bytes.size() && _stampOf(modelPath) == before) {
-    impl->modelPath = modelPath;
+  // again, or dropped, when idle.
+  if (before && static_cast<std::size_t>(before->size) == bytes.size() &&
+      _stampOf(impl->modelFile) == before) {
     impl->modelStamp = *before;
     IdleNetworks::instance().add(impl);
+  } else {
+    ::close(std::exchange(impl->modelFile, -1));
   }
   return std::shared_ptr<Model>(new Model(std::move(impl)));
 }
@@ -348,6 +427,11 @@ std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProv
                                                                std::optional<Error>& error) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   try {
+    // Dropped while idle: read again first.
+    if (impl_->net.empty() && !_readAgain(*impl_)) {
+      error = Error{"the model file has changed since the network was dropped"};
+      return nullptr;
+    }
     impl_->inputBlobs.resize(impl_->description.inputDescriptionsByName.size());
     std::size_t slot = 0;
     for (const auto& [name, description] : impl_->description.inputDescriptionsByName) {
@@ -362,8 +446,8 @@ std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProv
     }
     std::vector<std::vector<cv::Mat>> blobs;
     impl_->holdsPassMemory = true;
-    impl_->lastPass = Clock::now();
     impl_->net.forward(blobs, impl_->outputNames);
+    impl_->lastPass = Clock::now();
     std::map<std::string, std::shared_ptr<FeatureValue>> outputs;
     for (std::size_t i = 0; i < impl_->outputNames.size(); ++i) {
       const auto& description =

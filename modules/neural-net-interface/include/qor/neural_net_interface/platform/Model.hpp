@@ -70,13 +70,15 @@ class QOR_NEURAL_NET_INTERFACE_API Model {
                                                           const PredictionOptions& options,
                                                           std::optional<Error>& error);
 
-  // Reads every loaded network that has run and then been idle for at least
-  // `idleFor` afresh from its file, which gives back the memory its passes
-  // left allocated (a network keeps every layer's output for the next pass);
-  // its next pass allocates it again. A network whose file has changed
-  // since it was loaded keeps its memory. Returns how many were read again.
-  // A thread of this layer does this every half minute for networks idle
-  // for two minutes.
+  // Gives back the memory of the networks idle for at least `idleFor` (since
+  // their last pass, or their load): of the networks read from one file,
+  // the first, when it has run, is read afresh from the file, which drops
+  // what its passes left allocated (a network keeps every layer's output for
+  // the next pass); the others drop their weights too and read the file
+  // again at their next pass. A network whose file has changed since it was
+  // loaded keeps its memory. Returns how many were read again or dropped. A
+  // thread of this layer does this every half minute for networks idle for
+  // two minutes.
   static std::size_t releaseIdleNetworks(std::chrono::steady_clock::duration idleFor);
 
   // The loaded network; opaque outside this layer's sources.

@@ -11,7 +11,8 @@
 
 namespace qor::algorithms::utility {
 
-// A blocking first-in, first-out queue. Takers wait while it is empty; reset()
+// A blocking first-in, first-out queue (pushFront puts an item ahead of the
+// others). Takers wait while it is empty; reset()
 // drops the items and makes every waiting taker leave with an exception, so
 // that the owner can destroy the queue without a thread still inside it.
 //
@@ -32,6 +33,16 @@ class SynchronizedQueue {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       items_.push_back(value);
+    }
+    condition_.notify_one();
+  }
+
+  // Puts a copy of `value` before every other item, so that it is taken
+  // next, and wakes one waiting taker.
+  void pushFront(const T& value) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      items_.push_front(value);
     }
     condition_.notify_one();
   }
