@@ -198,12 +198,12 @@ TEST_F(CoreMLNeuralNetTest, RunsOnAnImageTensor) {
 }
 
 // A network of three instances run one pass at a time keeps to one of
-// them; idle, it keeps that one's weights and gives back the others'.
+// them, the only one that reads the model's weights.
 TEST_F(CoreMLNeuralNetTest, PassesOneAtATimeKeepToTheInstanceThatKeepsItsWeights) {
   using namespace std::chrono_literals;
   platform::Model::releaseIdleNetworks(0s);  // the networks of earlier tests
   const auto net = load(modelPath("conv"), /*streams=*/3);
-  EXPECT_EQ(platform::Model::releaseIdleNetworks(0s), 2u) << "two instances dropped unused";
+  EXPECT_EQ(platform::Model::releaseIdleNetworks(0s), 0u) << "one instance has read the network";
   std::vector<cv::Mat> images{cv::Mat(4, 6, CV_8UC3), cv::Mat(4, 6, CV_8UC3)};
   for (cv::Mat& image : images) cv::randu(image, 0, 256);
   const auto image = std::make_shared<ImageTensor>(images);
@@ -211,7 +211,7 @@ TEST_F(CoreMLNeuralNetTest, PassesOneAtATimeKeepToTheInstanceThatKeepsItsWeights
   const std::vector<float> first = features()->flattenAsFloat();
   for (int pass = 0; pass < 4; ++pass) EXPECT_EQ(features()->flattenAsFloat(), first) << pass;
   EXPECT_EQ(platform::Model::releaseIdleNetworks(0s), 1u)
-      << "only the instance that ran, read again; none of the others was";
+      << "only the instance that ran is read again: the others never read the network";
 }
 
 TEST_F(CoreMLNeuralNetTest, GridPooledModelsRunWhenTheImageIsNoMultipleOfTheGrid) {

@@ -366,11 +366,12 @@ TEST(PlatformModelTest, IdleNetworksAreReadAgainAndComputeTheSame) {
   EXPECT_EQ(sums(*second), before);
 }
 
-// Networks read from one file (one per thread that runs it) keep one copy of
-// the weights when idle: the one that ran last (before any pass, the first)
-// is read again, the others drop theirs, also before they ever ran, and
-// read the file again at their next pass, even when the file has been
-// removed meanwhile. Where the file has changed, none is dropped.
+// Networks made from one file (one per thread that runs it) hold one copy
+// of the weights until they run: the others read the file at their first
+// pass. Idle, the one that ran last is read again and the others drop
+// their weights and read the file again at their next pass, even when the
+// file has been removed meanwhile. Where the file has been rewritten, none
+// is dropped.
 TEST(PlatformModelTest, IdleNetworksOfOneFileKeepOneCopyOfTheWeights) {
   using namespace std::chrono_literals;
   testing::TempFolder temp;
@@ -395,7 +396,7 @@ TEST(PlatformModelTest, IdleNetworksOfOneFileKeepOneCopyOfTheWeights) {
         output->featureValueForName("sum")->multiArrayValue()->dataPointer());
     return std::vector<float>(values, values + 24);
   };
-  EXPECT_EQ(Model::releaseIdleNetworks(0s), 2u) << "all but the first drop their weights unused";
+  EXPECT_EQ(Model::releaseIdleNetworks(0s), 0u) << "only the first has read the network";
   const std::vector<float> expected = sums(*models[0]);
   EXPECT_EQ(sums(*models[1]), expected);
 
@@ -405,17 +406,29 @@ TEST(PlatformModelTest, IdleNetworksOfOneFileKeepOneCopyOfTheWeights) {
   std::filesystem::remove(file);
   for (const auto& model : models) EXPECT_EQ(sums(*model), expected);
 
-  // Another file, rewritten in place after the load: nothing is dropped.
+  // Another file, rewritten in place after the load: the networks that have
+  // read it keep their weights, and one that has not says why it cannot run.
   const std::string changed = (temp.path() / "changed.onnx").string();
   std::filesystem::copy_file(modelPath("conv_nchw"), changed);
-  const auto first = Model::modelWithContentsOfURL(changed, ModelConfiguration{}, error);
-  const auto second = Model::modelWithContentsOfURL(changed, ModelConfiguration{}, error);
-  ASSERT_TRUE(first && second);
+  std::vector<std::shared_ptr<Model>> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.push_back(Model::modelWithContentsOfURL(changed, ModelConfiguration{}, error));
+    ASSERT_TRUE(readers.back()) << i;
+  }
+  EXPECT_EQ(sums(*readers[0]), expected);
+  EXPECT_EQ(sums(*readers[1]), expected);
   std::filesystem::copy_file(modelPath("identity"), changed,
                              std::filesystem::copy_options::overwrite_existing);
   models.clear();
   EXPECT_EQ(Model::releaseIdleNetworks(0s), 0u);
-  EXPECT_EQ(sums(*second), expected);
+  EXPECT_EQ(sums(*readers[0]), expected);
+  EXPECT_EQ(sums(*readers[1]), expected);
+  error.reset();
+  EXPECT_FALSE(readers[2]->predictionFromFeatures(CoreMLInputPixelBuffer(image, "image"),
+                                                  PredictionOptions{}, error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->localizedDescription,
+            "the model file has changed since the network was first read");
 }
 
 }  // namespace

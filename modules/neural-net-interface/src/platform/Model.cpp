@@ -225,6 +225,16 @@ class IdleNetworks {
     threadProcess_ = ::getpid();
   }
 
+  // A live network read from the file of `stamp` as it stands, if any.
+  std::shared_ptr<const Model::Impl> readFrom(const FileStamp& stamp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : networks_) {
+      auto network = entry.lock();
+      if (network && network->modelStamp == stamp) return network;
+    }
+    return nullptr;
+  }
+
   std::size_t release(Clock::duration idleFor) {
     std::vector<std::shared_ptr<Model::Impl>> live;
     {
@@ -398,6 +408,17 @@ std::shared_ptr<Model> Model::modelWithContentsOfURL(const std::string& compiled
     return nullptr;
   }
   const std::optional<FileStamp> before = _stampOf(impl->modelFile);
+  // Another instance has read this file as it stands (one instance is made
+  // for each thread that may run the network): this one takes its
+  // description and reads the network at its first pass, so that a thread
+  // that never runs it costs no copy of its weights.
+  if (const auto sibling = before ? IdleNetworks::instance().readFrom(*before) : nullptr) {
+    impl->description = sibling->description;
+    impl->outputNames = sibling->outputNames;
+    impl->modelStamp = *before;
+    IdleNetworks::instance().add(impl);
+    return std::shared_ptr<Model>(new Model(std::move(impl)));
+  }
   std::string bytes;
   if (!_readOpenFile(impl->modelFile, bytes)) {
     error = Error{"cannot read the model file " + modelPath};
@@ -427,9 +448,9 @@ std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProv
                                                                std::optional<Error>& error) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   try {
-    // Dropped while idle: read again first.
+    // Not read yet, or dropped while idle: read it first.
     if (impl_->net.empty() && !_readAgain(*impl_)) {
-      error = Error{"the model file has changed since the network was dropped"};
+      error = Error{"the model file has changed since the network was first read"};
       return nullptr;
     }
     impl_->inputBlobs.resize(impl_->description.inputDescriptionsByName.size());
