@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -501,6 +502,64 @@ TEST(HttpServerTest, DeferredAnswersHoldNoPoolThread) {
   for (auto& connection : waiting) EXPECT_EQ(Reply::parse(connection->receiveAll()).body, "l");
   server.stop();
   listening.wait();
+}
+
+// The descriptors this process has open.
+std::size_t _openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// A server that runs for days must close every connection it took, however
+// the exchange went: answered at once or after waiting, refused, given up at
+// the time limit, reset by its client, or failed in the callback.
+TEST(HttpServerTest, EveryExchangeClosesItsSocket) {
+  qor::testing::TempFolder folder;
+  testing::LogFile log(folder.file("err"));
+  RunningServer running(
+      [](HTTPRequest const& request) {
+        if (request.body() == "throw") throw std::runtime_error("broken");
+        std::size_t const size = request.body() == "big" ? (32u << 20) : 2;
+        return HTTPResponse(200, {}, HTTPResponse::Payload(size, 'x'));
+      },
+      /*threads=*/1, {.maxBodyBytes = 1000, .requestTime = 200ms});
+  // The loop's first connection opens what it keeps (its diagnostics
+  // socket).
+  EXPECT_EQ(testing::post(running.port(), "warm").status, 200);
+  std::size_t const before = _openDescriptors();
+
+  std::string const host = running.host();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(testing::post(running.port(), "at once").status, 200);
+    EXPECT_EQ(testing::post(running.port(), "throw").status, 500);
+    EXPECT_EQ(testing::roundTrip(running.port(), testing::request("GET", host, "")).status, 501);
+    EXPECT_EQ(testing::roundTrip(running.port(), testing::request("POST", "x.org", "a")).status,
+              403);
+    EXPECT_EQ(testing::post(running.port(), std::string(2000, 'a')).status, 413);
+    {
+      Connection pieces(running.port());
+      std::string const raw = testing::request("POST", host, "in pieces");
+      pieces.send(raw.substr(0, 20));
+      std::this_thread::sleep_for(20ms);
+      pieces.send(raw.substr(20));
+      EXPECT_EQ(Reply::parse(pieces.receiveAll()).status, 200);
+    }
+    Connection half(running.port());
+    half.send("POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 10\r\n\r\nabc");
+    Connection unread(running.port());
+    unread.send(testing::request("POST", host, "big"));
+    Connection reset(running.port());
+    reset.send(testing::request("POST", host, "big"));
+    reset.reset();
+    Connection silent(running.port());
+    EXPECT_EQ(half.receiveAll(), "") << "closed at the time limit";
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(eventually([&] { return _openDescriptors() <= before; }))
+      << _openDescriptors() << " descriptors open, " << before << " before";
 }
 
 TEST(HttpServerTest, StopEndsListenAlsoWithOpenConnections) {
