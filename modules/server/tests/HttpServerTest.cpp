@@ -504,6 +504,30 @@ TEST(HttpServerTest, DeferredAnswersHoldNoPoolThread) {
   listening.wait();
 }
 
+// A worker may still hold a reply when the server has stopped and gone (a
+// search cancelled at shut-down): calling it, then letting it go, touched
+// the server's freed parts.
+TEST(HttpServerTest, AReplyKeptPastTheServersEndIsDropped) {
+  HTTPServer::Reply kept;
+  std::promise<void> deferred;
+  auto server = std::make_unique<HTTPServer>(0, 1);
+  auto listening = std::async(std::launch::async, [&] {
+    server->listen(HTTPServer::DeferredCallback([&](HTTPRequest const&, HTTPServer::Reply reply) {
+      kept = std::move(reply);
+      deferred.set_value();
+    }));
+  });
+  Connection connection(server->port());
+  connection.send(testing::request("POST", "127.0.0.1", "later"));
+  deferred.get_future().wait();
+  server->stop();
+  listening.wait();
+  EXPECT_EQ(connection.receiveAll(), "") << "closed by stop()";
+  server.reset();
+  kept(HTTPResponse(200, {}, {'l'}));
+  kept = nullptr;
+}
+
 // The descriptors this process has open.
 std::size_t _openDescriptors() {
   std::size_t count = 0;

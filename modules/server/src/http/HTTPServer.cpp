@@ -282,7 +282,8 @@ struct Listener {
 // The socket list outlives the event loop: destroying the loop destroys the
 // handlers that still own connections, and a connection takes its socket out
 // of the list as it goes.
-class HTTPServer::ImplementationDetails {
+class HTTPServer::ImplementationDetails
+    : public std::enable_shared_from_this<HTTPServer::ImplementationDetails> {
  public:
   ImplementationDetails(std::uint16_t port, Limits limits, std::uint64_t threadCount)
       : limits(limits),
@@ -309,6 +310,8 @@ class HTTPServer::ImplementationDetails {
     }
   }
 
+  // Set by stop() and never cleared; read by every loop.
+  std::atomic<bool> stopped{false};
   SocketList sockets;
   Limits limits;
   std::uint64_t maxConnections;
@@ -330,9 +333,9 @@ class HTTPServer::ImplementationDetails {
   // Closes the overdue connections now and then while any is listed: the
   // sweep's timer runs only then, so that an idle server does not wake for
   // it. Called after a connection was listed, from any loop.
-  void watchDeadlines(HTTPServer& server) {
+  void watchDeadlines() {
     if (sweeping.exchange(true)) return;
-    net::post(sweep.get_executor(), [this, &server] { armSweep(server); });
+    net::post(sweep.get_executor(), [this] { armSweep(); });
   }
 
   // One event loop per pool thread, each run by its own thread alone, and a
@@ -350,18 +353,18 @@ class HTTPServer::ImplementationDetails {
   std::atomic<bool> sweeping{false};
 
  private:
-  void armSweep(HTTPServer& server) {
-    if (server.isStopped()) return;
+  void armSweep() {
+    if (stopped.load()) return;
     sweep.expires_after(_sweepPeriod(limits.requestTime));
-    sweep.async_wait([this, &server](beast::error_code error) {
-      if (error || server.isStopped()) return;
+    sweep.async_wait([this](beast::error_code error) {
+      if (error || stopped.load()) return;
       sockets.closeOverdue(Clock::now());
       if (sockets.size() == 0) {
         sweeping.store(false);
         // A connection listed meanwhile saw the sweep still running.
         if (sockets.size() == 0 || sweeping.exchange(true)) return;
       }
-      armSweep(server);
+      armSweep();
     });
   }
 
@@ -429,19 +432,18 @@ using Response = bhttp::response<bhttp::vector_body<unsigned char>>;
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   // Takes the accepted, non-blocking socket.
-  HttpConnection(HTTPServer& server, Implementation& implementation, net::io_context& loop,
-                 int socket, std::shared_ptr<Callback const> callback)
-      : server_(server),
-        implementation_(implementation),
+  HttpConnection(std::shared_ptr<Implementation> implementation, net::io_context& loop, int socket,
+                 std::shared_ptr<Callback const> callback)
+      : implementation_(std::move(implementation)),
         loop_(loop),
         socket_(socket),
         buffer_(RECEIVE_BUFFER_LIMIT),
         callback_(std::move(callback)) {}
 
   virtual ~HttpConnection() {
-    implementation_.bodiesInFlight.fetch_sub(bodyReserved_);
+    implementation_->bodiesInFlight.fetch_sub(bodyReserved_);
     close();
-    if (exchange_ != nullptr) implementation_.sockets.remove(exchange_.get());
+    if (exchange_ != nullptr) implementation_->sockets.remove(exchange_.get());
     if (socket_ >= 0) ::close(socket_);
   }
 
@@ -458,7 +460,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bhttp::read_header(now, buffer_, *parser_, error);
     if (error != net::error::would_block) return handleHeader(error);
     if (!joinLoop()) return;
-    exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
+    exchange_->setDeadline(Clock::now() + implementation_->limits.requestTime);
     bhttp::async_read_header(exchange_->stream, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code error, std::size_t) {
                                self->guarded([&] { self->handleHeader(error); });
@@ -474,7 +476,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (error != net::error::would_block) return handleRequest(error);
     bool const limitRunning = exchange_ != nullptr;
     if (!joinLoop()) return;
-    if (!limitRunning) exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
+    if (!limitRunning) exchange_->setDeadline(Clock::now() + implementation_->limits.requestTime);
     bhttp::async_read(exchange_->stream, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
                         self->guarded([&] { self->handleRequest(error); });
@@ -498,19 +500,19 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       socket.assign(tcp::v4(), socket_);
       socket_ = -1;
       exchange_ = std::make_shared<Exchange>(std::move(socket));
-      implementation_.sockets.add(exchange_);
-      implementation_.watchDeadlines(server_);
+      implementation_->sockets.add(exchange_);
+      implementation_->watchDeadlines();
     }
-    return !server_.isStopped();
+    return !implementation_->stopped.load();
   }
 
   void handleHeader(beast::error_code const& error) {
     if (error) return readFailed(error);
-    if (server_.isStopped()) return;
+    if (implementation_->stopped.load()) return;
     auto const& header = parser_->get();
     auto const host = header.find(bhttp::field::host);
     if (header.count(bhttp::field::host) != 1 ||
-        !_isLoopbackHost(host->value(), implementation_.boundPort)) {
+        !_isLoopbackHost(host->value(), implementation_->boundPort)) {
       logError(texts::kServerScope, "handleRequest", __LINE__, texts::kRefusedHost,
                std::string(host != header.end() ? host->value() : "") + "\"");
       return answerError(bhttp::status::forbidden, texts::kForbidden);
@@ -520,7 +522,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                std::string(origin->value()) + "\"");
       return answerError(bhttp::status::forbidden, texts::kForbidden);
     }
-    std::uint64_t const limit = implementation_.limits.maxBodyBytes;
+    std::uint64_t const limit = implementation_->limits.maxBodyBytes;
     if (parser_->content_length().value_or(0) > limit) return refuseSize();
     if (!reserveBody(parser_->content_length().value_or(limit))) return refuseBusy();
     parser_->body_limit(limit);
@@ -530,7 +532,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void handleRequest(beast::error_code const& error) {
     if (error == bhttp::error::body_limit) return refuseSize();
     if (error) return readFailed(error);
-    if (server_.isStopped()) return;
+    if (implementation_->stopped.load()) return;
     // The answer may take as long as the request takes; write() sets a
     // new limit.
     if (exchange_ != nullptr) {
@@ -568,6 +570,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // called there, else posted to it; later ones are dropped.
   void reply(HTTPResponse answer) {
     if (replied_.exchange(true)) return;
+    // After stop() the connection is closed, and its loop may have ended.
+    if (implementation_->stopped.load()) return;
     net::dispatch(loop_.get_executor(),
                   [self = shared_from_this(), answer = std::move(answer)]() mutable {
                     self->guarded([&] { self->writeAnswer(answer); });
@@ -585,24 +589,24 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // Counts `bytes` against the bodies being read together; false when that
   // would pass the limit.
   bool reserveBody(std::uint64_t bytes) {
-    std::uint64_t const limit = implementation_.limits.maxBodiesInFlight;
-    std::uint64_t current = implementation_.bodiesInFlight.load();
+    std::uint64_t const limit = implementation_->limits.maxBodiesInFlight;
+    std::uint64_t current = implementation_->bodiesInFlight.load();
     do {
       if (bytes > limit || current > limit - bytes) return false;
-    } while (!implementation_.bodiesInFlight.compare_exchange_weak(current, current + bytes));
+    } while (!implementation_->bodiesInFlight.compare_exchange_weak(current, current + bytes));
     bodyReserved_ = bytes;
     return true;
   }
 
   void refuseBusy() {
-    _logThrottled(implementation_.exchangeLog, "handleRequest", __LINE__, texts::kRefusedBusy,
-                  std::to_string(implementation_.limits.maxBodiesInFlight));
+    _logThrottled(implementation_->exchangeLog, "handleRequest", __LINE__, texts::kRefusedBusy,
+                  std::to_string(implementation_->limits.maxBodiesInFlight));
     answerError(bhttp::status::service_unavailable, texts::kServiceUnavailable);
   }
 
   void refuseSize() {
     logError(texts::kServerScope, "handleRequest", __LINE__, texts::kRefusedSize,
-             std::to_string(implementation_.limits.maxBodyBytes));
+             std::to_string(implementation_->limits.maxBodyBytes));
     answerError(bhttp::status::payload_too_large, texts::kPayloadTooLarge);
   }
 
@@ -626,7 +630,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bhttp::write(now, *serializer_, error);
     if (error != net::error::would_block) return wrote(error);
     if (!joinLoop()) return;
-    exchange_->setDeadline(Clock::now() + implementation_.limits.requestTime);
+    exchange_->setDeadline(Clock::now() + implementation_->limits.requestTime);
     bhttp::async_write(
         exchange_->stream, *serializer_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->wrote(error); });
@@ -634,7 +638,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   void wrote(beast::error_code const& error) {
     if (error) {
-      _logThrottled(implementation_.exchangeLog, "handleRequest", __LINE__, texts::kWriteError,
+      _logThrottled(implementation_->exchangeLog, "handleRequest", __LINE__, texts::kWriteError,
                     failure(error));
     }
     // Whoever still holds a reply must not keep the connection open.
@@ -669,7 +673,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void readFailed(beast::error_code const& error) {
-    _logThrottled(implementation_.exchangeLog, "handleRequest", __LINE__, texts::kReadError,
+    _logThrottled(implementation_->exchangeLog, "handleRequest", __LINE__, texts::kReadError,
                   failure(error));
   }
 
@@ -696,8 +700,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
   }
 
-  HTTPServer& server_;
-  Implementation& implementation_;
+  // Shared: a worker may hold the connection's reply past the server's end.
+  std::shared_ptr<Implementation> implementation_;
   net::io_context& loop_;
   // The socket until it joins the loop, then -1 and the exchange's.
   int socket_;
@@ -727,12 +731,12 @@ bool _isOwnUser(sockaddr_in const& peer, tcp::endpoint const& local, uid_t& owne
   return found && *found == self;
 }
 
-void _accept(HTTPServer& server, Implementation& implementation, Listener& listener,
+void _accept(Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback);
 
 // Opens the exchange of an accepted connection, or refuses it. Takes the
 // socket.
-void _admit(HTTPServer& server, Implementation& implementation, net::io_context& loop, int socket,
+void _admit(Implementation& implementation, net::io_context& loop, int socket,
             sockaddr_in const& peer, std::shared_ptr<Callback const> const& callback) {
   // Closes the socket unless the connection took it.
   struct Unclaimed {
@@ -749,7 +753,7 @@ void _admit(HTTPServer& server, Implementation& implementation, net::io_context&
     return;
   }
   auto connection =
-      std::make_shared<HttpConnection>(server, implementation, loop, socket, callback);
+      std::make_shared<HttpConnection>(implementation.shared_from_this(), loop, socket, callback);
   unclaimed.socket = -1;
   // The new connection is not listed yet: it counts as one more.
   if (implementation.sockets.size() >= implementation.maxConnections &&
@@ -763,40 +767,39 @@ void _admit(HTTPServer& server, Implementation& implementation, net::io_context&
 // Out of descriptors (or buffers): make room by closing the connection that
 // has waited longest for its request, or else wait a little, so that the
 // accept loop never spins.
-void _acceptLater(HTTPServer& server, Implementation& implementation, Listener& listener,
+void _acceptLater(Implementation& implementation, Listener& listener,
                   std::shared_ptr<Callback const> const& callback) {
   if (implementation.sockets.closeOldestWaiting(/*spared=*/nullptr)) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
                   std::to_string(implementation.sockets.size()));
   }
   listener.pause.expires_after(std::chrono::milliseconds(20));
-  listener.pause.async_wait(
-      [&server, &implementation, &listener, callback](beast::error_code error) {
-        if (!error && !server.isStopped()) _accept(server, implementation, listener, callback);
-      });
+  listener.pause.async_wait([&implementation, &listener, callback](beast::error_code error) {
+    if (!error && !implementation.stopped.load()) _accept(implementation, listener, callback);
+  });
 }
 
 // Waits on the listener's loop for connections to take.
-void _awaitConnections(HTTPServer& server, Implementation& implementation, Listener& listener,
+void _awaitConnections(Implementation& implementation, Listener& listener,
                        std::shared_ptr<Callback const> const& callback) {
-  listener.acceptor.async_wait(tcp::acceptor::wait_read, [&server, &implementation, &listener,
-                                                          callback](beast::error_code error) {
-    if (error == net::error::operation_aborted || server.isStopped()) return;
-    if (error) {
-      _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
-                    _describe(error));
-    }
-    _accept(server, implementation, listener, callback);
-  });
+  listener.acceptor.async_wait(
+      tcp::acceptor::wait_read, [&implementation, &listener, callback](beast::error_code error) {
+        if (error == net::error::operation_aborted || implementation.stopped.load()) return;
+        if (error) {
+          _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
+                        _describe(error));
+        }
+        _accept(implementation, listener, callback);
+      });
 }
 
 // Takes the connections waiting on the listening socket (a bounded number
 // at a time, so that a flood cannot hold the loop), each non-blocking from
 // the start, until none is left; then waits for the next.
-void _accept(HTTPServer& server, Implementation& implementation, Listener& listener,
+void _accept(Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback) {
   constexpr int kAtOnce = 16;
-  for (int taken = 0; taken < kAtOnce && !server.isStopped(); ++taken) {
+  for (int taken = 0; taken < kAtOnce && !implementation.stopped.load(); ++taken) {
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     int const socket =
@@ -809,17 +812,17 @@ void _accept(HTTPServer& server, Implementation& implementation, Listener& liste
       if (error == net::error::interrupted || error == net::error::connection_aborted) continue;
       _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
                     _describe(error));
-      if (_isOutOfResources(error)) return _acceptLater(server, implementation, listener, callback);
+      if (_isOutOfResources(error)) return _acceptLater(implementation, listener, callback);
       break;
     }
     try {
-      _admit(server, implementation, listener.loop, socket, peer, callback);
+      _admit(implementation, listener.loop, socket, peer, callback);
     } catch (std::exception const& e) {
       _logThrottled(implementation.exchangeLog, "operator()", __LINE__, texts::kExchangeException,
                     e.what());
     }
   }
-  if (!server.isStopped()) _awaitConnections(server, implementation, listener, callback);
+  if (!implementation.stopped.load()) _awaitConnections(implementation, listener, callback);
 }
 
 }  // namespace
@@ -831,9 +834,20 @@ HTTPServer::HTTPServer(std::uint16_t port, std::uint64_t threadCount, Limits lim
     : implementation_(std::make_shared<ImplementationDetails>(port, limits, threadCount)),
       threadCount_(threadCount) {}
 
-HTTPServer::~HTTPServer() = default;
+HTTPServer::~HTTPServer() {
+  stop();
+  // Answers posted after the loops ended wait in them, each holding its
+  // connection and through it these parts: running them now (they find
+  // their sockets closed) lets the parts go with the last connection.
+  for (auto const& loop : implementation_->loops) {
+    loop->restart();
+    loop->poll();
+  }
+}
 
 std::uint16_t HTTPServer::port() const { return implementation_->boundPort; }
+
+bool HTTPServer::isStopped() const { return implementation_->stopped.load(); }
 
 void HTTPServer::listen(Callback callback) {
   listen(
@@ -854,7 +868,7 @@ void HTTPServer::listen(DeferredCallback callback) {
   }
   auto const shared = std::make_shared<DeferredCallback const>(std::move(callback));
   for (auto const& listener : implementation_->listeners) {
-    _awaitConnections(*this, *implementation_, *listener, shared);
+    _awaitConnections(*implementation_, *listener, shared);
   }
 
   std::vector<std::thread> threads;
@@ -881,7 +895,7 @@ void HTTPServer::listen(DeferredCallback callback) {
 }
 
 void HTTPServer::stop() {
-  stopped_.store(true);
+  implementation_->stopped.store(true);
   auto& implementation = *implementation_;
   while (std::shared_ptr<Exchange> exchange = implementation.sockets.takeLast()) {
     net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.close(); });

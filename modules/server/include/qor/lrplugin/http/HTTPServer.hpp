@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -42,8 +41,10 @@ class HTTPServer {
  public:
   // Answers in the call.
   using Callback = std::function<HTTPResponse(HTTPRequest const&)>;
-  // Writes the answer of one exchange; may be called from any thread. Calls
-  // after the first are ignored.
+  // Writes the answer of one exchange; may be called from any thread, and
+  // kept and called also after the server has stopped or gone (the answer
+  // is then dropped: stop() closed its connection). Calls after the first
+  // are ignored.
   using Reply = std::function<void(HTTPResponse)>;
   // Answers later through the reply, so that no thread waits for an answer.
   // An exception that leaves it before it replied is answered 500.
@@ -68,6 +69,7 @@ class HTTPServer {
   // the port is taken or the address is not available.
   HTTPServer(std::uint16_t port, std::uint64_t threadCount);
   HTTPServer(std::uint16_t port, std::uint64_t threadCount, Limits limits);
+  // Stops; runs after listen() has returned (or was never called).
   ~HTTPServer();
   HTTPServer(HTTPServer const&) = delete;
   HTTPServer& operator=(HTTPServer const&) = delete;
@@ -85,16 +87,17 @@ class HTTPServer {
   // without waiting.
   void stop();
 
-  bool isStopped() const { return stopped_.load(); }
+  bool isStopped() const;
   // The bound port.
   std::uint16_t port() const;
 
   class ImplementationDetails;
 
  private:
+  // Shared with the connections: a worker may hold a reply past the
+  // server's end.
   std::shared_ptr<ImplementationDetails> implementation_;
   std::uint64_t threadCount_;
-  std::atomic<bool> stopped_{false};
 };
 
 }  // namespace qor::lrplugin::http
