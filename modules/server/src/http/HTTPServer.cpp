@@ -3,7 +3,6 @@
 #include "qor/lrplugin/http/HTTPServer.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -40,6 +39,7 @@
 #include <unistd.h>
 
 #include "HttpTexts.hpp"
+#include "ImmediateSocket.hpp"
 #include "PeerOwner.hpp"
 #include "ServerLog.hpp"
 #include "qor/logging/RepeatLimit.hpp"
@@ -164,79 +164,6 @@ class SocketList {
  private:
   std::mutex mutex_;
   std::vector<std::shared_ptr<Exchange>> exchanges_;
-};
-
-// A connection's socket used without waiting: reads and writes what the
-// kernel takes at once and reports would_block where it would have to wait.
-// A request is nearly always whole when its connection is accepted and its
-// answer fits the socket's buffer: such an exchange then ends within the one
-// step of the loop that accepted it, without joining the loop's reactor and
-// queue, whose registrations, wake-ups and handlers cost more than the
-// exchange itself. What has to wait goes on through the loop.
-class ImmediateSocket {
- public:
-  explicit ImmediateSocket(int descriptor) : descriptor_(descriptor) {}
-
-  template <class Buffers>
-  std::size_t read_some(Buffers const& buffers, beast::error_code& error) {
-    return transfer(buffers, error, /*reading=*/true);
-  }
-  template <class Buffers>
-  std::size_t write_some(Buffers const& buffers, beast::error_code& error) {
-    return transfer(buffers, error, /*reading=*/false);
-  }
-  // The throwing forms, which the stream concepts ask for.
-  template <class Buffers>
-  std::size_t read_some(Buffers const& buffers) {
-    return orThrow([&](beast::error_code& error) { return read_some(buffers, error); });
-  }
-  template <class Buffers>
-  std::size_t write_some(Buffers const& buffers) {
-    return orThrow([&](beast::error_code& error) { return write_some(buffers, error); });
-  }
-
- private:
-  template <class Buffers>
-  std::size_t transfer(Buffers const& buffers, beast::error_code& error, bool reading) {
-    error = {};
-    std::array<iovec, 16> vectors{};
-    std::size_t count = 0;
-    for (auto it = net::buffer_sequence_begin(buffers);
-         it != net::buffer_sequence_end(buffers) && count < vectors.size(); ++it) {
-      net::const_buffer const buffer(*it);
-      if (buffer.size() != 0) vectors[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
-    }
-    if (count == 0) return 0;
-    msghdr message{};
-    message.msg_iov = vectors.data();
-    message.msg_iovlen = count;
-    ssize_t done = 0;
-    do {
-      done = reading ? ::recvmsg(descriptor_, &message, 0)
-                     : ::sendmsg(descriptor_, &message, MSG_NOSIGNAL);
-    } while (done < 0 && errno == EINTR);
-    if (done > 0) return static_cast<std::size_t>(done);
-    if (done == 0) {
-      if (reading) error = net::error::eof;
-      return 0;
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      error = net::error::would_block;
-    } else {
-      error = beast::error_code(errno, beast::system_category());
-    }
-    return 0;
-  }
-
-  template <class Transfer>
-  static std::size_t orThrow(Transfer&& transfer) {
-    beast::error_code error;
-    std::size_t const done = transfer(error);
-    if (error) throw beast::system_error(error);
-    return done;
-  }
-
-  int descriptor_;
 };
 
 // An error line of a kind a client can repeat at will, through its limit.
