@@ -245,25 +245,30 @@ TEST(HttpServerTest, TheTimeLimitSparesACallbackThatTakesLonger) {
 
 // Most exchanges are read and answered without waiting; these are not: the
 // request comes in pieces (cut inside the header, after it, inside the
-// body), and the answer, larger than the sockets hold, is read only after a
-// pause. Each request reaches the callback whole and its answer arrives
-// whole.
+// body) or its body is larger than is read in one go, and the answer,
+// larger than the sockets hold, is read only after a pause. Each request
+// reaches the callback whole and its answer arrives whole.
 TEST(HttpServerTest, RequestsAndAnswersThatMustWaitArriveWhole) {
   std::string const padding(16u << 20, 'x');
-  RunningServer running([&padding](HTTPRequest const& request) {
-    std::string const answer = request.body() + padding;
-    return HTTPResponse(200, {}, HTTPResponse::Payload(answer.begin(), answer.end()));
-  });
-  std::string const body = "a body in pieces";
-  std::string const raw = testing::request("POST", running.host(), body);
-  std::size_t const header = raw.find("\r\n\r\n") + 4;
+  RunningServer running(
+      [&padding](HTTPRequest const& request) {
+        std::string const answer = request.body() + padding;
+        return HTTPResponse(200, {}, HTTPResponse::Payload(answer.begin(), answer.end()));
+      },
+      2, {.maxBodyBytes = 8u << 20});
+  std::string const small = "a body in pieces";
+  std::size_t const header = testing::request("POST", running.host(), small).find("\r\n\r\n") + 4;
   struct Case {
     char const* name;
+    std::string body;
     std::vector<std::size_t> cuts;
   };
   for (Case const& test :
-       {Case{"whole", {}}, Case{"inside the header", {10}}, Case{"after the header", {header}},
-        Case{"inside the body", {header + 5}}, Case{"everywhere", {3, 20, header, header + 1}}}) {
+       {Case{"whole", small, {}}, Case{"inside the header", small, {10}},
+        Case{"after the header", small, {header}}, Case{"inside the body", small, {header + 5}},
+        Case{"everywhere", small, {3, 20, header, header + 1}},
+        Case{"a body of 3 MiB", std::string(3u << 20, 'b'), {}}}) {
+    std::string const raw = testing::request("POST", running.host(), test.body);
     Connection connection(running.port());
     std::size_t from = 0;
     for (std::size_t const cut : test.cuts) {
@@ -275,8 +280,8 @@ TEST(HttpServerTest, RequestsAndAnswersThatMustWaitArriveWhole) {
     std::this_thread::sleep_for(50ms);
     Reply const reply = Reply::parse(connection.receiveAll());
     EXPECT_EQ(reply.status, 200) << test.name;
-    EXPECT_EQ(reply.body.size(), body.size() + padding.size()) << test.name;
-    EXPECT_TRUE(reply.body == body + padding) << test.name;
+    EXPECT_EQ(reply.body.size(), test.body.size() + padding.size()) << test.name;
+    EXPECT_TRUE(reply.body == test.body + padding) << test.name;
   }
 }
 

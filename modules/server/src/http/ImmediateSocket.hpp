@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -22,10 +23,13 @@ namespace qor::lrplugin::http {
 // answer fits the socket's buffer: such an exchange then ends within the one
 // step of the loop that accepted it, without joining the loop's reactor and
 // queue, whose registrations, wake-ups and handlers cost more than the
-// exchange itself. What has to wait goes on through the loop.
+// exchange itself. What has to wait goes on through the loop, and so does
+// a large body or answer beyond its first megabyte: the loop's other
+// connections are then served between its parts.
 class ImmediateSocket {
  public:
-  explicit ImmediateSocket(int descriptor) : descriptor_(descriptor) {}
+  explicit ImmediateSocket(int descriptor, std::size_t budget = std::size_t{1} << 20)
+      : descriptor_(descriptor), budget_(budget) {}
 
   template <class Buffers>
   std::size_t read_some(Buffers const& buffers, boost::beast::error_code& error) {
@@ -51,12 +55,21 @@ class ImmediateSocket {
     error = {};
     std::array<iovec, 16> vectors{};
     std::size_t count = 0;
+    std::size_t offered = 0;
     for (auto it = boost::asio::buffer_sequence_begin(buffers);
-         it != boost::asio::buffer_sequence_end(buffers) && count < vectors.size(); ++it) {
+         it != boost::asio::buffer_sequence_end(buffers) && count < vectors.size() &&
+         offered < budget_;
+         ++it) {
       boost::asio::const_buffer const buffer(*it);
-      if (buffer.size() != 0) vectors[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
+      std::size_t const size = std::min(buffer.size(), budget_ - offered);
+      if (size == 0) continue;
+      vectors[count++] = {const_cast<void*>(buffer.data()), size};
+      offered += size;
     }
-    if (count == 0) return 0;
+    if (count == 0) {
+      if (budget_ == 0) error = boost::asio::error::would_block;
+      return 0;
+    }
     msghdr message{};
     message.msg_iov = vectors.data();
     message.msg_iovlen = count;
@@ -65,7 +78,10 @@ class ImmediateSocket {
       done = reading ? ::recvmsg(descriptor_, &message, 0)
                      : ::sendmsg(descriptor_, &message, MSG_NOSIGNAL);
     } while (done < 0 && errno == EINTR);
-    if (done > 0) return static_cast<std::size_t>(done);
+    if (done > 0) {
+      budget_ -= static_cast<std::size_t>(done);
+      return static_cast<std::size_t>(done);
+    }
     if (done == 0) {
       if (reading) error = boost::asio::error::eof;
       return 0;
@@ -87,6 +103,8 @@ class ImmediateSocket {
   }
 
   int descriptor_;
+  // The bytes it may still move.
+  std::size_t budget_;
 };
 
 }  // namespace qor::lrplugin::http
