@@ -1,6 +1,7 @@
 // Round trips of a GetStatus request through the built search-backend (HTTP
-// transport, hex framing, request queue, a control worker, the response
-// written back on the connection), beside a bare Boost.Beast server: a
+// transport with the peer's owner checked, hex framing, the request parsed
+// and answered by the HTTP thread itself, as the control requests that only
+// read the status records are), beside a bare Boost.Beast server: a
 // synchronous pool of as many threads as the server's HTTP pool, each
 // accepting, reading and answering the same bytes. Each server runs in a
 // process of its own, so that its CPU time can be read; both get a new
