@@ -42,25 +42,19 @@ std::string blobLiteral(std::vector<float> const& values, std::size_t extraBytes
   return hex + "'";
 }
 
-struct RankingMeasure {
-  char const* name;
-  void (*function)(sqlite3_context*, int, sqlite3_value**);
-};
-constexpr RankingMeasure kRankingMeasures[] = {
-    {"sqEuclideanDistance", &sqEuclideanDistance},
-    {"cosineDistance", &cosineDistance},
-    {"sqEuclideanIgnoreNegativesDistance", &sqEuclideanIgnoreNegativesDistance},
-    {"manhattanDistance", &manhattanDistance},
-};
+constexpr char const* kRankingMeasures[] = {"sqEuclideanDistance", "cosineDistance",
+                                            "sqEuclideanIgnoreNegativesDistance",
+                                            "manhattanDistance"};
 
 // A connection with the engine's descriptor functions and the ranking.
 class RankingConnection : public RawDb {
  public:
   explicit RankingConnection(std::string const& path) : RawDb(path) {
     exec("PRAGMA journal_mode=WAL; PRAGMA mmap_size = 1073741824;");
-    for (RankingMeasure const& measure : kRankingMeasures) {
-      sqlite3_create_function(handle(), measure.name, 2, SQLITE_UTF8, nullptr, measure.function,
-                              nullptr, nullptr);
+    for (DescriptorMeasure const& measure : descriptorMeasures()) {
+      sqlite3_create_function(handle(), measure.name, 2, SQLITE_UTF8,
+                              const_cast<DescriptorMeasure*>(&measure), &descriptorMeasure, nullptr,
+                              nullptr);
     }
     if (registerDescriptorRanking(handle()) != SQLITE_OK) throw std::runtime_error("register");
   }
@@ -186,14 +180,14 @@ TEST_F(DescriptorRankingTest, RanksAsTheSqlScanDoes) {
       {"empty example", {"X''", 20}},
       {"empty example within a distance", {"X''", 20, 1000.0}},
   };
-  for (RankingMeasure const& m : kRankingMeasures) {
+  for (char const* const measure : kRankingMeasures) {
     for (Case const& c : cases) {
       // Twice: the second answer comes from the descriptors held by the first.
       for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(reader.ranked(c.query, m.name), reader.scanned(c.query, m.name))
-            << m.name << ", " << c.what << ", pass " << pass;
-        EXPECT_EQ(reader.counted(c.query, m.name), reader.scanCounted(c.query, m.name))
-            << m.name << ", " << c.what << ", pass " << pass;
+        EXPECT_EQ(reader.ranked(c.query, measure), reader.scanned(c.query, measure))
+            << measure << ", " << c.what << ", pass " << pass;
+        EXPECT_EQ(reader.counted(c.query, measure), reader.scanCounted(c.query, measure))
+            << measure << ", " << c.what << ", pass " << pass;
       }
     }
   }

@@ -28,17 +28,6 @@ constexpr DescriptorMeasure kDescriptorMeasures[] = {
     {"manhattanDistance", &manhattanDistanceOf, kLargestManhattanDistance},
 };
 
-void _descriptorMeasure(sqlite3_context* context, sqlite3_value** arguments,
-                        DescriptorMeasure const& measure) {
-  auto const* a = sqlite3_value_blob(arguments[0]);
-  auto const* b = sqlite3_value_blob(arguments[1]);
-  std::size_t const count =
-      comparableFloatCount(a, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])), b,
-                           static_cast<std::size_t>(sqlite3_value_bytes(arguments[1])));
-  float const distance = count != 0 ? measure.distance(a, b, count) : measure.largest;
-  sqlite3_result_double(context, static_cast<double>(distance));
-}
-
 constexpr unsigned char kLastByteMask[8] = {0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 
 }  // namespace
@@ -49,6 +38,8 @@ std::size_t comparableFloatCount(void const* a, std::size_t aBytes, void const* 
   return aBytes / 4;
 }
 
+std::span<DescriptorMeasure const> descriptorMeasures() { return kDescriptorMeasures; }
+
 DescriptorMeasure const* descriptorMeasureNamed(std::string_view name) {
   for (DescriptorMeasure const& measure : kDescriptorMeasures) {
     if (name == measure.name) return &measure;
@@ -56,20 +47,15 @@ DescriptorMeasure const* descriptorMeasureNamed(std::string_view name) {
   return nullptr;
 }
 
-void sqEuclideanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, kDescriptorMeasures[0]);
-}
-
-void cosineDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, kDescriptorMeasures[1]);
-}
-
-void sqEuclideanIgnoreNegativesDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, kDescriptorMeasures[2]);
-}
-
-void manhattanDistance(sqlite3_context* context, int, sqlite3_value** arguments) {
-  _descriptorMeasure(context, arguments, kDescriptorMeasures[3]);
+void descriptorMeasure(sqlite3_context* context, int, sqlite3_value** arguments) {
+  auto const& measure = *static_cast<DescriptorMeasure const*>(sqlite3_user_data(context));
+  auto const* a = sqlite3_value_blob(arguments[0]);
+  auto const* b = sqlite3_value_blob(arguments[1]);
+  std::size_t const count =
+      comparableFloatCount(a, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])), b,
+                           static_cast<std::size_t>(sqlite3_value_bytes(arguments[1])));
+  float const distance = count != 0 ? measure.distance(a, b, count) : measure.largest;
+  sqlite3_result_double(context, static_cast<double>(distance));
 }
 
 void matchHashes(sqlite3_context* context, int, sqlite3_value** arguments) {

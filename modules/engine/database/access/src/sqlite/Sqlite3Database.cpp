@@ -62,11 +62,8 @@ struct SqlFunction {
   void (*function)(sqlite3_context*, int, sqlite3_value**);
 };
 
+// Besides the descriptor measures (descriptorMeasures()).
 constexpr SqlFunction kFunctions[] = {
-    {"sqEuclideanDistance", 2, &sqEuclideanDistance},
-    {"cosineDistance", 2, &cosineDistance},
-    {"sqEuclideanIgnoreNegativesDistance", 2, &sqEuclideanIgnoreNegativesDistance},
-    {"manhattanDistance", 2, &manhattanDistance},
     {"matchHashes", 4, &matchHashes},
     {"truncateBitcode", 2, &truncateBitcode},
 };
@@ -151,6 +148,12 @@ Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
     code = sqlite3_create_function(db_.get(), f.name, f.argumentCount, SQLITE_UTF8, nullptr,
                                    f.function, nullptr, nullptr);
     if (code != SQLITE_OK) handleErrorConnect(code, f.name);
+  }
+  for (DescriptorMeasure const& measure : descriptorMeasures()) {
+    code = sqlite3_create_function(db_.get(), measure.name, 2, SQLITE_UTF8,
+                                   const_cast<DescriptorMeasure*>(&measure), &descriptorMeasure,
+                                   nullptr, nullptr);
+    if (code != SQLITE_OK) handleErrorConnect(code, measure.name);
   }
   code = registerDescriptorRanking(db_.get());
   if (code != SQLITE_OK) handleErrorConnect(code, "rankedDescriptors");

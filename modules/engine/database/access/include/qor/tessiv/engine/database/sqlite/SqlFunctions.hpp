@@ -16,6 +16,7 @@
 // ORDER BY would put first.
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "qor/tessiv/engine/database/sqlite/DescriptorDistances.hpp"
@@ -33,23 +34,23 @@ struct DescriptorMeasure {
   float largest;
 };
 
+// The descriptor measures, each the SQL function of its name:
+// "sqEuclideanDistance"(a, b) -> REAL, and likewise "cosineDistance",
+// "sqEuclideanIgnoreNegativesDistance" and "manhattanDistance": the function
+// of DescriptorDistances.hpp over the floats of a, when b holds as many.
+std::span<DescriptorMeasure const> descriptorMeasures();
+
 // The measure of the SQL function `name`; nullptr for any other name.
 DescriptorMeasure const* descriptorMeasureNamed(std::string_view name);
+
+// The SQL function of a descriptor measure, registered with the measure's
+// entry of descriptorMeasures() as its user data.
+void descriptorMeasure(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
 
 // The float count two descriptor blobs share, or 0 when a measure cannot
 // compare them: a NULL or empty blob, or counts that differ.
 std::size_t comparableFloatCount(void const* a, std::size_t aBytes, void const* b,
                                  std::size_t bBytes);
-
-// SQL "sqEuclideanDistance"(a, b) -> REAL, and likewise
-// "sqEuclideanIgnoreNegativesDistance", "manhattanDistance" and
-// "cosineDistance": the function of DescriptorDistances.hpp over the floats of
-// a, when b holds as many.
-void sqEuclideanDistance(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
-void sqEuclideanIgnoreNegativesDistance(sqlite3_context* context, int argumentCount,
-                                        sqlite3_value** arguments);
-void manhattanDistance(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
-void cosineDistance(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
 
 // SQL "matchHashes"(a, b, C, Q) -> INTEGER: qor::algorithms::misc::matchHashes
 // of two codes of equal length, the sum of the absolute differences of their
