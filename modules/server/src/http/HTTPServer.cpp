@@ -138,14 +138,11 @@ class SocketList {
     return exchanges_.size();
   }
   // Closes, on its own loop, the oldest connection still waiting for its
-  // request (other than `spared`); false when there is none.
-  bool closeOldestWaiting(Exchange const* spared) {
+  // request; false when there is none.
+  bool closeOldestWaiting() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto const& exchange : exchanges_) {
-      if (exchange.get() == spared || !exchange->awaitingRequest.load() ||
-          exchange->timedOut.load()) {
-        continue;
-      }
+      if (!exchange->awaitingRequest.load() || exchange->timedOut.load()) continue;
       exchange->awaitingRequest.store(false);
       net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.close(); });
       return true;
@@ -684,7 +681,7 @@ void _admit(Implementation& implementation, net::io_context& loop, int socket,
   unclaimed.socket = -1;
   // The new connection is not listed yet: it counts as one more.
   if (implementation.sockets.size() >= implementation.maxConnections &&
-      implementation.sockets.closeOldestWaiting(/*spared=*/nullptr)) {
+      implementation.sockets.closeOldestWaiting()) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
                   std::to_string(implementation.maxConnections));
   }
@@ -696,7 +693,7 @@ void _admit(Implementation& implementation, net::io_context& loop, int socket,
 // accept loop never spins.
 void _acceptLater(Implementation& implementation, Listener& listener,
                   std::shared_ptr<Callback const> const& callback) {
-  if (implementation.sockets.closeOldestWaiting(/*spared=*/nullptr)) {
+  if (implementation.sockets.closeOldestWaiting()) {
     _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
                   std::to_string(implementation.sockets.size()));
   }

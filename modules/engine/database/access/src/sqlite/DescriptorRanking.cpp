@@ -260,11 +260,11 @@ std::string _quotedIdentifier(std::string const& name) {
   return quoted + "\"";
 }
 
-// Walks the region's rows of the table (every row for a negative region), handing each (image id,
-// region id, blob, bytes) to `row`; an SQLite result code, with the message in `error`.
+// Walks the region's rows of the table (every row for a negative region),
+// handing each (image id, region id, blob, bytes) to `row`; an SQLite result
+// code, with the message in `error`.
 template <class Row>
 int _walk(sqlite3* db, Request const& request, std::string& error, Row&& row) {
-  // A negative region: the rows of every region.
   PreparedStatement statement(db, "SELECT image_id, region_id, feature_data FROM " +
                                       _quotedIdentifier(request.table) +
                                       (request.region < 0 ? "" : " WHERE region_id = ?1"));
