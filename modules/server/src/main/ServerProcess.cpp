@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 #include <opencv2/core/utility.hpp>
@@ -50,13 +51,9 @@ sigset_t _terminationSignals() {
 // whether Lightroom still runs, and ends the server (status 3) when it does
 // not.
 void _observeLightroomProcess(bool testMode, WorkerResources resources) {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(*resources.statusMutex);
-      int const status = testMode ? resources.status->waitWhileRunning(lock)
-                                  : resources.status->waitWhileRunning(lock, 2s);
-      if (status != 0) return;
-    }
+  std::optional<std::chrono::milliseconds> const lookEvery =
+      testMode ? std::nullopt : std::optional<std::chrono::milliseconds>(2s);
+  while (request_handling::waitWhileRunning(resources, lookEvery) == 0) {
     if (utility::system_utility::hasExitedLightroomProcess()) {
       detail::logInfo(texts::kLightroomExited);
       request_handling::writeStatus(resources, 3);
@@ -321,11 +318,7 @@ void _startWorkersAndWatchers(Parameters const& parameters, WorkerResources cons
 // otherwise cancelling them and ending the engine. Returns the status word
 // and whether every worker thread was joined.
 std::pair<int, bool> _runUntilStopped(WorkerResources const& resources, Running& running) {
-  int status = 0;
-  {
-    std::unique_lock<std::mutex> lock(*resources.statusMutex);
-    status = resources.status->waitWhileRunning(lock);
-  }
+  int const status = request_handling::waitWhileRunning(resources);
   // Whoever set it may not have woken the waiting exchanges.
   resources.requests->wakeAll();
   resources.responses->wakeAll();

@@ -123,6 +123,13 @@ int readStatus(WorkerResources const& resources) {
   return resources.status->status();
 }
 
+int waitWhileRunning(WorkerResources const& resources,
+                     std::optional<std::chrono::milliseconds> timeout) {
+  std::unique_lock<std::mutex> lock(*resources.statusMutex);
+  return timeout ? resources.status->waitWhileRunning(lock, *timeout)
+                 : resources.status->waitWhileRunning(lock);
+}
+
 void writeStatus(WorkerResources const& resources, int value) {
   {
     std::lock_guard<std::mutex> lock(*resources.statusMutex);

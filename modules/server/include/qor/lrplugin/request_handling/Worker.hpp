@@ -81,6 +81,10 @@ WorkerResources newWorkerResources(std::shared_ptr<database::Database> database 
 // queues, so that waiting exchanges and idle workers look at it at once.
 int readStatus(WorkerResources const& resources);
 void writeStatus(WorkerResources const& resources, int value);
+// Sleeps until the status word leaves 0, or `timeout` has passed when
+// given, and returns the word.
+int waitWhileRunning(WorkerResources const& resources,
+                     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // The requests of `HandlerTables::answeredAtOnce`, answered on the calling
 // thread (an HTTP thread) instead of by a control worker: the HTTP side
