@@ -395,9 +395,12 @@ TEST(HttpServerTest, BodiesBeingReadTogetherStayWithinTheirSum) {
   EXPECT_EQ(refused.body, "Service unavailable.");
   first.send(std::string(600, 'a'));
   EXPECT_EQ(Reply::parse(first.receiveAll()).status, 200);
-  // The first body's share is free again.
-  EXPECT_EQ(testing::post(running.port(), std::string(600, 'c')).status, 200);
-  EXPECT_EQ(recorder.calls(), 2u);
+  // The first body's share is free again, and each body's is by the time
+  // its client has the answer.
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_EQ(testing::post(running.port(), std::string(600, 'c')).status, 200) << round;
+  }
+  EXPECT_EQ(recorder.calls(), 51u);
 }
 
 // At the descriptor limit the accept loop spun, logging each failure, and

@@ -365,7 +365,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
         callback_(std::move(callback)) {}
 
   virtual ~HttpConnection() {
-    implementation_->bodiesInFlight.fetch_sub(bodyReserved_);
     close();
     if (exchange_ != nullptr) implementation_->sockets.remove(exchange_.get());
     if (socket_ >= 0) ::close(socket_);
@@ -573,6 +572,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // when that fails, logs it and closes the socket. Once only.
   void close() noexcept {
     if (std::exchange(closed_, true)) return;
+    // Before the client sees the end: its next request may count on the
+    // share of this body.
+    implementation_->bodiesInFlight.fetch_sub(std::exchange(bodyReserved_, 0));
     try {
       if (exchange_ == nullptr) {
         if (::shutdown(socket_, SHUT_WR) != 0) {
