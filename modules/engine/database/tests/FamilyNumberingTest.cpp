@@ -161,6 +161,8 @@ TEST(FamilyNumberingTest, OperationsAreNumberedInTableOrder) {
       "UpdateOperationCreateTableDatabaseUserUpdateInfo",
       "UpdateOperationAddRegionRelationsImageIdIndex",
       "UpdateOperationRegionsDetachments",
+      "GetFileUriSpellingsOperation",
+      "RespellFileUrisOperation",
   });
 }
 
@@ -206,6 +208,7 @@ TEST(FamilyNumberingTest, ResultsAreNumberedInTableOrder) {
       "StringListResult",
       "RegionsDetachmentsResult",
       "KnownAnnotationsResult",
+      "FileUriSpellingsResult",
   });
 }
 

@@ -1,6 +1,7 @@
-// Region writes, URI moves and photo removal run through the real
-// transaction against a new database: each changes exactly the rows it
-// should and leaves every other photo's data alone.
+// Region writes, URI moves, photo removal and the canonical spelling of
+// stored file URIs run through the real transaction against a new database:
+// each changes exactly the rows it should and leaves every other photo's data
+// alone.
 
 #include <string>
 #include <vector>
@@ -9,12 +10,15 @@
 
 #include "SqlCompositionFixture.hpp"
 #include "qor/tessiv/engine/database/operations/AddRegionOperation.hpp"
+#include "qor/tessiv/engine/database/operations/GetFileUriSpellingsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageDirectoryOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageRegionsOperation.hpp"
+#include "qor/tessiv/engine/database/operations/RespellFileUrisOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUriOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUrisOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateImageRegionsOperation.hpp"
+#include "qor/tessiv/engine/database/results/FileUriSpellingsResult.hpp"
 #include "qor/tessiv/engine/database/results/IdsResult.hpp"
 #include "qor/tessiv/engine/database/results/RawRegionsResult.hpp"
 
@@ -204,6 +208,55 @@ TEST_F(RegionAndRemovalCompositionTest, MoveOnePhoto) {
                                "file:///z/3.jpg"));
   EXPECT_EQ(db().rows("SELECT file_uri FROM images WHERE id IN (1, 3) ORDER BY id"),
             (Rows{"file:///z/1.jpg", "file:///z/3.jpg"}));
+}
+
+// "id|stored|canonical|custom id|analysed|edited" per listed photo.
+Rows spellingsOf(FileUriSpellingsResult const& result) {
+  Rows listed;
+  for (FileUriSpelling const& photo : result.elements()) {
+    listed.push_back(std::to_string(photo.imageId) + "|" + photo.fileUri + "|" +
+                     photo.canonicalFileUri + "|" +
+                     (photo.customId ? std::to_string(*photo.customId) : "") + "|" +
+                     std::to_string(photo.analysed) + "|" + std::to_string(photo.edited));
+  }
+  return listed;
+}
+
+// Only the URIs outside "file:///" are read; those in another spelling come
+// with the photos whose canonical spelling they would take, and take it
+// unless removed or kept. Other schemes, other hosts and escapes stay.
+TEST_F(RegionAndRemovalCompositionTest, OtherSpellingsOfFileUrisTakeTheCanonicalOne) {
+  EXPECT_TRUE(read<FileUriSpellingsResult>(GetFileUriSpellingsOperation()).elements().empty());
+  Rows const before = dependents();
+  db().exec(
+      "INSERT INTO images (id, file_uri, custom_id, analysis_status) VALUES "
+      "(21, 'FILE:///p/a.jpg', 121, 0), (22, 'file://localhost/s/two.jpg', NULL, 1), "
+      "(23, 'File://LOCALHOST/s/My%20Pics/%C3%A9.jpg', 123, 0), (24, 'http://host/x.jpg', 124, "
+      "0), (25, 'file://server/share/y.jpg', 125, 0), (26, 'FILE://localhost/s/kept.jpg', 126, 1);"
+      "INSERT INTO error_images (file_uri, custom_id, error_code) VALUES "
+      "('FILE:///e/1.jpg', 0, 1), ('file://localhost/e/1.jpg', 0, 2), ('file:///e/2.jpg', 0, 1), "
+      "('file://LocalHost/e/2.jpg', 0, 2), ('file://localhost/e/3.jpg', 0, 1);");
+  EXPECT_EQ(
+      spellingsOf(read<FileUriSpellingsResult>(GetFileUriSpellingsOperation())),
+      (Rows{"1|file:///p/a.jpg|file:///p/a.jpg|101|1|1",
+            "21|FILE:///p/a.jpg|file:///p/a.jpg|121|0|0",
+            "23|File://LOCALHOST/s/My%20Pics/%C3%A9.jpg|file:///s/My%20Pics/%C3%A9.jpg|123|0|0",
+            "26|FILE://localhost/s/kept.jpg|file:///s/kept.jpg|126|1|0",
+            "22|file://localhost/s/two.jpg|file:///s/two.jpg||1|0"}));
+
+  write(RespellFileUrisOperation({21}, {{22, 555}}, {26}));
+  EXPECT_EQ(db().rows("SELECT id, file_uri, custom_id FROM images WHERE id > 20 ORDER BY id"),
+            (Rows{"22|file:///s/two.jpg|555", "23|file:///s/My%20Pics/%C3%A9.jpg|123",
+                  "24|http://host/x.jpg|124", "25|file://server/share/y.jpg|125",
+                  "26|FILE://localhost/s/kept.jpg|126"}));
+  Rows after = dependents();
+  after.resize(before.size());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(orphans(), "0");
+  EXPECT_EQ(db().rows("SELECT file_uri, error_code FROM error_images ORDER BY file_uri"),
+            (Rows{"file:///e/1.jpg|1", "file:///e/2.jpg|1", "file:///e/3.jpg|1"}));
+  EXPECT_EQ(spellingsOf(read<FileUriSpellingsResult>(GetFileUriSpellingsOperation())),
+            Rows{"26|FILE://localhost/s/kept.jpg|file:///s/kept.jpg|126|1|0"});
 }
 
 // The segmenter must already be related to the photo.

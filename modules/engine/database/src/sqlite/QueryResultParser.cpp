@@ -30,6 +30,7 @@
 #include "qor/tessiv/engine/database/results/ErrorImagesResult.hpp"
 #include "qor/tessiv/engine/database/results/ExistenceResult.hpp"
 #include "qor/tessiv/engine/database/results/FileUriIdsResult.hpp"
+#include "qor/tessiv/engine/database/results/FileUriSpellingsResult.hpp"
 #include "qor/tessiv/engine/database/results/FileUrisByIdsResult.hpp"
 #include "qor/tessiv/engine/database/results/FileUrisResult.hpp"
 #include "qor/tessiv/engine/database/results/IdsByFileUrisResult.hpp"
@@ -466,6 +467,21 @@ void QueryResultParser::parse(ThumbnailsResult& result, RawQueryResult const& ra
   if (!takeStatus(result, raw)) return;
   forEachRow(result, raw, {kByColumns, 2}, [&](Row const& row) {
     result.elements().emplace_back(row.text(0), row.unsignedBytes(1));
+  });
+}
+
+// A NULL custom id reads as the empty cell: no custom id.
+void QueryResultParser::parse(FileUriSpellingsResult& result, RawQueryResult const& raw) {
+  if (!takeStatus(result, raw)) return;
+  forEachRow(result, raw, {kByColumns, 6}, [&](Row const& row) {
+    FileUriSpelling photo;
+    photo.imageId = row.integer(0);
+    photo.fileUri = row.text(1);
+    photo.canonicalFileUri = row.text(2);
+    if (row.nonEmpty(3)) photo.customId = row.integer(3);
+    photo.analysed = row.integer(4) != 0;
+    photo.edited = row.integer(5) != 0;
+    result.push_back(std::move(photo));
   });
 }
 

@@ -4,6 +4,7 @@
 // logs match on them. A text that ends in a value is written up to that value;
 // a text with a value inside it is a function that returns the whole sentence.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,26 @@ inline std::string mapperModelLength(std::string_view modelFile, unsigned long l
   return "RequestHandler: The mapper model " + std::string(modelFile) + " makes codes of " +
          std::to_string(modelBits) + " bits, but its code table " + std::string(table) +
          " holds codes of " + std::to_string(tableBits) + " bits.";
+}
+
+// Stored file URIs brought to their canonical spelling.
+inline std::string spellingFolded(std::string_view fileUri, unsigned long long imageId,
+                                  unsigned long long keptId, std::string_view canonical) {
+  return "RequestHandler: Photo " + std::to_string(imageId) + " stored as \"" +
+         std::string(fileUri) + "\" is removed: photo " + std::to_string(keptId) +
+         " holds the same file as \"" + std::string(canonical) + "\" and keeps its results.";
+}
+inline std::string spellingKept(std::string_view fileUri, unsigned long long imageId,
+                                unsigned long long holderId, std::string_view canonical) {
+  return "RequestHandler: Photo " + std::to_string(imageId) + " keeps its stored file URI \"" +
+         std::string(fileUri) + "\": photo " + std::to_string(holderId) +
+         " holds the same file as \"" + std::string(canonical) +
+         "\" and each has results of its own. Requests by file URI find photo " +
+         std::to_string(holderId) + ".";
+}
+inline std::string spellingsRespelled(std::size_t count) {
+  return "RequestHandler: " + std::to_string(count) +
+         " stored file URIs brought to their canonical spelling.";
 }
 
 // Database update steps.

@@ -1,7 +1,8 @@
 // Bringing a handler whose plug-ins are loaded into working order: the
-// network factory's settings, the database's control tables, version history
-// and update steps, the plug-ins' preparation and rows, the descriptor and
-// code tables, thresholds and mapper models.
+// network factory's settings, the database's control tables, version history,
+// update steps and the spelling of stored file URIs, the plug-ins'
+// preparation and rows, the descriptor and code tables, thresholds and mapper
+// models.
 
 #include <algorithm>
 #include <map>
@@ -12,6 +13,7 @@
 #include "CodeTables.hpp"
 #include "HandlerConvention.hpp"
 #include "PluginInfo.hpp"
+#include "StoredFileUris.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/logging/Logging.hpp"
@@ -207,6 +209,7 @@ void RequestHandler<Transaction>::initialize() {
              _text(texts::kGetMarkersFailed));
   processDatabaseUpdatesIfNecessary(configuration.performAutomaticDatabaseUpdates(),
                                     markers.databaseUpdateInfos(), transaction_);
+  respellStoredFileUris(transaction_);
 
   for (auto const& segmenter : segmenters_) _prepare(*segmenter);
   _addExtractors(featureExtractors_, transaction_, featureTypes_, featureThresholds_);

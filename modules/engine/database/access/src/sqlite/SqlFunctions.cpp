@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "qor/algorithms/misc/HashMatching.hpp"
 #include "qor/algorithms/misc/LargestDistances.hpp"
+#include "qor/independent/FileUri.hpp"
 #include "qor/tessiv/engine/database/sqlite/DescriptorDistances.hpp"
 
 namespace qor::tessiv::engine::database::sqlite {
@@ -108,6 +111,26 @@ void truncateBitcode(sqlite3_context* context, int, sqlite3_value** arguments) {
   std::memcpy(buffer, code, wanted - 1);
   buffer[wanted - 1] = code[wanted - 1] & kLastByteMask[static_cast<std::uint32_t>(bits) % 8u];
   sqlite3_result_blob(context, buffer, static_cast<int>(wanted), sqlite3_free);
+}
+
+void canonicalFileUri(sqlite3_context* context, int, sqlite3_value** arguments) {
+  if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  auto const* text = reinterpret_cast<char const*>(sqlite3_value_text(arguments[0]));
+  if (text == nullptr) {
+    sqlite3_result_error_nomem(context);
+    return;
+  }
+  try {
+    std::string const canonical = independent::canonicalFileUri(
+        std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+    sqlite3_result_text(context, canonical.data(), static_cast<int>(canonical.size()),
+                        SQLITE_TRANSIENT);
+  } catch (std::bad_alloc const&) {
+    sqlite3_result_error_nomem(context);
+  }
 }
 
 }  // namespace qor::tessiv::engine::database::sqlite

@@ -66,6 +66,7 @@ struct SqlFunction {
 constexpr SqlFunction kFunctions[] = {
     {"matchHashes", 4, &matchHashes},
     {"truncateBitcode", 2, &truncateBitcode},
+    {"canonicalFileUri", 1, &canonicalFileUri},
 };
 
 // Blob and text parameters of length 0 must still bind a value, not NULL.

@@ -1,7 +1,8 @@
-// Removing photos by name or by folder, and moving the file URIs of one photo
-// or of a folder. Folders match as exact, case-sensitive prefixes
-// (FolderMatch.hpp), and a move rewrites only the leading folder part of a
-// URI. Every URI is bound; lists beyond one statement's placeholders are cut.
+// Removing photos by name or by folder, moving the file URIs of one photo
+// or of a folder, and bringing stored file URIs to their canonical spelling.
+// Folders match as exact, case-sensitive prefixes (FolderMatch.hpp), and a
+// move rewrites only the leading folder part of a URI. Every URI is bound;
+// lists beyond one statement's placeholders are cut.
 
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "ComposerRefusals.hpp"
 #include "FolderMatch.hpp"
 #include "operations/InvalidArgument.hpp"
+#include "qor/tessiv/engine/database/operations/GetFileUriSpellingsOperation.hpp"
 #include "qor/tessiv/engine/database/operations/OperationTexts.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageDirectoryOperation.hpp"
 #include "qor/tessiv/engine/database/operations/RemoveImageOperation.hpp"
+#include "qor/tessiv/engine/database/operations/RespellFileUrisOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUriOperation.hpp"
 #include "qor/tessiv/engine/database/operations/UpdateFileUrisOperation.hpp"
 #include "qor/tessiv/engine/database/sqlite/QueryComposer.hpp"
@@ -33,6 +36,23 @@ TransactionQueries _removePhotos(std::string const& condition, QueryParameters c
       SubQuery("DELETE FROM images_annotations_attachments" + photos, parameters),
       SubQuery("DELETE FROM images " + condition + ";", parameters)};
 }
+
+// Every canonical file URI begins with "file:///" (the scheme in lower case,
+// no host): the stored URIs outside that range of the file_uri index are the
+// only ones that may be spelt otherwise, and reading just them keeps a
+// library stored in the canonical spelling from being read whole.
+constexpr char const* kOutsideCanonicalRange = "(file_uri < 'file:///' OR file_uri >= 'file://0')";
+
+std::string _spelledOtherwise() {
+  return std::string(kOutsideCanonicalRange) + " AND canonicalFileUri(file_uri) != file_uri";
+}
+
+// Whether the user added, confirmed or removed tags or face regions of the
+// photo in the row of "images".
+constexpr char const* kEditedByTheUser =
+    "(EXISTS (SELECT 1 FROM images_annotations_attachments WHERE image_id = images.id) OR "
+    "EXISTS (SELECT 1 FROM images_annotations_detachments WHERE image_id = images.id) OR "
+    "EXISTS (SELECT 1 FROM regions_detachments WHERE image_id = images.id))";
 
 }  // namespace
 
@@ -114,6 +134,50 @@ TransactionQueries QueryComposer::composeQuery(UpdateFileUrisOperation const& op
     }
     statements.emplace_back(update + " AND file_uri IN (" + list + ");", std::move(parameters));
   }
+  return TransactionQueries(std::move(statements));
+}
+
+TransactionQueries QueryComposer::composeQuery(GetFileUriSpellingsOperation const&) const {
+  std::string const columns = "custom_id, analysis_status != 0, " + std::string(kEditedByTheUser);
+  return TransactionQueries{SubQuery(
+      "WITH respelt AS (SELECT id, canonicalFileUri(file_uri) AS canonical FROM images WHERE " +
+          _spelledOtherwise() + ") SELECT images.id, file_uri, canonical, " + columns +
+          " FROM respelt JOIN images ON images.id = respelt.id UNION ALL SELECT id, file_uri, "
+          "file_uri, " +
+          columns + " FROM images WHERE file_uri IN (SELECT canonical FROM respelt) ORDER BY 3, 1;",
+      {})};
+}
+
+// The photos folded into others go first, so that their spelling is free;
+// every other photo outside the canonical spelling then takes it, unless it
+// is to keep its stored one. IGNORE leaves a photo whose canonical spelling
+// is still taken as it is rather than failing the start.
+TransactionQueries QueryComposer::composeQuery(RespellFileUrisOperation const& operation) const {
+  std::vector<SubQuery> statements;
+  if (!operation.removedImageIds().empty()) {
+    TransactionQueries removal = _removePhotos(
+        "WHERE id IN (" + createImageIdsString(operation.removedImageIds()) + ")", {});
+    statements = std::move(removal.queries);
+  }
+  for (auto const& [imageId, customId] : operation.customIds()) {
+    statements.emplace_back("UPDATE images SET custom_id = " + customIdText(customId) +
+                                " WHERE id = " + std::to_string(imageId) + ";",
+                            QueryParameters{});
+  }
+  std::string kept;
+  if (!operation.keptImageIds().empty()) {
+    kept = " AND id NOT IN (" + createImageIdsString(operation.keptImageIds()) + ")";
+  }
+  statements.emplace_back(
+      "UPDATE OR IGNORE images SET file_uri = canonicalFileUri(file_uri) WHERE " +
+          _spelledOtherwise() + kept + ";",
+      QueryParameters{});
+  statements.emplace_back(
+      "UPDATE OR IGNORE error_images SET file_uri = canonicalFileUri(file_uri) WHERE " +
+          _spelledOtherwise() + ";",
+      QueryParameters{});
+  statements.emplace_back("DELETE FROM error_images WHERE " + _spelledOtherwise() + ";",
+                          QueryParameters{});
   return TransactionQueries(std::move(statements));
 }
 

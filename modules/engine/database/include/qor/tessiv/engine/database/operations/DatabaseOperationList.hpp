@@ -112,6 +112,8 @@ class UpdateOperationInitializeRepairBitcodes;
 class UpdateOperationCreateTableDatabaseUserUpdateInfo;
 class UpdateOperationAddRegionRelationsImageIdIndex;
 class UpdateOperationRegionsDetachments;
+class GetFileUriSpellingsOperation;
+class RespellFileUrisOperation;
 
 }  // namespace qor::tessiv::engine::database::operations
 
@@ -202,7 +204,9 @@ struct FamilyClasses<database::operations::DatabaseOperation> {
       database::operations::UpdateOperationInitializeRepairBitcodes,
       database::operations::UpdateOperationCreateTableDatabaseUserUpdateInfo,
       database::operations::UpdateOperationAddRegionRelationsImageIdIndex,
-      database::operations::UpdateOperationRegionsDetachments>;
+      database::operations::UpdateOperationRegionsDetachments,
+      database::operations::GetFileUriSpellingsOperation,
+      database::operations::RespellFileUrisOperation>;
 };
 
 }  // namespace qor::tessiv::engine

@@ -48,6 +48,7 @@ class NamedCountResult;
 class StringListResult;
 class RegionsDetachmentsResult;
 class KnownAnnotationsResult;
+class FileUriSpellingsResult;
 
 }  // namespace qor::tessiv::engine::database::operations
 
@@ -76,7 +77,8 @@ struct FamilyClasses<database::operations::DatabaseOperationResult> {
       database::operations::ImagesAnalysisStatusResult, database::operations::ImagesPluginsResult,
       database::operations::DatabaseIntegrityResult, database::operations::ExistenceResult,
       database::operations::NamedCountResult, database::operations::StringListResult,
-      database::operations::RegionsDetachmentsResult, database::operations::KnownAnnotationsResult>;
+      database::operations::RegionsDetachmentsResult, database::operations::KnownAnnotationsResult,
+      database::operations::FileUriSpellingsResult>;
 };
 
 }  // namespace qor::tessiv::engine

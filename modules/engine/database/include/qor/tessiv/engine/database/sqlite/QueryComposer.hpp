@@ -224,10 +224,10 @@ class QueryComposer : public Visitor<TransactionQueries, operations::DatabaseOpe
   TransactionQueries composeQuery(operations::AddErrorImageOperation const& operation) const;
   TransactionQueries composeQuery(operations::AddThumbnailOperation const& operation) const;
 
-  // Region writes, URI moves and photo removal
-  // (src/sqlite/compose/RegionWriteQueries.cpp, ImageRemovalQueries.cpp).
-  // Folders match as exact, case-sensitive prefixes and moves rewrite only
-  // the leading folder part of a URI.
+  // Region writes, URI moves, photo removal and the canonical spelling of
+  // stored file URIs (src/sqlite/compose/RegionWriteQueries.cpp,
+  // ImageRemovalQueries.cpp). Folders match as exact, case-sensitive
+  // prefixes and moves rewrite only the leading folder part of a URI.
   TransactionQueries composeQuery(operations::AddRegionOperation const& operation) const;
   TransactionQueries composeQuery(operations::RemoveImageOperation const& operation) const;
   TransactionQueries composeQuery(operations::RemoveImageDirectoryOperation const& operation) const;
@@ -235,6 +235,8 @@ class QueryComposer : public Visitor<TransactionQueries, operations::DatabaseOpe
   TransactionQueries composeQuery(operations::UpdateFileUrisOperation const& operation) const;
   TransactionQueries composeQuery(operations::UpdateFileUriOperation const& operation) const;
   TransactionQueries composeQuery(operations::RemoveImageRegionsOperation const& operation) const;
+  TransactionQueries composeQuery(operations::GetFileUriSpellingsOperation const& operation) const;
+  TransactionQueries composeQuery(operations::RespellFileUrisOperation const& operation) const;
 };
 
 }  // namespace qor::tessiv::engine::database::sqlite

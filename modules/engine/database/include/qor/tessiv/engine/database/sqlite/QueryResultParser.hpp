@@ -87,6 +87,7 @@ class QueryResultParser
   void parse(operations::StringListResult& result, RawQueryResult const& raw);
   void parse(operations::RegionsDetachmentsResult& result, RawQueryResult const& raw);
   void parse(operations::KnownAnnotationsResult& result, RawQueryResult const& raw);
+  void parse(operations::FileUriSpellingsResult& result, RawQueryResult const& raw);
 };
 
 }  // namespace qor::tessiv::engine::database::sqlite

@@ -66,4 +66,10 @@ void matchHashes(sqlite3_context* context, int argumentCount, sqlite3_value** ar
 // is returned whole, unmasked.
 void truncateBitcode(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
 
+// SQL "canonicalFileUri"(uri) -> TEXT: qor::independent::canonicalFileUri of
+// the text, the one spelling file URIs are stored and compared under; NULL
+// gives NULL. Lets a statement find the rows stored under another spelling
+// and the rows they would clash with without reading every URI out.
+void canonicalFileUri(sqlite3_context* context, int argumentCount, sqlite3_value** arguments);
+
 }  // namespace qor::tessiv::engine::database::sqlite
