@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,18 @@ namespace hex = algorithm::codecs::hex;
 
 HTTPRequest _post(std::string body) {
   return HTTPRequest("POST", "", {}, std::move(body), 10000, 30000);
+}
+
+// How often the most frequent line of a captured log occurs, its time left
+// out.
+std::size_t _mostRepeated(std::string const& text) {
+  std::map<std::string, std::size_t> counts;
+  std::size_t most = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    most = std::max(most, ++counts[line.substr(line.find(" - "))]);
+  }
+  return most;
 }
 
 struct Records {
@@ -233,14 +247,50 @@ TEST(HttpHandlerTest, AFloodOfMalformedBodiesLeavesAFewWholeLines) {
     EXPECT_GE(lines, 1u) << text;
     EXPECT_LE(lines, 5u) << text;
     EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 5) << text;
-    std::string const infoText = infos.text();
-    EXPECT_LE(std::count(infoText.begin(), infoText.end(), '\n'), 5) << infoText;
+    // Each kind of information line as often as the error lines at most.
+    EXPECT_LE(_mostRepeated(infos.text()), 5u) << infos.text();
   }
   // Another handler, a server of its own, is not held back by the first.
   Records fresh;
   testing::LogCapture errors;
   fresh.handler.handleRequest(_post("\\x1g"));
   EXPECT_TRUE(errors.has("request has bad format")) << errors.text();
+}
+
+// All malformed bodies shared one limit of five lines in ten seconds, so in a
+// burst of different bodies most errors never reached the log, whatever kind
+// they were; the limit now counts each kind of line on its own. A flood of
+// one kind first, then a dozen other kinds once each.
+TEST(HttpHandlerTest, EachKindOfMalformedBodyInABurstLeavesItsFirstLine) {
+  struct Burst {
+    char const* body;
+    char const* line;  // the error line the body writes
+  };
+  // clang-format off
+  std::vector<Burst> const bursts = {
+    {"ab",                              "request content size 2 is too small"},
+    {"\\x1g",                           "request has bad format"},
+    {"",                                "parsing error. Expected version and request type."},
+    {"\\x1d07",                         "Version in request (29) is higher than expected (30)"},
+    {"\\x1e1b",                         "unknown request type: 27"},
+    {"\\x1e02",                         "parsing error. Expected more buffer"},
+    {"\\x1e01",                         "parsing error. Expected number of photos"},
+    {"\\x1e3d",                         "parsing error. Expected more bytes"},
+    {"\\x1e03ffffffff01000000",         "parsing error: parsing error. Expected list of values at position 6 ( buffer 1 0 ...)"},
+    {"\\x1e3dffffffff0100000061",       "parsing error: parsing error. Expected list of string at position 6 ( buffer 1 0 ...)"},
+    {"\\x1e35ffffffff616263",           "parsing error: RequestParser: parsing error. Expected string"},
+    {"\\x1e3503000000610062",           "parsing error: RequestParser: parsing error. NUL byte in string at 7"},
+    {"\\x1e1c01000000050000000100000061", "parsing error: RequestParser: parsing error. Expected one byte value"},
+  };
+  // clang-format on
+  Records records;
+  testing::LogCapture errors;
+  for (int i = 0; i < 100; ++i) records.handler.handleRequest(_post("\\x1e1b"));
+  for (Burst const& burst : bursts) records.handler.handleRequest(_post(burst.body));
+  for (Burst const& burst : bursts) {
+    EXPECT_TRUE(errors.has(burst.line)) << burst.body << "\n" << errors.text();
+  }
+  EXPECT_LE(_mostRepeated(errors.text()), 5u) << errors.text();
 }
 
 TEST(HexFramingTest, EveryByteSurvivesEncodeAndDecode) {
