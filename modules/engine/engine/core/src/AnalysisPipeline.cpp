@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CoreTexts.hpp"
@@ -245,15 +246,15 @@ void _extractFromTaggers(PhotoRun& run, Plugins const& plugins) {
   }
 }
 
-void _logNonFinite(std::set<std::string> const& nonFinite) {
+void _logNonFinite(std::set<std::string> const& nonFinite, std::string_view fileUri) {
   if (nonFinite.empty()) return;
   std::string names;
   for (std::string const& name : nonFinite) {
     names += (names.empty() ? "" : ", ") + name;
   }
   // An error line: the engine's log file keeps no other kind.
-  logging::log(texts::nonFiniteLeftOut(names), std::string(texts::kLogStream), /*indent=*/0,
-               logging::LogMsgType::Error);
+  logging::log(texts::nonFiniteLeftOut(names, fileUri), std::string(texts::kLogStream),
+               /*indent=*/0, logging::LogMsgType::Error);
 }
 
 }  // namespace
@@ -264,7 +265,7 @@ void RequestHandler<Transaction>::processImage(
     std::set<std::string> const& selectedFeatureTypes, bool computeRegions,
     std::deque<std::string>& processedPlugins,
     database::operations::TaggingResultMap& taggingResultMap,
-    database::operations::RegionFeaturesMap& regionFeaturesMap) const {
+    database::operations::RegionFeaturesMap& regionFeaturesMap, std::string_view fileUri) const {
   PhotoRun run{image,
                selectedTaggers,
                selectedFeatureTypes,
@@ -283,12 +284,12 @@ void RequestHandler<Transaction>::processImage(
   _extractFromPhoto(run, plugins);
   _tag(run, plugins);
   _extractFromTaggers(run, plugins);
-  _logNonFinite(run.nonFinite);
+  _logNonFinite(run.nonFinite, fileUri);
 }
 
 template void RequestHandler<EngineTransaction>::processImage(
     ImageWrapper&, std::set<std::string> const&, std::set<std::string> const&, bool,
     std::deque<std::string>&, database::operations::TaggingResultMap&,
-    database::operations::RegionFeaturesMap&) const;
+    database::operations::RegionFeaturesMap&, std::string_view) const;
 
 }  // namespace qor::tessiv::engine

@@ -83,10 +83,11 @@ inline std::string missingPrecalculated(std::string_view extractor, std::string_
   return "RequestHandler: processImage: " + std::string(extractor) +
          ": missing precalculated features from " + std::string(tagger);
 }
-// `plugins` is a list of names separated by ", ".
-inline std::string nonFiniteLeftOut(std::string_view plugins) {
+// `plugins` is a list of names separated by ", "; the photo is named by its
+// file URI, as the registration's lines name it.
+inline std::string nonFiniteLeftOut(std::string_view plugins, std::string_view fileUri) {
   return "RequestHandler: processImage: left out values that are not finite numbers from " +
-         std::string(plugins);
+         std::string(plugins) + " for \"" + std::string(fileUri) + "\"";
 }
 inline std::string processImageOf(std::string_view fileUri) {
   return "RequestHandler: processImage  \"" + std::string(fileUri) + "\"";

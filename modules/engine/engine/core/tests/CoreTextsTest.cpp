@@ -103,7 +103,7 @@ TEST(CoreTextsTest, AnalysisAndRegistrationSentencesAreWhole) {
                                                                      "RequestHandler: processImage: SceneContentTagger with features from SceneEmbeddingExtractor"},
       {texts::missingPrecalculated("SceneEmbeddingExtractor", "SceneContentTagger"),
                                                                      "RequestHandler: processImage: SceneEmbeddingExtractor: missing precalculated features from SceneContentTagger"},
-      {texts::nonFiniteLeftOut("A, B"),                              "RequestHandler: processImage: left out values that are not finite numbers from A, B"},
+      {texts::nonFiniteLeftOut("A, B", "file:///p.jpg"),             "RequestHandler: processImage: left out values that are not finite numbers from A, B for \"file:///p.jpg\""},
       {texts::processImageOf("file:///p/a.jpg"),                     "RequestHandler: processImage  \"file:///p/a.jpg\""},
       {texts::unknownRegionDescriptor("FaceIdentityExtractor"),      "RequestHandler: processImage: Tried to add descriptor FaceIdentityExtractor for an unknown region"},
       {texts::registerFailed("file:///p/a.jpg", 300, "not found"),   "RequestHandler: RegisterImagesRequest: not registered: \"file:///p/a.jpg\" status 300: not found"},

@@ -369,7 +369,9 @@ TEST_F(RegistrationTest, RenamingAndMovingKeepTheFileNames) {
 // A network's NaN confidence (the appeal rating of an all-black photo) was
 // written into the SQL text as "-nan", and the whole registration of the
 // photo rolled back; a value that is not a finite number is left out with its
-// tag or descriptor, named in one log line, and the photo registers.
+// tag or descriptor, named in one log line with the photo, and the photo
+// registers. (That line first named the plug-ins only, so a batch's log did
+// not tell which photo gave the values.)
 TEST_F(RegistrationTest, ValuesThatAreNotFiniteAreLeftOutAndThePhotoRegisters) {
   EngineSettings s = settings();
   s.segmenters = {"WholeImageSegmenter"};
@@ -392,7 +394,8 @@ TEST_F(RegistrationTest, ValuesThatAreNotFiniteAreLeftOutAndThePhotoRegisters) {
   EXPECT_EQ(count("FROM ColorHistogramExtractor_descriptors"), "1");
   std::string const line =
       "RequestHandler: processImage: left out values that are not finite numbers from "
-      "AppealTagger, BrightnessTagger, PictureTraitTagger, SceneEmbeddingExtractor\n";
+      "AppealTagger, BrightnessTagger, PictureTraitTagger, SceneEmbeddingExtractor for \"" +
+      uri + "\"\n";
   std::string const text = log.text();
   ASSERT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(text.find(line), text.rfind(line)) << "logged once for the photo";

@@ -135,7 +135,8 @@ Status RequestHandler<Transaction>::registerImage(UnregisteredImage const& image
       logging::log(texts::processImageOf(image.fileUri()), std::string(texts::kLogStream),
                    /*indent=*/0, logging::LogMsgType::Info);
       std::deque<std::string> processed;
-      processImage(wrapper, taggers, features, /*computeRegions=*/true, processed, tags, regions);
+      processImage(wrapper, taggers, features, /*computeRegions=*/true, processed, tags, regions,
+                   image.fileUri());
       partial = processed.size() < taggers.size() + features.size() + segmenters_.size();
       plugins = getPluginInfos({});
     } else {
@@ -255,7 +256,7 @@ Status RequestHandler<Transaction>::completeImage(RegisteredImage const& image,
     ops::TaggingResultMap tags;
     ops::RegionFeaturesMap regions;
     processImage(wrapper, missingTaggers, missingFeatures, /*computeRegions=*/true, processed, tags,
-                 regions);
+                 regions, image.fileUri());
     ops::StatusResult result;
     transaction_(ops::CompleteImageOperation(RegisteredImage(registeredUri), getPluginInfos({}),
                                              tags, regions),

@@ -274,7 +274,7 @@ auto RequestHandler<Transaction>::updateImage(
       ops::TaggingResultMap tags;
       ops::RegionFeaturesMap regions;
       processImage(wrapper, plan.taggersToRun, plan.extractorsToRun,
-                   /*computeRegions=*/plan.fullUpdate, processed, tags, regions);
+                   /*computeRegions=*/plan.fullUpdate, processed, tags, regions, image.fileUri());
       std::size_t const expected = plan.taggersToRun.size() + plan.extractorsToRun.size() +
                                    (plan.fullUpdate ? segmenters_.size() : 0);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -384,13 +385,17 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // skipped; any other failure leaves, the containers partly filled. A
   // descriptor for a region that does not exist throws 1 "RequestHandler:
   // processImage: Tried to add descriptor <name> for an unknown region".
+  // Values that are not finite numbers are left out with their tag or
+  // descriptor, and one line names their plug-ins and the photo by
+  // `fileUri`, the file it was read from.
   // Reads only the plug-in lists: several photos may run at once.
   void processImage(algorithms::misc::ImageWrapper& image,
                     std::set<std::string> const& selectedTaggers,
                     std::set<std::string> const& selectedFeatureTypes, bool computeRegions,
                     std::deque<std::string>& processedPlugins,
                     database::operations::TaggingResultMap& taggingResultMap,
-                    database::operations::RegionFeaturesMap& regionFeaturesMap) const;
+                    database::operations::RegionFeaturesMap& regionFeaturesMap,
+                    std::string_view fileUri) const;
 
   // --- Registration, completion and update (src/handlers/RegistrationHandlers.cpp,
   //     src/handlers/UpdateHandler.cpp) -------------------------------------
