@@ -1,6 +1,7 @@
 // The parts of the server process that need no running server: the command
 // line, exit codes and texts, the engine's start and its failure table, the
-// first-run engine database, the desktop services and the handler tables.
+// first-run engine database, the desktop services, the handler tables and
+// the start of the workers.
 
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "LogCapture.hpp"
 #include "Parameters.hpp"
 #include "ProcessExit.hpp"
+#include "ServerProcess.hpp"
 #include "qor/independent/OptionScanner.hpp"
 #include "qor/lrplugin/engine/EngineCalls.hpp"
 #include "qor/lrplugin/request_handling/ResponseWriter.hpp"
@@ -433,6 +435,76 @@ TEST(HandlerTablesTest, EachTypeAnsweredAtOnceGetsTheControlWorkersAnswer) {
     }
   }
   EXPECT_EQ(covered, std::set<int>(tables.answeredAtOnce.begin(), tables.answeredAtOnce.end()));
+}
+
+// ---- start of the workers ----------------------------------------------------
+
+// The workers were made and started one by one, and the gate that holds
+// every answer back until all have initialised compared the workers
+// initialised with those made so far: once the first two had initialised,
+// GetStatus answered 0 and a Shutdown was carried out while the last worker
+// was still being made or initialising. The last worker here initialises
+// only when the test opens its gate.
+TEST(StartWorkersTest, NothingIsAnsweredBeforeTheLastWorkerHasInitialised) {
+  using namespace request_handling;
+  using namespace std::chrono_literals;
+  testing::Gate lastInitialization;
+  testing::WorkerCrew crew;
+  std::vector<std::shared_ptr<Worker>> workers;
+  std::vector<std::thread> threads;
+  // The workers end, also when an expectation failed on the way.
+  struct Ending {
+    testing::WorkerCrew& crew;
+    testing::Gate& gate;
+    std::vector<std::shared_ptr<Worker>>& workers;
+    std::vector<std::thread>& threads;
+    ~Ending() {
+      gate.open();
+      if (crew.status() == 0) crew.setStatus(2);
+      _waitForThreads(workers, threads, /*timeoutMilliseconds=*/-1);
+    }
+  } const ending{crew, lastInitialization, workers, threads};
+
+  // As the shutdown handler does, the status word changes after the answer.
+  auto const shutDown = [resources = crew.resources](BaseRequest const& request) {
+    std::thread([resources] {
+      std::this_thread::sleep_for(100ms);
+      writeStatus(resources, 2);
+    }).detach();
+    return testing::okay(request);
+  };
+  HandlerTables tables{
+      {testing::fakeRow(6, shutDown), testing::fakeRow(7)}, {}, /*answeredAtOnce=*/{7}};
+  AtOnceAnswers const atOnce(crew.resources, tables);
+  bool answeredWhileTheLastWasMade = false;
+  // The general worker, the last, is made after both control workers'
+  // threads have started; its row looks for an answer at once for a while
+  // before it makes its handler.
+  tables.general.push_back(
+      {9, "FakeHandler9",
+       [&](HandlerContext const&) -> std::unique_ptr<request_handler::IRequestHandler> {
+         answeredWhileTheLastWasMade = qor::testing::eventually(
+             [&] { return atOnce.answer(GetStatusRequest()) != nullptr; }, 500ms);
+         return std::make_unique<testing::FakeHandler>(9, testing::okay, [&] {
+           lastInitialization.wait();
+           return 0;
+         });
+       }});
+
+  _startWorkers(crew.resources, tables, workers, threads, /*count=*/3);
+  EXPECT_FALSE(answeredWhileTheLastWasMade);
+  ASSERT_TRUE(lastInitialization.awaitWaiting(1));
+  std::uint32_t const status = crew.queue(std::make_shared<GetStatusRequest>());
+  std::uint32_t const shutdown = crew.queue(std::make_shared<ShutdownRequest>());
+  EXPECT_EQ(crew.responseTo(status, 300ms), nullptr);
+  EXPECT_EQ(crew.responseTo(shutdown, 50ms), nullptr);
+  EXPECT_EQ(atOnce.answer(GetStatusRequest()), nullptr);
+  EXPECT_EQ(crew.status(), 0);
+
+  lastInitialization.open();
+  EXPECT_EQ(testing::codeOf(crew.responseTo(status)), 0u);
+  EXPECT_EQ(testing::codeOf(crew.responseTo(shutdown)), 0u);
+  EXPECT_TRUE(qor::testing::eventually([&] { return crew.status() == 2; }));
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ void _startWorkers(WorkerResources const& resources, request_handling::HandlerTa
                    std::vector<std::shared_ptr<Worker>>& workers, std::vector<std::thread>& threads,
                    std::uint32_t count) {
   threads.resize(count);
+  resources.registry->expect(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     workers.push_back(std::make_shared<Worker>(resources, tables, /*control=*/i < 2, i));
     threads[i] = std::thread([worker = workers.back()] { worker->run(); });

@@ -141,11 +141,20 @@ void writeStatus(WorkerResources const& resources, int value) {
 
 // ---- WorkerRegistry --------------------------------------------------------
 
+void WorkerRegistry::expect(std::uint64_t count) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expected_ = count;
+    publish();
+  }
+  changed_.notify_all();
+}
+
 void WorkerRegistry::add(Worker* worker) {
   std::lock_guard<std::mutex> lock(mutex_);
   workers_.push_back(worker);
   ++constructed_;
-  allInitialized_.store(false, std::memory_order_release);
+  publish();
 }
 
 void WorkerRegistry::remove(Worker* worker) {
@@ -157,20 +166,19 @@ void WorkerRegistry::countInitialized() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++initialized_;
-    allInitialized_.store(initialized_ == constructed_, std::memory_order_release);
+    publish();
   }
   changed_.notify_all();
 }
 
 void WorkerRegistry::waitForAllInitialized(std::function<bool()> const& stop) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (initialized_ != constructed_) {
+  while (!countsShowAll()) {
     lock.unlock();
     bool const stopped = stop();
     lock.lock();
     if (stopped) return;
-    changed_.wait_for(lock, std::chrono::milliseconds(100),
-                      [this] { return initialized_ == constructed_; });
+    changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return countsShowAll(); });
   }
 }
 

@@ -41,17 +41,20 @@ std::uint32_t codeOf(Pointer const& response) {
   return error != nullptr && error->errorCode() != 0 ? error->errorCode() : 0xffffffffu;
 }
 
+// What a handler's initialize() does and returns.
+using Initialize = std::function<int()>;
+
 class FakeHandler : public request_handling::request_handler::IRequestHandler {
  public:
-  FakeHandler(std::uint8_t type, Answer answer, int initializeResult = 0,
+  FakeHandler(std::uint8_t type, Answer answer, Initialize initialize,
               std::function<void()> onCancel = {})
       : type_(type),
         answer_(std::move(answer)),
-        initializeResult_(initializeResult),
+        initialize_(std::move(initialize)),
         onCancel_(std::move(onCancel)) {}
   std::string getName() const override { return "FakeHandler" + std::to_string(type_); }
   std::uint8_t getRequestType() const override { return type_; }
-  int initialize() override { return initializeResult_; }
+  int initialize() override { return initialize_(); }
   std::unique_ptr<BaseResponse> handleRequest(BaseRequest const& request) override {
     return answer_(request);
   }
@@ -62,15 +65,24 @@ class FakeHandler : public request_handling::request_handler::IRequestHandler {
  private:
   std::uint8_t type_;
   Answer answer_;
-  int initializeResult_;
+  Initialize initialize_;
   std::function<void()> onCancel_;
 };
+
+// A row whose handlers initialise by `initialize`, on their worker's thread.
+inline request_handling::HandlerRow fakeRowInitializedBy(std::uint8_t type, Initialize initialize,
+                                                         Answer answer = okay) {
+  return {type, "FakeHandler" + std::to_string(type), [=](request_handling::HandlerContext const&) {
+            return std::make_unique<FakeHandler>(type, answer, initialize);
+          }};
+}
 
 inline request_handling::HandlerRow fakeRow(std::uint8_t type, Answer answer = okay,
                                             int initializeResult = 0,
                                             std::function<void()> onCancel = {}) {
   return {type, "FakeHandler" + std::to_string(type), [=](request_handling::HandlerContext const&) {
-            return std::make_unique<FakeHandler>(type, answer, initializeResult, onCancel);
+            return std::make_unique<FakeHandler>(
+                type, answer, [initializeResult] { return initializeResult; }, onCancel);
           }};
 }
 

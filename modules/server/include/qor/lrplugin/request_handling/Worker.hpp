@@ -30,18 +30,26 @@ class Worker;
 // every registered worker. Every member may be called from any thread; the
 // registry's mutex guards the list and the counters, and is held while the
 // workers cancel (lock order: registry, then the request queue).
+//
+// A server that starts each worker's thread as soon as the worker is made
+// tells the registry first how many it will make (expect): otherwise the
+// first workers, initialised before the last are made, would count as all.
 class WorkerRegistry {
  public:
   // Calls Worker::cancelInitialization on every registered worker in
   // registration order.
   void cancelInitialization();
 
-  // Waits until every constructed worker has initialised, or `stop()` is
-  // true (read at least every 100 ms).
+  // From now on the workers count as all initialised only once at least
+  // `count` were constructed.
+  void expect(std::uint64_t count);
+
+  // Waits until all workers have initialised (allInitialized), or `stop()`
+  // is true (read at least every 100 ms).
   void waitForAllInitialized(std::function<bool()> const& stop);
 
-  // Whether at least one worker was constructed and every constructed one
-  // has initialised; lock-free.
+  // Whether at least one worker, and at least as many as expected, were
+  // constructed and every constructed one has initialised; lock-free.
   bool allInitialized() const { return allInitialized_.load(std::memory_order_acquire); }
 
  private:
@@ -49,6 +57,12 @@ class WorkerRegistry {
   void add(Worker* worker);
   void remove(Worker* worker);
   void countInitialized();
+  // What allInitialized() answers, from the counters; under mutex_.
+  bool countsShowAll() const {
+    return constructed_ > 0 && constructed_ >= expected_ && initialized_ == constructed_;
+  }
+  // Stores countsShowAll() for allInitialized(); under mutex_.
+  void publish() { allInitialized_.store(countsShowAll(), std::memory_order_release); }
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -56,7 +70,8 @@ class WorkerRegistry {
   // Never decrease.
   std::uint64_t constructed_ = 0;
   std::uint64_t initialized_ = 0;
-  // initialized_ == constructed_ > 0, written under mutex_.
+  std::uint64_t expected_ = 0;
+  // Written under mutex_ by publish().
   std::atomic<bool> allInitialized_{false};
 };
 
