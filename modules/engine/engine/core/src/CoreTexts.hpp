@@ -103,11 +103,31 @@ inline std::string addNamedPluginFailed(std::string_view plugin) {
 inline std::string mapperModelFile(std::string_view pluginBase, std::string_view table) {
   return std::string(pluginBase) + "bitcodePlugins/" + std::string(table) + ".bc.model";
 }
+// A model whose codes do not fit its table: `what` (codes, levels) of
+// another width.
+inline std::string mapperModelBits(std::string_view modelFile, std::string_view what,
+                                   unsigned long long modelBits, std::string_view table,
+                                   unsigned long long tableBits) {
+  return "RequestHandler: The mapper model " + std::string(modelFile) + " makes " +
+         std::string(what) + " of " + std::to_string(modelBits) + " bits, but its code table " +
+         std::string(table) + " holds " + std::string(what) + " of " + std::to_string(tableBits) +
+         " bits.";
+}
 inline std::string mapperModelLength(std::string_view modelFile, unsigned long long modelBits,
                                      std::string_view table, unsigned long long tableBits) {
-  return "RequestHandler: The mapper model " + std::string(modelFile) + " makes codes of " +
-         std::to_string(modelBits) + " bits, but its code table " + std::string(table) +
-         " holds codes of " + std::to_string(tableBits) + " bits.";
+  return mapperModelBits(modelFile, "codes", modelBits, table, tableBits);
+}
+inline std::string mapperModelLevels(std::string_view modelFile, unsigned long long modelBits,
+                                     std::string_view table, unsigned long long tableBits) {
+  return mapperModelBits(modelFile, "levels", modelBits, table, tableBits);
+}
+inline std::string mapperModelDescriptors(std::string_view modelFile, unsigned long long length,
+                                          std::string_view table, std::string_view extractor,
+                                          unsigned long long extractorLength) {
+  return "RequestHandler: The mapper model " + std::string(modelFile) + " takes descriptors of " +
+         std::to_string(length) + " values, but its code table " + std::string(table) +
+         " is filled from " + std::string(extractor) + ", whose descriptors hold " +
+         std::to_string(extractorLength) + " values.";
 }
 
 // Stored file URIs brought to their canonical spelling.

@@ -5,6 +5,7 @@
 // models.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -150,17 +151,21 @@ void _addTaggers(Handler::Taggers const& automatedTaggers,
   }
 }
 
+// Where the mapper models lie: beside the mapper plug-ins, an empty plug-in
+// path meaning the program's folder here as it does for the plug-ins.
+std::string _pluginBase() {
+  return algorithms::getPluginBasePath(Configuration::instance().pluginPath()).string();
+}
+
 // For each feature type with a mapper: its code table named and created,
 // the mapper's row added and its model loaded; 100 when the model makes codes
-// of another length than the table holds.
+// of another length, or levels of another width, than the table holds.
 void _loadMappers(std::vector<std::string> const& featureTypes, Handler::Mappers const& mappers,
                   EngineTransaction& transaction,
                   std::map<std::string, std::string>& bitcodeTableNames,
                   std::vector<std::string>& bitcodeMapperTypes) {
   Configuration const& configuration = Configuration::instance();
-  // Models lie beside the mapper plug-ins: an empty plug-in path means the
-  // program's folder here as it does for the plug-ins themselves.
-  std::string const pluginBase = algorithms::getPluginBasePath(configuration.pluginPath()).string();
+  std::string const pluginBase = _pluginBase();
   for (std::string const& featureType : featureTypes) {
     if (configuration.bitcodeMapperAssignments().count(featureType) == 0) continue;
     std::string const tableName = bitcodeTableName(featureType);
@@ -174,13 +179,20 @@ void _loadMappers(std::vector<std::string> const& featureTypes, Handler::Mappers
     std::string const modelFile = texts::mapperModelFile(pluginBase, tableName);
     mapper.load(modelFile);
     // Codes of another length than the table's cannot be compared with the
-    // table's distance: every distance would come out "uncomputable".
+    // table's distance: every distance would come out "uncomputable". Levels
+    // of another width are compared level by level at the table's width, so
+    // every distance would be wrong without a word.
     auto const& [mapperName, measure, tableBits, levelBits] =
         configuration.bitcodeMapperAssignments().at(featureType);
     if (mapper.numberOfBits() != tableBits) {
       throw TessivException(
           error_handling::INVALID_ARGUMENT,
           texts::mapperModelLength(modelFile, mapper.numberOfBits(), tableName, tableBits));
+    }
+    if (mapper.bitsPerDimension() != levelBits) {
+      throw TessivException(
+          error_handling::INVALID_ARGUMENT,
+          texts::mapperModelLevels(modelFile, mapper.bitsPerDimension(), tableName, levelBits));
     }
   }
 }
@@ -228,5 +240,30 @@ void RequestHandler<Transaction>::initialize() {
 }
 
 template void RequestHandler<EngineTransaction>::initialize();
+
+// A model for descriptors of another length would start and then refuse the
+// code of every photo, and with it the photo's whole analysis.
+template <class Transaction>
+void RequestHandler<Transaction>::_checkMapperDescriptors() const {
+  for (auto const& [featureType, tableName] : bitcodeTableNames_) {
+    auto const mapper = bitcodeMappers_.find(featureType);
+    auto const extractor = std::find_if(
+        featureExtractors_.begin(), featureExtractors_.end(),
+        [&featureType = featureType](auto const& e) { return e->getName() == featureType; });
+    if (mapper == bitcodeMappers_.end() || extractor == featureExtractors_.end()) continue;
+    unsigned const modelLength = mapper->second->descriptorLength();
+    std::int32_t const extractorLength = (*extractor)->getDescriptorLength();
+    if (modelLength == 0 || extractorLength <= 0 ||
+        modelLength == static_cast<unsigned>(extractorLength)) {
+      continue;
+    }
+    throw TessivException(
+        error_handling::INVALID_ARGUMENT,
+        texts::mapperModelDescriptors(texts::mapperModelFile(_pluginBase(), tableName), modelLength,
+                                      tableName, featureType, extractorLength));
+  }
+}
+
+template void RequestHandler<EngineTransaction>::_checkMapperDescriptors() const;
 
 }  // namespace qor::tessiv::engine

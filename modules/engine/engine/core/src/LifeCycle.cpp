@@ -64,6 +64,7 @@ void RequestHandler<Transaction>::loadResources() {
   for (auto const& plugin : recommendationTaggers_) plugin->loadResources();
   for (auto const& plugin : featureExtractors_) plugin->loadResources();
   for (auto const& plugin : textEncoders_) plugin->loadResources();
+  _checkMapperDescriptors();
   resourcesLoaded_.store(true);
 }
 

@@ -5,7 +5,9 @@
 // model is "gate <path>", every computation after the first waits while a
 // file exists at <path> (at most 30 seconds), so a test can hold a repair
 // between two photos. The code length it reports is 32 bits (the length of
-// the tests' code table), or n after a line "bits <n>".
+// the tests' code table), or n after a line "bits <n>"; its levels are 2 bits
+// wide, or n after "levels <n>"; it takes descriptors of any length, or
+// reports n after "length <n>".
 
 #include <atomic>
 #include <fstream>
@@ -41,17 +43,27 @@ class CoreTestMapper : public qor::algorithms::mapping::bitcodes::Mapper {
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("gate ", 0) == 0) gate_ = line.substr(5);
       if (line.rfind("bits ", 0) == 0) bits_ = static_cast<unsigned>(std::stoul(line.substr(5)));
+      if (line.rfind("levels ", 0) == 0) {
+        levelBits_ = static_cast<unsigned>(std::stoul(line.substr(7)));
+      }
+      if (line.rfind("length ", 0) == 0) {
+        length_ = static_cast<unsigned>(std::stoul(line.substr(7)));
+      }
     }
   }
 
   void write(const std::string& /*modelFile*/) const override {}
   void setParameters(unsigned /*numberOfBits*/, unsigned /*bitsPerDimension*/) override {}
   unsigned numberOfBits() const override { return bits_; }
+  unsigned bitsPerDimension() const override { return levelBits_; }
+  unsigned descriptorLength() const override { return length_; }
 
  private:
   std::string prefix_;
   std::string gate_;
   unsigned bits_ = 32;
+  unsigned levelBits_ = 2;
+  unsigned length_ = 0;
   mutable std::atomic<int> calls_{0};
 };
 

@@ -51,21 +51,45 @@ TEST_F(InitializationTest, TheMapperReadsItsModelBesideThePluginsUnderTheCodeTab
 
 // Shipped models made codes of 32 bits for tables of 128 and 256 bits, and
 // the engine stored them, so that no code distance could be computed; a
-// model of another length than its table's is refused at start-up.
-TEST_F(InitializationTest, RefusesAMapperModelWhoseCodesDoNotFitItsTable) {
-  plugins.writeModel(kCodeTable, "P1\nbits 16");
-  try {
-    start(fullSettings());
-    ADD_FAILURE() << "started with codes of 16 bits for a table of 32";
-  } catch (error_handling::TessivException const& e) {
-    EXPECT_EQ(e.statusCode(), error_handling::INVALID_ARGUMENT);
-    EXPECT_EQ(e.description(), "RequestHandler: The mapper model " + plugins.path() +
-                                   "bitcodePlugins/" + kCodeTable +
-                                   ".bc.model makes codes of 16 bits, but its code table " +
-                                   kCodeTable + " holds codes of 32 bits.");
+// model of another length than its table's is refused at start-up. So are
+// two kinds of model that started as well: one of 2-bit levels for a table
+// of 4-bit levels (every distance wrong without a word), and one for
+// descriptors of another length than its extractor gives (every photo's
+// analysis refused).
+TEST_F(InitializationTest, RefusesAMapperModelThatDoesNotFitItsTableOrExtractor) {
+  EngineSettings s = fullSettings();
+  // The stand-in gives descriptors of 4 values.
+  s.featureTypes = {"SceneEmbeddingExtractor"};
+  s.mappedFeature = "SceneEmbeddingExtractor";
+  std::string const table = "CoreTestMapper_SceneEmbeddingExtractor_C32Q2";
+  struct Case {
+    std::string model;
+    std::string refusal;  // after the model's path; none when it starts
+  };
+  std::vector<Case> const cases = {
+      {"P1\nbits 16",
+       "makes codes of 16 bits, but its code table " + table + " holds codes of 32 bits."},
+      {"P1\nlevels 4",
+       "makes levels of 4 bits, but its code table " + table + " holds levels of 2 bits."},
+      {"P1\nlength 8", "takes descriptors of 8 values, but its code table " + table +
+                           " is filled from SceneEmbeddingExtractor, whose descriptors hold 4 "
+                           "values."},
+      {"P1\nbits 32\nlevels 2\nlength 4", ""},
+      // A model that takes descriptors of any length.
+      {"P1", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.model);
+    plugins.writeModel(table, c.model);
+    if (c.refusal.empty()) {
+      EXPECT_NO_THROW(start(s));
+      continue;
+    }
+    auto const error = thrown([&] { start(s); });
+    EXPECT_EQ(error.statusCode(), error_handling::INVALID_ARGUMENT);
+    EXPECT_EQ(error.description(), "RequestHandler: The mapper model " + plugins.path() +
+                                       "bitcodePlugins/" + table + ".bc.model " + c.refusal);
   }
-  plugins.writeModel(kCodeTable, "P1\nbits 32");
-  EXPECT_NO_THROW(start(fullSettings()));
 }
 
 TEST_F(InitializationTest, WithoutBitcodesNoCodeTableIsMadeAndNoModelRead) {

@@ -26,6 +26,11 @@ void LevelHash::setParameters(unsigned numberOfBits, unsigned bitsPerDimension) 
   numberOfLevels_ = 1u << (bitsPerDimension % 32);
 }
 
+unsigned LevelHash::descriptorLength() const {
+  // load() keeps lengths within 32 bits.
+  return projection_.empty() ? 0u : static_cast<unsigned>(projection_.front().size());
+}
+
 void LevelHash::train(std::vector<fe::Descriptor<float>> const& descriptors) {
   std::cout << "Training Projection..." << std::endl;
   trainProjection(descriptors);

@@ -173,6 +173,8 @@ TEST_F(LevelHashTest, ParametersSetTheCounts) {
   EXPECT_EQ(mapper.numberOfDimensions(), 16u);
   EXPECT_EQ(mapper.numberOfLevels(), 4u);
   EXPECT_EQ(mapper.codeBytes(), 4u);
+  // No model yet: no length to compare.
+  EXPECT_EQ(mapper.descriptorLength(), 0u);
   mapper.setParameters(32, 0);
   EXPECT_EQ(mapper.numberOfDimensions(), 0u);
   EXPECT_EQ(mapper.codeBytes(), 4u);
@@ -304,6 +306,8 @@ TEST_F(LevelHashTest, GeneratedModelsMakeTheCodesOfTheirTables) {
     auto const mapper = testing::loadPlugin<Mapper>(c.plugin);
     mapper->load(path);
     EXPECT_EQ(mapper->numberOfBits(), c.bits) << c.table;
+    EXPECT_EQ(mapper->bitsPerDimension(), c.bitsPerDimension) << c.table;
+    EXPECT_EQ(mapper->descriptorLength(), c.descriptorLength) << c.table;
     EXPECT_EQ(mapper->compute(std::vector<float>(c.descriptorLength, 0.5f)).size(), c.bits / 8)
         << c.table;
     EXPECT_EQ(testing::errorText([&] { mapper->compute(std::vector<float>(684, 0.5f)); }),

@@ -25,6 +25,8 @@ class LoaderTestMapper : public qor::algorithms::mapping::bitcodes::Mapper {
   void write(const std::string& /*modelFile*/) const override {}
   void setParameters(unsigned /*numberOfBits*/, unsigned /*bitsPerDimension*/) override {}
   unsigned numberOfBits() const override { return 8; }
+  unsigned bitsPerDimension() const override { return 1; }
+  unsigned descriptorLength() const override { return 0; }
 
  private:
   int serial_;

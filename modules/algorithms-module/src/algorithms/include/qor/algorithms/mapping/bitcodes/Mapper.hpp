@@ -33,6 +33,12 @@ class Mapper : public Module {
   /// Length in bits of the codes compute() returns with the model in use;
   /// the engine compares it with the code table the mapper fills.
   virtual unsigned numberOfBits() const = 0;
+  /// Bits of one level of those codes, which the code table's distance
+  /// reads level by level; compared with the table's in the same way.
+  virtual unsigned bitsPerDimension() const = 0;
+  /// Length of the descriptors the model in use takes, or 0 when it takes
+  /// any; the engine compares it with what the feature's extractor gives.
+  virtual unsigned descriptorLength() const = 0;
 };
 
 }  // namespace qor::algorithms::mapping::bitcodes

@@ -141,13 +141,17 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // Checks and updates the database, prepares and registers the plug-ins,
   // reads thresholds and mapper models, loads resources unless lazy. Runs in
   // the constructor and in reinitialize(); not transactional. Throws
-  // TessivException 203, 205 (a control table is missing) and the errors of
-  // the update steps, the thresholds parser, the plug-ins and the
-  // configuration.
+  // TessivException 203, 205 (a control table is missing), 100 for a mapper
+  // model whose codes or levels are of another width than its code table's,
+  // and the errors of the update steps, the thresholds parser, the plug-ins,
+  // the configuration and loadResources().
   void initialize();
   // Creates the configured networks and loads every plug-in's resources,
-  // once; returns at once when done. Serialised on resourcesMutex_; an
-  // exception leaves resources not loaded and the next call starts again.
+  // once; returns at once when done. Then, since an extractor may learn its
+  // descriptors' length only from its resources, throws TessivException 100
+  // for a mapper model that takes descriptors of another length than its
+  // feature's extractor gives. Serialised on resourcesMutex_; an exception
+  // leaves resources not loaded and the next call starts again.
   void loadResources();
   // Cancels every task, waits for running requests and tasks, stops the
   // session collector, closes the database pool and releases the plug-ins.
@@ -454,6 +458,9 @@ class RequestHandler : public Visitor<std::unique_ptr<messages::Reply>, messages
   // Drops every loaded plug-in and all that _loadPlugins() and initialize()
   // derived from them (names, code tables, assignments, thresholds).
   void _releasePlugins();
+  // The descriptor check of loadResources(); a length of 0 on either side
+  // is not known and passes.
+  void _checkMapperDescriptors() const;
   // mutex_ held exclusively, taken while holding gate_.
   struct ExclusiveLock {
     std::lock_guard<std::mutex> gate;

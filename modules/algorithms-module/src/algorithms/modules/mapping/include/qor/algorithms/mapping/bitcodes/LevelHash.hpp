@@ -74,7 +74,9 @@ class LevelHash : public Mapper {
 
   unsigned codeBytes() const { return codeBytes_; }
   unsigned numberOfBits() const override { return numberOfBits_; }
-  unsigned bitsPerDimension() const { return bitsPerDimension_; }
+  unsigned bitsPerDimension() const override { return bitsPerDimension_; }
+  /// The length of the projection rows; 0 without a model.
+  unsigned descriptorLength() const override;
   unsigned numberOfDimensions() const { return numberOfDimensions_; }
   unsigned numberOfLevels() const { return numberOfLevels_; }
   std::vector<std::vector<float>> const& projection() const { return projection_; }
