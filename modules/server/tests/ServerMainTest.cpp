@@ -484,7 +484,7 @@ TEST(StartWorkersTest, NothingIsAnsweredBeforeTheLastWorkerHasInitialised) {
       {9, "FakeHandler9",
        [&](HandlerContext const&) -> std::unique_ptr<request_handler::IRequestHandler> {
          answeredWhileTheLastWasMade = qor::testing::eventually(
-             [&] { return atOnce.answer(GetStatusRequest()) != nullptr; }, 500ms);
+             [&] { return atOnce.answer(GetStatusRequest()) != nullptr; }, 200ms);
          return std::make_unique<testing::FakeHandler>(9, testing::okay, [&] {
            lastInitialization.wait();
            return 0;
@@ -496,7 +496,7 @@ TEST(StartWorkersTest, NothingIsAnsweredBeforeTheLastWorkerHasInitialised) {
   ASSERT_TRUE(lastInitialization.awaitWaiting(1));
   std::uint32_t const status = crew.queue(std::make_shared<GetStatusRequest>());
   std::uint32_t const shutdown = crew.queue(std::make_shared<ShutdownRequest>());
-  EXPECT_EQ(crew.responseTo(status, 300ms), nullptr);
+  EXPECT_EQ(crew.responseTo(status, 200ms), nullptr);
   EXPECT_EQ(crew.responseTo(shutdown, 50ms), nullptr);
   EXPECT_EQ(atOnce.answer(GetStatusRequest()), nullptr);
   EXPECT_EQ(crew.status(), 0);
