@@ -1,5 +1,6 @@
 // The tag assignment's rules, as a table over one vocabulary.
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@ struct AssignCase {
 };
 
 TEST(AssignTagsTest, AppliesTheVocabularysRules) {
+  float const NaN = std::numeric_limits<float>::quiet_NaN();
   // clang-format off
   AssignCase const cases[] = {
       {"softmax: the best only",           {{1, 0.6f}, {2, 0.4f}}, {{"s1", 0.6f}}},
@@ -64,6 +66,12 @@ TEST(AssignTagsTest, AppliesTheVocabularysRules) {
       {"unassignable never emitted",       {{19, 0.9f}}, {}},
       {"unassignable associated left out", {{20, 0.4f}}, {{"V", 0.4f}, {"C", 0.4f}}},
       {"repeated names keep the maximum",  {{8, 0.2f}, {7, 0.6f}, {8, 0.3f}}, {{"C", 0.6f}, {"B", 0.6f}, {"GB", 0.6f}}},
+      // A role without trained weights scores NaN, which was stored as a tag
+      // without confidence that keyword searches found.
+      {"NaN emits nothing",                {{8, NaN}}, {}},
+      {"NaN dismisses nothing",            {{5, NaN}, {7, 0.8f}}, {{"B", 0.8f}, {"GB", 0.8f}, {"C", 0.8f}}},
+      {"NaN is no required companion",    {{16, 0.5f}, {7, NaN}}, {}},
+      {"NaN takes no part in a softmax",   {{1, NaN}, {2, 0.4f}}, {{"s2", 0.4f}}},
   };
   // clang-format on
   for (AssignCase const& c : cases) {

@@ -2,7 +2,9 @@
 // network's verdict, and which face goes which way.
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -110,6 +112,9 @@ TEST(SmallFaceNetworkTest, VerdictsFromTheFirstOutput) {
         VerdictCase{1.7f, 0.9f}, VerdictCase{-0.2f, 0.0f}, VerdictCase{0.79f, 0.8f}}) {
     EXPECT_EQ(tagging::smallFaceConfidence(c.output), c.confidence) << c.output;
   }
+  // An output that is not a number, as a network without trained weights
+  // gives, read as "rather sharp" 0.8 and was stored for every small face.
+  EXPECT_TRUE(std::isnan(tagging::smallFaceConfidence(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(SmallFaceNetworkTest, SeesTheFaceOnNoiseAtItsInputSize) {

@@ -1,6 +1,7 @@
 #include "TaggerInFocus.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <boost/dll/alias.hpp>
@@ -173,6 +174,10 @@ std::vector<std::vector<cv::Point>> computeFaceRegionHulls(
 }
 
 float smallFaceConfidence(float output) {
+  // An output that is not a number judges nothing (a network without trained
+  // weights gives one): it stays so and emits no tag, where the bands below
+  // would read it as rather sharp.
+  if (std::isnan(output)) return output;
   float const p = std::clamp(output, 0.0f, 1.0f);
   if (p <= UNSHARP_UP_TO) return 0.0f;
   return p >= SHARP_FROM ? SHARP : RATHER_SHARP;

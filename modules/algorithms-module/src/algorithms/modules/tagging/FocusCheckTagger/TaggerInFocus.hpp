@@ -87,7 +87,8 @@ std::vector<utility::ScoreList> nnAnalyzeFaceRegions(
     std::vector<std::vector<cv::Point>> const& hulls,
     std::shared_ptr<neural_net_interface::NeuralNet> const& network);
 
-/// The confidence of the small-face network's first output.
+/// The confidence of the small-face network's first output; NaN (no
+/// judgement, no tag) for an output that is not a number.
 float smallFaceConfidence(float output);
 
 }  // namespace qor::algorithms::tagging

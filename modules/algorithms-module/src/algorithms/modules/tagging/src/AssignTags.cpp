@@ -1,6 +1,7 @@
 #include "qor/algorithms/utility/AssignTags.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -81,9 +82,23 @@ void _merge(std::vector<AnnotationResult>& target, std::string const& name, floa
   }
 }
 
-void _assignList(ScoreList const& scores, AnnotationMap const& map,
+// The entries whose score is a number, every id checked. A score that is
+// not a number says nothing about the photo (a network without trained
+// weights for its role gives one): stored, it would be a tag without
+// confidence that a search still finds.
+ScoreList _numbered(ScoreList const& scores, AnnotationMap const& map) {
+  ScoreList kept;
+  for (auto const& entry : scores) {
+    _nodeOf(map, entry.first);
+    if (!std::isnan(entry.second)) kept.push_back(entry);
+  }
+  return kept;
+}
+
+void _assignList(ScoreList const& allScores, AnnotationMap const& map,
                  std::vector<AnnotationResult>& imageResults,
                  std::vector<AnnotationResult>& ownResults, bool assignToImage) {
+  ScoreList const scores = _numbered(allScores, map);
   Names dismissed;
   for (auto const& entry : scores) {
     Names const& names = _nodeOf(map, entry.first).dismiss;

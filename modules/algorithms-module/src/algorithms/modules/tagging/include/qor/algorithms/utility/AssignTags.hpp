@@ -20,7 +20,8 @@ using ScoreList = std::vector<std::pair<unsigned, float>>;
 /// region's results, and for each pair appends the tags its scores emit (a
 /// name already in the target list keeps the larger confidence). Whole-image
 /// tags, and every tag when `assignToImage`, go to `results`. Dismissal acts
-/// within one score list only.
+/// within one score list only. An entry whose score is not a number counts
+/// as absent: it emits, dismisses and requires nothing.
 ///
 /// std::runtime_error "assignTags - Incompatible sizes of lists!" (nothing
 /// written) when the region lists differ in number, "assignTags -
