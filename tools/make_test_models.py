@@ -56,7 +56,8 @@ Bodies and what they compute (all numbers in float32 inside the graph):
 * table: every output is a given table, whatever the inputs hold. An output's
   "values" is a nested list of numbers as deep as the output's rank; it may be
   shorter than the output along any axis, and the output is the table padded
-  with zeros at the end of each such axis (no "values": all zeros). So a
+  with zeros at the end of each such axis (no "values": all zeros); the
+  text "nan" stands for a value that is not a number. So a
   detector output of 25200 rows can be written as its first few rows. The
   inputs enter as zeros (pooled like dense's with a grid of 1), because a
   graph whose outputs ignore the inputs does not load.

@@ -1,7 +1,8 @@
 # Lays out the tests' plug-in folder TARGET from the build's plug-in folder
 # SOURCE: links to every entry of SOURCE and of SOURCE/data, except that the
-# networks MODELS (paths below data/) are links into NETWORKS, the
-# placeholder networks, and the folders on their way are real folders:
+# networks MODELS (paths below data/; the networks' manifest among them) are
+# links into NETWORKS, the placeholder networks, and the folders on their way
+# are real folders:
 #   cmake -DSOURCE=<bin> -DTARGET=<folder> -DNETWORKS=<placeholders> "-DMODELS=<paths>"
 #         -P TestPluginFolder.cmake
 # Run on every build; an existing right link is left alone.

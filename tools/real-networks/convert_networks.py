@@ -48,13 +48,15 @@ PACKAGES = [
      "sha512-qTqdbwQWh+wXkiJ51bmgkV6xB+L7zhkZu0TEq+xzwe1VvJ4+JB5JoOYJQ4ebvtkp8Bu+MBm4s+BIz0KCyIlAqQ=="),
 ]
 
-# The files written, below the data folder, by the function that builds each.
+# The files written, below the data folder, by the function that builds each,
+# and the roles their trained weights fill (the face classifier's eyes, beard
+# and glasses outputs have no model and stay neutral).
 NETWORKS = [
-    ("FaceRegionSegmenter/face_detector/face_detector_coreml.mlmodel", "face_detector"),
-    ("FaceRegionSegmenter/face_verifier/face_verifier_coreml.mlmodel", "face_verifier"),
-    ("FaceIdentityExtractor/face_identifier_zk_coreml.mlmodel", "face_identifier"),
-    ("PortraitTagger/face_classifier_coreml.mlmodel", "face_classifier"),
-    ("SceneContentTagger/detection/detector_coreml.mlmodel", "object_detector"),
+    ("FaceRegionSegmenter/face_detector/face_detector_coreml.mlmodel", "face_detector", ["face detection"]),
+    ("FaceRegionSegmenter/face_verifier/face_verifier_coreml.mlmodel", "face_verifier", ["face verification"]),
+    ("FaceIdentityExtractor/face_identifier_zk_coreml.mlmodel", "face_identifier", ["face identity"]),
+    ("PortraitTagger/face_classifier_coreml.mlmodel", "face_classifier", ["age", "gender", "smile"]),
+    ("SceneContentTagger/detection/detector_coreml.mlmodel", "object_detector", ["object detection"]),
 ]
 
 SOURCES = ["convert_networks.py", "tfjs_io.py", "onnx_builder.py", "face_networks.py", "graph_networks.py"]
@@ -160,7 +162,7 @@ def build_all(paths, downscale):
         "face_classifier": lambda: graph_networks.build_face_classifier(human_models),
         "object_detector": lambda: graph_networks.build_object_detector(human_models),
     }
-    for relative, builder in NETWORKS:
+    for relative, builder, _ in NETWORKS:
         yield relative, builders[builder]().SerializeToString()
 
 
@@ -195,7 +197,7 @@ def convert(cache, out, downscale, fresh=False):
                     raise
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
-    for relative, _ in NETWORKS:
+    for relative, _, _ in NETWORKS:
         with open(os.path.join(kept, relative), "rb") as stream:
             _write(out, relative, stream.read())
     return key
@@ -218,7 +220,7 @@ def main(argv):
     packs_parser.add_argument("--cache", required=True)
     args = parser.parse_args(argv)
     if args.command == "list":
-        for relative, _ in NETWORKS:
+        for relative, _, _ in NETWORKS:
             print(relative)
         return 0
     if args.command == "packs":
@@ -233,7 +235,7 @@ def main(argv):
     except (Failure, OSError, ValueError, KeyError) as error:
         if args.command == "convert" and args.fallback:
             print("The trained networks could not be converted (%s): the placeholders stay." % error)
-            for relative, _ in NETWORKS:
+            for relative, _, _ in NETWORKS:
                 target = os.path.join(args.out, relative)
                 os.makedirs(os.path.dirname(target), exist_ok=True)
                 shutil.copyfile(os.path.join(args.fallback, relative), target)

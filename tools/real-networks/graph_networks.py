@@ -299,9 +299,10 @@ AGE_BANDS = ((0, 2), (3, 12), (13, 29), (30, 59), (60, 99))
 EMOTION_HAPPY = 3  # angry, disgust, fear, happy, sad, surprise, neutral
 # ITU-R BT.601 luminance weights of R, G, B.
 LUMINANCE = (0.299, 0.587, 0.114)
-# Outputs without a model here: eyes closed and beard at 0.5 (between the
-# plug-in's 0.15 and 0.85, so no tag), glasses spread evenly.
-NEUTRAL_OUTPUTS = (("Beard", [0.5]), ("Eyes", [0.5]), ("Glasses", [0.34, 0.33, 0.33]))
+# Outputs without a model here are not numbers: the face classifier then
+# sets no eye, beard or glasses class and its eyes-open score is no number,
+# and a score that is not a number gives no tag.
+NEUTRAL_OUTPUTS = (("Beard", [np.nan]), ("Eyes", [np.nan]), ("Glasses", [np.nan, np.nan, np.nan]))
 
 
 def build_face_classifier(package):
@@ -310,8 +311,8 @@ def build_face_classifier(package):
     Input "image": [1, 224, 224, 3], BGR, 0-255, the aligned face as the
     identity network gets it. Outputs as the portrait tagger reads them:
     "Age" [1, 5] (faceres's 100 one-year probabilities summed into the five
-    bands), "Gender" [1, 1] p(female), "Smile" [1, 1] p(not smiling), and the
-    neutral "Beard", "Eyes" and "Glasses".
+    bands), "Gender" [1, 1] p(female), "Smile" [1, 1] p(not smiling), and
+    "Beard", "Eyes" and "Glasses" as NaN (no model here).
     """
     faceres = GraphModel(package, "models/faceres.json")
     emotion = GraphModel(package, "models/emotion.json")
