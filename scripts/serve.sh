@@ -44,4 +44,14 @@ done
 
 echo "search-backend listens on http://127.0.0.1:$port/ with its data in $data and logs in $data/logs (Ctrl-C stops it)"
 cd "${QOR_PLUGIN_FOLDER:-$build_dir/bin}"
+# Which roles run trained networks and which placeholders, from the manifest
+# the build writes beside the networks; the server logs the same line.
+manifest=data/networks.txt
+trained=$(sed -n 's/^trained: //p' "$manifest" 2>/dev/null || true)
+placeholder=$(sed -n 's/^placeholder: //p' "$manifest" 2>/dev/null || true)
+if [ -n "$trained" ] && [ -n "$placeholder" ]; then
+  echo "Trained networks: $trained; placeholders: $placeholder"
+else
+  echo "Trained networks: not known (no manifest at ./$manifest)"
+fi
 exec "$server" "${arguments[@]}"

@@ -309,6 +309,33 @@ TEST(EngineStartTest, MakesOnlyAMissingEngineDatabase) {
 
 // ---- desktop services ------------------------------------------------------
 
+// Nothing at start said which analysis roles run trained networks and which
+// placeholders; the line reads the manifest the build writes beside them.
+TEST(EngineStartTest, NamesTrainedAndPlaceholderNetworksFromTheManifest) {
+  qor::testing::TempFolder folder;
+  struct ManifestCase {
+    char const* text;  // nullptr: no file
+    std::string line;
+  };
+  std::string const file = folder.file("networks.txt");
+  std::string const unknown = "Trained networks: not known (no manifest at " + file + ")";
+  // clang-format off
+  ManifestCase const cases[] = {
+      {"trained: face detection, age\nplaceholder: appeal, eyes\n",
+       "Trained networks: face detection, age; placeholders: appeal, eyes"},
+      {"# written by the build\nplaceholder: appeal\ntrained: none\n",
+       "Trained networks: none; placeholders: appeal"},
+      {"trained: face detection\n", unknown},
+      {nullptr,                      unknown},
+  };
+  // clang-format on
+  for (ManifestCase const& c : cases) {
+    fs::remove(file);
+    if (c.text != nullptr) std::ofstream(file) << c.text;
+    EXPECT_EQ(servedNetworksLine(file), c.line) << (c.text ? c.text : "no file");
+  }
+}
+
 TEST(SystemUtilityTest, HostMatchers) {
   using utility::system_utility::isHostProcess;
   using utility::system_utility::ProcessNames;
