@@ -3,6 +3,7 @@
 // is one per process: each test initialises it in a child process, on a
 // database filled through the engine's own operations.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -206,6 +207,40 @@ TEST_F(CullingEngineTest, SelectionKeepsTheBestOfEachSceneAndTheEarlierSelection
                    "RequestHandler: PerformAutoCullingRequest: Either hasNumImagesPerScene or "
                    "hasPercentageOfImagesPerScene must be true, but not both.");
     }
+  });
+}
+
+// A selection by a score no photo carries ("image_aesthetics" where no
+// trained network gives it) kept no photo at all and did not say why.
+TEST_F(CullingEngineTest, SelectionGoesWithoutScoresNoPhotoCarriesAndSaysSo) {
+  withEngine([] {
+    storeTagged(3, {{"s", 0.9F}});
+    storeTagged(5, {{"s", 0.8F}});
+    storeTagged(7, {{"s", 0.1F}});
+    std::string const line =
+        "CullingHelper: performAutoCullingWithTessivEngine: no photo carries [image_aesthetics]: "
+        "going on without them";
+    auto const count = [&](std::string const& text) {
+      std::size_t found = 0;
+      for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++found;
+      return found;
+    };
+    std::vector<CullingCluster> const scene = {cluster(Type::CONTENT, {3, 5, 7})};
+    CullingConfigurationSmartSelection selection = contentSelection();
+    selection.setImageCriteria({"image_aesthetics"});
+    {
+      testing::LogCapture log("log");
+      EXPECT_EQ(performAutoCullingWithTessivEngine(scene, selection, true).photoIds().size(), 2U);
+      EXPECT_EQ(count(log.text()), 1U) << log.text();
+    }
+    // Beside a score the photos carry, that one ranks them.
+    selection.setImageCriteria({"image_aesthetics", "s", "image_aesthetics"});
+    testing::LogCapture log("log");
+    Ids selected = performAutoCullingWithTessivEngine(scene, selection, true).photoIds();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (Ids{3, 5}));
+    EXPECT_EQ(count(log.text()), 1U) << log.text();
   });
 }
 

@@ -693,6 +693,55 @@ TEST_F(CullingHandlersTest, SortingNamesFaceCriteriaByGrouping) {
   });
 }
 
+// A criterion no photo of the cluster carries (a score no trained network
+// gives here) ranked every photo last at -1, in no defined order, whatever
+// the other criteria said.
+TEST_F(CullingHandlersTest, SortingGoesWithoutScoresNoPhotoCarriesAndSaysSo) {
+  inChildProcess([&] {
+    startEngine();
+    using qor::tessiv::testing::tag;
+    std::vector<float> const sharpness = {0.2F, 0.9F, 0.5F};
+    for (int i = 0; i < 3; ++i) {
+      storePhoto({uriOf(3 + i),
+                  static_cast<unsigned long long>(3 + i),
+                  {{wholeImageRegion(), {tag("sharpness", sharpness[i])}}},
+                  handlerPlugins()});
+    }
+    database::OkayResult done;
+    records.context.database->executeOperation(
+        database::AddCullingProjectOperation(
+            5, "trip", CullingConfiguration(), {3, 4, 5},
+            {CullingCluster("Sky", Type::CONTENT, {3, 4, 5}, {}, false)}),
+        done);
+    struct SortCase {
+      std::vector<model::PhotoSortingCriterion> criteria;
+      Ids order;
+      std::string missing;
+    };
+    using C = model::PhotoSortingCriterion;
+    // clang-format off
+    SortCase const cases[] = {
+        {{C{5}, C{1}, C{2}}, {4, 5, 3}, "[overall_eyes_open_score, image_aesthetics]"},
+        {{C{1}},             {5, 3, 4}, "[image_aesthetics]"},  // the photos keep their order
+    };
+    // clang-format on
+    for (SortCase const& c : cases) {
+      HandlerLog log;
+      SortCullingClusterPhotosRequest request;
+      request.setProjectName("trip");
+      request.setClusterName("Sky");
+      request.setSubcollectionType(Type::CONTENT);
+      request.setPhotoIds({5, 3, 4});
+      request.setSortingCriteria(c.criteria);
+      EXPECT_EQ(as<PhotosResponse>(send(62, request)).photoIds(), c.order) << c.missing;
+      EXPECT_EQ(log.infoCount("RequestHandlerSortCullingClusterPhotos: no photo carries " +
+                              c.missing + ": going on without them"),
+                1)
+          << log.info();
+    }
+  });
+}
+
 TEST_F(CullingHandlersTest, SmartSelectionReplacesTheStoredSelection) {
   run([&] {
     storeProject();

@@ -135,6 +135,17 @@ std::vector<Case> cases() {
        cullingOf(scenesWithFaces, kFaces, one, true),
        "",
        {"f1", "a1"}},
+      // A scene or face group none of whose photos carried a named score
+      // (one no trained network gives, such as "image_aesthetics") kept no
+      // photo at all: its photos now rank equal.
+      {"a scene without any score keeps its quota",
+       cullingOf({{{"u1", "u2", "u3"}, {"a1", "a2", "untagged"}}}, {}, {std::nullopt, 1.0F}),
+       "",
+       {"u1", "u2", "u3", "a1", "a2"}},
+      {"a face group without any face score keeps its quota",
+       cullingOf({}, {{{"g1", 1}, {"g2", 2}}}, {std::nullopt, 1.0F}),
+       "",
+       {"g1", "g2"}},
   };
 }
 

@@ -1,5 +1,6 @@
 #include "qor/lrplugin/request_handling/request_handler/RequestHandlerSortCullingClusterPhotos.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -59,6 +60,19 @@ std::unique_ptr<BaseResponse> RequestHandlerSortCullingClusterPhotos::handleRequ
     for (PhotoSortingCriterion const criterion : request.sortingCriteria()) {
       if (model::FACE_RELATED_CRITERIA.count(criterion) != 0) continue;
       names.push_back(independent::checkedAt(criterionNames, criterion));
+    }
+
+    // A name no photo of the cluster carries (a score no trained network
+    // gives here) would put every photo last at -1: the sort goes without
+    // it, and without any name left the photos keep their order.
+    std::vector<std::string> const missing =
+        helper::namesNotCarried(names, helper::carriedAnnotationNames(fileUris));
+    if (!missing.empty()) {
+      helper::logScoresNotCarried(culling_texts::kSortingPrefix, missing);
+      std::erase_if(names, [&](std::string const& name) {
+        return std::find(missing.begin(), missing.end(), name) != missing.end();
+      });
+      if (names.empty()) return respond<PhotosResponse>(request, photoIds);
     }
 
     std::vector<unsigned long long> const engineIds(customIds.begin(), customIds.end());

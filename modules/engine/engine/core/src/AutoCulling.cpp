@@ -175,10 +175,16 @@ RankedImages determineBestImages(Scene const& scene, culling::ImageTags const& t
                                           std::string(texts::kCullingEmptyScene));
   }
   std::vector<std::string> const photos(scene.begin(), scene.end());
-  Scores const scores = determineScores(photos, tags);
+  Scores scores = determineScores(photos, tags);
+  keepUnscored(scene, scores);
   RankedImages ranked(scores.begin(), scores.end());
   _sortByScoreDescending(ranked);
   return ranked;
+}
+
+void keepUnscored(Scene const& photos, Scores& scores) {
+  if (!scores.empty()) return;
+  for (std::string const& photo : photos) scores.emplace(photo, 0.0F);
 }
 
 void addImagesToResult(Scores const& scores, unsigned long const& n, Scores& result) {

@@ -85,8 +85,15 @@ std::vector<culling::Scene> combineCollections(std::vector<culling::Collection> 
 // exactly one group.
 culling::FaceGroups combineCollections(std::vector<culling::FaceCollection> const& faceCollections);
 
+// Scores 0 for every one of `photos` when `scores` holds none: a set of
+// photos none of which carries a named score (one no trained network gives
+// here) ranks them equal instead of keeping none of them. Scores that exist
+// are left alone, so an unscored photo still drops out beside scored ones.
+void keepUnscored(culling::Scene const& photos, culling::Scores& scores);
+
 // The scored photos of the scene, best first (equal scores in no defined
-// order); photos without tags drop out. TessivException 2 for an empty scene.
+// order); photos without tags drop out, unless none has one (keepUnscored).
+// TessivException 2 for an empty scene.
 culling::RankedImages determineBestImages(culling::Scene const& scene,
                                           culling::ImageTags const& tags);
 

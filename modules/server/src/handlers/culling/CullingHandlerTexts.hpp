@@ -37,6 +37,7 @@ inline constexpr std::string_view kTimestampCount            = "Number of timest
 inline constexpr std::string_view kCustomIdCount             = "Number of customIds does not match number of PhotoIDs (";
 inline constexpr std::string_view kFileUriCount              = "Number of customIds does not match number of fileUris (";
 inline constexpr std::string_view kOverallList               = "overallList";
+inline constexpr std::string_view kSortingPrefix             = "RequestHandlerSortCullingClusterPhotos: ";
 inline constexpr std::string_view kEmptyList                 = "Received an empty list!";
 inline constexpr std::string_view kNameTaken                 = "handleRequest: the subcollection has a cluster of that name already: ";
 

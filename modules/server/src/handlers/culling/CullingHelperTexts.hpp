@@ -51,6 +51,9 @@ inline constexpr std::string_view kLogInputCollections       = "#inputCollection
 inline constexpr std::string_view kLogAnnotations            = ", annotations: ";
 inline constexpr std::string_view kLogCollectionsWithRegions = ", #inputCollectionsWithRegions: ";
 inline constexpr std::string_view kLogAnnotationsWithRegions = ", annotationsWithRegions: ";
+// Behind the caller's prefix, with the names between the two.
+inline constexpr std::string_view kNotCarried                = "no photo carries ";
+inline constexpr std::string_view kGoingOnWithout            = ": going on without them";
 
 // The texts with values, whole.
 inline std::string noFileUri(unsigned long long customId) {

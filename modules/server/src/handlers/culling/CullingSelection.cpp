@@ -2,6 +2,7 @@
 // annotations of the photos and their faces their scores, and the engine's
 // automatic culling keeps the best photos of every scene.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -34,15 +35,24 @@ std::unordered_set<std::string> _setOf(std::vector<std::string> const& names) {
   return {names.begin(), names.end()};
 }
 
-// "-" for no names, else "[" + the names joined by ", " + "]".
-std::string _annotationsSetToString(std::unordered_set<std::string> const& names) {
-  if (names.empty()) return "-";
+// "[" + the names joined by ", " + "]".
+template <typename Names>
+std::string _listed(Names const& names) {
   std::string text;
   for (std::string const& name : names) {
     if (!text.empty()) text += ", ";
     text += name;
   }
   return "[" + text + "]";
+}
+
+// "-" for no names, else the listed names.
+std::string _annotationsSetToString(std::unordered_set<std::string> const& names) {
+  return names.empty() ? "-" : _listed(names);
+}
+
+void _append(std::vector<std::string>& names, std::vector<std::string> const& more) {
+  names.insert(names.end(), more.begin(), more.end());
 }
 
 }  // namespace
@@ -73,6 +83,33 @@ std::unordered_set<CullingSubcollectionType> getRelevantSubcollectionTypes(
       return {Type::CONTENT, Type::VISUAL_SIMILARITY};
   }
   throw std::runtime_error(std::string(texts::kUnknownGroupings));
+}
+
+std::unordered_set<std::string> carriedAnnotationNames(std::vector<std::string> const& fileUris) {
+  auto const result = api::getAnnotations(api::GetAnnotationsData(fileUris, {}));
+  std::unordered_set<std::string> names;
+  for (auto const& [fileUri, regions] :
+       succeeded(result, texts::kGetAnnotations).localizedTaggingResults) {
+    for (auto const& [regionId, tags] : regions) {
+      for (auto const& [name, text, confidence] : tags) names.insert(name);
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> namesNotCarried(std::vector<std::string> const& named,
+                                         std::unordered_set<std::string> const& carried) {
+  std::vector<std::string> missing;
+  for (std::string const& name : named) {
+    if (carried.count(name) == 0 &&
+        std::find(missing.begin(), missing.end(), name) == missing.end())
+      missing.push_back(name);
+  }
+  return missing;
+}
+
+void logScoresNotCarried(std::string_view prefix, std::vector<std::string> const& names) {
+  detail::logInfo(joined(prefix, texts::kNotCarried, _listed(names), texts::kGoingOnWithout));
 }
 
 void logAutoCullingInput(InputCollections const& inputCollections,
@@ -181,6 +218,16 @@ CullingCluster performAutoCullingWithTessivEngine(
   }
   logAutoCullingInput(inputCollections, annotationNames, inputCollectionsWithRegions,
                       faceAnnotationNames);
+  std::vector<std::string> named;
+  if (!inputCollections.empty()) {
+    if (withVisual) _append(named, smartSelection.visualSimilarityCriteria());
+    if (withOtherThanPeople) _append(named, smartSelection.imageCriteria());
+  }
+  std::vector<std::string> missing = namesNotCarried(named, annotationNames);
+  if (withPeople && !inputCollectionsWithRegions.empty()) {
+    _append(missing, namesNotCarried(smartSelection.faceCriteria(), faceAnnotationNames));
+  }
+  if (!missing.empty()) logScoresNotCarried(texts::kSelectionPrefix, missing);
 
   api::PerformAutoCullingData data(inputCollections, inputCollectionsWithRegions, annotations,
                                    annotationsWithRegions, /*getCustomIds=*/true,

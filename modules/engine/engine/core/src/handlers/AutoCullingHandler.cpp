@@ -87,8 +87,8 @@ Scene _cullFaceGroups(PerformAutoCullingRequest const& request,
   for (Combination const& combination : combinations) {
     Scene const& group = groups.at(combination);
     if (combinedScenes.empty()) {
-      Scores const faceScores =
-          determineScoresForFaces(group, combination, faceCollections, regionTags);
+      Scores faceScores = determineScoresForFaces(group, combination, faceCollections, regionTags);
+      keepUnscored(group, faceScores);
       addImagesToResult(faceScores, _quota(request, faceScores.size()), result);
       continue;
     }

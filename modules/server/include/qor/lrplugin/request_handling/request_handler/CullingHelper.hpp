@@ -19,6 +19,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -183,10 +184,26 @@ void logAutoCullingInput(InputCollections const& inputCollections,
                          InputCollectionsWithRegions const& inputCollectionsWithRegions,
                          std::unordered_set<std::string> const& faceAnnotationNames);
 
+// --- Scores no photo carries ------------------------------------------------
+
+// Every annotation name the photos carry, on any region (getAnnotations).
+std::unordered_set<std::string> carriedAnnotationNames(std::vector<std::string> const& fileUris);
+// The names of `named` that `carried` lacks, in the order of `named`, each
+// once. A sort or selection by a score no trained network gives here (the
+// appeal rating, the eyes-open scores) goes without it: the caller logs
+// them once with logScoresNotCarried.
+std::vector<std::string> namesNotCarried(std::vector<std::string> const& named,
+                                         std::unordered_set<std::string> const& carried);
+// One info line: `prefix` + "no photo carries [<names>]: going on without
+// them".
+void logScoresNotCarried(std::string_view prefix, std::vector<std::string> const& names);
+
 // The "Selected" cluster: the best photos of each scene of the relevant
 // groupings by the engine's automatic culling, rejected photos left out;
 // with `replaceExistingSelection` false the photos of an input "Selected"
-// cluster are added after them.
+// cluster are added after them. The criteria no candidate carries are
+// logged once (logScoresNotCarried); the scenes that no criterion scores
+// keep their quota of photos all the same.
 CullingCluster performAutoCullingWithTessivEngine(
     std::vector<CullingCluster> const& clusters,
     model::CullingConfigurationSmartSelection const& smartSelection, bool replaceExistingSelection);
