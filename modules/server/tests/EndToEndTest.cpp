@@ -260,6 +260,12 @@ void EndToEndTest::startsOnAnEmptyFolder() {
                 "/ with its data in " + data.string() + " and logs in " + (data / "logs").string()),
             0u)
       << server_->process().out();
+  // Which roles run trained networks, from the tests' plug-in folder (none):
+  // the next line of serve.sh, and the server's log.
+  std::string const networks = "Trained networks: none; placeholders: face detection, ";
+  EXPECT_NE(server_->process().out().find("\n" + networks), std::string::npos)
+      << server_->process().out();
+  EXPECT_NE(server_->log().find(networks), std::string::npos) << server_->log();
   _expectIntact(data / "backend.db");
   _expectIntact(data / "tessiv_search.db");
   qor::testing::RawDb engine((data / "backend.db").string());

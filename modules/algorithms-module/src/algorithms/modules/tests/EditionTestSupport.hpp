@@ -91,13 +91,15 @@ inline ApiInitializer editionPart(ApiInitializer const& edition, EditionPart con
       edition.pluginPath(), "", "");
 }
 
-/// The Lightroom plug-in edition's settings of the part, on the build's
-/// plug-in folder, through the settings transfer; the process's network
-/// factory is given the resulting networks. Fails the test for a plug-in
-/// other than a segmenter that the edition gives no parameters.
-inline tessiv::utility::Configuration& configureLightroomPart(EditionPart const& part) {
+/// The Lightroom plug-in edition's settings of the part, on the plug-in
+/// folder `base` (the tests' one unless named), through the settings
+/// transfer; the process's network factory is given the resulting networks.
+/// Fails the test for a plug-in other than a segmenter that the edition gives
+/// no parameters.
+inline tessiv::utility::Configuration& configureLightroomPart(
+    EditionPart const& part, std::string const& base = PLUGIN_BASE) {
   tessiv::api::InitializationData data;
-  data.pluginPath = PLUGIN_BASE;
+  data.pluginPath = base;
   ApiInitializer const edition =
       tessiv::api::initialization::_getApiInitializerForLightroomPlugin(data);
   for (std::string const& plugin : part.plugins()) {
