@@ -17,15 +17,24 @@ bool mayReplaceWith(std::string const& path) noexcept {
   return S_ISREG(found.st_mode) && found.st_uid == ::geteuid();
 }
 
-bool createPrivateFile(std::string const& path) noexcept {
+int openPrivateFile(std::string const& path) noexcept {
   int const descriptor =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (descriptor < 0) return false;
+      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (descriptor < 0) return -1;
   // The process's umask can only take bits away; nothing else adds any.
-  bool const made = ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0;
+  if (::fchmod(descriptor, S_IRUSR | S_IWUSR) != 0) {
+    ::close(descriptor);
+    ::unlink(path.c_str());
+    return -1;
+  }
+  return descriptor;
+}
+
+bool createPrivateFile(std::string const& path) noexcept {
+  int const descriptor = openPrivateFile(path);
+  if (descriptor < 0) return false;
   ::close(descriptor);
-  if (!made) ::unlink(path.c_str());
-  return made;
+  return true;
 }
 
 std::string temporaryPrefix(std::string const& destination) {

@@ -28,6 +28,8 @@
 #include "qor/tessiv/api/data/ApiUtils.hpp"
 #include "qor/testing/ErrorText.hpp"
 #include "qor/testing/Files.hpp"
+#include "qor/testing/LinkSwapper.hpp"
+#include "qor/testing/LogCapture.hpp"
 #include "qor/testing/RawDb.hpp"
 
 namespace qor::lrplugin::testing {
@@ -545,6 +547,41 @@ TEST_F(SearchHandlersEngineTest, BackupAndOptimize) {
     EXPECT_TRUE(okay(records.ready(9)->handleRequest(optimize)));
     EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database"), 1);
     EXPECT_EQ(log.infoCount("RequestHandlerOptimizeDatabase: optimize database done"), 1);
+  });
+}
+
+// A backup into a folder where other users may rename and create entries
+// wrote the server's copy by the name of its temporary: a symbolic link put in
+// its place received the copy, readable by everybody, in a folder of that
+// user's choice.
+TEST_F(SearchHandlersEngineTest, ALinkPutInPlaceOfATemporaryReceivesNothing) {
+  inChildProcess([&] {
+    startEngine();
+    std::filesystem::path const shared = folder.path() / "shared";
+    std::filesystem::path const elsewhere = folder.path() / "elsewhere";
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    qor::testing::LinkSwapper swapper(shared, elsewhere, ".backup-");
+    BackupDatabaseRequest backup;
+    backup.setSearchBackupPath((shared / "search-copy.db").string());
+    backup.setBackendBackupPath((shared / "backend-copy.db").string());
+    std::unique_ptr<BaseResponse> answer;
+    {
+      // The handler logs where each copy goes just before writing it.
+      qor::testing::LogHook const racer("log", [&](std::string const&) { swapper.swap(); });
+      answer = records.ready(34)->handleRequest(backup);
+    }
+    // The engine refuses to put its copy where a link now lies.
+    EXPECT_EQ(errorCodeOf(answer), 200u);
+    EXPECT_EQ(swapper.swaps(), 2);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    for (auto const& entry : std::filesystem::directory_iterator(shared)) {
+      EXPECT_TRUE(entry.path().filename().string().rfind("moved-", 0) == 0) << entry.path();
+      EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << entry.path();
+    }
   });
 }
 

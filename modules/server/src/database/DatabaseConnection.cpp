@@ -77,7 +77,9 @@ DatabaseConnection::DatabaseConnection(std::string path, std::uint64_t index,
   // SQLite opens a private temporary database for an empty name.
   if (path_.empty()) handleError(SQLITE_CANTOPEN, texts::kContextOpen);
   sqlite3* handle = nullptr;
-  int code = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+  // URI names: a backup names its copy by one (PrivateCopy).
+  int code = sqlite3_open_v2(path_.c_str(), &handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                              /*zVfs=*/nullptr);
   connection_.reset(handle);
   if (code != SQLITE_OK) handleError(code, texts::kContextOpen);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "qor/lrplugin/request_handling/request_handler/SearchHelper.hpp"
 #include "qor/lrplugin/request_handling/responses/OkayResponse.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
+#include "qor/tessiv/engine/database/sqlite/PrivateCopy.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
 
 namespace api = qor::tessiv::api;
+using qor::tessiv::engine::database::sqlite::PrivateCopy;
 
 namespace {
 
@@ -55,13 +58,16 @@ class Copies {
   }
 
   std::vector<std::string> const& paths() const { return paths_; }
+  // What SQLite writes the temporary `index` through (VACUUM INTO).
+  std::string vacuumTarget(std::size_t index) const { return files_[index]->vacuumTarget(); }
 
   // False when the journal or a temporary cannot be written.
   bool start() {
     listed_ = journal_.add(paths_);
     if (!listed_) return false;
     for (; created_ < paths_.size(); ++created_) {
-      if (!independent::createPrivateFile(paths_[created_])) return false;
+      files_.push_back(std::make_unique<PrivateCopy>(paths_[created_]));
+      if (!files_.back()->isOpen()) return false;
     }
     return true;
   }
@@ -81,6 +87,7 @@ class Copies {
  private:
   BackupJournal journal_;
   std::vector<std::string> paths_;
+  std::vector<std::unique_ptr<PrivateCopy>> files_;
   bool listed_ = false;
   // Only the temporaries this backup made are ever removed.
   std::size_t created_ = 0;
@@ -129,13 +136,14 @@ std::unique_ptr<BaseResponse> RequestHandlerBackupDatabase::handleRequest(
                     std::string(texts::kBackupNoTemporary));
     return errorResponse(request, protocol_error::FILE_READ_WRITE_ERROR);
   }
-  std::string const& searchCopy = copies.paths()[0];
+  // The engine writes its copy beside the second temporary and renames it
+  // over that one.
   std::string const& backendCopy = copies.paths()[1];
 
   detail::logInfo(getName() + std::string(texts::kBackupSearch) + _quoted(search));
   try {
     database::OkayResult result;
-    database_->executeOperation(database::BackupDatabaseOperation(searchCopy), result);
+    database_->executeOperation(database::BackupDatabaseOperation(copies.vacuumTarget(0)), result);
   } catch (database::DatabaseException const& error) {
     return common_requests::createErrorResponse(error.errorCode(), error.description(), request,
                                                 getName(), texts::kBackupOperation);

@@ -21,6 +21,8 @@
 #include "qor/tessiv/engine/messages/requests/GetUpdateStepsRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/OptimizeDatabaseRequest.hpp"
 #include "qor/testing/Files.hpp"
+#include "qor/testing/LinkSwapper.hpp"
+#include "qor/testing/LogCapture.hpp"
 
 namespace qor::tessiv::testing {
 namespace {
@@ -112,6 +114,33 @@ TEST_F(MaintenanceTest, AFailedBackupLeavesThePreviousOne) {
   EXPECT_EQ(RawDb(destination).value("SELECT count(*) FROM images"), "2");
   EXPECT_EQ(RawDb(destination).value("PRAGMA quick_check"), "ok");
   EXPECT_EQ(leftovers(folder.path()), Rows{});
+}
+
+// A backup into a folder where other users may rename and create entries was
+// written by the name of its temporary: a symbolic link put in its place
+// received the copy, readable by everybody, in a folder of that user's choice.
+TEST_F(MaintenanceTest, ALinkPutInPlaceOfTheTemporaryReceivesNothing) {
+  start(settings());
+  fs::path const shared = folder.path() / "shared";
+  fs::path const elsewhere = folder.path() / "elsewhere";
+  fs::create_directory(shared);
+  fs::create_directory(elsewhere);
+  fs::permissions(shared, fs::perms::all);
+  qor::testing::LinkSwapper swapper(shared, elsewhere, ".backup-");
+  {
+    // The connection logs the statement's parameter just before running it.
+    qor::testing::LogHook const racer("tessiv_log", [&](std::string const&) { swapper.swap(); });
+    backup((shared / "copy.db").string());
+  }
+  EXPECT_EQ(swapper.swaps(), 1);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  for (auto const& entry : fs::directory_iterator(shared)) {
+    if (!entry.is_symlink()) {
+      EXPECT_EQ(entry.status().permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+          << entry.path();
+    }
+  }
 }
 
 TEST_F(MaintenanceTest, TheOpenDatabaseFilesAreNeverADestination) {

@@ -22,6 +22,9 @@ QOR_INDEPENDENT_API bool mayReplaceWith(std::string const& path) noexcept;
 // (0600); fails when anything lies there already (a symbolic link is not
 // followed). Never throws.
 QOR_INDEPENDENT_API bool createPrivateFile(std::string const& path) noexcept;
+// The same, keeping the file open for reading and writing: its descriptor,
+// which the caller closes, or -1 when nothing was made.
+QOR_INDEPENDENT_API int openPrivateFile(std::string const& path) noexcept;
 
 // A new name in the folder of `destination` that no other writer uses:
 // "." + its file name + ".backup-" + process id, a counter and a random

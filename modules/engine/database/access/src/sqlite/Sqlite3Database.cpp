@@ -106,8 +106,10 @@ Sqlite3Database::Sqlite3Database(std::string const& path, bool detailedLog,
     throw TessivException(StatusCodes::DATABASE_FILE_MISSING, _str(texts::kFileMissingPrefix));
   }
   sqlite3* handle = nullptr;
+  // URI names: a backup names its copy by one (PrivateCopy).
   int code =
-      sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+      sqlite3_open_v2(path_.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   db_.reset(handle);
   if (code != SQLITE_OK) handleErrorConnect(code, _str(texts::kContextOpen));
 

@@ -23,6 +23,7 @@
 #include "qor/tessiv/engine/database/results/NamedCountResult.hpp"
 #include "qor/tessiv/engine/database/results/StatusResult.hpp"
 #include "qor/tessiv/engine/database/results/StringListResult.hpp"
+#include "qor/tessiv/engine/database/sqlite/PrivateCopy.hpp"
 #include "qor/tessiv/engine/messages/replies/DatabaseIntegrityReply.hpp"
 #include "qor/tessiv/engine/messages/replies/TessivInfoReply.hpp"
 #include "qor/tessiv/engine/messages/replies/UpdateStepsReply.hpp"
@@ -73,37 +74,39 @@ auto RequestHandler<Transaction>::handle(messages::OptimizeDatabaseRequest const
 }
 
 // The copy is written to a new file beside the destination, readable by this
-// user only, and renamed over it once complete, so a failed backup leaves the
-// previous one in place. The open database's own files are never a
+// user only, through the descriptor that made it (never by its name, which
+// another user may replace in a shared folder), and renamed over the
+// destination once complete, so a failed backup leaves the previous one in
+// place. The open database's own files are never a
 // destination, nor anything but a regular file of this user (a folder, link,
 // FIFO or device node is refused before anything is written).
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& request) -> Reply {
-  return answer(*this, sharedHold(gate_, mutex_), kGuardsOf<messages::BackupDatabaseRequest>,
-                [&]() -> Reply {
-                  std::string const& destination = request.destinationPath();
-                  if (independent::isLiveDatabaseFile(
-                          utility::Configuration::instance().databaseName(), destination)) {
-                    throw TessivException(error_handling::DATABASE_IO_ERROR,
-                                          std::string(texts::kBackupRefused) + destination);
-                  }
-                  if (!independent::mayReplaceWith(destination)) {
-                    throw TessivException(error_handling::DATABASE_IO_ERROR,
-                                          std::string(texts::kBackupTargetRefused) + destination);
-                  }
-                  std::string const temporary = independent::temporaryBeside(destination);
-                  if (!independent::createPrivateFile(temporary)) {
-                    throw TessivException(error_handling::DATABASE_IO_ERROR,
-                                          std::string(texts::kBackupCannotCreate) + temporary);
-                  }
-                  TemporaryFile copy{temporary};
-                  ops::StatusResult written;
-                  run(transaction_, typeid(messages::BackupDatabaseRequest),
-                      ops::BackupDatabaseOperation(copy.path), written);
-                  fs::rename(copy.path, destination);
-                  copy.kept = true;
-                  return succeeded<messages::BackupDatabaseRequest>();
-                });
+  return answer(
+      *this, sharedHold(gate_, mutex_), kGuardsOf<messages::BackupDatabaseRequest>, [&]() -> Reply {
+        std::string const& destination = request.destinationPath();
+        if (independent::isLiveDatabaseFile(utility::Configuration::instance().databaseName(),
+                                            destination)) {
+          throw TessivException(error_handling::DATABASE_IO_ERROR,
+                                std::string(texts::kBackupRefused) + destination);
+        }
+        if (!independent::mayReplaceWith(destination)) {
+          throw TessivException(error_handling::DATABASE_IO_ERROR,
+                                std::string(texts::kBackupTargetRefused) + destination);
+        }
+        database::sqlite::PrivateCopy const copy(independent::temporaryBeside(destination));
+        if (!copy.isOpen()) {
+          throw TessivException(error_handling::DATABASE_IO_ERROR,
+                                std::string(texts::kBackupCannotCreate) + copy.path());
+        }
+        TemporaryFile temporary{copy.path()};
+        ops::StatusResult written;
+        run(transaction_, typeid(messages::BackupDatabaseRequest),
+            ops::BackupDatabaseOperation(copy.vacuumTarget()), written);
+        fs::rename(copy.path(), destination);
+        temporary.kept = true;
+        return succeeded<messages::BackupDatabaseRequest>();
+      });
 }
 
 template <class Transaction>

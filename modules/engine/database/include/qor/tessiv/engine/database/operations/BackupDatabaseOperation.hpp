@@ -7,8 +7,8 @@
 
 namespace qor::tessiv::engine::database::operations {
 
-// Copies the whole database into a new file (SQLite's VACUUM INTO). The path
-// is kept exactly as given.
+// Copies the whole database into a new file (SQLite's VACUUM INTO). The name
+// is kept exactly as given: a path, or the URI of a PrivateCopy.
 class BackupDatabaseOperation : public DatabaseOperation {
  public:
   DEFINE_VISITABLE()
