@@ -26,7 +26,9 @@ if [ ! -x "$server" ]; then
 fi
 port=${TESSIV_PORT:-8756}
 data=${TESSIV_DATA:-$root/var}
-mkdir -p "$data/logs"
+# The folders it makes are for this user only, like the files the server
+# makes in them.
+(umask 077 && mkdir -p "$data/logs")
 data=$(cd "$data" && pwd)
 
 arguments=(-p "$port" -d "$data" -l "$data/logs" -s "$data/status.txt" -a -r)

@@ -1,5 +1,9 @@
 #include "qor/logging/LogMapType.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <ostream>
 #include <utility>
@@ -7,6 +11,20 @@
 #include "LogLine.hpp"
 
 namespace qor::logging {
+
+namespace {
+
+// Log lines name the user's photos and what was found in them: a log file
+// that does not exist yet is made for this user only. One that exists keeps
+// its mode.
+std::string const& _createdPrivately(std::string const& fileName) {
+  int const descriptor =
+      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (descriptor >= 0) ::close(descriptor);
+  return fileName;
+}
+
+}  // namespace
 
 LogMapType::LogMapType(const std::string& fileName, std::ios_base::openmode mode,
                        std::string baseName, std::uint32_t sizeLimit, std::uint32_t fileCount,
@@ -17,7 +35,8 @@ LogMapType::LogMapType(const std::string& fileName, std::ios_base::openmode mode
       fileCount_(fileCount),
       nextIndex_(nextIndex),
       typeMask_(typeMask),
-      ownedFile_(std::make_unique<std::ofstream>(fileName, mode | std::ios_base::out)) {
+      ownedFile_(
+          std::make_unique<std::ofstream>(_createdPrivately(fileName), mode | std::ios_base::out)) {
   stream_ = ownedFile_.get();
 }
 
@@ -63,7 +82,7 @@ void LogMapType::rotate() {
   ownedFile_->close();
   // Always truncate: the file being reused is the oldest of the set.
   // A failed open leaves the stream failed and without a file.
-  ownedFile_->open(name, std::ios_base::out | std::ios_base::trunc);
+  ownedFile_->open(_createdPrivately(name), std::ios_base::out | std::ios_base::trunc);
   ++nextIndex_;
   if (fileCount_ != 0) {
     nextIndex_ %= fileCount_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -24,6 +25,25 @@ TEST_F(LoggingTest, SizeLimitZeroWithThreeFilesLeavesOneLinePerFile) {
   expectSingleLine(logFile(2), "two");
   expectSingleLine(logFile(0), "three");
   EXPECT_FALSE(fs::exists(logFile(3)));
+}
+
+// Log lines name the user's photos and what was found in them; the files were
+// made readable by every local user. One that exists keeps its mode.
+TEST_F(LoggingTest, NewLogFilesAreTheirUsersAlone) {
+  writeFile(logFile(1), "left over from an earlier run\n");
+  fs::perms const kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(logFile(1), kept);
+  mode_t const umask = ::umask(022);
+  // Made at registration, then two rotations: to the old file and a new one.
+  bool const registered = registerOfstream("key", base(), false, 0, 3, 15);
+  bool const logged =
+      log("one", "key", 0, LogMsgType::Info) && log("two", "key", 0, LogMsgType::Info);
+  ::umask(umask);
+  ASSERT_TRUE(registered && logged);
+  fs::perms const own = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(fs::status(logFile(0)).permissions(), own);
+  EXPECT_EQ(fs::status(logFile(1)).permissions(), kept);
+  EXPECT_EQ(fs::status(logFile(2)).permissions(), own);
 }
 
 TEST_F(LoggingTest, FileCountOneTruncatesTheSingleFileWhenFull) {

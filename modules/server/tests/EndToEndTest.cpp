@@ -268,6 +268,15 @@ void EndToEndTest::startsOnAnEmptyFolder() {
   EXPECT_NE(server_->log().find(networks), std::string::npos) << server_->log();
   _expectIntact(data / "backend.db");
   _expectIntact(data / "tessiv_search.db");
+  // The library is its user's alone: another local user read file paths, tags
+  // and face descriptors out of it.
+  for (fs::path const& made :
+       {data, data / "logs", data / "backend.db", data / "tessiv_search.db", data / "status.txt",
+        data / "logs" / "tessiv_search_backend_0.log"}) {
+    EXPECT_EQ(fs::status(made).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none)
+        << made;
+  }
   qor::testing::RawDb engine((data / "backend.db").string());
   EXPECT_EQ(engine.value("SELECT count(*) FROM sqlite_master WHERE name = 'images'"), "1");
   EXPECT_TRUE(std::regex_match(server_->status(), std::regex("5\\.0\\.6\\.[0-9a-f]{8}\n")))

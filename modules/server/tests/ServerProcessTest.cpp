@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,13 @@ std::vector<std::string> _lines(std::string const& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+// The permission bits of `path`, in octal.
+std::string _mode(std::string const& path) {
+  std::ostringstream octal;
+  octal << std::oct << static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+  return octal.str();
 }
 
 // How often the threads of process `pid` have given up their CPU so far:
@@ -330,25 +339,45 @@ TEST_F(ServerProcessTest, APortInUseEndsWith13) {
 }
 
 // First run: the plug-in starts the server with -a on a folder that holds
-// no database yet. Regression: the start aborted instead.
+// no database yet. Regression: the start aborted instead. And every file it
+// made there (databases, their WAL and shared-memory files, logs, the status
+// file) was readable by every local user, as was the log folder it made: the
+// files name the user's photos, their tags and face descriptors.
 TEST_F(ServerProcessTest, StartsTheEngineOnAFreshFolder) {
   fs::create_directory(path("db"));
-  auto const server = start({"-p", std::to_string(freePort()), "-l", folder.path().string(), "-r",
-                             "-a", "-d", path("db"), "-s", path("status.txt")},
+  std::string const logs = path("logs/server");
+  mode_t const umask = ::umask(022);
+  auto const server = start({"-p", std::to_string(freePort()), "-l", logs, "-r", "-a", "-d",
+                             path("db"), "-s", path("status.txt")},
                             {}, kProgramFolder);
+  ::umask(umask);
   // The program folder serves the trained networks when the build has them:
   // the first start of a test program compiles them into an empty cache, which
   // took over a minute with the whole suite running beside it.
-  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 300s))
-      << log() << server->out();
+  std::string const logFile = logs + "/tessiv_search_backend_0.log";
+  ASSERT_TRUE(awaitText(logFile, allReady, 300s)) << readFile(logFile) << server->out();
+  std::vector<std::string> made = {path("status.txt"), path("logs"), logs};
+  for (std::string const& folder : {path("db"), logs}) {
+    for (auto const& entry : fs::directory_iterator(folder)) made.push_back(entry.path().string());
+  }
+  std::string const db = path("db/");
+  for (std::string const& expected :
+       {db + "backend.db", db + "backend.db-wal", db + "backend.db-shm", db + "tessiv_search.db",
+        db + "tessiv_search.db-wal", db + "tessiv_search.db-shm", logs + "/tessiv_api_0.log"}) {
+    EXPECT_NE(std::find(made.begin(), made.end(), expected), made.end()) << expected;
+  }
+  for (std::string const& file : made) {
+    EXPECT_EQ(_mode(file), fs::is_directory(file) ? "700" : "600") << file;
+  }
   qor::testing::RawDb engine(path("db/" + ENGINE_DATABASE_FILE));
   EXPECT_EQ(engine.value("SELECT count(*) FROM sqlite_master WHERE name = 'images'"), "1");
   qor::testing::RawDb own(path("db/" + SERVER_DATABASE_FILE));
   EXPECT_NE(own.value("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "0");
-  EXPECT_NE(log().find("Initialize Tessiv API done in "), std::string::npos);
+  EXPECT_NE(readFile(logFile).find("Initialize Tessiv API done in "), std::string::npos);
   server->signal(SIGTERM);
   EXPECT_EQ(server->wait(30s), 143);
-  EXPECT_NE(log().find("Terminate Tessiv API..."), std::string::npos) << log();
+  EXPECT_NE(readFile(logFile).find("Terminate Tessiv API..."), std::string::npos)
+      << readFile(logFile);
 }
 
 // Regression: the host was a plain "sleep", so any other sleeping process on

@@ -2,9 +2,6 @@
 
 #include "qor/lrplugin/database/Database.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -14,6 +11,7 @@
 #include "DatabaseTexts.hpp"
 #include "ServerLog.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
+#include "qor/independent/WriteTarget.hpp"
 #include "qor/lrplugin/database/DatabaseException.hpp"
 #include "qor/lrplugin/database/operations/CreateTablesOperation.hpp"
 
@@ -38,10 +36,9 @@ class NewFile {
                         std::filesystem::symlink_status(path_ + COMPANIONS[i], unknown)) ||
                     unknown;
     }
-    int const descriptor = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0) return;
-    ::close(descriptor);
-    created_ = true;
+    // SQLite gives the files it makes beside it (WAL, shared memory,
+    // journal) the mode of this one.
+    created_ = independent::createPrivateFile(path_);
   }
   ~NewFile() {
     if (!created_) return;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "qor/independent/PrivateFiles.hpp"
 #include "qor/independent/WriteTarget.hpp"
 
 namespace qor::lrplugin::request_handling::request_handler {
@@ -45,6 +46,7 @@ std::string BackupJournal::pathFor(Status const& status) {
 
 bool BackupJournal::add(std::vector<std::string> const& temporaries) const {
   std::lock_guard<std::mutex> lock(_journalMutex());
+  independent::createPrivateFileIfMissing(path_);
   std::ofstream file(path_, std::ios::app);
   for (std::string const& temporary : temporaries) file << temporary << '\n';
   file.flush();

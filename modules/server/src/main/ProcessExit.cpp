@@ -5,6 +5,7 @@
 
 #include "MainTexts.hpp"
 #include "ServerLog.hpp"
+#include "qor/independent/PrivateFiles.hpp"
 #include "qor/logging/Logging.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 
@@ -67,6 +68,7 @@ void _printExitMessage(int code, std::string const& statusFile, int port,
   if (exit.errorLine) {
     detail::logError("main", "_printExitMessage", __LINE__, texts::kInstanceAtPortError, line);
   }
+  independent::createPrivateFileIfMissing(statusFile);
   std::ofstream file(statusFile, std::ios::app);
   if (file) file << code << "\n" << std::flush;
 }

@@ -21,6 +21,7 @@
 #include "ProcessExit.hpp"
 #include "ServerLog.hpp"
 #include "StartChecks.hpp"
+#include "qor/independent/PrivateFiles.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/database/Database.hpp"
 #include "qor/lrplugin/database/operations/GetMissingTablesOperation.hpp"
@@ -398,6 +399,7 @@ int serverMain(int argc, char** argv, request_handling::HandlerTables const& tab
   std::string const version = versionText();
   bool statusFileOpened = false;
   if (!parameters.statusFile.empty()) {
+    independent::createPrivateFileIfMissing(parameters.statusFile);
     std::ofstream file(parameters.statusFile, std::ios::trunc);
     if (file) {
       file << version << "\n" << std::flush;
@@ -407,7 +409,7 @@ int serverMain(int argc, char** argv, request_handling::HandlerTables const& tab
   std::string const startTime = getTimeStr();
   // Without its folder every log line would be lost without a word.
   std::error_code folderError;
-  std::filesystem::create_directories(parameters.logPath, folderError);
+  independent::createPrivateFolders(parameters.logPath, folderError);
   if (folderError || !std::filesystem::is_directory(parameters.logPath)) {
     std::cerr << texts::kLogFolderFailed << '"' << parameters.logPath
               << "\": " << (folderError ? folderError.message() : texts::kNotAFolder) << std::endl;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "CreationStatements.hpp"
+#include "qor/independent/WriteTarget.hpp"
 #include "qor/tessiv/engine/database/sqlite/DatabaseTexts.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaUpdateStatements.hpp"
 
@@ -178,6 +179,11 @@ int sqliteCreate(std::string const& path, bool quiet) {
   // When the check itself fails, treat the file as someone else's: never
   // remove it.
   bool const existed = std::filesystem::exists(path, existsError) || existsError;
+
+  // Made for this user only; SQLite gives the files it makes beside it (WAL,
+  // shared memory, journal) the mode of this one. Where that fails, SQLite's
+  // own open below reports why.
+  if (!existed && !path.empty()) independent::createPrivateFile(path);
 
   sqlite3* db = nullptr;
   // An empty name would give a private temporary database: nothing is made.
