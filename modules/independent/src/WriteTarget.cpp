@@ -11,10 +11,16 @@
 
 namespace qor::independent {
 
+bool isOwnRegularFile(std::string const& path) noexcept {
+  struct stat found {};
+  return ::lstat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
+         found.st_uid == ::geteuid();
+}
+
 bool mayReplaceWith(std::string const& path) noexcept {
   struct stat found {};
   if (::lstat(path.c_str(), &found) != 0) return errno == ENOENT;
-  return S_ISREG(found.st_mode) && found.st_uid == ::geteuid();
+  return isOwnRegularFile(path);
 }
 
 int openPrivateFile(std::string const& path) noexcept {

@@ -30,11 +30,13 @@ TEST(WriteTarget, OnlyNothingOrAnOwnRegularFileMayBeReplaced) {
   struct Case {
     std::string name;
     bool allowed;
+    bool ownRegular;  // what a finished copy must still be
   };
-  for (Case const& c :
-       {Case{"absent.db", true}, Case{"own.db", true}, Case{"folder.db", false},
-        Case{"link.db", false}, Case{"dangling.db", false}, Case{"fifo.db", false}}) {
+  for (Case const& c : {Case{"absent.db", true, false}, Case{"own.db", true, true},
+                        Case{"folder.db", false, false}, Case{"link.db", false, false},
+                        Case{"dangling.db", false, false}, Case{"fifo.db", false, false}}) {
     EXPECT_EQ(mayReplaceWith(folder.file(c.name)), c.allowed) << c.name;
+    EXPECT_EQ(isOwnRegularFile(folder.file(c.name)), c.ownRegular) << c.name;
   }
   EXPECT_FALSE(mayReplaceWith("/dev/null"));
   EXPECT_FALSE(mayReplaceWith(folder.file("own.db") + "/inside"));
@@ -47,6 +49,7 @@ TEST(WriteTarget, AnotherUsersFileMayNotBeReplaced) {
   std::ofstream(theirs) << "x";
   ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
   EXPECT_FALSE(mayReplaceWith(theirs));
+  EXPECT_FALSE(isOwnRegularFile(theirs));
 }
 
 TEST(WriteTarget, PrivateFilesAreNewAndForThisUserOnly) {

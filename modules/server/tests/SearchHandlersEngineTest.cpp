@@ -562,7 +562,8 @@ TEST_F(SearchHandlersEngineTest, ALinkPutInPlaceOfATemporaryReceivesNothing) {
     std::filesystem::create_directory(shared);
     std::filesystem::create_directory(elsewhere);
     std::filesystem::permissions(shared, std::filesystem::perms::all);
-    qor::testing::LinkSwapper swapper(shared, elsewhere, ".backup-");
+    // The server's own copy: the engine's is taken care of by the engine.
+    qor::testing::LinkSwapper swapper(shared, elsewhere, ".search-copy.db.backup-");
     BackupDatabaseRequest backup;
     backup.setSearchBackupPath((shared / "search-copy.db").string());
     backup.setBackendBackupPath((shared / "backend-copy.db").string());
@@ -572,16 +573,20 @@ TEST_F(SearchHandlersEngineTest, ALinkPutInPlaceOfATemporaryReceivesNothing) {
       qor::testing::LogHook const racer("log", [&](std::string const&) { swapper.swap(); });
       answer = records.ready(34)->handleRequest(backup);
     }
-    // The engine refuses to put its copy where a link now lies.
-    EXPECT_EQ(errorCodeOf(answer), 200u);
-    EXPECT_EQ(swapper.swaps(), 2);
+    EXPECT_EQ(swapper.swaps(), 1);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    // Nor does the link become the backup.
+    for (char const* target : {"search-copy.db", "backend-copy.db"}) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(shared / target)))
+          << target;
+    }
     for (auto const& entry : std::filesystem::directory_iterator(shared)) {
       EXPECT_TRUE(entry.path().filename().string().rfind("moved-", 0) == 0) << entry.path();
       EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
           << entry.path();
     }
+    EXPECT_EQ(errorCodeOf(answer), 200u);
   });
 }
 

@@ -73,11 +73,15 @@ class Copies {
   }
 
   // Renames each temporary over its target, refusing again a target that
-  // has become something other than a regular file of this user.
+  // has become something other than a regular file of this user, and a
+  // temporary whose name something else has taken meanwhile.
   bool finish(std::vector<std::string> const& targets) {
     for (; renamed_ < paths_.size(); ++renamed_) {
       std::error_code error;
-      if (!independent::mayReplaceWith(targets[renamed_])) return false;
+      if (!independent::isOwnRegularFile(paths_[renamed_]) ||
+          !independent::mayReplaceWith(targets[renamed_])) {
+        return false;
+      }
       std::filesystem::rename(paths_[renamed_], targets[renamed_], error);
       if (error) return false;
     }

@@ -81,6 +81,7 @@ inline constexpr std::string_view kCleanupSession             = "Cleanup session
 inline constexpr std::string_view kBackupRefused              = "RequestHandler: BackupDatabaseRequest: Backup failed. Can not remove existing destination file: ";
 inline constexpr std::string_view kBackupTargetRefused        = "RequestHandler: BackupDatabaseRequest: Backup failed. Destination is not a regular file of this user: ";
 inline constexpr std::string_view kBackupCannotCreate         = "RequestHandler: BackupDatabaseRequest: Backup failed. Can not create file: ";
+inline constexpr std::string_view kBackupCopyReplaced         = "RequestHandler: BackupDatabaseRequest: Backup failed. The copy was replaced while it was written: ";
 inline constexpr std::string_view kIntegrityFailed            = "RequestHandler: CheckDatabaseIntegrityRequest: ";
 inline constexpr std::string_view kTaggerUnknown              = "RequestHandler: UpdateTaggerRequest: Tagger unknown ";
 inline constexpr std::string_view kRemoveSegmenters           = "RemovePluginsRequest is not implemented for segmenter types";

@@ -127,13 +127,22 @@ TEST_F(MaintenanceTest, ALinkPutInPlaceOfTheTemporaryReceivesNothing) {
   fs::create_directory(elsewhere);
   fs::permissions(shared, fs::perms::all);
   qor::testing::LinkSwapper swapper(shared, elsewhere, ".backup-");
+  Status answer;
   {
     // The connection logs the statement's parameter just before running it.
     qor::testing::LogHook const racer("tessiv_log", [&](std::string const&) { swapper.swap(); });
-    backup((shared / "copy.db").string());
+    answer = backup((shared / "copy.db").string());
   }
   EXPECT_EQ(swapper.swaps(), 1);
   EXPECT_TRUE(fs::is_empty(elsewhere));
+  // The link never becomes the backup either.
+  EXPECT_EQ(answer.first, 401);
+  EXPECT_EQ(answer.second.rfind("RequestHandler: BackupDatabaseRequest: Backup failed. The copy "
+                                "was replaced while it was written: ",
+                                0),
+            0u)
+      << answer.second;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(shared / "copy.db")));
   for (auto const& entry : fs::directory_iterator(shared)) {
     if (!entry.is_symlink()) {
       EXPECT_EQ(entry.status().permissions() & fs::perms::all,

@@ -17,6 +17,12 @@ namespace qor::independent {
 // node, a socket, another user's file, and a path that cannot be examined.
 // Never throws.
 QOR_INDEPENDENT_API bool mayReplaceWith(std::string const& path) noexcept;
+// Whether a regular file of this process's effective user (not a symbolic
+// link to one) lies at `path`: what a finished copy must still be before it
+// is renamed over its target, since in a folder where everybody may rename
+// entries another user may have put something else at its name. Never
+// throws.
+QOR_INDEPENDENT_API bool isOwnRegularFile(std::string const& path) noexcept;
 
 // Creates `path` as a new empty file that only this user may read and write
 // (0600); fails when anything lies there already (a symbolic link is not

@@ -75,11 +75,11 @@ auto RequestHandler<Transaction>::handle(messages::OptimizeDatabaseRequest const
 
 // The copy is written to a new file beside the destination, readable by this
 // user only, through the descriptor that made it (never by its name, which
-// another user may replace in a shared folder), and renamed over the
-// destination once complete, so a failed backup leaves the previous one in
-// place. The open database's own files are never a
-// destination, nor anything but a regular file of this user (a folder, link,
-// FIFO or device node is refused before anything is written).
+// another user may take in a shared folder), and renamed over the destination
+// once complete, unless something else has taken its name meanwhile; a failed
+// backup leaves the previous one in place. The open database's own files are
+// never a destination, nor anything but a regular file of this user (a
+// folder, link, FIFO or device node is refused before anything is written).
 template <class Transaction>
 auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& request) -> Reply {
   return answer(
@@ -103,6 +103,10 @@ auto RequestHandler<Transaction>::handle(messages::BackupDatabaseRequest const& 
         ops::StatusResult written;
         run(transaction_, typeid(messages::BackupDatabaseRequest),
             ops::BackupDatabaseOperation(copy.vacuumTarget()), written);
+        if (!independent::isOwnRegularFile(copy.path())) {
+          throw TessivException(error_handling::DATABASE_IO_ERROR,
+                                std::string(texts::kBackupCopyReplaced) + copy.path());
+        }
         fs::rename(copy.path(), destination);
         temporary.kept = true;
         return succeeded<messages::BackupDatabaseRequest>();
