@@ -1,11 +1,12 @@
 // measure-colour-limits: the distances behind the limits of the colour
 // features, measured on real photos with the built plug-ins and their data.
 //
-// Every photo of the sample's unrelated scenes (qor/tools/SamplePhotos.hpp)
-// is read with each of its edited copies (byte copy, JPEG quality 50, 90 %
-// crop, half size, recolour). For each pair of a photo and one of its copies,
-// and for each pair of pictures of two unrelated photos (originals and copies
-// alike), it measures:
+// Every photo of the sample's unrelated scenes (PACKAGES below: Debian's
+// OpenCV samples and scikit-image's photos) is read with each of its edited
+// copies (byte copy, JPEG quality 50, 90 % crop, half size, recolour;
+// qor/tools/SamplePhotos.hpp). For each pair of a photo and one of its
+// copies, and for each pair of pictures of two unrelated photos (originals
+// and copies alike), it measures:
 //   - the squared Euclidean distance of the colour-histogram descriptors
 //     (ColorHistogramExtractor with the build's principal components), the
 //     engine's "sqEuclideanDistance";
@@ -14,17 +15,24 @@
 //   - the structural dissimilarity of 32 x 32 grey thumbnails, as the
 //     duplicate refinement compares them.
 // It prints each distribution, proposes the three limits of both retrieval
-// settings (the restrictive one admits the byte copies, re-encodings and
-// crops and no unrelated picture when the two are apart; the loose one admits
-// every copy), and the share of each kind of pair each limit admits.
+// settings (the restrictive one between the near copies, byte copies,
+// re-encodings and crops, and the closest unrelated pair, at least MARGIN
+// below that pair, naming the near copies it gives up; the loose one admits
+// every copy; the default one in between), and the share of each kind of
+// pair each limit admits.
 //
 //   measure-colour-limits [plug-in base folder]
 //
 // Without a folder, the plug-ins beside the program (the build's bin folder).
+// A package of photos that is not installed is fetched with apt-get download
+// and unpacked into a cache folder (QOR_SAMPLE_PHOTO_CACHE, by default
+// ~/.cache/qor-sample-photos), kept between runs; no photo is kept anywhere
+// else.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +62,112 @@ namespace fs = std::filesystem;
 namespace algorithms = qor::algorithms;
 namespace samples = qor::sample_photos;
 
+// Photos of unrelated scenes by Debian package, each path inside the
+// package's folder: of each series of one scene (the chessboard views, the
+// stereo pairs, the two frames of a motion, a photo and its edited or cut-out
+// version) one photo, and no drawing, map, rendered text or synthetic
+// picture. Grey photos are in: a library holds them too. (dlib's example
+// photos come in no Debian 12 package.)
+struct Package {
+  char const* name;
+  char const* folder;
+  std::vector<std::string> photos;
+};
+
+std::vector<Package> const PACKAGES = {
+    {"opencv-doc",
+     "usr/share/doc/opencv-doc/examples",
+     {"data/Blender_Suzanne1.jpg",
+      "data/HappyFish.jpg",
+      "data/aero1.jpg",
+      "data/aloeL.jpg",
+      "data/apple.jpg",
+      "data/baboon.jpg",
+      "data/basketball1.png",
+      "data/blox.jpg",
+      "data/board.jpg",
+      "data/box_in_scene.png",
+      "data/building.jpg",
+      "data/butterfly.jpg",
+      "data/chicky_512.png",
+      "data/ela_original.jpg",
+      "data/fruits.jpg",
+      "data/graf1.png",
+      "data/home.jpg",
+      "data/left.jpg",
+      "data/left01.jpg",
+      "data/leuvenA.jpg",
+      "data/licenseplate_motion.jpg",
+      "data/messi5.jpg",
+      "data/orange.jpg",
+      "data/pca_test1.jpg",
+      "data/rubberwhale1.png",
+      "data/smarties.png",
+      "data/squirrel_cls.jpg",
+      "data/starry_night.jpg",
+      "data/stuff.jpg",
+      "data/sudoku.png",
+      "data/text_defocus.jpg",
+      "alphamat/input_images/plant.jpg",
+      "hfs/data/000.jpg",
+      "hfs/data/001.jpg",
+      "hfs/data/002.jpg",
+      "text/scenetext01.jpg",
+      "text/scenetext02.jpg",
+      "text/scenetext03.jpg",
+      "text/scenetext04.jpg",
+      "text/scenetext05.jpg",
+      "text/scenetext06.jpg"}},
+    {"python3-skimage",
+     "usr/lib/python3/dist-packages/skimage/data",
+     {"astronaut.png", "brick.png", "camera.png", "cell.png", "chelsea.png", "clock_motion.png",
+      "coffee.png", "coins.png", "grass.png", "gravel.png", "hubble_deep_field.jpg", "ihc.png",
+      "moon.png", "motorcycle_left.png", "page.png", "retina.jpg", "rocket.jpg", "text.png"}},
+};
+
+// Where the files of `package` lie: the root folder when it is installed,
+// otherwise a copy unpacked from the package into `cache` (apt-get download,
+// dpkg-deb -x), made once. python3-skimage cannot be installed here: its
+// python3-scipy asks for Boost 1.74's development packages, which cannot
+// stand beside the 1.81 ones the build uses.
+fs::path _filesOf(std::string const& package, fs::path const& cache) {
+  std::string const installed =
+      "dpkg-query -W -f='${Status}' " + package + " 2>/dev/null | grep -q 'install ok installed'";
+  if (std::system(installed.c_str()) == 0) return "/";
+  fs::path const root = cache / package;
+  fs::path const done = root / ".unpacked";
+  if (fs::exists(done)) return root;
+  fs::create_directories(cache);
+  std::string const fetch = "cd '" + cache.string() + "' && apt-get download -q " + package +
+                            " >/dev/null && dpkg-deb -x " + package + "_*.deb '" + root.string() +
+                            "' && rm -f " + package + "_*.deb";
+  std::printf("fetching the Debian package %s into %s\n", package.c_str(), cache.c_str());
+  if (std::system(fetch.c_str()) != 0) {
+    throw std::runtime_error("cannot fetch the Debian package " + package);
+  }
+  std::ofstream{done};
+  return root;
+}
+
+fs::path _cacheFolder() {
+  if (char const* cache = std::getenv("QOR_SAMPLE_PHOTO_CACHE")) return cache;
+  char const* home = std::getenv("HOME");
+  return fs::path(home != nullptr ? home : "/tmp") / ".cache" / "qor-sample-photos";
+}
+
+// Every photo of PACKAGES: its file and the name it is printed by.
+std::vector<std::pair<fs::path, std::string>> _samplePhotos() {
+  std::vector<std::pair<fs::path, std::string>> photos;
+  fs::path const cache = _cacheFolder();
+  for (Package const& package : PACKAGES) {
+    fs::path const folder = _filesOf(package.name, cache) / package.folder;
+    for (std::string const& photo : package.photos) {
+      photos.emplace_back(folder / photo, fs::path(photo).filename().string());
+    }
+  }
+  return photos;
+}
+
 constexpr unsigned CODE_BITS = 128;
 constexpr unsigned LEVEL_BITS = 4;
 constexpr int THUMBNAIL_SIDE = 32;
@@ -74,6 +188,10 @@ struct Distances {
   double dissimilarity;
   bool sameBucket;  // equal in the leading bits the fast duplicate search compares
 };
+
+// How far the restrictive limit stays below the closest unrelated pair of
+// pictures, as a factor.
+constexpr double MARGIN = 1.2;
 
 // The leading code bits the fast duplicate search groups by at every level
 // but "exact", which compares whole codes.
@@ -158,7 +276,8 @@ struct Clustering {
   std::string mixes;  // the photos of each mixed cluster, "a+b, c+d"
 };
 
-Clustering _clustered(std::vector<std::vector<Features>> const& features, float limit) {
+Clustering _clustered(std::vector<std::vector<Features>> const& features,
+                      std::vector<std::string> const& names, float limit) {
   std::unordered_map<algorithms::misc::RegionKey, std::vector<float>, algorithms::StringIdPairHash>
       descriptors;
   for (std::size_t p = 0; p < features.size(); ++p) {
@@ -175,11 +294,11 @@ Clustering _clustered(std::vector<std::vector<Features>> const& features, float 
     for (auto const& [photo, picture] : cluster) photos.insert(photo);
     if (photos.size() > 1) {
       ++result.mixed;
-      std::string names;
+      std::string mixed;
       for (std::string const& photo : photos) {
-        names += (names.empty() ? "" : "+") + samples::kUnrelated[std::stoul(photo)];
+        mixed += (mixed.empty() ? "" : "+") + names[std::stoul(photo)];
       }
-      result.mixes += (result.mixes.empty() ? "" : ", ") + names;
+      result.mixes += (result.mixes.empty() ? "" : ", ") + mixed;
     }
     for (std::string const& photo : photos) ++clustersOfPhoto[photo];
   }
@@ -247,8 +366,9 @@ int main(int argc, char** argv) {
 
     // features[photo][0] is the photo, [1 + k] its copy by kEdits[k].
     std::vector<std::vector<Features>> features;
-    for (std::string const& name : samples::kUnrelated) {
-      fs::path const file = samples::kFolder / name;
+    std::vector<std::string> names;
+    for (auto const& [file, name] : _samplePhotos()) {
+      names.push_back(name);
       std::vector<unsigned char> const bytes = _read(file);
       std::vector<Features> pictures{colour.of(bytes)};
       for (samples::Edit const edit : samples::kEdits) {
@@ -261,10 +381,11 @@ int main(int argc, char** argv) {
     std::map<samples::Edit, std::vector<Distances>> copies;
     std::vector<Distances> unrelated;
     std::vector<std::string> unrelatedNames;
-    auto const pictureName = [](std::size_t p, std::size_t k) {
-      return samples::kUnrelated[p] +
-             (k == 0 ? std::string()
-                     : std::string(" (") + samples::editName(samples::kEdits[k - 1]) + ")");
+    std::vector<std::pair<std::size_t, std::size_t>> unrelatedPhotos;
+    auto const pictureName = [&names](std::size_t p, std::size_t k) {
+      return names[p] + (k == 0
+                             ? std::string()
+                             : std::string(" (") + samples::editName(samples::kEdits[k - 1]) + ")");
     };
     for (std::size_t p = 0; p < features.size(); ++p) {
       for (std::size_t k = 0; k < samples::kEdits.size(); ++k) {
@@ -275,37 +396,56 @@ int main(int argc, char** argv) {
           for (std::size_t b = 0; b < features[o].size(); ++b) {
             unrelated.push_back(_between(features[p][a], features[o][b]));
             unrelatedNames.push_back(pictureName(p, a) + " / " + pictureName(o, b));
+            unrelatedPhotos.emplace_back(p, o);
           }
         }
       }
     }
 
-    std::printf("%zu photos of %s, %zu edits each; plug-ins and models of %s\n\n", features.size(),
-                samples::kFolder.string().c_str(), samples::kEdits.size(), base.string().c_str());
+    std::printf(
+        "%zu photos of opencv-doc and python3-skimage, %zu edits each; plug-ins and models "
+        "of %s\n\n",
+        features.size(), samples::kEdits.size(), base.string().c_str());
     for (Measure const& measure : MEASURES) {
       std::printf("%s\n", measure.name);
       std::vector<double> near;  // byte copies, re-encodings and crops
+      std::vector<std::string> nearNames;
       std::vector<double> every;
-      for (samples::Edit const edit : samples::kEdits) {
+      for (std::size_t k = 0; k < samples::kEdits.size(); ++k) {
+        samples::Edit const edit = samples::kEdits[k];
         std::vector<double> const values = _values(copies[edit], measure.field);
         _printDistribution(samples::editName(edit), values);
         every.insert(every.end(), values.begin(), values.end());
         if (edit == samples::Edit::ByteCopy || edit == samples::Edit::Reencoded ||
             edit == samples::Edit::Cropped) {
           near.insert(near.end(), values.begin(), values.end());
+          for (std::size_t p = 0; p < values.size(); ++p) {
+            nearNames.push_back(pictureName(p, 1 + k));
+          }
         }
       }
       std::vector<double> const apart = _values(unrelated, measure.field);
       _printDistribution("unrelated", apart);
       std::printf("  unrelated quantiles: 0.1 %% %.4g, 1 %% %.4g, 5 %% %.4g\n",
                   _quantile(apart, 0.001), _quantile(apart, 0.01), _quantile(apart, 0.05));
+      // The closest pair of pictures of each of the five closest pairs of
+      // photos, and the farthest near copies.
       std::vector<std::size_t> order(apart.size());
       for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::partial_sort(order.begin(), order.begin() + 3, order.end(),
-                        [&](std::size_t a, std::size_t b) { return apart[a] < apart[b]; });
-      for (std::size_t i = 0; i < 3; ++i) {
+      std::sort(order.begin(), order.end(),
+                [&](std::size_t a, std::size_t b) { return apart[a] < apart[b]; });
+      std::set<std::pair<std::size_t, std::size_t>> shown;
+      for (std::size_t i = 0; i < order.size() && shown.size() < 5; ++i) {
+        if (!shown.insert(unrelatedPhotos[order[i]]).second) continue;
         std::printf("  closest unrelated: %.4g %s\n", apart[order[i]],
                     unrelatedNames[order[i]].c_str());
+      }
+      std::vector<std::size_t> far(near.size());
+      for (std::size_t i = 0; i < far.size(); ++i) far[i] = i;
+      std::partial_sort(far.begin(), far.begin() + 3, far.end(),
+                        [&](std::size_t a, std::size_t b) { return near[a] > near[b]; });
+      for (std::size_t i = 0; i < 3; ++i) {
+        std::printf("  farthest near copy: %.4g %s\n", near[far[i]], nearNames[far[i]].c_str());
       }
 
       std::vector<std::pair<char const*, double>> limits;
@@ -319,15 +459,22 @@ int main(int argc, char** argv) {
         double const nearest = _quantile(near, 1.0);
         double const closest = _quantile(apart, 0.0);
         double const farthest = _quantile(every, 1.0);
-        double restrictive = 0.0;
-        if (nearest < closest) {
-          restrictive =
-              measure.whole
-                  ? std::floor((nearest + closest) / 2.0)
-                  : _rounded(std::sqrt(std::max(nearest, closest / 100.0) * closest), false);
-        } else {
-          std::printf("  near copies and unrelated pictures overlap\n");
-          restrictive = measure.whole ? closest - 1.0 : _rounded(closest * 0.9, false);
+        // Between the farthest near copy and the closest unrelated pair, but
+        // at least the margin below that pair: a larger sample finds closer
+        // unrelated pairs than a smaller one, so the closest measured is no
+        // bound. Near copies beyond the limit are given up, and named.
+        double const halfway =
+            measure.whole
+                ? std::floor((nearest + closest) / 2.0)
+                : _rounded(std::sqrt(std::max(nearest, closest / 100.0) * closest), false);
+        double const kept =
+            measure.whole ? std::floor(closest / MARGIN) : _rounded(closest / MARGIN, false);
+        double const restrictive = std::min(halfway, kept);
+        for (std::size_t i = 0; i < near.size(); ++i) {
+          if (near[i] > restrictive) {
+            std::printf("  given up at the restrictive limit: %.4g %s\n", near[i],
+                        nearNames[i].c_str());
+          }
         }
         double const loose =
             measure.whole ? std::ceil(farthest * 1.1) : _rounded(farthest * 1.1, true);
@@ -343,7 +490,7 @@ int main(int argc, char** argv) {
         }
         std::printf(" unrelated %.2f %%\n", 100.0 * _share(apart, limit));
         if (measure.field == &Distances::descriptor) {
-          Clustering const clustering = _clustered(features, static_cast<float>(limit));
+          Clustering const clustering = _clustered(features, names, static_cast<float>(limit));
           std::printf(
               "  %-12s clustering every picture: %zu clusters mix photos (%s), %zu "
               "photos are split\n",

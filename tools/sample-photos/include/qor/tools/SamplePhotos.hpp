@@ -1,9 +1,10 @@
 #pragma once
 
-// Debian's OpenCV sample photos (package opencv-doc): the colour distance
-// limits are measured on them and the real-photo tests register them, when
-// they run; the build reads none. Also the edits a photo library holds of a
-// photo beside it, made the same way by the measuring tool and the tests.
+// The folder of Debian's OpenCV sample photos (package opencv-doc), which the
+// real-photo tests register when they run; the build reads none. And the
+// edits a photo library holds of a photo beside it, made the same way by the
+// tool that measures the colour limits (on these photos and more) and by the
+// tests.
 
 #include <filesystem>
 #include <stdexcept>
@@ -21,39 +22,6 @@
 namespace qor::sample_photos {
 
 inline std::filesystem::path const kFolder = QOR_SAMPLE_PHOTOS;
-
-// Photos of the sample that show unrelated scenes: of each series of one scene
-// (the chessboard views, the stereo pairs, the two frames of a motion) one
-// photo, and no drawing of flat colours. In name order.
-inline std::vector<std::string> const kUnrelated = {"Blender_Suzanne1.jpg",
-                                                    "HappyFish.jpg",
-                                                    "aero1.jpg",
-                                                    "aloeL.jpg",
-                                                    "apple.jpg",
-                                                    "baboon.jpg",
-                                                    "basketball1.png",
-                                                    "board.jpg",
-                                                    "box_in_scene.png",
-                                                    "building.jpg",
-                                                    "butterfly.jpg",
-                                                    "chicky_512.png",
-                                                    "ela_original.jpg",
-                                                    "fruits.jpg",
-                                                    "graf1.png",
-                                                    "home.jpg",
-                                                    "left.jpg",
-                                                    "left01.jpg",
-                                                    "leuvenA.jpg",
-                                                    "licenseplate_motion.jpg",
-                                                    "messi5.jpg",
-                                                    "orange.jpg",
-                                                    "rubberwhale1.png",
-                                                    "smarties.png",
-                                                    "squirrel_cls.jpg",
-                                                    "starry_night.jpg",
-                                                    "stuff.jpg",
-                                                    "sudoku.png",
-                                                    "text_defocus.jpg"};
 
 // What a library holds of a photo besides the photo itself.
 enum class Edit {
