@@ -18,8 +18,9 @@
 // settings (the restrictive one between the near copies, byte copies,
 // re-encodings and crops, and the closest unrelated pair, at least MARGIN
 // below that pair, naming the near copies it gives up; the loose one admits
-// every copy; the default one in between), and the share of each kind of
-// pair each limit admits.
+// every copy but reaches no farther than the median unrelated pair; the
+// default one in between), and the share of each kind of pair each limit
+// admits.
 //
 //   measure-colour-limits [plug-in base folder]
 //
@@ -476,8 +477,13 @@ int main(int argc, char** argv) {
                         nearNames[i].c_str());
           }
         }
+        // Every copy, hue turns included, unless that would reach past the
+        // median unrelated pair: a limit that admits most unrelated pairs no
+        // longer tells photos apart (clustering at it makes one cluster).
+        double const median = _quantile(apart, 0.5);
         double const loose =
-            measure.whole ? std::ceil(farthest * 1.1) : _rounded(farthest * 1.1, true);
+            measure.whole ? std::min(std::ceil(farthest * 1.1), std::floor(median))
+                          : std::min(_rounded(farthest * 1.1, true), _rounded(median, false));
         double const middle = measure.whole ? std::round(std::sqrt(restrictive * loose))
                                             : _rounded(std::sqrt(restrictive * loose), false);
         limits = {{"restrictive", restrictive}, {"default", middle}, {"loose", loose}};

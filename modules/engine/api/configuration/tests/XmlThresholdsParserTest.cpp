@@ -193,7 +193,7 @@ TEST_F(XmlThresholdsParserTest, ProgramDataFilesParseAndAnswerEveryQuery) {
   // clang-format off
   std::vector<std::pair<char const*, float>> const files = {
     {"SceneEmbeddingExtractor/thresholds.xml",  0.8f},
-    {"ColorHistogramExtractor/thresholds.xml",  0.012f},
+    {"ColorHistogramExtractor/thresholds.xml",  0.0096f},
     {"FaceIdentityExtractor/thresholds.xml",    0.8f},
     {"FaceIdentityExtractor/thresholds_zk.xml", 0.25f},
   };
