@@ -53,14 +53,26 @@ cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
                            std::optional<std::uint32_t> minSquarePixels, std::string const& type);
 
 // A JPEG of three colour components decoded by libjpeg-turbo straight into
-// blue-green-red rows of a buffer the calling thread keeps and reuses once
-// no matrix made from it is alive any more (so a caller holding the previous
-// photo gets a new buffer): the pixels cv::imdecode gives with IMREAD_COLOR,
-// and with IMREAD_IGNORE_ORIENTATION unless `applyFileOrientation`. An empty
+// blue-green-red rows of the calling thread's photo buffer
+// (_threadPhotoBuffer): the pixels cv::imdecode gives with IMREAD_COLOR, and
+// with IMREAD_IGNORE_ORIENTATION unless `applyFileOrientation`. An empty
 // matrix for everything else (no JPEG, other components, damaged data, an
 // EXIF orientation that would turn the image, several APP1 segments), which
 // the caller decodes with OpenCV.
 cv::Mat _decodeJpegReusingBuffer(Bytes const& bytes, bool applyFileOrientation);
+
+// The calling thread's photo buffer of rows x cols blue-green-red pixels. The
+// thread keeps one buffer and hands it out again once no matrix made from it
+// is alive and it has that size; otherwise it drops its own (a caller still
+// holding the previous photo keeps that one) before it makes the new one, so
+// the thread never keeps a buffer larger than the photo it decodes. A buffer
+// its thread has not handed out for half a minute is given back
+// (releaseIdlePhotoBuffers).
+cv::Mat _threadPhotoBuffer(int rows, int cols);
+
+// Drops the calling thread's photo buffer, for a photo decoded elsewhere; a
+// photo still made of it keeps its pixels.
+void _dropThreadPhotoBuffer();
 
 // Turns `image` in place by an EXIF orientation value; 0, 1 and values above
 // 8 leave it unchanged, as does an empty image.

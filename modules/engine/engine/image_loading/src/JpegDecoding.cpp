@@ -83,19 +83,52 @@ bool _keepsStoredOrientation(jpeg_saved_marker_ptr markers) {
   return true;
 }
 
-// The thread's buffer for rows x cols BGR pixels: reused when nothing else
-// holds it any more and it has that size, else a new one (a caller still
-// holding the previous photo keeps it).
-cv::Mat& _bufferFor(int rows, int cols) {
-  thread_local cv::Mat buffer;
-  bool const free =
-      buffer.u != nullptr && __atomic_load_n(&buffer.u->refcount, __ATOMIC_ACQUIRE) == 1;
-  if (!free || buffer.rows != rows || buffer.cols != cols || buffer.type() != CV_8UC3) {
-    buffer.release();
-    buffer.create(rows, cols, CV_8UC3);
-  }
-  return buffer;
+// libjpeg's state for one decode, and where its errors jump to.
+struct Decompression {
+  jpeg_decompress_struct info;
+  ErrorManager errors;
+};
+
+// The steps of a decode that call libjpeg. A failure jumps back into the
+// step that called it, which answers false; no object with a destructor lives
+// in them, so the jump skips none.
+bool _create(Decompression& d) {
+  if (setjmp(d.errors.jump) != 0) return false;
+  jpeg_create_decompress(&d.info);
+  return true;
 }
+
+bool _readHeader(Decompression& d, Bytes const& bytes, bool saveApp1) {
+  if (setjmp(d.errors.jump) != 0) return false;
+  jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (saveApp1) jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&d.info, TRUE);
+  return true;
+}
+
+bool _startBgr(Decompression& d) {
+  if (setjmp(d.errors.jump) != 0) return false;
+  d.info.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&d.info);
+  return d.info.output_components == 3;
+}
+
+bool _readRows(Decompression& d, cv::Mat& target) {
+  if (setjmp(d.errors.jump) != 0) return false;
+  while (d.info.output_scanline < d.info.output_height) {
+    JSAMPROW row = target.ptr<unsigned char>(static_cast<int>(d.info.output_scanline));
+    jpeg_read_scanlines(&d.info, &row, 1);
+  }
+  jpeg_finish_decompress(&d.info);
+  return true;
+}
+
+// Destroys the decompression when its decode ends, however it ends (also
+// after a failed creation, which leaves nothing to free).
+struct DecompressionGuard {
+  Decompression& d;
+  ~DecompressionGuard() { jpeg_destroy_decompress(&d.info); }
+};
 
 }  // namespace
 
@@ -104,42 +137,19 @@ cv::Mat _decodeJpegReusingBuffer(Bytes const& bytes, bool applyFileOrientation) 
   if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
     return cv::Mat();
   }
-  jpeg_decompress_struct info;
-  ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = &_errorExit;
-  cv::Mat* target = nullptr;
-  // No object with a destructor is made between here and the last libjpeg
-  // call: a failure jumps back here over them.
-  if (setjmp(errors.jump) != 0) {
-    jpeg_destroy_decompress(&info);
-    return cv::Mat();
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  if (applyFileOrientation) jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_read_header(&info, TRUE);
-  bool const plain = info.num_components == 3 &&
-                     (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB) &&
-                     (!applyFileOrientation || _keepsStoredOrientation(info.marker_list));
-  if (!plain) {
-    jpeg_destroy_decompress(&info);
-    return cv::Mat();
-  }
-  info.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&info);
-  if (info.output_components != 3) {
-    jpeg_destroy_decompress(&info);
-    return cv::Mat();
-  }
-  target = &_bufferFor(static_cast<int>(info.output_height), static_cast<int>(info.output_width));
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = target->ptr<unsigned char>(static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return *target;
+  Decompression d;
+  d.info.err = jpeg_std_error(&d.errors.base);
+  d.errors.base.error_exit = &_errorExit;
+  DecompressionGuard const guard{d};
+  if (!_create(d) || !_readHeader(d, bytes, applyFileOrientation)) return cv::Mat();
+  bool const plain = d.info.num_components == 3 &&
+                     (d.info.jpeg_color_space == JCS_YCbCr || d.info.jpeg_color_space == JCS_RGB) &&
+                     (!applyFileOrientation || _keepsStoredOrientation(d.info.marker_list));
+  if (!plain || !_startBgr(d)) return cv::Mat();
+  cv::Mat image = _threadPhotoBuffer(static_cast<int>(d.info.output_height),
+                                     static_cast<int>(d.info.output_width));
+  if (!_readRows(d, image)) return cv::Mat();
+  return image;
 #else
   (void)bytes;
   (void)applyFileOrientation;

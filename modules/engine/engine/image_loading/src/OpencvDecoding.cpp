@@ -162,7 +162,11 @@ cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
         texts::tooManyPixels(declared->first, declared->second, raw::kMaxImagePixels));
   }
   cv::Mat image = _decodeJpegReusingBuffer(data, /*applyFileOrientation=*/orientation == 0);
-  if (image.empty()) image = cv::imdecode(data, flags);
+  if (image.empty()) {
+    // The thread's buffer is of no use to this photo: it is not kept beside it.
+    _dropThreadPhotoBuffer();
+    image = cv::imdecode(data, flags);
+  }
   if (image.empty()) {
     throw TessivException(StatusCodes::UNSUPPORTED_PIXEL_TYPE, texts::opencvGaveNoImage(type));
   }

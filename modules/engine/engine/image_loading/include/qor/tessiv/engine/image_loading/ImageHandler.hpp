@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,8 +37,12 @@ class UnregisteredImage;
 // minimum, 113 embedded preview too small, 116 unsupported image kind or data.
 // A URI without "://" raises std::invalid_argument from the URI helpers.
 //
-// No state is kept between calls: every function may run on several threads
-// at once, once initialize() has returned.
+// No state is kept between calls but each thread's JPEG buffer: every
+// function may run on several threads at once, once initialize() has
+// returned. A thread decodes JPEG photos into one buffer it reuses while
+// nothing else holds it and the photos keep their size; a thread that has
+// decoded no photo for half a minute gives its buffer back (a thread of this
+// layer sees to it), so an idle process keeps none.
 namespace qor::tessiv::engine::image_handler {
 
 // Sets up the image-reading library with the folder of its colour profiles.
@@ -71,6 +77,11 @@ cv::Mat loadResource(UnregisteredImage const& image, std::uint32_t minImageDimen
 cv::Mat loadResource(ImageBase const& image, std::uint32_t minImageDimension,
                      std::uint32_t minPreviewDimensionRaw, std::uint32_t minPreviewDimensionDng,
                      std::optional<std::uint32_t> minSquarePixels = std::nullopt);
+
+// Gives back the threads' JPEG buffers that no photo holds and that their
+// thread has not handed out for at least `idleFor`; returns how many. May be
+// called from any thread.
+std::size_t releaseIdlePhotoBuffers(std::chrono::steady_clock::duration idleFor);
 
 // The MD5 digest of the photo's file (read from disk or fetched) as 32
 // lower-case hexadecimal digits. Throws 100 without a file URI, 103 when the
