@@ -74,6 +74,16 @@ cv::Mat _threadPhotoBuffer(int rows, int cols);
 // photo still made of it keeps its pixels.
 void _dropThreadPhotoBuffer();
 
+// Refuses, with std::invalid_argument, a rectangle or face region that
+// cannot be cut from a photo of `columns` x `rows` pixels within reason,
+// before anything is allocated for the cut: a value that is not finite, a
+// picture longer across than the photo's diagonal (by more than a tenth, the
+// overreach of corners a little past the edge), a picture lying wholly
+// outside the photo, or an image of the cut (the picture, the upright
+// rectangle around it and, straightened, the turned image of that) beyond the
+// pixel limit. Other regions pass.
+void _checkRegionFits(algorithms::segmentation::ImageRegion const& region, int columns, int rows);
+
 // Turns `image` in place by an EXIF orientation value; 0, 1 and values above
 // 8 leave it unchanged, as does an empty image.
 void _rotateImageByExifOrientation(cv::Mat& image, std::uint32_t orientation);

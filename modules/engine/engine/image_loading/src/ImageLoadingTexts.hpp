@@ -94,6 +94,25 @@ inline std::string tooManyPixels(unsigned long long columns, unsigned long long 
   return "ImageHandler: Image is too large (" + std::to_string(columns) + " x " +
          std::to_string(rows) + "). Maximum pixel count is " + std::to_string(maximum) + ".";
 }
+// A photo's region refused before it is cut; sizes are in pixels.
+inline constexpr std::string_view kRegionNotFinite =
+    "ImageHandler: the region has a value that is not a finite number";
+inline std::string _pixels(double columns, double rows) {
+  return std::to_string(static_cast<long long>(columns)) + " x " +
+         std::to_string(static_cast<long long>(rows));
+}
+inline std::string regionTooLarge(double width, double height, int columns, int rows) {
+  return "ImageHandler: the region (" + _pixels(width, height) + ") is larger than the photo (" +
+         _pixels(columns, rows) + ")";
+}
+inline std::string regionOutside(int columns, int rows) {
+  return "ImageHandler: the region lies outside the photo (" + _pixels(columns, rows) + ")";
+}
+inline std::string regionTooManyPixels(double width, double height, unsigned long long maximum) {
+  return "ImageHandler: cutting the region makes an image of " + _pixels(width, height) +
+         ", more than " + std::to_string(maximum) + " pixels";
+}
+
 inline std::string unexpectedDepth(int depth) {
   return "ImageHandler: warning: converting image matrix with unexpected depth " +
          std::to_string(depth) + " to 8bit.";

@@ -176,6 +176,7 @@ cv::Mat _decodeImageOpencv(std::string const& uri, Bytes const& bytes,
   }
 
   if (region) {
+    _checkRegionFits(*region, image.cols, image.rows);
     cv::Mat roi = region->getRoi(image);
     // A region inside the image is a view on the whole decoded photo; copy it
     // so the result does not keep the full-size buffer alive.

@@ -28,7 +28,11 @@ class UnregisteredImage;
 // waiting (a FIFO or device under a photo's name is refused at once), and
 // read whole only up to the size limit of a download; the file digest reads
 // it piece by piece (MD5 of Crypto++). No decoder is handed an image whose
-// header declares more than the image-reading library's kMaxImagePixels.
+// header declares more than the image-reading library's kMaxImagePixels, and
+// no region is cut whose images would hold more: a region (a client's crop)
+// with a value that is not finite, longer across than the photo's diagonal
+// by more than a tenth, or wholly outside the photo fails as a bad crop
+// always has (110), before anything is allocated for the cut.
 //
 // Results are 8-bit matrices, three channels in blue-green-red order, or one
 // channel when the image's properties ask for grayscale. Every failure is a

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "CountingMatAllocator.hpp"
+#include "ImageDecoding.hpp"
+#include "ImageLoadingTestSupport.hpp"
+#include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
+#include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/raw/ImageLimits.hpp"
+#include "qor/tessiv/engine/UnregisteredImage.hpp"
+#include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
+
+namespace qor::tessiv::engine::image_loading_test {
+namespace crop_limits_test {
+
+using algorithms::segmentation::RectangularImageRegion;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// A client's crop block: two opposite corners relative to the photo, the
+// angle that straightens it and the photo's width over its height.
+struct Crop {
+  float x1, y1, x2, y2, angle, aspectRatio;
+};
+
+// The region the server makes of a crop block, in the form the engine's API
+// gives it: about the centre when turned, from the upper-left corner when not.
+std::shared_ptr<RectangularImageRegion> regionOf(Crop const& crop) {
+  cv::RotatedRect const r = algorithms::ip::twoPointsAngleToRotatedRectRelative(
+      cv::Point2f(crop.x1, crop.y1), cv::Point2f(crop.x2, crop.y2), crop.angle, crop.aspectRatio);
+  RectangularImageRegion const about("", 0, 0, {r.center.x, r.center.y}, r.size.width,
+                                     r.size.height, r.angle);
+  if (about.isRotated()) return std::make_shared<RectangularImageRegion>(about);
+  return std::make_shared<RectangularImageRegion>("", 0, 0, about.getUpperLeft(), r.size.width,
+                                                  r.size.height);
+}
+
+// The photo cut to the crop by the loader, decoded on a thread of its own
+// (whose photo buffer goes with it), with the peak of the bytes OpenCV
+// allocated meanwhile beyond those alive before.
+struct Cut {
+  cv::Mat picture;
+  std::optional<error_handling::TessivException> error;
+  std::size_t allocated = 0;
+};
+
+Cut cut(std::string const& uri, Crop const& crop) {
+  CountingMatAllocator& allocator = countingMatAllocator();
+  Cut result;
+  std::thread([&] {
+    UnregisteredImage image(uri);
+    image.setImageRegion(regionOf(crop));
+    std::size_t const before = allocator.alive();
+    allocator.resetPeak();
+    try {
+      result.picture = image_handler::loadResource(image, 0, 0, 0);
+    } catch (error_handling::TessivException const& e) {
+      result.error = e;
+    }
+    result.allocated = allocator.peak() - before;
+  }).join();
+  return result;
+}
+
+// A crop block beyond the photo was cut as asked: a 512 x 384 photo with
+// corners at 60 times its size allocated 2.8 GB and registered, and far-off
+// or non-numeric values reached integer conversions unchecked. Such blocks
+// are refused with the code of a bad crop before anything is allocated for
+// the cut.
+TEST(CropLimits, BlocksBeyondThePhotoAreRefusedBeforeTheCutAllocates) {
+  TempFolder folder;
+  cv::Mat const photo = quadrants(64, 48);
+  writeFile(folder.file("photo.jpg"), encode(photo, ".jpg"));
+  std::string const uri = fileUri(folder, "photo.jpg");
+  float const aspect = 64.0f / 48.0f;
+  struct Case {
+    char const* name;
+    Crop crop;
+    char const* reason;
+  };
+  // clang-format off
+  std::vector<Case> const cases = {
+      // name                            x1      y1     x2      y2     angle  aspect
+      {"30 times the picture",         {0,      0,     30,     30,    0,     aspect},   "is larger than the photo"},
+      {"60 times, as measured",        {0,      0,     60,     60,    0,     aspect},   "is larger than the photo"},
+      {"30 times, straightened",       {0,      0,     30,     30,    5,     aspect},   "is larger than the photo"},
+      {"twice the picture",            {-0.5f,  -0.5f, 1.5f,   1.5f,  0,     aspect},   "is larger than the photo"},
+      {"thin and 30 times as long",    {0,      0.5f,  30,     0.51f, 30,    aspect},   "is larger than the photo"},
+      {"a side 60 times the photo's",  {0,      0,     60,     1,     0,     aspect},   "is larger than the photo"},
+      {"far off the photo",            {1e9f,   0,     1e9f+1, 1,     0,     aspect},   "lies outside"},
+      {"far off, straightened",        {0,      -1e9f, 1,      -1e9f, 10,    aspect},   "lies outside"},
+      {"a corner not a number",        {kNaN,   0,     1,      1,     0,     aspect},   "not a finite number"},
+      {"an infinite corner",           {0,      0,     kInfinity, 1,  0,     aspect},   "not a finite number"},
+      {"an angle not a number",        {0,      0,     1,      1,     kNaN,  aspect},   "not a finite number"},
+      {"an infinite aspect ratio",     {0,      0,     1,      1,     5,     kInfinity}, "not a finite number"},
+      {"an aspect ratio of zero",      {0,      0,     1,      1,     5,     0},        "not a finite number"},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cut const result = cut(uri, c.crop);
+    if (!result.error) {
+      ADD_FAILURE() << "cut to " << result.picture.cols << " x " << result.picture.rows
+                    << " after allocating " << result.allocated << " bytes";
+      continue;
+    }
+    EXPECT_EQ(result.error->statusCode(), error_handling::UNSUPPORTED_PIXEL_TYPE);
+    EXPECT_NE(result.error->description().find(c.reason), std::string::npos)
+        << result.error->description();
+    // The decoded photo and nothing more.
+    EXPECT_LE(result.allocated, photo.total() * photo.elemSize());
+  }
+}
+
+// Crops within the photo, and straightened ones whose corners reach a little
+// past its edges, are cut as before: the pixels the region itself cuts from
+// the decoded photo, zeros where the picture leaves it.
+TEST(CropLimits, CropsWithinReachAreCutAsTheRegionCutsThem) {
+  TempFolder folder;
+  writeFile(folder.file("photo.jpg"), encode(quadrants(64, 48), ".jpg"));
+  std::string const uri = fileUri(folder, "photo.jpg");
+  cv::Mat const decoded = cv::imread(folder.file("photo.jpg"));
+  float const aspect = 64.0f / 48.0f;
+  struct Case {
+    char const* name;
+    Crop crop;
+  };
+  // clang-format off
+  std::vector<Case> const cases = {
+      // name                                     x1      y1      x2     y2     angle  aspect
+      {"the whole picture",                     {0,      0,      1,     1,     0,     1}},
+      {"a part",                                {0.1f,   0.2f,   0.6f,  0.9f,  0,     aspect}},
+      {"a little past every edge",              {-0.04f, -0.04f, 1.04f, 1.04f, 0,     aspect}},
+      {"straightened, corners past the edge",   {0,      0,      1,     1,     3,     aspect}},
+      {"straightened the other way",            {0.02f,  0.01f,  0.99f, 0.98f, -7,    aspect}},
+      {"straightened by 45 degrees",            {0,      0,      1,     1,     45,    aspect}},
+      {"a quarter turn",                        {0.25f,  0.25f,  0.75f, 0.75f, 90,    aspect}},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cut const result = cut(uri, c.crop);
+    ASSERT_FALSE(result.error.has_value()) << result.error->description();
+    cv::Mat const expected = regionOf(c.crop)->getRoi(decoded);
+    ASSERT_EQ(result.picture.size(), expected.size());
+    EXPECT_EQ(cv::norm(result.picture, expected, cv::NORM_INF), 0.0);
+  }
+}
+
+// The pixel limit holds for every image a cut makes, also for a photo within
+// it: the whole of a photo just under the limit may be cut, but not turned,
+// since the image around the turned picture would be larger than the limit.
+TEST(CropLimits, PixelLimitHoldsForEveryImageOfTheCut) {
+  int const columns = 16000;
+  int const rows = 12000;
+  ASSERT_LE(static_cast<std::uint64_t>(columns) * rows, raw::kMaxImagePixels);
+  auto const whole = [](float angle) {
+    return RectangularImageRegion("", 0, 0, {0.5f, 0.5f}, 1.0f, 1.0f, angle);
+  };
+  EXPECT_NO_THROW(image_handler::detail::_checkRegionFits(whole(0), columns, rows));
+  try {
+    image_handler::detail::_checkRegionFits(whole(10), columns, rows);
+    ADD_FAILURE() << "a turned cut beyond the pixel limit passed";
+  } catch (std::invalid_argument const& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 200000000 pixels"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_NO_THROW(image_handler::detail::_checkRegionFits(whole(10), columns / 4, rows / 4));
+}
+
+}  // namespace crop_limits_test
+}  // namespace qor::tessiv::engine::image_loading_test
