@@ -24,6 +24,7 @@
 
 #include "MultiArrayConversion.hpp"
 #include "OnnxGraphReader.hpp"
+#include "qor/independent/SweepThread.hpp"
 
 namespace qor::neural_net_interface::platform {
 
@@ -202,27 +203,12 @@ class IdleNetworks {
     return networks;
   }
 
-  ~IdleNetworks() {
+  void add(const std::shared_ptr<Model::Impl>& network) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
+      networks_.push_back(network);
     }
-    wake_.notify_all();
-    if (!thread_.joinable()) return;
-    // A child forked after the thread started has no such thread to wait for.
-    if (::getpid() == threadProcess_) {
-      thread_.join();
-    } else {
-      thread_.detach();
-    }
-  }
-
-  void add(const std::shared_ptr<Model::Impl>& network) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    networks_.push_back(network);
-    if (thread_.joinable()) return;
-    thread_ = std::thread([this] { run(); });
-    threadProcess_ = ::getpid();
+    sweep_.runBy(Clock::now() + kCheckPeriod);
   }
 
   // A live network read from the file of `stamp` as it stands, if any.
@@ -249,7 +235,7 @@ class IdleNetworks {
     const std::vector<const Model::Impl*> keepers = lastRunOfEachFile(live);
     for (const auto& network : live) {
       // Reading a network takes a while: the process may be ending.
-      if (stopping_.load()) break;
+      if (sweep_.stopping()) break;
       const bool keeps = std::find(keepers.begin(), keepers.end(), network.get()) != keepers.end();
       // A network in use now is not idle.
       std::unique_lock<std::mutex> lock(network->mutex, std::try_to_lock);
@@ -301,22 +287,13 @@ class IdleNetworks {
     return keepers;
   }
 
-  void run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, kCheckPeriod, [this] { return stopping_.load(); })) {
-      lock.unlock();
-      release(kIdleTime);
-      lock.lock();
-    }
-  }
-
   std::mutex mutex_;
-  std::condition_variable wake_;
-  // Set under mutex_ (for the wait) and read by a round without it.
-  std::atomic<bool> stopping_{false};
   std::vector<std::weak_ptr<Model::Impl>> networks_;
-  std::thread thread_;
-  pid_t threadProcess_ = 0;
+  // Last: it ends, with its round, before the networks' list goes.
+  independent::SweepThread sweep_{[this] {
+    release(kIdleTime);
+    return Clock::now() + kCheckPeriod;
+  }};
 };
 
 // Puts one input value into the network through `blob` (converted in place

@@ -10,17 +10,14 @@
 // at a size the photo being decoded does not need.
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "ImageDecoding.hpp"
+#include "qor/independent/SweepThread.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
 
 namespace qor::tessiv::engine::image_handler {
@@ -29,7 +26,7 @@ namespace detail {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = independent::SweepThread::Clock;
 
 // One thread's buffer. The thread takes, replaces and drops it under `mutex`;
 // the idle thread gives it back under the same mutex.
@@ -47,9 +44,9 @@ bool _isFree(cv::Mat const& buffer) {
 }
 
 // The slots of all threads, and the thread that gives back idle buffers. It
-// sleeps until the earliest buffer could have been idle for kIdleTime, and
-// without a time limit while no buffer is kept: an idle process that holds
-// none is never woken.
+// runs when the earliest buffer could have been idle for kIdleTime, and not
+// at all while no buffer is kept: an idle process that holds none is never
+// woken.
 class IdleBuffers {
  public:
   static constexpr auto kIdleTime = std::chrono::seconds(30);
@@ -59,44 +56,18 @@ class IdleBuffers {
     return buffers;
   }
 
-  ~IdleBuffers() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (!thread_.joinable()) return;
-    // A child forked after the thread started has no such thread to wait for.
-    if (::getpid() == threadProcess_) {
-      thread_.join();
-    } else {
-      thread_.detach();
-    }
-  }
-
   void add(std::shared_ptr<Slot> const& slot) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(slots_, [](auto const& known) { return known.expired(); });
     slots_.push_back(slot);
-    if (thread_.joinable()) return;
-    thread_ = std::thread([this] { run(); });
-    threadProcess_ = ::getpid();
   }
 
-  // A buffer was made: the idle thread, asleep without a deadline, takes it
-  // into account.
-  void bufferMade() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    made_ = true;
-    if (next_ != Clock::time_point::max()) return;
-    next_ = Clock::now() + kIdleTime;
-    wake_.notify_all();
-  }
+  // A buffer was made: it may be given back after the idle time.
+  void bufferMade() { sweep_.runBy(Clock::now() + kIdleTime); }
 
   // Gives back the buffers that no photo holds and that have not been handed
-  // out for `idleFor`; returns how many, and
-  // in `next` when the earliest kept buffer may be given back (max when none
-  // is kept).
+  // out for `idleFor`; returns how many, and in `next` when the earliest kept
+  // buffer may be given back (max when none is kept).
   std::size_t release(Clock::duration idleFor, Clock::time_point& next) {
     std::vector<std::shared_ptr<Slot>> live;
     {
@@ -130,35 +101,16 @@ class IdleBuffers {
   }
 
  private:
-  void run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
-      if (next_ == Clock::time_point::max()) {
-        wake_.wait(lock, [this] { return stopping_ || next_ != Clock::time_point::max(); });
-        continue;
-      }
-      Clock::time_point const deadline = next_;
-      if (wake_.wait_until(lock, deadline, [this] { return stopping_; })) break;
-      made_ = false;
-      lock.unlock();
-      Clock::time_point next;
-      release(kIdleTime, next);
-      lock.lock();
-      // A buffer made meanwhile may have been missed by the round.
-      next_ = made_ ? std::min(next, Clock::now() + kIdleTime) : next;
-    }
-  }
+  IdleBuffers() = default;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  // A buffer was made since the last round began.
-  bool made_ = false;
-  // When the idle thread looks at the buffers next; max while none is kept.
-  Clock::time_point next_ = Clock::time_point::max();
   std::vector<std::weak_ptr<Slot>> slots_;
-  std::thread thread_;
-  pid_t threadProcess_ = 0;
+  // Last: it ends, with its round, before the slots go.
+  independent::SweepThread sweep_{[this] {
+    Clock::time_point next;
+    release(kIdleTime, next);
+    return next;
+  }};
 };
 
 thread_local std::shared_ptr<Slot> t_slot;
