@@ -41,6 +41,7 @@
 #include "qor/tessiv/engine/messages/replies/ImagesStatusReply.hpp"
 #include "qor/tessiv/engine/messages/replies/StatusReply.hpp"
 #include "qor/tessiv/engine/messages/requests/RegisterImagesRequest.hpp"
+#include "support/BareWork.hpp"
 #include "support/BenchEngine.hpp"
 #include "support/FastestRuns.hpp"
 #include "support/SyntheticPhoto.hpp"
@@ -60,17 +61,10 @@ constexpr unsigned kMinimumImageDimension = 224;
 constexpr unsigned kMinimumPreviewDimensionRaw = 1280;
 constexpr unsigned kMinimumPreviewDimensionDng = 4294967295u;
 
-// One copy the wrapper makes for the thumbnail or a plug-in: its size on a
-// 6000 x 4000 photo, method, and whether it is the grey copy.
-struct Copy {
-  int width;
-  int height;
-  misc::ResizeMethod method;
-  bool grey;
-};
-
+// The copies the wrapper makes of a 6000 x 4000 photo for the thumbnail and
+// the plug-ins.
 // clang-format off
-std::vector<Copy> const kCopies = {
+std::vector<qor::bench::Copy> const kCopies = {
     // width height  method                       grey     asked for by
     {150,    100,    misc::ResizeMethod::DEFAULT, false},  // the thumbnail
     {224,    224,    misc::ResizeMethod::SQUASH,  false},  // ColorHistogramExtractor
@@ -91,14 +85,7 @@ unsigned workerThreads() {
 
 // Calls work(photo) for every photo on `threads` threads sharing one counter.
 void onThreads(unsigned threads, std::function<void(int)> const& work) {
-  std::atomic<int> next{0};
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&] {
-      for (int photo = next++; photo < kPhotos; photo = next++) work(photo);
-    });
-  }
-  for (auto& worker : workers) worker.join();
+  qor::bench::onThreads(threads, kPhotos, work);
 }
 
 struct Fixture {
@@ -153,12 +140,7 @@ struct Fixture {
     cv::Mat const decoded = engine::image_handler::loadResource(
         engine::RegisteredImage(uris[photo]), kMinimumImageDimension, kMinimumPreviewDimensionRaw,
         kMinimumPreviewDimensionDng);
-    for (Copy const& copy : kCopies) {
-      cv::Mat resized;
-      misc::resize(decoded, resized, cv::Size(copy.width, copy.height), copy.method);
-      if (copy.grey) cv::cvtColor(resized, resized, cv::COLOR_BGR2GRAY);
-      benchmark::DoNotOptimize(resized.data);
-    }
+    qor::bench::resizeCopies(decoded, kCopies);
   }
 };
 

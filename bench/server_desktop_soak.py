@@ -23,6 +23,10 @@ with hex frames, and prints its figures:
   backup-kill  backups killed with SIGKILL at random moments: files under the
                targets' names (whole or absent, mode), and the temporaries
                left after the next start
+  crops        frames of every type that carries crop blocks (InitializePhotos,
+               CompletePhotos, UpdatePhotos, ExtendedAnalysis) with fuzzed
+               blocks, against the same frames without them on a second
+               server: the peaks of resident memory and their ratio
 
 Every request loop is bounded and every address is on the loopback.
 """
@@ -535,6 +539,121 @@ def check_backup_kill(build, work, args):
                                   leftovers_after_start), flush=True)
 
 
+def _crop_block(rng):
+    """Six f32 crop values in wire order (x1, y1, x2, y2, angle, aspect ratio)."""
+    kind = max(0, rng.randrange(10) - 4)
+    if kind == 0:
+        # Half of them a crop a client makes: inside the photo or a little past
+        # it, straightened.
+        x1, y1 = rng.uniform(-0.05, 0.3), rng.uniform(-0.05, 0.3)
+        values = [x1, y1, rng.uniform(x1 + 0.6, 1.05), rng.uniform(y1 + 0.6, 1.05),
+                  rng.uniform(-45, 45), rng.choice([1.0, 4 / 3, 1.5, 0.75])]
+    elif kind == 1:
+        # Beyond the photo, up to a hundred times its size.
+        scale = rng.choice([1.3, 2, 5, 30, 60, 100])
+        values = [0, 0, scale, scale, rng.choice([0, 3, 30]), rng.uniform(0.5, 2)]
+    elif kind == 2:
+        # Thin and long.
+        values = [0, 0.5, rng.choice([3, 30, 300]), 0.5001, rng.uniform(-45, 45), 1.5]
+    elif kind == 3:
+        # Far off the photo.
+        far = rng.choice([1e6, -1e9, 3e38])
+        values = [far, 0, far + 1, 1, rng.choice([0, 10]), 1.0]
+    elif kind == 4:
+        values = [rng.choice([float("nan"), float("inf"), float("-inf"), 0.0, -0.0, 1e30, -1e30,
+                              1e-30, 3.4e38]) for _ in range(6)]
+    else:
+        return os.urandom(24)
+    return struct.pack("<6f", *values)
+
+
+def _batch_frame(kind, photos, rng):
+    """A batch frame of `kind` (1, 16, 28 or 55); with an rng, every entry has a
+    fuzzed crop block, without, none."""
+    f = Frame(kind).u32(len(photos))
+    for pid, path in photos:
+        f.i32(pid).text(path).u8(0).u8(1).u8(0)
+        if kind == 1:
+            f.u8(0)  # no alias
+        if rng is None:
+            f.u8(0)
+        else:
+            f.u8(1).raw(_crop_block(rng))
+    if kind == 28:
+        f.u8(1)  # full update
+    if kind != 55:
+        f.u8(0)  # no limit on parallelism
+    return f
+
+
+def _run_batch(server, frame):
+    """Sends a batch and waits until it is done; the error codes of its photos."""
+    server.ask(frame)
+    codes = []
+    deadline = time.time() + 600
+    while time.time() < deadline:
+        status, answer = server.ask(Frame(29))
+        if status == 200 and answer and answer[1] == 2:
+            for k in range(struct.unpack("<I", answer[2:6])[0]):
+                codes.append(answer[6 + 6 * k + 5])
+        status, answer = server.ask(Frame(30))
+        if status == 200 and answer and struct.unpack("<I", answer[2:6])[0] == 0:
+            status, answer = server.ask(Frame(29))
+            if status == 200 and answer and answer[1] == 2:
+                for k in range(struct.unpack("<I", answer[2:6])[0]):
+                    codes.append(answer[6 + 6 * k + 5])
+            break
+        time.sleep(0.1)
+    return codes
+
+
+def _peak_mib(server):
+    with open("/proc/%d/status" % server.process.pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return -1
+
+
+def check_crops(build, work, args):
+    photos = []
+    folder = os.path.join(work, "crop-photos")
+    os.makedirs(folder, exist_ok=True)
+    # The largest photos, so that most crops stay above the minimum size.
+    largest = sorted(PHOTOS, key=os.path.getsize, reverse=True)[:16]
+    for i, source in enumerate(largest):
+        copy = os.path.join(folder, "%d.jpg" % (i + 1))
+        shutil.copyfile(source, copy)
+        photos.append((i + 1, copy))
+    peaks = {}
+    analysed = {}
+    refused = 0
+    for fuzzed in (False, True):
+        server = Server(build, os.path.join(work, "crops-fuzzed" if fuzzed else "crops-plain"))
+        order = random.Random(56)
+        crops = random.Random(57) if fuzzed else None
+        try:
+            # Both start from the photos registered whole.
+            _run_batch(server, _batch_frame(1, photos, None))
+            for round_ in range(args.crop_rounds):
+                for kind in (1, 16, 28, 55):
+                    chosen = order.sample(photos, 8)
+                    codes = _run_batch(server, _batch_frame(kind, chosen, crops))
+                    analysed[fuzzed] = analysed.get(fuzzed, 0) + codes.count(0)
+                    if fuzzed:
+                        # 106: the code of a photo whose crop cannot be cut.
+                        refused += codes.count(106)
+            peaks[fuzzed] = _peak_mib(server)
+        finally:
+            server.stop()
+    frames = 4 * args.crop_rounds
+    print("crops: %d frames of types 1, 16, 28 and 55 with %d fuzzed crop blocks (%d photos "
+          "analysed, %d refused with the bad-crop code): peak RSS %.0f MiB, against %.0f MiB for "
+          "the same frames without crop blocks (%d photos analysed): ratio %.3f (aim: at most "
+          "1.10)" % (frames, frames * 8, analysed.get(True, 0), refused, peaks[True], peaks[False],
+                     analysed.get(False, 0), peaks[True] / peaks[False]), flush=True)
+
+
 def _quiet(function, *arguments):
     try:
         function(*arguments)
@@ -544,7 +663,7 @@ def _quiet(function, *arguments):
 
 CHECKS = {"memory": check_memory, "fuzz": check_fuzz, "slow": check_slow,
           "descriptors": check_descriptors, "other-user": check_other_user,
-          "backup-kill": check_backup_kill}
+          "backup-kill": check_backup_kill, "crops": check_crops}
 
 
 def main():
@@ -555,6 +674,8 @@ def main():
     parser.add_argument("--lifetime", type=int, default=250)
     parser.add_argument("--frames", type=int, default=50000)
     parser.add_argument("--kills", type=int, default=30)
+    parser.add_argument("--crop-rounds", type=int, default=25,
+                        help="rounds of the four batch frames in the crops check")
     parser.add_argument("--keep", action="store_true", help="keep the servers' folders and logs")
     args = parser.parse_args()
     if not PHOTOS:
