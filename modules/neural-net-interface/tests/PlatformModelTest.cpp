@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLInputMultiArray.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLInputPixelBuffer.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
+#include "qor/testing/CountingMatAllocator.hpp"
 #include "qor/testing/Files.hpp"
 
 namespace qor::neural_net_interface::platform {
@@ -156,6 +159,37 @@ TEST(PlatformModelTest, PixelBufferAndStridedMultiArrayInputs) {
       same->featureValueForName("output")->multiArrayValue()->dataPointer());
   EXPECT_EQ(std::vector<float>(values, values + 6), (std::vector<float>{0, 2, 4, 1, 3, 5}));
   EXPECT_EQ(buffer[1], 1.0f) << "the caller's buffer is left as it was";
+}
+
+// A dense float input was converted into a blob that the model kept beside
+// the network's own copy of it: every instance of a network held its input
+// twice, 20 MB more for a colour image of 1280 x 1280. The network's copy is
+// the only one kept.
+TEST(PlatformModelTest, ADenseFloatInputIsKeptByTheNetworkAlone) {
+  qor::testing::CountingMatAllocator& allocator = qor::testing::countingMatAllocator();
+  const auto model = loadModel("dynamic");
+  ASSERT_TRUE(model);
+  const std::int64_t rows = 100000;
+  std::vector<float> values(static_cast<std::size_t>(rows) * 3);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000);
+  const std::size_t bytes = values.size() * sizeof(float);
+  std::optional<Error> error;
+  const std::vector<std::int64_t> shape = {1, rows, 3};
+  const auto dense = MultiArray::initWithDataPointer(
+      values.data(), shape, MultiArrayDataType::Float32, MultiArray::denseStrides(shape), error);
+  ASSERT_TRUE(dense);
+  const std::size_t before = allocator.alive();
+  {
+    const auto out = model->predictionFromFeatures(CoreMLInputMultiArray(dense, "values"),
+                                                   PredictionOptions{}, error);
+    ASSERT_TRUE(out) << error->localizedDescription;
+    const auto* same = static_cast<const float*>(
+        out->featureValueForName("same")->multiArrayValue()->dataPointer());
+    EXPECT_EQ(std::vector<float>(same, same + values.size()), values);
+  }
+  // The network's copy of the input and its output; a converted copy of
+  // the input made it three.
+  EXPECT_LE(allocator.alive() - before, 2 * bytes);
 }
 
 // One multi-array layout of the conversion table: shape and strides in

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,10 @@ struct Model::Impl {
   ModelDescription description;
   std::vector<std::string> outputNames;  // in the graph's order
   cv::dnn::Net net;
-  // The input blobs of the last forward pass, one per input in the order of
-  // the input descriptions: the next pass with inputs of the same shapes
-  // converts into the same memory instead of allocating afresh.
+  // The converted input blobs of the last forward pass, one per input in the
+  // order of the input descriptions (empty for an input the network took as
+  // it was given): the next pass with inputs of the same shapes converts into
+  // the same memory instead of allocating afresh.
   std::vector<cv::Mat> inputBlobs;
   std::mutex mutex;  // one forward pass at a time on `net`, and `inputBlobs`
   // The file the network was read from, held open, and its stamp then (-1
@@ -296,17 +298,42 @@ class IdleNetworks {
   }};
 };
 
+// A blob over the array's own numbers when they are dense 32-bit floats;
+// empty otherwise.
+cv::Mat _denseFloatBlob(const MultiArray& array) {
+  if (array.dataType() != MultiArrayDataType::Float32 ||
+      array.strides() != MultiArray::denseStrides(array.shape())) {
+    return cv::Mat();
+  }
+  std::vector<int> sizes;
+  for (const auto dim : array.shape()) {
+    if (dim < 1 || dim > INT_MAX) return cv::Mat();
+    sizes.push_back(static_cast<int>(dim));
+  }
+  if (sizes.empty()) return cv::Mat();
+  return cv::Mat(static_cast<int>(sizes.size()), sizes.data(), CV_32F, array.dataPointer());
+}
+
 // Puts one input value into the network through `blob` (converted in place
-// when its shape fits), or says why it cannot.
+// when its shape fits), or says why it cannot. The network keeps a copy of
+// every input it is given: dense float numbers go to it as they are, with no
+// converted copy kept beside its own (20 MB for every instance of a network
+// that takes a colour image of 1280 x 1280).
 bool _setInput(cv::dnn::Net& net, const FeatureDescription& description, const FeatureValue& value,
                cv::Mat& blob, std::optional<Error>& error) {
   if (description.type != FeatureType::MultiArray) {
     error = Error{"the model input " + description.name + " takes no numbers"};
     return false;
   }
+  cv::Mat view;
   switch (value.type()) {
     case FeatureType::MultiArray:
-      multiArrayToBlob(*value.multiArrayValue(), blob);
+      view = _denseFloatBlob(*value.multiArrayValue());
+      if (view.empty()) {
+        multiArrayToBlob(*value.multiArrayValue(), blob);
+      } else {
+        blob.release();
+      }
       break;
     case FeatureType::Image: {
       const cv::Mat image = value.imageBufferValue();
@@ -323,12 +350,13 @@ bool _setInput(cv::dnn::Net& net, const FeatureDescription& description, const F
       error = Error{"the feature " + description.name + " has a type the model cannot take"};
       return false;
   }
+  const cv::Mat& given = view.empty() ? blob : view;
   std::string problem;
-  if (!blobFitsConstraint(blob, description, problem)) {
+  if (!blobFitsConstraint(given, description, problem)) {
     error = Error{problem};
     return false;
   }
-  net.setInput(blob, description.name);
+  net.setInput(given, description.name);
   return true;
 }
 

@@ -13,7 +13,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "CountingMatAllocator.hpp"
 #include "ImageDecoding.hpp"
 #include "ImageLoadingTestSupport.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
@@ -21,9 +20,13 @@
 #include "qor/raw/ImageLimits.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
+#include "qor/testing/CountingMatAllocator.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
 namespace crop_limits_test {
+
+using qor::testing::CountingMatAllocator;
+using qor::testing::countingMatAllocator;
 
 using algorithms::segmentation::RectangularImageRegion;
 

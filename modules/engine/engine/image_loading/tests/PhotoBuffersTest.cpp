@@ -11,13 +11,16 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "CountingMatAllocator.hpp"
 #include "ImageLoadingTestSupport.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
+#include "qor/testing/CountingMatAllocator.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
 namespace photo_buffers_test {
+
+using qor::testing::CountingMatAllocator;
+using qor::testing::countingMatAllocator;
 
 // A thread that stays alive between the calls it runs, as an analysis
 // thread does between photos: its photo buffer lives as long as it does.

@@ -6,10 +6,10 @@
 
 #include <opencv2/core.hpp>
 
-namespace qor::tessiv::engine::image_loading_test {
+namespace qor::testing {
 
 // Once asked for (countingMatAllocator()), every matrix OpenCV allocates in
-// this process, the image loader's included, goes through it: it counts the
+// this process, the libraries' under test included, goes through it: it counts the
 // bytes alive and their peak, and hands the work to OpenCV's own allocator.
 class CountingMatAllocator : public cv::MatAllocator {
  public:
@@ -57,4 +57,4 @@ inline CountingMatAllocator& countingMatAllocator() {
   return *allocator;
 }
 
-}  // namespace qor::tessiv::engine::image_loading_test
+}  // namespace qor::testing
