@@ -185,10 +185,11 @@ class Server:
         status, payload = post(self.port, frame.body() if isinstance(frame, Frame) else frame, timeout)
         return status, frame_of(payload) if status == 200 else payload
 
-    def rss_mib(self):
+    def rss_mib(self, field="VmRSS"):
+        """A memory figure of /proc/<pid>/status in MiB: VmRSS, or VmHWM for the peak."""
         with open("/proc/%d/status" % self.process.pid) as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) / 1024.0
         return -1
 
@@ -607,14 +608,6 @@ def _run_batch(server, frame):
     return codes
 
 
-def _peak_mib(server):
-    with open("/proc/%d/status" % server.process.pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024.0
-    return -1
-
-
 def check_crops(build, work, args):
     photos = []
     folder = os.path.join(work, "crop-photos")
@@ -643,7 +636,7 @@ def check_crops(build, work, args):
                     if fuzzed:
                         # 106: the code of a photo whose crop cannot be cut.
                         refused += codes.count(106)
-            peaks[fuzzed] = _peak_mib(server)
+            peaks[fuzzed] = server.rss_mib("VmHWM")
         finally:
             server.stop()
     frames = 4 * args.crop_rounds
