@@ -253,7 +253,9 @@ struct Server {
     }
     batch.u8(0);
     // OkayResponse (12) when the batch was queued.
-    if (ask(port, batch) != std::vector<std::uint8_t>{23, 12}) fail("the batch was refused");
+    if (ask(port, batch) != std::vector<std::uint8_t>{23, 12}) {
+      throw std::runtime_error("the batch was refused");
+    }
     int registered = 0;
     auto const collect = [&] {
       // PhotoAnalysisResponse (2): a count, then id, partial flag, error code.
@@ -299,7 +301,8 @@ int main(int argc, char** argv) {
 
   double const bare = bareWorkPeak(folder / "photos", photos, threads);
   double serverPeak = 0;
-  {
+  try {
+    // Stopped however this block ends.
     Server server(folder / "data");
     double const ready = memoryMiB(server.pid, "VmRSS");
     auto const start = Clock::now();
@@ -321,6 +324,9 @@ int main(int argc, char** argv) {
       std::printf("  idle %3d s: RSS %.0f MiB\n", waited, memoryMiB(server.pid, "VmRSS"));
       std::fflush(stdout);
     }
+  } catch (std::exception const& e) {
+    fs::remove_all(folder);
+    fail(e.what());
   }
   fs::remove_all(folder);
   return 0;
