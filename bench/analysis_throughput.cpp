@@ -34,6 +34,7 @@
 
 #include "BuildPaths.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
@@ -79,7 +80,7 @@ std::vector<qor::bench::Copy> const kCopies = {
 }
 
 unsigned workerThreads() {
-  unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+  unsigned const cores = std::max(1u, qor::independent::usableProcessors());
   return std::clamp(cores - 1, 1u, 12u);
 }
 

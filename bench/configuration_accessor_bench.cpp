@@ -7,12 +7,12 @@
 #include <map>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 
 #include <benchmark/benchmark.h>
 
 #include "support/FastestRuns.hpp"
 
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/testing/MinimalConfiguration.hpp"
 
@@ -46,7 +46,7 @@ void BM_MapAccessor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kReads);
 }
 
-int const kAllThreads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+int const kAllThreads = static_cast<int>(std::max(1U, qor::independent::usableProcessors()));
 
 void configure(benchmark::internal::Benchmark* b) {
   qor::bench::repeatForMinimum(b, 7);

@@ -35,6 +35,7 @@
 #include "DuplicateClusters.hpp"
 #include "qor/algorithms/misc/CodeRows.hpp"
 #include "qor/algorithms/misc/HashMatching.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/engine/core/RequestHandler.hpp"
 #include "qor/tessiv/engine/database/utility/SchemaStatements.hpp"
 #include "qor/tessiv/engine/messages/replies/DuplicateImagesReply.hpp"
@@ -307,7 +308,7 @@ void benchFastSearch() {
 }  // namespace
 
 int main() {
-  unsigned const threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned const threads = std::max(1u, qor::independent::usableProcessors());
   std::vector<std::vector<char>> const codes = plantedCodes(kPhotos);
   std::vector<std::uint64_t> const words = wordsOf(codes);
 

@@ -14,7 +14,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "BuildPaths.hpp"
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
 #include "qor/nlp/Manager.hpp"
 #include "qor/nlp/SentencePieceTokenizer.hpp"
@@ -46,7 +46,7 @@ constexpr int END = 1;
 constexpr int MAX_LENGTH = 256;
 
 std::shared_ptr<nni::NeuralNet> network(std::string const& file) {
-  unsigned const threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned const threads = std::max(1u, qor::independent::usableProcessors());
   return nni::createNeuralNet(nni::InferenceEngine::CORE_ML, "", FOLDER + "/" + file,
                               nni::Device::DEFAULT, nni::ThreadConfiguration(threads, 1), "",
                               nni::TensorLayout::NonAnImage, "./shared-libs");
@@ -68,7 +68,7 @@ std::shared_ptr<qor::algorithms::text_encoder::TextEncoder> promptEncoder() {
   draft.inferenceEngine = nni::InferenceEngine::CORE_ML;
   draft.definitionFile = "";
   draft.modelFile = DATA + "/PromptEncoder/prompt_encoder_coreml.mlmodel";
-  draft.numThreads = std::max(1u, std::thread::hardware_concurrency());
+  draft.numThreads = std::max(1u, qor::independent::usableProcessors());
   draft.numStreams = 1;
   factory.setParameterMap({{"promptEncoder", draft.build()}});
   factory.setAssignmentMap({{"PromptEncoder", {"promptEncoder"}}});

@@ -5,9 +5,9 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "NlpTexts.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
 #include "qor/nlp/NLP.hpp"
 
@@ -19,9 +19,10 @@ using error_handling::StatusCode;
 using error_handling::StatusResult;
 
 // A network of the translator's folder: one model instance (so concurrent
-// translations take turns at each run), every hardware thread.
+// translations take turns at each run), every processor this process may
+// use.
 std::shared_ptr<neural_net_interface::NeuralNet> _network(std::filesystem::path const& model) {
-  unsigned const threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned const threads = std::max(1u, independent::usableProcessors());
   return neural_net_interface::createNeuralNet(
       neural_net_interface::InferenceEngine::CORE_ML, /*definitionFilePath=*/"", model.string(),
       neural_net_interface::Device::DEFAULT, neural_net_interface::ThreadConfiguration(threads, 1),

@@ -1,10 +1,10 @@
 // The server's shared constants.
 
 #include <ostream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "qor/independent/Processors.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 
 namespace qor::lrplugin {
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, ThreadCountsTest, ::testing::Values(
 // clang-format on
 
 TEST(ServerConstantsTest, TheCountsAreThoseOfThisMachine) {
-  std::uint32_t const hc = std::thread::hardware_concurrency();
+  std::uint32_t const hc = independent::usableProcessors();
   EXPECT_EQ(NUMBER_OF_WORKERS, numberOfWorkers(hc));
   EXPECT_EQ(NUMBER_OF_HTTP_THREADS, NUMBER_OF_WORKERS + 2);
   EXPECT_EQ(NUMBER_OF_ANALYSIS_THREADS, numberOfAnalysisThreads(hc));

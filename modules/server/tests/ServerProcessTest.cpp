@@ -23,8 +23,10 @@
 #include "BuildPaths.hpp"
 #include "ChildProcess.hpp"
 #include "HttpClient.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/engine/EngineCalls.hpp"
+#include "qor/testing/Pinned.hpp"
 #include "qor/testing/RawDb.hpp"
 #include "qor/testing/TempFolder.hpp"
 
@@ -96,8 +98,7 @@ class ServerProcessTest : public ::testing::Test {
     return code;
   }
   std::string const allReady =
-      "All " + std::to_string(numberOfWorkers(std::thread::hardware_concurrency())) +
-      " workers ready";
+      "All " + std::to_string(numberOfWorkers(independent::usableProcessors())) + " workers ready";
 
   qor::testing::TempFolder folder{"server-process"};
   std::string last;
@@ -128,7 +129,7 @@ TEST_F(ServerProcessTest, StartsServesAndEndsOnSigterm) {
   EXPECT_EQ(lines[1], "143");
 
   std::string const text = log();
-  std::uint32_t const hc = std::thread::hardware_concurrency();
+  std::uint32_t const hc = independent::usableProcessors();
   for (std::string const& expected : std::vector<std::string>{
            "- " + std::string(79, '-') + "\n", "- Tessiv Search version " + lines[0] + "\n",
            "- Tessiv API version 1.6589\n", "- Opened status file: \"status.txt\"\n",
@@ -144,6 +145,22 @@ TEST_F(ServerProcessTest, StartsServesAndEndsOnSigterm) {
   // Without -a the server database is not opened.
   EXPECT_FALSE(fs::exists(path("db/" + SERVER_DATABASE_FILE)));
   EXPECT_NE(server->out().find("Start without Tessiv API"), std::string::npos);
+}
+
+// Pinned to one core of eight (taskset, a container's CPU set), the server
+// counted the machine's eight and ran 7 + 2 workers and seven analysis
+// threads.
+TEST_F(ServerProcessTest, PinnedToOneCoreItRunsTheThreadsOfOne) {
+  std::unique_ptr<ChildProcess> server;
+  {
+    // The child inherits the mask of the thread that starts it.
+    qor::testing::Pinned const pinned({qor::testing::allowedCpus().back()});
+    server = start({"-p", std::to_string(freePort()), "-l", ".", "-r", "-s", "status.txt"});
+  }
+  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), "All 3 workers ready", 20s)) << log();
+  EXPECT_NE(log().find("- Start 1 + 2 workers\n"), std::string::npos) << log();
+  server->signal(SIGTERM);
+  EXPECT_EQ(server->wait(20s), 143);
 }
 
 TEST_F(ServerProcessTest, SigintEndsWith130AndAnErrorLine) {

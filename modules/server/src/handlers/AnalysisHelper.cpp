@@ -5,12 +5,12 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "HandlerTexts.hpp"
 #include "PluginNames.hpp"
 #include "ServerLog.hpp"
 #include "StoredTaggers.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/ProtocolErrorCodes.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
@@ -44,7 +44,7 @@ std::uint32_t reducedThreadLimit(std::uint32_t hardwareThreads) {
 }
 
 std::uint32_t batchLimit(bool limitParallelism) {
-  return limitParallelism ? reducedThreadLimit(std::thread::hardware_concurrency()) : 0u;
+  return limitParallelism ? reducedThreadLimit(independent::usableProcessors()) : 0u;
 }
 
 PhotoAnalysisResult photoOutcome(int photoId, api::StatusResult const& status,

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "HandlerTexts.hpp"
 #include "SearchHandlerTexts.hpp"
 #include "ServerLog.hpp"
 #include "qor/independent/DatabaseFiles.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/lrplugin/request_handling/CommonRequests.hpp"
 #include "qor/lrplugin/request_handling/request_handler/AnalysisHelper.hpp"
 #include "qor/lrplugin/request_handling/request_handler/RequestHandler.hpp"
@@ -144,7 +144,7 @@ unsigned int duplicateSearchThreadCount(unsigned int hardwareThreads) {
 }
 
 unsigned int const DUPLICATE_SEARCH_THREAD_COUNT =
-    duplicateSearchThreadCount(std::thread::hardware_concurrency());
+    duplicateSearchThreadCount(qor::independent::usableProcessors());
 
 bool namesLiveDatabase(Status const& status, std::string const& path) {
   for (std::string const* database : {&status.engineDatabaseFile(), &status.serverDatabaseFile()}) {

@@ -1,13 +1,14 @@
 #include "qor/lrplugin/ServerConstants.hpp"
 
 #include <algorithm>
-#include <thread>
+
+#include "qor/independent/Processors.hpp"
 
 namespace qor::lrplugin {
 
 namespace {
 
-std::uint32_t _hardwareConcurrency() { return std::thread::hardware_concurrency(); }
+std::uint32_t _hardwareConcurrency() { return independent::usableProcessors(); }
 
 // min(hc - 1, 12) in unsigned arithmetic: 12 when hc is 0.
 std::uint32_t _otherThreads(std::uint32_t hardwareConcurrency) {

@@ -1,7 +1,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -10,6 +9,7 @@
 #include <boost/filesystem.hpp>
 
 #include "qor/algorithms/utility/NeuralNetworkConfigurationParser.hpp"
+#include "qor/independent/Processors.hpp"
 
 namespace qor::algorithms::utility {
 namespace {
@@ -135,7 +135,7 @@ TEST_F(ParserTest, NegativeCountMeansOnePerProcessor) {
       parse(_net("<neural_net_name>n</neural_net_name><inference_engine>core-ml</inference_engine>"
                  "<model_file>DIR/model.mlmodel</model_file><num_threads>-1</num_threads>"
                  "<num_streams>-3</num_streams>"));
-  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+  const unsigned processors = std::max(1U, qor::independent::usableProcessors());
   EXPECT_EQ(networks.at("n").getNumThreads(), processors);
   EXPECT_EQ(networks.at("n").getNumStreams(), processors);
 }

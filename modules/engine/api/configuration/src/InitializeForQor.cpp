@@ -3,9 +3,9 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "Edition.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/configuration/InitializationParams.hpp"
 #include "qor/tessiv/configuration/InitializeForQorCommon.hpp"
 
@@ -167,7 +167,7 @@ ApiInitializer buildApiInitializer(Edition const& edition, InitializationData co
     std::cout << edition.announcement << std::endl;
   }
   std::uint32_t const initializationThreads =
-      edition.threadsFromHardware ? std::thread::hardware_concurrency() : 1;
+      edition.threadsFromHardware ? independent::usableProcessors() : 1;
   std::string const folder = edition.dataFolder == Edition::DataFolder::PLUGIN_PATH_DATA
                                  ? data.pluginPath + "/data/"
                                  : data.pluginPath;

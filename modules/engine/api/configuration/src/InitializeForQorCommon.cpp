@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/configuration/InitializationParams.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
@@ -13,7 +13,7 @@ using error_handling::StatusCodes;
 using error_handling::TessivException;
 
 unsigned const nParallelUnits = [] {
-  unsigned const threads = std::thread::hardware_concurrency();
+  unsigned const threads = independent::usableProcessors();
   return threads > 2 ? threads - 1 : 1U;
 }();
 

@@ -5,13 +5,13 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 #include <boost/optional.hpp>
 
 #include "InitializerTexts.hpp"
 #include "TransferSteps.hpp"
 #include "qor/independent/Ascii.hpp"
+#include "qor/independent/Processors.hpp"
 
 namespace qor::tessiv::utility::transfer {
 
@@ -36,11 +36,11 @@ struct Values : algorithms::misc::NeuralNetworkParameterDraft {
 // Integers are read as std::stoi reads them; its errors pass on.
 int _integer(std::string const& value) { return std::stoi(value); }
 
-// A negative count asks for one per hardware thread.
+// A negative count asks for one per processor this process may use.
 unsigned _count(std::string const& value) {
   int const number = _integer(value);
   if (number >= 0) return static_cast<unsigned>(number);
-  return std::max(1U, std::thread::hardware_concurrency());
+  return std::max(1U, independent::usableProcessors());
 }
 
 unsigned _positive(Values const& v, std::string const& value, std::string_view text) {

@@ -17,6 +17,7 @@
 
 #include "BuildPaths.hpp"
 #include "SettingsText.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/configuration/InitializationParams.hpp"
 #include "qor/tessiv/configuration/InitializeForQorCommon.hpp"
 
@@ -118,7 +119,7 @@ TEST_F(EditionsTest, ArdenoDiffersByItsDataFolderFaceNetworkAndTwoLimits) {
 TEST_F(EditionsTest, UnitTestEditionDiffersByItsListsLimitsAndNoReSorting) {
   Expected edited;
   edited.replace("/opt/x/data/", "/opt/x")
-      .set("nThreadsInitialization", std::to_string(std::thread::hardware_concurrency()))
+      .set("nThreadsInitialization", std::to_string(independent::usableProcessors()))
       .set("minimumPreviewDimensionDng", "1024")
       .set("shallCreateThumbnails", "true")
       .drop("segmenters[")

@@ -5,9 +5,9 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/configuration/InitializationParams.hpp"
 #include "qor/tessiv/configuration/InitializeForQorCommon.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
@@ -103,8 +103,8 @@ TEST(NetworkPathTableTest, SixteenNetworksWithTheirFiles) {
             "R/SceneContentTagger/detection/detector_coreml.mlmodel");
 }
 
-TEST(NetworkParameterTableTest, StreamCountIsHardwareThreadsLessOne) {
-  unsigned const threads = std::thread::hardware_concurrency();
+TEST(NetworkParameterTableTest, StreamCountIsUsableProcessorsLessOne) {
+  unsigned const threads = independent::usableProcessors();
   EXPECT_EQ(nParallelUnits, threads > 2 ? threads - 1 : 1u);
 }
 

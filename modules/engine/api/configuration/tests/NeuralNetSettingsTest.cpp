@@ -8,9 +8,9 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "SettingsFields.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/configuration/ConfigurationInitializer.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 #include "qor/testing/TempFolder.hpp"
@@ -91,7 +91,7 @@ TEST_F(NeuralNetSettingsTest, StartingValuesAndCounts) {
   EXPECT_EQ(plain.getInferenceEngine(), neural_net_interface::InferenceEngine::INTEL);
   EXPECT_EQ(plain.getResizeMethod(), ResizeMethod::DEFAULT);
   EXPECT_EQ(plain.getColorSpace(), ColorSpace::BGR);
-  EXPECT_EQ(plain.getNumThreads(), std::max(1U, std::thread::hardware_concurrency()));
+  EXPECT_EQ(plain.getNumThreads(), std::max(1U, independent::usableProcessors()));
   EXPECT_EQ(plain.getNumStreams(), 0u);
   EXPECT_EQ(network(coreMl({{"resize_method", "FILL"}})).getResizeMethod(), ResizeMethod::FILL);
 }

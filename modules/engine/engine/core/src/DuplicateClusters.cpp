@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "qor/independent/Processors.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
 
 namespace qor::tessiv::engine {
@@ -100,7 +101,7 @@ AdjacencyMap determineAdjacencyMapOfRows(std::size_t n, RowScan const& scanRow, 
     return map;
   }
   float const step = (maximum - progress) * weight / static_cast<float>(items.size());
-  std::size_t const hardware = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+  std::size_t const hardware = std::max<std::size_t>(independent::usableProcessors(), 1);
   std::size_t const workers =
       std::min({static_cast<std::size_t>(numThreads), items.size(), hardware});
 

@@ -10,6 +10,7 @@
 #include "qor/independent/OptionScanner.hpp"
 #include "qor/independent/PlainData.hpp"
 #include "qor/independent/PrivateFiles.hpp"
+#include "qor/independent/Processors.hpp"
 #include "qor/independent/RegularFile.hpp"
 #include "qor/independent/WindowsEncodings.hpp"
 #include "qor/independent/WriteTarget.hpp"

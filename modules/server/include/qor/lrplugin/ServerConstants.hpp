@@ -8,9 +8,10 @@
 
 // The named constants the server's units share. They are defined in one unit
 // and initialised when the program is loaded, before `main`; none changes
-// afterwards. The thread counts come from std::thread::hardware_concurrency()
-// at that moment. Being initialised dynamically, they must not be read from
-// another unit's static initialisers.
+// afterwards. The thread counts come from the processors the process may run
+// on at that moment (qor::independent::usableProcessors(): a server pinned to
+// one core counts one hardware thread). Being initialised dynamically, they
+// must not be read from another unit's static initialisers.
 
 namespace qor::lrplugin {
 

@@ -1,9 +1,9 @@
 #include "qor/algorithms/utility/NeuralNetworkConfigurationParser.hpp"
 #include "qor/independent/Ascii.hpp"
+#include "qor/independent/Processors.hpp"
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 #include <libxml/tree.h>
 #include <boost/filesystem/operations.hpp>
@@ -64,7 +64,7 @@ void _requireFile(const std::string& path, const char* text) {
 unsigned _count(const std::string& value) {
   const int number = std::stoi(value, nullptr, 10);
   if (number < 0) {
-    return std::max(1U, std::thread::hardware_concurrency());
+    return std::max(1U, qor::independent::usableProcessors());
   }
   return static_cast<unsigned>(number);
 }

@@ -17,9 +17,9 @@ namespace qor::tessiv::api::initialization {
 // path.
 using NeuralNetPaths = std::map<std::string, std::map<std::string, std::string>>;
 
-// Number of instances each network keeps for parallel use: the hardware
-// threads less one, at least 1 (also when the platform reports no count).
-// Computed once when the library is loaded.
+// Number of instances each network keeps for parallel use: the processors
+// this process may run on less one, at least 1 (also when the platform
+// reports no count). Computed once when the library is loaded.
 extern unsigned const nParallelUnits;
 
 // The engine's name in network entries: "intel", "core-ml", "onnxruntime".
