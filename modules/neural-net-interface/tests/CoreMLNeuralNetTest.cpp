@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
 #include "qor/testing/CommaLocale.hpp"
+#include "qor/testing/Files.hpp"
+#include "qor/testing/Gate.hpp"
 
 namespace qor::neural_net_interface {
 namespace core_ml_neural_net_test {
@@ -399,6 +402,70 @@ TEST_F(CoreMLNeuralNetTest, SameNamedModelsOfTwoFoldersLoadedAtOnceKeepTheirOwnM
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// After an idle spell, a compiled copy whose time stamp had changed with the
+// same bytes (a touch, a backup restore, a sync tool) failed the passes of
+// every instance that had to read it again: one of four concurrent searches
+// failed. One damaged in place failed them too, where the model itself was
+// there to be compiled again.
+TEST_F(CoreMLNeuralNetTest, AChangedCompiledCopyFailsNoConcurrentPass) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* change;
+    std::function<void(const fs::path&)> apply;
+  };
+  const std::vector<Case> cases = {
+      {"touched",
+       [](const fs::path& file) { fs::last_write_time(file, fs::last_write_time(file) + 2s); }},
+      {"damaged in place",
+       [](const fs::path& file) {
+         std::string bytes = qor::testing::readFile(file);
+         bytes.resize(bytes.size() / 2);
+         testing::writeFile(file, bytes);
+       }},
+  };
+  // Large enough that passes begun together overlap, so that the pool lends
+  // every instance.
+  constexpr int kRows = 1 << 17;
+  std::vector<float> values(kRows * 3);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000);
+  const auto input = floatTensor(Shape{1, kRows, 3}, values);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const fs::path model = copyModel("dynamic", std::string(c.change) + "/Net_coreml.mlmodel");
+    const fs::path copy = entryFor(model) / platform::kBundleModelFileName;
+    platform::Model::releaseIdleNetworks(0s);
+    const auto net = load(model.string(), /*streams=*/4);
+    EXPECT_EQ(net->forward(input, {}).at("same")->flattenAsFloat(), values);
+    platform::Model::releaseIdleNetworks(0s);
+    c.apply(copy);
+
+    int failed = 0;
+    bool everyInstanceRan = false;
+    for (int round = 0; round < 5 && !everyInstanceRan; ++round) {
+      std::vector<std::future<bool>> passes;
+      qor::testing::Gate start;
+      for (int i = 0; i < 4; ++i) {
+        passes.push_back(std::async(std::launch::async, [&] {
+          start.wait();
+          try {
+            return net->forward(input, {}).at("same")->flattenAsFloat() == values;
+          } catch (const std::exception&) {
+            return false;
+          }
+        }));
+      }
+      start.awaitWaiting(4);
+      start.open();
+      for (auto& pass : passes) failed += pass.get() ? 0 : 1;
+      // Every instance that ran is read again or drops its weights.
+      everyInstanceRan = platform::Model::releaseIdleNetworks(0s) == 4;
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(qor::testing::readFile(copy), qor::testing::readFile(model))
+        << "a damaged copy is compiled again";
+  }
 }
 
 // The heads model's outputs for one input, as flat floats in name order.

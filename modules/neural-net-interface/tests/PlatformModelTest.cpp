@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -463,6 +464,76 @@ TEST(PlatformModelTest, IdleNetworksOfOneFileKeepOneCopyOfTheWeights) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->localizedDescription,
             "the model file has changed since the network was first read");
+}
+
+// After an idle spell had dropped their weights, networks whose file had
+// been touched, or rewritten with the same bytes (a backup restore, a sync
+// tool), refused every pass: only the file's time stamp had changed. A file
+// rewritten with other bytes of the same size is still refused, with the
+// code that lets the caller make the network anew.
+TEST(PlatformModelTest, NetworksReadAFileWhoseStampAloneChanged) {
+  using namespace std::chrono_literals;
+  namespace fs = std::filesystem;
+  const auto later = [](const fs::path& file) {
+    fs::last_write_time(file, fs::last_write_time(file) + 2s);
+  };
+  struct Case {
+    const char* change;
+    std::function<void(const fs::path&)> apply;
+    bool sameBytes;
+  };
+  const std::vector<Case> cases = {
+      {"touched", later, true},
+      {"rewritten with its own bytes",
+       [&](const fs::path& file) {
+         testing::writeFile(file, readFile(file));
+         later(file);
+       },
+       true},
+      {"rewritten with other bytes of its size",
+       [&](const fs::path& file) {
+         std::string bytes = readFile(file);
+         bytes[bytes.size() / 2] ^= 0x20;
+         testing::writeFile(file, bytes);
+         later(file);
+       },
+       false},
+  };
+  cv::Mat image(4, 6, CV_8UC3);
+  cv::randu(image, 0, 256);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    testing::TempFolder temp;
+    const fs::path file = temp.path() / "model.onnx";
+    fs::copy_file(modelPath("conv_nchw"), file);
+    Model::releaseIdleNetworks(0s);
+    std::optional<Error> error;
+    std::vector<std::shared_ptr<Model>> models;
+    for (int i = 0; i < 3; ++i) {
+      models.push_back(Model::modelWithContentsOfURL(file.string(), ModelConfiguration{}, error));
+      ASSERT_TRUE(models.back());
+    }
+    const auto run = [&](Model& model) {
+      error.reset();
+      return model.predictionFromFeatures(CoreMLInputPixelBuffer(image, "image"),
+                                          PredictionOptions{}, error);
+    };
+    for (const auto& model : models) ASSERT_TRUE(run(*model));
+    ASSERT_EQ(Model::releaseIdleNetworks(0s), 3u) << "the last read again, the others dropped";
+
+    c.apply(file);
+    // The one that ran last kept its weights; the others read the file.
+    EXPECT_TRUE(run(*models[2]));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(static_cast<bool>(run(*models[i])), c.sameBytes) << i;
+      if (!c.sameBytes) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ErrorCode::ModelFileChanged);
+      }
+    }
+    EXPECT_EQ(Model::releaseIdleNetworks(0s), c.sameBytes ? 3u : 0u)
+        << "a file of other bytes keeps its networks as they are";
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ std::shared_ptr<platform::FeatureValue> _featureValue(Tensor& tensor) {
 CoreMLNeuralNetWrapper::CoreMLNeuralNetWrapper(const std::string& modelPath, const Device& device,
                                                const ThreadConfiguration& threadConfiguration,
                                                const std::string& name)
-    : NeuralNet(name) {
+    : NeuralNet(name), modelPath_(modelPath), device_(device) {
   // Without an instance every call would wait for one forever.
   if (threadConfiguration.numStreams == 0) {
     throw std::invalid_argument(std::string(texts::kNoStreams));
@@ -215,7 +215,22 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper:
     throw std::runtime_error(std::string(texts::kUnableToCreateFeatureProvider) +
                              _description(error));
   }
-  const auto result = model.predictionFromFeatures(*provider, platform::PredictionOptions{}, error);
+  auto result = model.predictionFromFeatures(*provider, platform::PredictionOptions{}, error);
+  if (!result && error && error->code == platform::ErrorCode::ModelFileChanged) {
+    // The compiled copy was damaged or rewritten after the instance read it
+    // (the others keep their weights, or read it again when it holds their
+    // bytes): compile the model again and run on an instance made from that.
+    std::string compiledPath;
+    {
+      const auto entryLock = _lockCacheEntry(modelPath_);
+      compiledPath = _compileModel(modelPath_, true);
+    }
+    used.replace(
+        std::make_shared<CoreMLModelWrapper>(compiledPath, device_, used.model()->index()));
+    error.reset();
+    result = used.model()->model()->predictionFromFeatures(*provider, platform::PredictionOptions{},
+                                                           error);
+  }
   if (!result) {
     throw std::runtime_error(std::string(texts::kUnableToProcessInference) + _description(error));
   }

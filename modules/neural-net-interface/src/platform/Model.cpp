@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include <cryptopp/sha.h>
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 
@@ -54,6 +55,16 @@ std::optional<FileStamp> _stampOf(int file) {
                    status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
 }
 
+// The SHA-256 of `bytes`: what tells a file rewritten with the same bytes
+// (a touch, a backup restore, a sync tool) from one that changed.
+std::string _digestOf(const std::string& bytes) {
+  std::string digest(CryptoPP::SHA256::DIGESTSIZE, '\0');
+  CryptoPP::SHA256().CalculateDigest(reinterpret_cast<CryptoPP::byte*>(digest.data()),
+                                     reinterpret_cast<const CryptoPP::byte*>(bytes.data()),
+                                     bytes.size());
+  return digest;
+}
+
 }  // namespace
 
 struct Model::Impl {
@@ -67,13 +78,15 @@ struct Model::Impl {
   // the same memory instead of allocating afresh.
   std::vector<cv::Mat> inputBlobs;
   std::mutex mutex;  // one forward pass at a time on `net`, and `inputBlobs`
-  // The file the network was read from, held open, and its stamp then (-1
-  // when it could not be told that the bytes read are the file's). An idle
-  // network is read from it again, or dropped and read again at its next
-  // pass; held open, the file stays readable when a cleaner removes it or
-  // another copy replaces it.
+  // The file the network was read from, held open, its stamp then and the
+  // digest of its bytes (-1 when it could not be told that the bytes read
+  // are the file's). An idle network is read from it again, or dropped and
+  // read again at its next pass; held open, the file stays readable when a
+  // cleaner removes it or another copy replaces it. A file whose stamp
+  // changed is read again only when it still holds the bytes of `digest`.
   int modelFile = -1;
   FileStamp modelStamp;
+  std::string digest;
   // Guarded by `mutex`. After its first pass the network keeps every
   // layer's output blobs for the next one: often far more memory than its
   // weights. When the network was loaded, and when its last pass ended.
@@ -157,20 +170,41 @@ bool _loadNetwork(const std::string& bytes, Model::Impl& impl, std::optional<Err
   return true;
 }
 
-// Whether the network's file still holds the bytes it was read from.
-bool _isReadable(const Model::Impl& impl) {
-  return impl.modelFile >= 0 && _stampOf(impl.modelFile) == impl.modelStamp;
+// Reads the network's file as it stands into `bytes`: true when they are
+// whole (the file did not change while it was read) and the bytes the
+// network was read from. A file whose stamp alone changed (a touch, a backup
+// restore or a sync tool that wrote the same bytes) holds them when their
+// digest is the same, and from then on the network takes its new stamp as
+// the file's. The caller holds the network's mutex.
+bool _readCurrent(Model::Impl& impl, std::string& bytes) {
+  if (impl.modelFile < 0) return false;
+  const std::optional<FileStamp> before = _stampOf(impl.modelFile);
+  if (!before || !before->isSameFile(impl.modelStamp) || !_readOpenFile(impl.modelFile, bytes) ||
+      bytes.size() != static_cast<std::size_t>(before->size) ||
+      _stampOf(impl.modelFile) != before) {
+    return false;
+  }
+  if (*before == impl.modelStamp) return true;
+  if (_digestOf(bytes) != impl.digest) return false;
+  impl.modelStamp = *before;
+  return true;
+}
+
+// Whether the network's file still holds the bytes it was read from. The
+// caller holds the network's mutex.
+bool _isReadable(Model::Impl& impl) {
+  if (impl.modelFile < 0) return false;
+  if (_stampOf(impl.modelFile) == impl.modelStamp) return true;
+  std::string bytes;
+  return _readCurrent(impl, bytes);
 }
 
 // Reads the network afresh from its file, which drops the blobs of its
-// passes; false (and the network as it was) when the file has changed since
-// it was read. The caller holds the network's mutex.
+// passes; false (and the network as it was) when the file no longer holds
+// the bytes it was read from. The caller holds the network's mutex.
 bool _readAgain(Model::Impl& impl) {
   std::string bytes;
-  if (!_isReadable(impl) || !_readOpenFile(impl.modelFile, bytes) ||
-      bytes.size() != static_cast<std::size_t>(impl.modelStamp.size) || !_isReadable(impl)) {
-    return false;
-  }
+  if (!_readCurrent(impl, bytes)) return false;
   try {
     impl.net = _readNetwork(bytes);
   } catch (const cv::Exception&) {
@@ -182,7 +216,8 @@ bool _readAgain(Model::Impl& impl) {
 }
 
 // Drops the network's weights with the blobs of its passes; its next pass
-// reads it again. False (and the network kept) when its file has changed.
+// reads it again. False (and the network kept) when its file no longer holds
+// the bytes it was read from.
 bool _drop(Model::Impl& impl) {
   if (!_isReadable(impl)) return false;
   impl.net = cv::dnn::Net();
@@ -192,12 +227,10 @@ bool _drop(Model::Impl& impl) {
 }
 
 // The loaded networks, and one thread that now and then hands back the
-// memory of those that have been idle for a while: a desktop process that
-// analysed a batch of photos should not keep gigabytes of layer outputs
-// until the next batch, nor a copy of a network's weights for every thread
-// that ran it. Of the networks read from one file, the first keeps its
-// weights (read again, it gives back the blobs of its passes); the others
-// drop theirs and read the file again when they next run.
+// memory of those that have been idle for a while (which, and how:
+// Model::releaseIdleNetworks): a desktop process that analysed a batch of
+// photos should not keep gigabytes of layer outputs until the next batch,
+// nor a copy of a network's weights for every thread that ran it.
 class IdleNetworks {
  public:
   static IdleNetworks& instance() {
@@ -213,14 +246,23 @@ class IdleNetworks {
     sweep_.runBy(Clock::now() + kCheckPeriod);
   }
 
-  // A live network read from the file of `stamp` as it stands, if any.
-  std::shared_ptr<const Model::Impl> readFrom(const FileStamp& stamp) {
+  // Gives `network` the description and digest of a live network read from
+  // the file of `stamp` as it stands; false when there is none (or none
+  // that is not running a pass now, which may bring its stamp up to date).
+  bool describeFromSibling(const FileStamp& stamp, Model::Impl& network) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& entry : networks_) {
-      auto network = entry.lock();
-      if (network && network->modelStamp == stamp) return network;
+      const auto sibling = entry.lock();
+      if (!sibling) continue;
+      std::unique_lock<std::mutex> idle(sibling->mutex, std::try_to_lock);
+      if (!idle.owns_lock() || sibling->modelStamp != stamp) continue;
+      network.description = sibling->description;
+      network.outputNames = sibling->outputNames;
+      network.modelStamp = stamp;
+      network.digest = sibling->digest;
+      return true;
     }
-    return nullptr;
+    return false;
   }
 
   std::size_t release(Clock::duration idleFor) {
@@ -417,10 +459,7 @@ std::shared_ptr<Model> Model::modelWithContentsOfURL(const std::string& compiled
   // for each thread that may run the network): this one takes its
   // description and reads the network at its first pass, so that a thread
   // that never runs it costs no copy of its weights.
-  if (const auto sibling = before ? IdleNetworks::instance().readFrom(*before) : nullptr) {
-    impl->description = sibling->description;
-    impl->outputNames = sibling->outputNames;
-    impl->modelStamp = *before;
+  if (before && IdleNetworks::instance().describeFromSibling(*before, *impl)) {
     IdleNetworks::instance().add(impl);
     return std::shared_ptr<Model>(new Model(std::move(impl)));
   }
@@ -437,6 +476,7 @@ std::shared_ptr<Model> Model::modelWithContentsOfURL(const std::string& compiled
   if (before && static_cast<std::size_t>(before->size) == bytes.size() &&
       _stampOf(impl->modelFile) == before) {
     impl->modelStamp = *before;
+    impl->digest = _digestOf(bytes);
     IdleNetworks::instance().add(impl);
   } else {
     ::close(std::exchange(impl->modelFile, -1));
@@ -455,7 +495,8 @@ std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProv
   try {
     // Not read yet, or dropped while idle: read it first.
     if (impl_->net.empty() && !_readAgain(*impl_)) {
-      error = Error{"the model file has changed since the network was first read"};
+      error = Error{"the model file has changed since the network was first read",
+                    ErrorCode::ModelFileChanged};
       return nullptr;
     }
     impl_->inputBlobs.resize(impl_->description.inputDescriptionsByName.size());

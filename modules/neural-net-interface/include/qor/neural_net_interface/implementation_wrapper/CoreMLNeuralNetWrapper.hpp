@@ -18,7 +18,9 @@ namespace qor::neural_net_interface::implementation_wrapper {
 // borrows one instance for its duration, so any number of threads may use
 // one network and up to numStreams of them run at once; the others wait.
 // Tensors are handed to the model without copying; outputs are copied once
-// into new tensors.
+// into new tensors. An instance whose compiled copy no longer holds the bytes
+// it was read from (damaged, or rewritten) is made anew from a fresh
+// compilation of the model file, and its pass runs on that.
 class QOR_NEURAL_NET_INTERFACE_API CoreMLNeuralNetWrapper : public NeuralNet {
  public:
   // Compiles the model file into the cache folder (or reuses the cached
@@ -67,6 +69,9 @@ class QOR_NEURAL_NET_INTERFACE_API CoreMLNeuralNetWrapper : public NeuralNet {
   // Mutable: borrowing an instance changes the pool, not the network as the
   // caller sees it.
   mutable ModelQueue models_;
+  // What the instances were made from, to make one anew.
+  std::string modelPath_;
+  Device device_;
 };
 
 }  // namespace qor::neural_net_interface::implementation_wrapper

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "qor/neural_net_interface/Export.hpp"
 #include "qor/neural_net_interface/utility/SynchronizedQueue.hpp"
@@ -28,6 +29,10 @@ class QOR_NEURAL_NET_INTERFACE_API CoreMLUsedModel {
 
   // The borrowed instance; empty after done().
   const std::shared_ptr<CoreMLModelWrapper>& model() const { return model_; }
+
+  // Holds `model` in place of the borrowed instance, so that done() gives
+  // the pool `model` instead.
+  void replace(std::shared_ptr<CoreMLModelWrapper> model) { model_ = std::move(model); }
 
  private:
   std::shared_ptr<CoreMLModelWrapper> model_;

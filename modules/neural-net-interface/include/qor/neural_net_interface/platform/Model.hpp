@@ -65,20 +65,27 @@ class QOR_NEURAL_NET_INTERFACE_API Model {
   // Runs the model. Every input of the model must have a value in `input`
   // (multi-arrays of the model's rank whose fixed dimensions match; images
   // become a (1, channels, rows, cols) float array). Returns every output as
-  // a dense multi-array of the output's element type, or nullptr and `error`.
+  // a dense multi-array of the output's element type, or nullptr and `error`
+  // (code ErrorCode::ModelFileChanged when the network is to be read from
+  // its file, which no longer holds the bytes it was read from).
   std::shared_ptr<FeatureProvider> predictionFromFeatures(const FeatureProvider& input,
                                                           const PredictionOptions& options,
                                                           std::optional<Error>& error);
 
-  // Gives back the memory of the networks idle for at least `idleFor` (since
-  // their last pass, or their load): of the networks read from one file,
-  // the first, when it has run, is read afresh from the file, which drops
-  // what its passes left allocated (a network keeps every layer's output for
-  // the next pass); the others drop their weights too and read the file
-  // again at their next pass. A network whose file has changed since it was
-  // loaded keeps its memory. Returns how many were read again or dropped. A
-  // thread of this layer does this every half minute for networks idle for
-  // two minutes.
+  // Gives back the memory of the networks idle for at least `idleFor`: none
+  // running a pass now, and none ended within `idleFor` (or, for one that
+  // has not run, since its load). Of the networks read from one file, the
+  // one whose pass ended last keeps its weights (a network running a pass
+  // counts as the latest; of networks that have not run, the one loaded
+  // first): when idle and it has run since it was last read, it is read
+  // again from the file, which drops the layer outputs its passes left
+  // allocated. Every other idle network of the file drops its weights with
+  // those outputs and reads the file again at its next pass. A network whose
+  // file no longer holds the bytes it was read from keeps everything (a file
+  // whose time stamp alone changed, its bytes still those of the network's
+  // digest, counts as unchanged). Returns how many were read again or
+  // dropped. A thread of this layer does this every half minute for
+  // networks idle for two minutes.
   static std::size_t releaseIdleNetworks(std::chrono::steady_clock::duration idleFor);
 
   // The loaded network; opaque outside this layer's sources.
