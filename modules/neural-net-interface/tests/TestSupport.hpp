@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuildPaths.hpp"
+#include "qor/testing/Environment.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -27,38 +28,7 @@ inline std::string modelPath(const std::string& name) {
 
 using qor::testing::TempFolder;
 
-// Sets environment variables for a test's lifetime and puts the earlier
-// values back afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment() = default;
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-  // Sets `name` to `value`, or removes it when `value` is empty.
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    if (saved_.count(name) == 0) {
-      const char* previous = std::getenv(name.c_str());
-      saved_[name] = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
-    }
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using qor::testing::ScopedEnvironment;
 
 // Points the user's cache directory (and so the compiled-model cache) and the
 // system temporary directory (where bundles are compiled) at folders of the

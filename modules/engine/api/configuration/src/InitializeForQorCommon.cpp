@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "qor/independent/Processors.hpp"
 #include "qor/tessiv/configuration/InitializationParams.hpp"
@@ -16,6 +17,15 @@ unsigned const nParallelUnits = [] {
   unsigned const threads = independent::usableProcessors();
   return threads > 2 ? threads - 1 : 1U;
 }();
+
+unsigned largePassInstances() {
+  char const* const bound = std::getenv(kLargePassInstancesVariable);
+  if (bound == nullptr || *bound == '\0') return kLargePassInstances;
+  char* end = nullptr;
+  unsigned long const value = std::strtoul(bound, &end, 10);
+  if (*end != '\0' || bound[0] == '-') return kLargePassInstances;
+  return value == 0 ? nParallelUnits : static_cast<unsigned>(std::min<unsigned long>(value, 4096));
+}
 
 namespace {
 
@@ -70,11 +80,24 @@ constexpr PathRow kPathRows[] = {
 // clang-format on
 constexpr char kFaceClassifierLabels[] = "PortraitTagger/labels.xml";
 
+// How many instances a network keeps, and how many threads each runs.
+enum class Instances {
+  // One single-threaded instance per parallel unit.
+  PER_UNIT,
+  // One instance of nParallelUnits threads.
+  ONE,
+  // largePassInstances() single-threaded instances at most, which the
+  // analysis threads share: each instance holds a copy of the weights and
+  // keeps the layer outputs of its last pass (about 300 MiB for the face
+  // detector's 1280-pixel pass, 90 for the scene detector, 30 for the face
+  // identity and classifier networks), so one per thread would grow the
+  // process by that much per thread.
+  SHARED,
+};
+
 // One network entry of the parameter table. `size` is the input width and
 // height ("" for none), `sizeOtherEngines` the size for intel and
-// onnxruntime where it differs; `oneInstance` marks the network that runs
-// nParallelUnits threads in one instance instead of one thread in each of
-// nParallelUnits instances.
+// onnxruntime where it differs.
 struct ParameterRow {
   char const* network;
   NetworkEntry InitializationParams::*member;
@@ -85,29 +108,32 @@ struct ParameterRow {
   char const* size;
   char const* sizeOtherEngines;
   std::array<std::pair<char const*, char const*>, 2> extra;
-  bool oneInstance;
+  Instances instances;
 };
 using P = InitializationParams;
+constexpr Instances U = Instances::PER_UNIT;
+constexpr Instances O = Instances::ONE;
+constexpr Instances S = Instances::SHARED;
 // clang-format off
 ParameterRow const kParameterRows[] = {
-  {"aestheticsClassifier",                 &P::aestheticsClassifierParameters,                 "aestheticsClassifier",                 false, false, "",     "",     nullptr, {}, false},
-  {"faceDetector",                         &P::faceDetectorParameters,                         "faceDetector",                         false, false, "FILL", "1280", "-1",    {}, false},
-  {"largeFaceDetector",                    &P::largeFaceDetectorParameters,                    "faceDetector",                         true,  false, "FILL", "320",  nullptr, {}, false},
-  {"faceVerifier",                         &P::faceVerifierParameters,                         "faceVerifier",                         false, false, "FILL", "128",  nullptr, {}, false},
-  {"faceClassifier",                       &P::faceClassifierParameters,                       "faceClassifier",                       false, true,  "FILL", "224",  nullptr, {}, false},
-  {"faceIdentifierEfficientNet",           &P::faceIdentifierEfficientNetParameters,           "faceIdentifier",                       false, false, "FILL", "260",  nullptr, {}, false},
-  {"faceIdentifierResNet",                 &P::faceIdentifierResNetParameters,                 "faceIdentifierResNet",                 false, false, "FILL", "224",  nullptr, {}, false},
-  {"smallFaceFocusClassifier",             &P::smallFaceFocusClassifierParameters,             "smallFaceFocusClassifier",             false, false, "FILL", "180",  nullptr, {}, false},
+  {"aestheticsClassifier",                 &P::aestheticsClassifierParameters,                 "aestheticsClassifier",                 false, false, "",     "",     nullptr, {}, U},
+  {"faceDetector",                         &P::faceDetectorParameters,                         "faceDetector",                         false, false, "FILL", "1280", "-1",    {}, S},
+  {"largeFaceDetector",                    &P::largeFaceDetectorParameters,                    "faceDetector",                         true,  false, "FILL", "320",  nullptr, {}, S},
+  {"faceVerifier",                         &P::faceVerifierParameters,                         "faceVerifier",                         false, false, "FILL", "128",  nullptr, {}, U},
+  {"faceClassifier",                       &P::faceClassifierParameters,                       "faceClassifier",                       false, true,  "FILL", "224",  nullptr, {}, S},
+  {"faceIdentifierEfficientNet",           &P::faceIdentifierEfficientNetParameters,           "faceIdentifier",                       false, false, "FILL", "260",  nullptr, {}, S},
+  {"faceIdentifierResNet",                 &P::faceIdentifierResNetParameters,                 "faceIdentifierResNet",                 false, false, "FILL", "224",  nullptr, {}, S},
+  {"smallFaceFocusClassifier",             &P::smallFaceFocusClassifierParameters,             "smallFaceFocusClassifier",             false, false, "FILL", "180",  nullptr, {}, U},
   {"sceneEmbeddingExtractor",              &P::sceneEmbeddingExtractorParameters,              "sceneEmbeddingExtractor",              false, false, "",     "224",  nullptr,
-      {{{"FEATURE_SIZE_BEFORE_PCA", "1024"}, {"USED_LAYER_FEATURE_EXTRACTOR", "feature_vector"}}}, false},
-  {"promptEncoder",                        &P::promptEncoderParameters,                        "promptEncoder",                        false, false, "",     "",     nullptr, {}, true},
-  {"semanticGlobalClassifiers",            &P::semanticGlobalClassifiersParameters,            "semanticGlobalClassifiers",            false, false, "",     "",     nullptr, {}, false},
-  {"semanticLocalClassifiers",             &P::semanticLocalClassifiersParameters,             "semanticLocalClassifiers",             false, false, "",     "",     nullptr, {}, false},
-  {"semanticDetectorClassifiers",          &P::semanticDetectorClassifiersParameters,          "semanticDetectorClassifiers",          false, false, "",     "",     nullptr, {}, false},
-  {"semanticBirdClassifiers",              &P::semanticBirdClassifiersParameters,              "semanticBirdClassifiers",              false, false, "",     "",     nullptr, {}, false},
-  {"semanticPeopleClassifiers",            &P::semanticPeopleClassifiersParameters,            "semanticPeopleClassifiers",            false, false, "",     "",     nullptr, {}, false},
-  {"semanticDetector",                     &P::semanticDetectorParameters,                     "semanticDetector",                     false, false, "",     "640",  nullptr, {}, false},
-  {"semanticSpecializedPeopleClassifiers", &P::semanticSpecializedPeopleClassifiersParameters, "semanticSpecializedPeopleClassifiers", false, false, "",     "224",  nullptr, {}, false},
+      {{{"FEATURE_SIZE_BEFORE_PCA", "1024"}, {"USED_LAYER_FEATURE_EXTRACTOR", "feature_vector"}}}, U},
+  {"promptEncoder",                        &P::promptEncoderParameters,                        "promptEncoder",                        false, false, "",     "",     nullptr, {}, O},
+  {"semanticGlobalClassifiers",            &P::semanticGlobalClassifiersParameters,            "semanticGlobalClassifiers",            false, false, "",     "",     nullptr, {}, U},
+  {"semanticLocalClassifiers",             &P::semanticLocalClassifiersParameters,             "semanticLocalClassifiers",             false, false, "",     "",     nullptr, {}, U},
+  {"semanticDetectorClassifiers",          &P::semanticDetectorClassifiersParameters,          "semanticDetectorClassifiers",          false, false, "",     "",     nullptr, {}, U},
+  {"semanticBirdClassifiers",              &P::semanticBirdClassifiersParameters,              "semanticBirdClassifiers",              false, false, "",     "",     nullptr, {}, U},
+  {"semanticPeopleClassifiers",            &P::semanticPeopleClassifiersParameters,            "semanticPeopleClassifiers",            false, false, "",     "",     nullptr, {}, U},
+  {"semanticDetector",                     &P::semanticDetectorParameters,                     "semanticDetector",                     false, false, "",     "640",  nullptr, {}, S},
+  {"semanticSpecializedPeopleClassifiers", &P::semanticSpecializedPeopleClassifiersParameters, "semanticSpecializedPeopleClassifiers", false, false, "",     "224",  nullptr, {}, U},
 };
 // clang-format on
 
@@ -133,8 +159,12 @@ NetworkEntry _entry(ParameterRow const& row, NeuralNetPaths const& paths, Infere
     if (key != nullptr) parameters.emplace(key, value);
   }
   std::string const units = std::to_string(nParallelUnits);
-  parameters.emplace("NUM_THREADS", row.oneInstance ? units : "1");
-  parameters.emplace("NUM_STREAMS", row.oneInstance ? "1" : units);
+  std::string const shared = std::to_string(std::min(nParallelUnits, largePassInstances()));
+  bool const one = row.instances == Instances::ONE;
+  parameters.emplace("NUM_THREADS", one ? units : "1");
+  parameters.emplace("NUM_STREAMS", one                                  ? "1"
+                                    : row.instances == Instances::SHARED ? shared
+                                                                         : units);
   return {row.network, std::move(parameters)};
 }
 

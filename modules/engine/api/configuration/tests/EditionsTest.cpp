@@ -26,14 +26,16 @@ namespace {
 
 using testing::SettingsText;
 
-// The checked-in text, with the stream count of this machine, as lines that
-// can be edited.
+// The checked-in text, with the stream counts of this machine ({n} a network's
+// of small instances, {s} one's of large instances), as lines that can be
+// edited.
 class Expected {
  public:
   Expected() {
     std::ifstream file(std::string(QOR_TEST_DATA_DIR) + "/lightroom-settings.txt");
     for (std::string line; std::getline(file, line);) lines_.push_back(line);
     replace("{n}", std::to_string(nParallelUnits));
+    replace("{s}", std::to_string(std::min(nParallelUnits, largePassInstances())));
   }
   Expected& replace(std::string const& from, std::string const& to) {
     for (std::string& line : lines_) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "qor/tessiv/configuration/InitializationParams.hpp"
 #include "qor/tessiv/configuration/InitializeForQorCommon.hpp"
 #include "qor/tessiv/error_handling/TessivException.hpp"
+#include "qor/testing/Environment.hpp"
 
 namespace qor::tessiv::api::initialization {
 namespace {
@@ -138,6 +141,45 @@ TEST(NetworkParameterTableTest, EnginesFillTheirEntries) {
             "I/FaceRegionSegmenter/face_detector/face_detector_intel.xml");
   EXPECT_EQ(params.largeFaceDetectorParameters.second.at("MODEL_FILE"),
             "R/FaceRegionSegmenter/face_detector/face_detector_coreml.mlmodel");
+}
+
+// Every analysis thread kept an instance of every network of its own, and
+// the face detector's keeps about 300 MiB of layer outputs after a pass at
+// 1280 pixels: the server grew by that much per thread while it analysed.
+TEST(NetworkParameterTableTest, NetworksOfLargePassesShareABoundedNumberOfInstances) {
+  InitializationParams& params = InitializationParams::getInstance();
+  std::string const n = std::to_string(nParallelUnits);
+  auto const bounded = [](unsigned bound) {
+    return std::to_string(std::min(nParallelUnits, bound));
+  };
+  struct Case {
+    std::optional<std::string> variable;
+    std::string shared;
+  };
+  for (Case const& c : {
+           Case{std::nullopt, bounded(kLargePassInstances)},
+           Case{"1", "1"},
+           Case{"3", bounded(3)},
+           Case{"0", n},  // one per parallel unit, as the other networks
+           Case{"several", bounded(kLargePassInstances)},
+           Case{"-1", bounded(kLargePassInstances)},
+       }) {
+    SCOPED_TRACE(c.variable.value_or("unset"));
+    qor::testing::ScopedEnvironment environment;
+    environment.set(kLargePassInstancesVariable, c.variable);
+    _initializeNeuralNetParameter(_getNeuralNetPaths("R/", InferenceEngine::CORE_ML),
+                                  InferenceEngine::CORE_ML);
+    for (NetworkEntry const* entry :
+         {&params.faceDetectorParameters, &params.largeFaceDetectorParameters,
+          &params.semanticDetectorParameters, &params.faceIdentifierResNetParameters,
+          &params.faceClassifierParameters}) {
+      EXPECT_EQ(entry->second.at("NUM_STREAMS"), c.shared) << entry->first;
+      EXPECT_EQ(entry->second.at("NUM_THREADS"), "1") << entry->first;
+    }
+    // Small networks keep an instance per unit.
+    EXPECT_EQ(params.faceVerifierParameters.second.at("NUM_STREAMS"), n);
+    EXPECT_EQ(params.aestheticsClassifierParameters.second.at("NUM_STREAMS"), n);
+  }
 }
 
 TEST(NetworkParameterTableTest, MissingPathsStopAtTheirNetworkKeepingEarlierEntries) {

@@ -22,6 +22,18 @@ using NeuralNetPaths = std::map<std::string, std::map<std::string, std::string>>
 // reports no count). Computed once when the library is loaded.
 extern unsigned const nParallelUnits;
 
+// The networks whose instances are large (the face detector's two passes, the
+// scene detector, face identity and classifier: weights, and the layer
+// outputs an instance keeps from its last pass until it goes idle) keep at
+// most this many instances, which the analysis threads share through the
+// network's pool instead of one instance each.
+// kLargePassInstances, or the number in the environment variable
+// QOR_LARGE_PASS_INSTANCES when it holds one (0: one per parallel unit, as
+// the other networks), read each time the network table is built.
+inline constexpr unsigned kLargePassInstances = 2;
+inline constexpr char kLargePassInstancesVariable[] = "QOR_LARGE_PASS_INSTANCES";
+unsigned largePassInstances();
+
 // The engine's name in network entries: "intel", "core-ml", "onnxruntime".
 // Throws TessivException 100 "inference engine unknown" for another value.
 std::string inferenceEngineName(InferenceEngine engine);
