@@ -155,7 +155,9 @@ def free_port():
 
 
 class Server:
-    def __init__(self, build, folder, limits=()):
+    def __init__(self, build, folder, limits=(), environment=None, wrapper=()):
+        """`environment`: variables added to this process's; `wrapper`: a
+        command that runs the server (taskset -c 0, ...)."""
         self.folder = folder
         self.port = free_port()
         os.makedirs(os.path.join(folder, "logs"), exist_ok=True)
@@ -164,7 +166,9 @@ class Server:
                    "-s", os.path.join(folder, "status.txt"), "-a", "-r"]
         if limits:
             command = ["prlimit", *limits, "--"] + command
+        command = [*wrapper, *command]
         self.process = subprocess.Popen(command, cwd=os.path.join(build, "bin"),
+                                        env={**os.environ, **(environment or {})},
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 120
         while time.time() < deadline:
@@ -252,10 +256,17 @@ def register(server, count):
         with open(path, "rb") as source, open(copy, "wb") as target:
             target.write(source.read())
         distinct.append((pid, copy))
-    for start in range(0, len(distinct), 50):
-        server.ask(registration(distinct[start:start + 50]))
+    return analyse(server, distinct)
+
+
+def analyse(server, photos, limit=600):
+    """Registers (id, path) pairs in batches and waits until the server has
+    analysed them all (at most `limit` seconds): the ids analysed without
+    error, sorted."""
+    for start in range(0, len(photos), 50):
+        server.ask(registration(photos[start:start + 50]))
     analysed = set()
-    deadline = time.time() + 600
+    deadline = time.time() + limit
     while time.time() < deadline:
         status, frame = server.ask(Frame(29))
         if status == 200 and frame and frame[1] == 2:
