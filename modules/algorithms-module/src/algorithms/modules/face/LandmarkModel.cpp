@@ -1,6 +1,9 @@
 #include "qor/algorithms/face/LandmarkModel.hpp"
 
+#include <cmath>
+#include <complex>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -10,14 +13,84 @@
 
 namespace qor::algorithms::face {
 
+namespace {
+
+// The shape the model starts every fit from, in coordinates of its box
+// ((0, 0) its top left, (1, 1) its bottom right): the first item the model
+// file holds after its version.
+dlib::matrix<float, 0, 1> _meanShape(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  int version = 0;
+  dlib::deserialize(version, in);
+  dlib::matrix<float, 0, 1> shape;
+  dlib::deserialize(shape, in);
+  return shape;
+}
+
+}  // namespace
+
 class LandmarkModel {
  public:
-  explicit LandmarkModel(std::string const& path) { dlib::deserialize(path) >> predictor; }
+  explicit LandmarkModel(std::string const& path) {
+    dlib::deserialize(path) >> predictor;
+    meanShape = _meanShape(path);
+  }
 
   dlib::shape_predictor predictor;
+  dlib::matrix<float, 0, 1> meanShape;
 };
 
 namespace {
+
+std::vector<cv::Point> _points(dlib::full_object_detection const& shape) {
+  std::vector<cv::Point> points;
+  points.reserve(shape.num_parts());
+  for (unsigned long i = 0; i < shape.num_parts(); ++i) {
+    dlib::point const part = shape.part(i);
+    points.emplace_back(static_cast<int>(part.x()), static_cast<int>(part.y()));
+  }
+  return points;
+}
+
+// The square box in which the mean shape, turned and scaled as a whole,
+// lies closest to `shape` (least squares): the box the model's own
+// training would have put around that face. Empty when the shapes do not
+// match in size or the fit is degenerate.
+dlib::rectangle _boxOfShape(dlib::full_object_detection const& shape,
+                            dlib::matrix<float, 0, 1> const& mean) {
+  std::size_t const count = shape.num_parts();
+  if (count < 2 || static_cast<std::size_t>(mean.size()) != 2 * count) return {};
+  using Complex = std::complex<double>;
+  Complex shapeCentre;
+  Complex meanCentre;
+  for (std::size_t i = 0; i < count; ++i) {
+    shapeCentre +=
+        Complex(static_cast<double>(shape.part(i).x()), static_cast<double>(shape.part(i).y()));
+    meanCentre += Complex(mean(static_cast<long>(2 * i)), mean(static_cast<long>(2 * i + 1)));
+  }
+  shapeCentre /= static_cast<double>(count);
+  meanCentre /= static_cast<double>(count);
+  Complex product;
+  double spread = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    Complex const m =
+        Complex(mean(static_cast<long>(2 * i)), mean(static_cast<long>(2 * i + 1))) - meanCentre;
+    Complex const p =
+        Complex(static_cast<double>(shape.part(i).x()), static_cast<double>(shape.part(i).y())) -
+        shapeCentre;
+    product += std::conj(m) * p;
+    spread += std::norm(m);
+  }
+  if (!(spread > 0.0)) return {};
+  // p = z m + t: z turns and scales the mean shape onto the fitted one.
+  Complex const z = product / spread;
+  double const side = std::abs(z);
+  Complex const centre = shapeCentre + z * (Complex(0.5, 0.5) - meanCentre);
+  if (!(side >= 1.0) || !std::isfinite(centre.real()) || !std::isfinite(centre.imag())) return {};
+  return dlib::rectangle(
+      std::lround(centre.real() - side / 2.0), std::lround(centre.imag() - side / 2.0),
+      std::lround(centre.real() + side / 2.0), std::lround(centre.imag() + side / 2.0));
+}
 
 // Names a model file by where it lies and which version of it is there, so
 // that a file replaced on disk is read again.
@@ -56,16 +129,17 @@ std::shared_ptr<LandmarkModel const> sharedLandmarkModel(std::string const& path
 
 std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat const& image,
                                         cv::Rect const& box) {
-  dlib::full_object_detection const shape =
-      model.predictor(dlib::cv_image<dlib::bgr_pixel>(image),
-                      dlib::rectangle(box.x, box.y, box.x + box.width, box.y + box.height));
-  std::vector<cv::Point> points;
-  points.reserve(shape.num_parts());
-  for (unsigned long i = 0; i < shape.num_parts(); ++i) {
-    dlib::point const part = shape.part(i);
-    points.emplace_back(static_cast<int>(part.x()), static_cast<int>(part.y()));
-  }
-  return points;
+  dlib::cv_image<dlib::bgr_pixel> const view(image);
+  dlib::full_object_detection const first =
+      model.predictor(view, dlib::rectangle(box.x, box.y, box.x + box.width, box.y + box.height));
+  // The model corrects the scale of the box it starts from only so far: a
+  // box drawn half again too large (as detectors draw around large faces)
+  // ends the jaw well below the chin. The first fit's own box, from which
+  // the model finds the same face whatever box it started from, sets that
+  // right.
+  dlib::rectangle const own = _boxOfShape(first, model.meanShape);
+  if (own.is_empty()) return _points(first);
+  return _points(model.predictor(view, own));
 }
 
 }  // namespace qor::algorithms::face

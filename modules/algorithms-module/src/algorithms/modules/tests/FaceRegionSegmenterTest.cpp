@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "FaceRegionSegmenter.hpp"
@@ -87,6 +88,7 @@ std::vector<float> _verdict(int best, int tie = -1) {
 // The segmenter of the static library with given parts instead of networks.
 class Segmenter : public segmentation::FaceRegionSegmenter {
  public:
+  using FaceRegionSegmenter::aligner_;
   using FaceRegionSegmenter::detector_;
 
   Segmenter(std::vector<cv::RotatedRect> boxes, std::shared_ptr<testing::FakeNeuralNet> verifier)
@@ -174,19 +176,108 @@ TEST(FaceRegionSegmenterTest, TheVerdictDecidesWhatEachBoxBecomes) {
 
 TEST(FaceRegionSegmenterTest, CoordinatesAreRelativeToTheFullSizePhoto) {
   // 3000 x 4001 is seen at 959 x 1280 (the width truncated); the width's
-  // scale comes from the full-size aspect ratio.
-  Segmenter segmenter({{{959, 640}, {96, 128}, 0}}, _verifier({_verdict(10)}));
+  // scale comes from the full-size aspect ratio. The box ends at column
+  // 959, which maps to a relative x just under 1.
+  Segmenter segmenter({{{911, 640}, {96, 128}, 0}}, _verifier({_verdict(10)}));
   misc::ImageWrapper wrapper(cv::Mat(4001, 3000, CV_8UC3, cv::Scalar::all(0)));
   segmenter.segment(wrapper);
   EXPECT_EQ(segmenter.detector->seen, cv::Size(959, 1280));
   auto const faces = _faces(wrapper);
   ASSERT_EQ(faces.size(), 1u);
   auto const fx = static_cast<float>(4001.0 / 3000.0 * 959 / 1280);
-  EXPECT_FLOAT_EQ(faces[0]->getCenter().first, fx);
-  EXPECT_LT(faces[0]->getCenter().first, 1.0f);
+  EXPECT_FLOAT_EQ(faces[0]->getCenter().first, fx * 911 / 959);
   EXPECT_FLOAT_EQ(faces[0]->getCenter().second, 0.5f);
   EXPECT_FLOAT_EQ(faces[0]->getWidth(), fx * 96 / 959);
   EXPECT_FLOAT_EQ(faces[0]->getHeight(), 0.1f);
+  EXPECT_FLOAT_EQ(faces[0]->getCenter().first + faces[0]->getWidth() / 2, fx);
+  EXPECT_LT(fx, 1.0f);
+}
+
+// The corners of a region in pixels of a photo of `size`.
+std::array<cv::Point2f, 4> _corners(FaceImageRegion const& region, cv::Size size) {
+  std::array<cv::Point2f, 4> corners;
+  cv::RotatedRect(
+      cv::Point2f(region.getCenter().first * size.width, region.getCenter().second * size.height),
+      cv::Size2f(region.getWidth() * size.width, region.getHeight() * size.height),
+      region.getAngle())
+      .points(corners.data());
+  return corners;
+}
+
+TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
+  // The face regions of close-ups ran below the chin and out of the photo:
+  // their region kept a margin under the chin that the photo's edge cut
+  // off, and a detection box drawn far larger than the face (as the
+  // large-face pass draws around some close-ups) brought the fitted jaw
+  // well below the chin.
+  cv::Mat const portrait =
+      cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", cv::IMREAD_COLOR);
+  ASSERT_FALSE(portrait.empty()) << "opencv-doc's portrait is missing";
+  // Where the portrait's chin and eye line lie, as fractions of the photo.
+  cv::Point2f const chin(0.48f * portrait.cols, 0.665f * portrait.rows);
+  float const eyes = 0.39f * portrait.rows;
+  float const face = chin.y - eyes;
+  cv::Point2f const middle(chin.x, (chin.y + eyes) / 2);
+  // Detectors centre their boxes a quarter of the face below the eyes.
+  cv::Point2f const boxCentre(chin.x, eyes + face / 4);
+
+  struct CloseUp {
+    char const* name;
+    float side;   // of the square cut from the portrait, in face heights
+    float lower;  // its centre below the face's middle, in face heights
+    float angle;  // the portrait turned first by this many degrees
+    float box;    // the detection box's side, in face heights
+  };
+  // clang-format off
+  CloseUp const closeUps[] = {
+      {"the whole portrait",             3.63f, 0.0f,  0.0f, 1.6f},
+      {"a close-up",                     2.0f,  0.0f,  0.0f, 1.6f},
+      {"its 80 % crop",                  1.6f,  0.0f,  0.0f, 1.6f},
+      {"the close-up turned by 5",       2.0f,  0.0f,  5.0f, 1.6f},
+      {"turned by -5",                   2.0f,  0.0f, -5.0f, 1.6f},
+      {"the chin near the lower edge",   1.7f, -0.3f,  0.0f, 1.6f},
+      {"that, turned by 5",              1.7f, -0.3f,  5.0f, 1.6f},
+      {"a box far larger than the face", 2.0f,  0.0f,  0.0f, 3.0f},
+  };
+  // clang-format on
+  for (CloseUp const& c : closeUps) {
+    SCOPED_TRACE(c.name);
+    cv::Mat const turn = cv::getRotationMatrix2D(middle, c.angle, 1.0);
+    cv::Mat turned;
+    cv::warpAffine(portrait, turned, turn, portrait.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    int const side = std::min(static_cast<int>(std::lround(c.side * face)), portrait.cols);
+    cv::Rect const window(
+        std::clamp(static_cast<int>(middle.x) - side / 2, 0, portrait.cols - side),
+        std::clamp(static_cast<int>(middle.y - c.lower * face) - side / 2, 0, portrait.rows - side),
+        side, side);
+    cv::Mat const photo = turned(window).clone();
+    std::vector<cv::Point2f> points = {chin, boxCentre};
+    cv::transform(points, points, turn);
+    cv::Point2f const chinHere = points[0] - cv::Point2f(window.tl());
+    cv::Point2f const boxHere = points[1] - cv::Point2f(window.tl());
+
+    // The detector sees the photo with its longer side at 1280.
+    float const scale = 1280.0f / static_cast<float>(side);
+    float const box = c.box * face * scale;
+    Segmenter segmenter({{boxHere * scale, {box, box}, 0}}, _verifier({_verdict(3)}));
+    segmenter.aligner_ = testing::sharedAligner();
+    misc::ImageWrapper wrapper(photo);
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    ASSERT_EQ(faces.size(), 1u);
+    float lowest = 0;
+    for (cv::Point2f const& corner : _corners(*faces[0], photo.size())) {
+      EXPECT_GE(corner.x, -1e-3f * side) << corner;
+      EXPECT_LE(corner.x, side * (1 + 1e-5f)) << corner;
+      EXPECT_GE(corner.y, -1e-3f * side) << corner;
+      EXPECT_LE(corner.y, side * (1 + 1e-5f)) << corner;
+      lowest = std::max(lowest, corner.y);
+    }
+    // The region ends a little below the chin (further where the face is
+    // turned, at its lower corner), or at the photo's edge.
+    EXPECT_GT(lowest, chinHere.y - 0.05f * face);
+    EXPECT_LT(lowest, chinHere.y + 0.25f * face);
+  }
 }
 
 TEST(FaceRegionSegmenterTest, AFailingPhotoAddsNoRegion) {

@@ -56,6 +56,9 @@ class RelativeFrame {
   RegionPoint center(cv::RotatedRect const& box) const {
     return {x(box.center.x), y(box.center.y)};
   }
+  // The full-size photo's extent in pixels of the scaled one: a little
+  // more than the scaled photo where its shorter side was truncated.
+  cv::Size2f photo() const { return {columns_ / fx_, rows_ / fy_}; }
 
  private:
   float columns_;
@@ -64,8 +67,79 @@ class RelativeFrame {
   float fy_ = 1.0f;
 };
 
-std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::RotatedRect const& box,
+// A corner brought in stops this many pixels inside the edge, so that
+// rounding in relative coordinates cannot carry it out again.
+constexpr double EDGE_MARGIN = 1e-3;
+constexpr int CLIPPING_PASSES = 16;
+
+double _along(cv::Point2d const& p, int imageAxis) { return imageAxis == 0 ? p.x : p.y; }
+
+// `box` with its sides moved in, each along its own axis, until its corners
+// lie within the `photo` rectangle from (0, 0); the angle stays. The face of
+// a close-up would otherwise take a region running past the photo's edge
+// (the forehead margin above, the chin below). A side moves only as far as
+// a corner needs; a box that cannot be brought in that way (its centre
+// outside the photo) becomes the upright part of its bounding box inside.
+cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo) {
+  double const radians = box.angle * CV_PI / 180.0;
+  // The box's width axis and height axis, and its sides' distances from its
+  // centre along them (negative for the left and top sides).
+  std::array<cv::Point2d, 2> const axes = {cv::Point2d(std::cos(radians), std::sin(radians)),
+                                           cv::Point2d(-std::sin(radians), std::cos(radians))};
+  cv::Point2d const center(box.center.x, box.center.y);
+  std::array<std::array<double, 2>, 2> side = {{{-box.size.width / 2.0, box.size.width / 2.0},
+                                                {-box.size.height / 2.0, box.size.height / 2.0}}};
+  std::array<double, 2> const limit = {photo.width, photo.height};
+  bool inside = false;
+  for (int pass = 0; pass < CLIPPING_PASSES && !inside; ++pass) {
+    inside = true;
+    for (int corner = 0; corner < 4; ++corner) {
+      std::array<int, 2> const which = {corner & 1, (corner >> 1) & 1};
+      for (int bound = 0; bound < 2; ++bound) {
+        double const value =
+            _along(center + side[0][which[0]] * axes[0] + side[1][which[1]] * axes[1], bound);
+        // How far the corner must come back along this image axis.
+        double excess = 0.0;
+        if (value > limit[bound]) excess = value - limit[bound] + EDGE_MARGIN;
+        if (value < 0.0) excess = value - EDGE_MARGIN;
+        if (excess == 0.0) continue;
+        inside = false;
+        // Of the corner's two sides, the one that, moved in, brings the
+        // corner back fastest.
+        int chosen = -1;
+        double rate = 0.0;
+        for (int axis = 0; axis < 2; ++axis) {
+          double const r = _along(axes[axis], bound) * (which[axis] == 1 ? -1.0 : 1.0);
+          // Moving the side in by d shifts the corner by d * r.
+          if (r * excess < 0.0 && std::abs(r) > std::abs(rate)) {
+            chosen = axis;
+            rate = r;
+          }
+        }
+        if (chosen < 0) continue;
+        double const step = -excess / rate;
+        double& moved = side[chosen][which[chosen]];
+        double const opposite = side[chosen][1 - which[chosen]];
+        moved += which[chosen] == 1 ? -step : step;
+        moved = which[chosen] == 1 ? std::max(moved, opposite) : std::min(moved, opposite);
+      }
+    }
+  }
+  if (!inside) {
+    cv::Rect2f const bounds = box.boundingRect2f() & cv::Rect2f(cv::Point2f(0, 0), photo);
+    return cv::RotatedRect((bounds.tl() + bounds.br()) * 0.5f, bounds.size(), 0.0f);
+  }
+  cv::Point2d const middle = center + (side[0][0] + side[0][1]) / 2.0 * axes[0] +
+                             (side[1][0] + side[1][1]) / 2.0 * axes[1];
+  return cv::RotatedRect(cv::Point2f(static_cast<float>(middle.x), static_cast<float>(middle.y)),
+                         cv::Size2f(static_cast<float>(side[0][1] - side[0][0]),
+                                    static_cast<float>(side[1][1] - side[1][0])),
+                         box.angle);
+}
+
+std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::RotatedRect const& face,
                                          int localIndex, int globalIndex, RegionType type) {
+  cv::RotatedRect const box = _withinPhoto(face, frame.photo());
   return std::make_shared<FaceImageRegion>(NAME, localIndex, globalIndex, frame.center(box),
                                            frame.x(box.size.width), frame.y(box.size.height),
                                            box.angle, type);

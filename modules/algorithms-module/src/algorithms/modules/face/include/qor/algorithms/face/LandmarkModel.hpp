@@ -26,7 +26,9 @@ class LandmarkModel;
 std::shared_ptr<LandmarkModel const> sharedLandmarkModel(std::string const& path);
 
 /// The model's points of the face in `box` of the 8-bit BGR `image`, in
-/// pixels of `image`, in the model's order.
+/// pixels of `image`, in the model's order. Fitted twice: from `box`, then
+/// from the box in which the model's mean shape best matches that first fit,
+/// so that how large `box` was drawn around the face hardly matters.
 std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat const& image,
                                         cv::Rect const& box);
 
