@@ -2,6 +2,8 @@
 // their cut-outs come from, descriptors handed on by a tagger, and its
 // set-up.
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "FeatureExtractorFaceIdentity.hpp"
 #include "NetworkTestSupport.hpp"
 #include "PluginTestSupport.hpp"
+#include "qor/algorithms/face/FaceRegions.hpp"
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/testing/TempFolder.hpp"
@@ -114,6 +117,68 @@ TEST(FaceIdentityExtractorTest, AnOutsideFaceIsAlignedOnTheFullPhoto) {
   EXPECT_EQ(results[0].regionIndex, 10001);
   EXPECT_EQ(results[0].descriptor.values[0], 250.0f);
   EXPECT_EQ(results[0].descriptor.values[1], 100.0f);
+}
+
+// A photo of smooth waves, different in each channel: shrinking it with or
+// without a full-resolution cut-out first gives nearly the same pixels.
+cv::Mat _waves(cv::Size size) {
+  cv::Mat photo(size, CV_8UC3);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      photo.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(cv::saturate_cast<uchar>(128 + 100 * std::sin(x / 57.0) * std::cos(y / 83.0)),
+                    cv::saturate_cast<uchar>(128 + 100 * std::sin((x + y) / 71.0)),
+                    cv::saturate_cast<uchar>(128 + 100 * std::cos(x / 97.0 - y / 61.0)));
+    }
+  }
+  return photo;
+}
+
+TEST(FaceIdentityExtractorTest, LargeFacesAreCutAtTheSizeTheNetworkTakes) {
+  // Every face was cut from the photo at full resolution (and turned there)
+  // before the network's letterbox shrank it: on a 24-megapixel photo the
+  // cut-out cost five times the identity network itself.
+  cv::Mat const photo = _waves({3000, 2000});
+  misc::Resize const letterbox({224, 224}, misc::ResizeMethod::FILL);
+  struct CutCase {
+    char const* name;
+    cv::Point2f center;
+    cv::Size2f size;
+    float angle;
+    cv::Size cut;  // the cut-out handed to the letterbox
+  };
+  // clang-format off
+  CutCase const cases[] = {
+      {"upright",                  {0.5f, 0.5f},   {0.3f, 0.6f},   0.0f,   {168, 224}},
+      {"turned a little",          {0.4f, 0.45f},  {0.3f, 0.6f},   4.0f,   {168, 224}},
+      {"turned a quarter",         {0.6f, 0.5f},   {0.4f, 0.4f},   -90.0f, {224, 149}},
+      {"partly outside the photo", {0.95f, 0.1f},  {0.2f, 0.35f},  10.0f,  {192, 224}},
+      {"smaller than the input",   {0.3f, 0.3f},   {0.05f, 0.08f}, 7.0f,   {150, 160}},
+  };
+  // clang-format on
+  for (CutCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    segmentation::FaceImageRegion const region("FaceRegionSegmenter", 0, 10001,
+                                               {c.center.x, c.center.y}, c.size.width,
+                                               c.size.height, c.angle, segmentation::FACE_REGION_0);
+    face::Face const reduced = face::faceOf(region, photo, &letterbox);
+    face::Face const full = face::faceOf(region, photo);
+    EXPECT_EQ(reduced.image.size(), c.cut);
+    EXPECT_EQ(reduced.rectangle.center, full.rectangle.center);
+    EXPECT_EQ(reduced.frontal, full.frontal);
+    cv::Mat fromReduced;
+    cv::Mat fromFull;
+    letterbox(reduced.image, fromReduced);
+    letterbox(full.image, fromFull);
+    ASSERT_EQ(fromReduced.size(), fromFull.size());
+    cv::Mat difference;
+    cv::absdiff(fromReduced, fromFull, difference);
+    cv::Scalar const mean = cv::mean(difference);
+    EXPECT_LT(std::max({mean[0], mean[1], mean[2]}), 1.5);
+    // Only along the photo's edge (black beside it) may a pixel differ much.
+    cv::Mat const far = difference.reshape(1) > 20;
+    EXPECT_LT(cv::countNonZero(far), far.total() / 50);
+  }
 }
 
 TEST(FaceIdentityExtractorTest, RefusesWhatItCannotCut) {

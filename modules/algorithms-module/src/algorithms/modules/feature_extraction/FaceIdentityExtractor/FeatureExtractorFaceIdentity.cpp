@@ -5,7 +5,6 @@
 #include <boost/dll/alias.hpp>
 
 #include "qor/algorithms/face/FaceRegions.hpp"
-#include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
@@ -56,10 +55,10 @@ void FeatureExtractorFaceIdentity::setPluginParameters(PluginParameters const& p
 void FeatureExtractorFaceIdentity::loadResources() {
   misc::NeuralNetFactory& factory = utility::requiredFactory(neuralNetFactory_, OWNER);
   auto const identityNet = factory.getNeuralNet(identityNetName_, /*createIfMissing=*/true);
+  input_ = misc::ImagePreprocessor::fromNeuralNetworkParameters(
+      factory.getNeuralNetworkParameters(identityNetName_), true);
   identifier_ = face::DefaultFaceIdentifier::ofSingleOutput(
-      identityNet,
-      misc::ImagePreprocessor::fromNeuralNetworkParameters(
-          factory.getNeuralNetworkParameters(identityNetName_), true),
+      identityNet, input_,
       std::string(OWNER) + ": Expected one output name in face classifier network, got ");
   aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
 }
@@ -88,9 +87,9 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::comp
       if (aligned.size() != 1) _fail(": Unable to align external face!");
       cv::RotatedRect const& alignedBox = std::get<0>(aligned.front());
       faces.emplace_back(faceRegion->getLocalIndex(), alignedBox,
-                         ip::regionOfInterest(photo, alignedBox, 1.0f).first, true);
+                         face::cutOut(photo, alignedBox, input_.get()), true);
     } else if (type == segmentation::FACE_REGION_0 || type == segmentation::FACE_REGION_1) {
-      faces.push_back(face::faceOf(*faceRegion, photo));
+      faces.push_back(face::faceOf(*faceRegion, photo, input_.get()));
     } else {
       _fail(": Unexpected region type from face segmenter!");
     }

@@ -65,6 +65,8 @@ class FeatureExtractorFaceIdentity : public FeatureExtractor {
  protected:
   std::string identityNetName_;
   std::shared_ptr<face::AbstractFaceClassifier> identifier_;
+  // The identity network's input preparation, which the faces are cut for.
+  std::shared_ptr<misc::ImagePreprocessor> input_;
   std::string segmenterName_;
   std::string landmarkModelPath_;
   std::shared_ptr<face::AbstractFaceAligner> aligner_;

@@ -215,6 +215,7 @@ std::vector<LocalizedIntermediateAnnotationResult> TaggerFace::annotateIntermedi
   if (regions.empty()) return {};
 
   std::vector<face::Face> faces;
+  std::vector<bool> largeEnough;
   faces.reserve(regions.size());
   for (auto const& region : regions) {
     auto const faceRegion = face::expectFaceRegion(region, OWNER);
@@ -223,7 +224,12 @@ std::vector<LocalizedIntermediateAnnotationResult> TaggerFace::annotateIntermedi
       throw std::runtime_error(std::string(OWNER) +
                                ": Unexpected region type from face segmenter!");
     }
-    faces.push_back(face::faceOf(*faceRegion, photo));
+    // Cut for the shared resize, the cut-out may be smaller than the face
+    // is in the photo; the face's own size decides whether it is classified.
+    cv::Size2f const side = faceRegion->getPixelRectangle(photo).size;
+    largeEnough.push_back(side.width >= SMALLEST_CLASSIFIED_SIDE &&
+                          side.height >= SMALLEST_CLASSIFIED_SIDE);
+    faces.push_back(face::faceOf(*faceRegion, photo, sharedResize_.get()));
   }
 
   PhotoSummary summary;
@@ -236,8 +242,7 @@ std::vector<LocalizedIntermediateAnnotationResult> TaggerFace::annotateIntermedi
       continue;
     }
     face.resetAttributes();
-    bool const classified =
-        face.image.rows >= SMALLEST_CLASSIFIED_SIDE && face.image.cols >= SMALLEST_CLASSIFIED_SIDE;
+    bool const classified = largeEnough[i];
     if (sharedResize_ && (classified || hasIdentifier_)) {
       cv::Mat prepared;
       (*sharedResize_)(face.image, prepared);
