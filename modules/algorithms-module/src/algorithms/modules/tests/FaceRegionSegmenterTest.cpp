@@ -248,7 +248,7 @@ TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
     int const side = std::min(static_cast<int>(std::lround(c.side * face)), portrait.cols);
     cv::Rect const window(
         std::clamp(static_cast<int>(middle.x) - side / 2, 0, portrait.cols - side),
-        std::clamp(static_cast<int>(middle.y - c.lower * face) - side / 2, 0, portrait.rows - side),
+        std::clamp(static_cast<int>(middle.y + c.lower * face) - side / 2, 0, portrait.rows - side),
         side, side);
     cv::Mat const photo = turned(window).clone();
     std::vector<cv::Point2f> points = {chin, boxCentre};
