@@ -4,10 +4,13 @@
 // to serve the converted networks (QOR_REAL_NETWORKS) and is skipped when the
 // build serves the placeholders.
 //
-// The photos: a portrait (person A) with four edited copies, the Mona Lisa
-// (person B) with a mirrored copy, a footballer (person C), two photos
-// without faces (baboon, fruits) and a double-decker bus.
+// The photos: a portrait (person A) with four edited copies and four
+// close-ups of its face (cut, cut closer, turned, the chin at the lower
+// edge), the Mona Lisa (person B) with a mirrored copy, a footballer
+// (person C), two photos without faces (baboon, fruits) and a double-decker
+// bus.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -49,24 +52,115 @@ enum Role : std::int32_t {
   BABOON = 209,
   FRUITS = 210,
   BUS = 211,
+  CLOSE_UP = 212,
+  CLOSE_UP_CUT = 213,
+  CLOSE_UP_TURNED = 214,
+  CLOSE_UP_CHIN_AT_EDGE = 215,
 };
 
-// A photo of the library: its person ("" for none) and where its face lies,
-// as fractions of the photo's width and height.
+// A photo of the library: its person ("" for none), where its face lies and
+// where its chin is (when known), as fractions of the photo's width and
+// height, and the face's height from eye line to chin, as a fraction of the
+// photo's height.
 struct LibraryPhoto {
   Photo photo;
   std::string person;
   cv::Rect2f face;
+  std::optional<cv::Point2f> chin;
+  float faceHeight = 0;
 };
 
 // How an edited copy is made from its source.
-enum class Edit { NONE, TURNED, DARKER, MIRRORED, SMALLER };
+enum class Edit {
+  NONE,
+  TURNED,
+  DARKER,
+  MIRRORED,
+  SMALLER,
+  CLOSE_UP,
+  CLOSE_UP_CUT,
+  CLOSE_UP_TURNED,
+  CLOSE_UP_CHIN_AT_EDGE
+};
+
+// Where a close-up's square is cut from its source: its side and how far
+// its centre lies below the face's middle, in face heights (eye line to
+// chin), and the turn of the source before the cut.
+struct CloseUpCut {
+  float side;
+  float lower;
+  double angle;
+};
+
+CloseUpCut _closeUpCut(Edit edit) {
+  switch (edit) {
+    case Edit::CLOSE_UP_CUT:
+      return {1.6f, 0.0f, 0.0};
+    case Edit::CLOSE_UP_TURNED:
+      return {2.0f, 0.0f, 5.0};
+    case Edit::CLOSE_UP_CHIN_AT_EDGE:
+      return {1.7f, -0.3f, 0.0};
+    default:
+      return {2.0f, 0.0f, 0.0};
+  }
+}
+
+// The pixel size of the close-ups: large enough for every face plug-in.
+constexpr int kCloseUpSide = 800;
+
+// A close-up of the face whose eye line and chin lie at `eyes` (row) and
+// `chin` (pixels) in `image`: a square cut about the face, enlarged to
+// kCloseUpSide, and the affine map from `image` into it.
+cv::Mat _closeUp(cv::Mat const& image, Edit edit, cv::Point2f chin, float eyes, cv::Mat& map) {
+  CloseUpCut const cut = _closeUpCut(edit);
+  float const face = chin.y - eyes;
+  cv::Point2f const middle(chin.x, (chin.y + eyes) / 2);
+  cv::Mat const turn = cv::getRotationMatrix2D(middle, cut.angle, 1.0);
+  cv::Mat turned;
+  cv::warpAffine(image, turned, turn, image.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+  int const side = static_cast<int>(std::lround(cut.side * face));
+  cv::Rect const window(static_cast<int>(middle.x) - side / 2,
+                        static_cast<int>(middle.y + cut.lower * face) - side / 2, side, side);
+  cv::Mat out;
+  cv::resize(turned(window), out, cv::Size(kCloseUpSide, kCloseUpSide), 0, 0, cv::INTER_CUBIC);
+  double const scale = static_cast<double>(kCloseUpSide) / side;
+  cv::Mat_<double> const place =
+      (cv::Mat_<double>(2, 3) << scale, 0, -window.x * scale, 0, scale, -window.y * scale);
+  map = place * (cv::Mat_<double>(3, 3) << turn.at<double>(0, 0), turn.at<double>(0, 1),
+                 turn.at<double>(0, 2), turn.at<double>(1, 0), turn.at<double>(1, 1),
+                 turn.at<double>(1, 2), 0, 0, 1);
+  return out;
+}
 
 // The copy of `image` with `edit`, and where a point (fractions) of the
-// source lands in it.
-cv::Mat _edited(cv::Mat const& image, Edit edit, cv::Rect2f& face) {
+// source lands in it: the face box and the chin (when known) are moved
+// with the photo. `eyes` is the source's eye line (a fraction of its
+// height), which places the close-ups.
+cv::Mat _edited(cv::Mat const& image, Edit edit, cv::Rect2f& face, std::optional<cv::Point2f>& chin,
+                float eyes) {
   cv::Mat out;
   switch (edit) {
+    case Edit::CLOSE_UP:
+    case Edit::CLOSE_UP_CUT:
+    case Edit::CLOSE_UP_TURNED:
+    case Edit::CLOSE_UP_CHIN_AT_EDGE: {
+      cv::Point2f const size(static_cast<float>(image.cols), static_cast<float>(image.rows));
+      cv::Mat map;
+      out = _closeUp(image, edit, {chin->x * size.x, chin->y * size.y}, eyes * size.y, map);
+      std::vector<cv::Point2f> points = {
+          {face.x * size.x, face.y * size.y},
+          {(face.x + face.width) * size.x, (face.y + face.height) * size.y},
+          {chin->x * size.x, chin->y * size.y}};
+      cv::transform(points, points, map);
+      float const side = static_cast<float>(kCloseUpSide);
+      // The face box, made upright again, clipped to the photo.
+      cv::Rect2f const box(
+          std::min(points[0].x, points[1].x) / side, std::min(points[0].y, points[1].y) / side,
+          std::abs(points[1].x - points[0].x) / side, std::abs(points[1].y - points[0].y) / side);
+      face = box & cv::Rect2f(0, 0, 1, 1);
+      chin = points[2] / side;
+      return out;
+    }
     case Edit::NONE:
       return image.clone();
     case Edit::TURNED: {
@@ -85,6 +179,11 @@ cv::Mat _edited(cv::Mat const& image, Edit edit, cv::Rect2f& face) {
       face = cv::Rect2f((corners[0].x - kept.x) / kept.width, (corners[0].y - kept.y) / kept.height,
                         (corners[1].x - corners[0].x) / kept.width,
                         (corners[1].y - corners[0].y) / kept.height);
+      if (chin) {
+        std::vector<cv::Point2f> point = {{chin->x * image.cols, chin->y * image.rows}};
+        cv::transform(point, point, turn);
+        chin = cv::Point2f((point[0].x - kept.x) / kept.width, (point[0].y - kept.y) / kept.height);
+      }
       return out;
     }
     case Edit::DARKER:
@@ -93,6 +192,7 @@ cv::Mat _edited(cv::Mat const& image, Edit edit, cv::Rect2f& face) {
     case Edit::MIRRORED:
       cv::flip(image, out, 1);
       face.x = 1.0f - face.x - face.width;
+      if (chin) chin->x = 1.0f - chin->x;
       return out;
     case Edit::SMALLER:
       cv::resize(image, out, cv::Size(), 0.6, 0.6, cv::INTER_AREA);
@@ -110,16 +210,23 @@ std::vector<LibraryPhoto> _makeLibrary(fs::path const& folder) {
     std::string person;
     cv::Rect2f face;  // in the source photo
   };
-  // The face boxes were drawn by eye on the photos, generously.
+  // The face boxes were drawn by eye on the photos, generously; so were
+  // the portrait's chin and eye line.
   cv::Rect2f const portraitFace(0.32f, 0.10f, 0.34f, 0.42f);
   cv::Rect2f const monaLisaFace(0.38f, 0.10f, 0.26f, 0.24f);
+  cv::Point2f const portraitChin(0.48f, 0.665f);
+  float const portraitEyes = 0.39f;
   // clang-format off
   std::vector<Source> const sources = {
-    {PORTRAIT,           kDocPhotos / "227943776_1.jpg",             Edit::NONE,     "A", portraitFace},
-    {PORTRAIT_TURNED,    kDocPhotos / "227943776_1.jpg",             Edit::TURNED,   "A", portraitFace},
-    {PORTRAIT_DARKER,    kDocPhotos / "227943776_1.jpg",             Edit::DARKER,   "A", portraitFace},
-    {PORTRAIT_MIRRORED,  kDocPhotos / "227943776_1.jpg",             Edit::MIRRORED, "A", portraitFace},
-    {PORTRAIT_SMALLER,   kDocPhotos / "227943776_1.jpg",             Edit::SMALLER,  "A", portraitFace},
+    {PORTRAIT,              kDocPhotos / "227943776_1.jpg",          Edit::NONE,                  "A", portraitFace},
+    {PORTRAIT_TURNED,       kDocPhotos / "227943776_1.jpg",          Edit::TURNED,                "A", portraitFace},
+    {PORTRAIT_DARKER,       kDocPhotos / "227943776_1.jpg",          Edit::DARKER,                "A", portraitFace},
+    {PORTRAIT_MIRRORED,     kDocPhotos / "227943776_1.jpg",          Edit::MIRRORED,              "A", portraitFace},
+    {PORTRAIT_SMALLER,      kDocPhotos / "227943776_1.jpg",          Edit::SMALLER,               "A", portraitFace},
+    {CLOSE_UP,              kDocPhotos / "227943776_1.jpg",          Edit::CLOSE_UP,              "A", portraitFace},
+    {CLOSE_UP_CUT,          kDocPhotos / "227943776_1.jpg",          Edit::CLOSE_UP_CUT,          "A", portraitFace},
+    {CLOSE_UP_TURNED,       kDocPhotos / "227943776_1.jpg",          Edit::CLOSE_UP_TURNED,       "A", portraitFace},
+    {CLOSE_UP_CHIN_AT_EDGE, kDocPhotos / "227943776_1.jpg",          Edit::CLOSE_UP_CHIN_AT_EDGE, "A", portraitFace},
     {MONA_LISA,          kDocPhotos / "julia_facedetect_sample.jpg", Edit::NONE,     "B", monaLisaFace},
     {MONA_LISA_MIRRORED, kDocPhotos / "julia_facedetect_sample.jpg", Edit::MIRRORED, "B", monaLisaFace},
     {FOOTBALLER,         kSamplePhotos / "messi5.jpg",               Edit::NONE,     "C", {0.38f, 0.18f, 0.14f, 0.24f}},
@@ -134,31 +241,66 @@ std::vector<LibraryPhoto> _makeLibrary(fs::path const& folder) {
     cv::Mat const image = cv::imread(source.path.string(), cv::IMREAD_COLOR);
     if (image.empty()) throw std::runtime_error("cannot read " + source.path.string());
     cv::Rect2f face = source.face;
-    cv::Mat const copy = _edited(image, source.edit, face);
+    bool const portrait = source.path.filename() == "227943776_1.jpg";
+    std::optional<cv::Point2f> chin;
+    if (portrait) chin = portraitChin;
+    cv::Mat const copy = _edited(image, source.edit, face, chin, portraitEyes);
     fs::path const path = folder / ("photo " + std::to_string(source.id) + ".jpg");
     int const quality = source.edit == Edit::DARKER ? 30 : 92;
     qor::testing::writeFile(path, encodePicture(copy, ".jpg", quality));
-    photos.push_back({{source.id, path, time += 3600}, source.person, face});
+    // Turning and cutting keep the face's height in pixels; scaling it
+    // keeps its share of the photo.
+    float faceHeight = 0;
+    if (portrait) {
+      faceHeight = (portraitChin.y - portraitEyes) * image.rows / copy.rows;
+      if (source.edit == Edit::SMALLER) faceHeight = portraitChin.y - portraitEyes;
+      if (source.edit >= Edit::CLOSE_UP) {
+        faceHeight = 1.0f / _closeUpCut(source.edit).side;
+      }
+    }
+    photos.push_back({{source.id, path, time += 3600}, source.person, face, chin, faceHeight});
   }
   return photos;
 }
 
-// The centres of a photo's face regions (type 24), as fractions.
-std::vector<cv::Point2f> _faceCentres(Server const& server, std::int32_t id) {
+// A face region as the server lists it: centre, width and height as
+// fractions of the photo's, and angle in degrees.
+struct FaceRegion {
+  cv::Point2f centre;
+  cv::Size2f size;
+  float angle = 0;
+
+  // Its corners as fractions of a photo of `photo` pixels (the region is
+  // turned in pixels, not in fractions).
+  std::array<cv::Point2f, 4> corners(cv::Size photo) const {
+    cv::Point2f const scale(static_cast<float>(photo.width), static_cast<float>(photo.height));
+    std::array<cv::Point2f, 4> points;
+    cv::RotatedRect({centre.x * scale.x, centre.y * scale.y},
+                    {size.width * scale.x, size.height * scale.y}, angle)
+        .points(points.data());
+    for (cv::Point2f& p : points) p = {p.x / scale.x, p.y / scale.y};
+    return points;
+  }
+};
+
+// A photo's face regions (type 24).
+std::vector<FaceRegion> _faceRegions(Server const& server, std::int32_t id) {
   Answer const answer = server.ask(Request(24).i32(id).flag(false).u32(0).raw({0, 0, 0, 0}));
   EXPECT_TRUE(isResponse(answer, 14)) << id;
   Payload payload(answer);
-  std::vector<cv::Point2f> centres(payload.count(29));
-  for (cv::Point2f& centre : centres) {
+  std::vector<FaceRegion> regions(payload.count(29));
+  for (FaceRegion& region : regions) {
     payload.u32();
-    centre.x = payload.f32();
-    centre.y = payload.f32();
-    for (int f = 0; f < 3; ++f) payload.f32();
+    region.centre.x = payload.f32();
+    region.centre.y = payload.f32();
+    region.size.width = payload.f32();
+    region.size.height = payload.f32();
+    region.angle = payload.f32();
     payload.u8();
     payload.f32();
   }
   EXPECT_TRUE(payload.whole()) << id;
-  return centres;
+  return regions;
 }
 
 // The face identity descriptors of every photo, by custom id, read from the
@@ -225,6 +367,7 @@ class RealNetworksEndToEndTest : public ::testing::Test {
   // The checks, each on what the one analysis stored.
  public:
   void findsFacesOnTheFacesAndNowhereElse();
+  void framesFacesToTheChinWithinThePhoto();
   void putsEachFaceCloserToItsOwnCopiesThanToAnyoneElse();
   void searchesSimilarFacesSamePersonFirst();
   void cullsOnePersonsPhotosIntoOnePersonCluster();
@@ -247,14 +390,40 @@ class RealNetworksEndToEndTest : public ::testing::Test {
 void RealNetworksEndToEndTest::findsFacesOnTheFacesAndNowhereElse() {
   for (LibraryPhoto const& entry : library_) {
     if (entry.photo.id == BUS) continue;
-    std::vector<cv::Point2f> const centres = _faceCentres(*server_, entry.photo.id);
+    std::vector<FaceRegion> const regions = _faceRegions(*server_, entry.photo.id);
     if (entry.person.empty()) {
-      EXPECT_TRUE(centres.empty()) << entry.photo.id << " has " << centres.size() << " faces";
+      EXPECT_TRUE(regions.empty()) << entry.photo.id << " has " << regions.size() << " faces";
       continue;
     }
-    ASSERT_EQ(centres.size(), 1u) << entry.photo.id;
-    EXPECT_TRUE(entry.face.contains(centres[0])) << entry.photo.id << ": the face region's centre "
-                                                 << centres[0] << " is not in " << entry.face;
+    ASSERT_EQ(regions.size(), 1u) << entry.photo.id;
+    EXPECT_TRUE(entry.face.contains(regions[0].centre))
+        << entry.photo.id << ": the face region's centre " << regions[0].centre << " is not in "
+        << entry.face;
+  }
+}
+
+void RealNetworksEndToEndTest::framesFacesToTheChinWithinThePhoto() {
+  // Close-ups got face regions running well below the chin and out of the
+  // photo.
+  for (LibraryPhoto const& entry : library_) {
+    cv::Size const photo = cv::imread(entry.photo.path.string(), cv::IMREAD_COLOR).size();
+    for (FaceRegion const& region : _faceRegions(*server_, entry.photo.id)) {
+      float lowest = 0;
+      for (cv::Point2f const& corner : region.corners(photo)) {
+        EXPECT_GE(corner.x, -1e-4f) << entry.photo.id << " " << corner;
+        EXPECT_LE(corner.x, 1 + 1e-4f) << entry.photo.id << " " << corner;
+        EXPECT_GE(corner.y, -1e-4f) << entry.photo.id << " " << corner;
+        EXPECT_LE(corner.y, 1 + 1e-4f) << entry.photo.id << " " << corner;
+        lowest = std::max(lowest, corner.y);
+      }
+      if (!entry.chin) continue;
+      std::cout << "face region of " << entry.photo.id << ": lowest corner at " << lowest
+                << ", chin at " << entry.chin->y << std::endl;
+      // A little below the chin (further at the lower corner of a turned
+      // face), or at the photo's edge.
+      EXPECT_GT(lowest, entry.chin->y - 0.05f * entry.faceHeight) << entry.photo.id;
+      EXPECT_LT(lowest, entry.chin->y + 0.25f * entry.faceHeight) << entry.photo.id;
+    }
   }
 }
 
@@ -308,9 +477,11 @@ void RealNetworksEndToEndTest::searchesSimilarFacesSamePersonFirst() {
   ASSERT_EQ(groups.size(), 1u);
   Ids found = groups.front();
   found.erase(std::remove(found.begin(), found.end(), PORTRAIT), found.end());
-  Ids const copies = {PORTRAIT_TURNED, PORTRAIT_DARKER, PORTRAIT_MIRRORED, PORTRAIT_SMALLER};
+  // The portrait's copies and close-ups, before anyone else.
+  Ids copies = photosOf("A");
+  copies.erase(std::remove(copies.begin(), copies.end(), PORTRAIT), copies.end());
   ASSERT_GE(found.size(), copies.size());
-  EXPECT_EQ(sorted(Ids(found.begin(), found.begin() + copies.size())), copies);
+  EXPECT_EQ(sorted(Ids(found.begin(), found.begin() + copies.size())), sorted(copies));
 }
 
 void RealNetworksEndToEndTest::cullsOnePersonsPhotosIntoOnePersonCluster() {
@@ -384,6 +555,8 @@ TEST_F(RealNetworksEndToEndTest, OnePhotoLibrary) {
        std::vector<std::pair<char const*, void (RealNetworksEndToEndTest::*)()>>{
            {"faces found on the faces and nowhere else",
             &RealNetworksEndToEndTest::findsFacesOnTheFacesAndNowhereElse},
+           {"face regions end near the chin, within the photo",
+            &RealNetworksEndToEndTest::framesFacesToTheChinWithinThePhoto},
            {"each face closer to its own copies than to anyone else",
             &RealNetworksEndToEndTest::putsEachFaceCloserToItsOwnCopiesThanToAnyoneElse},
            {"similar faces, the same person first",
