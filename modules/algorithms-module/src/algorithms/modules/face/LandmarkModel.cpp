@@ -132,11 +132,11 @@ std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat cons
   dlib::cv_image<dlib::bgr_pixel> const view(image);
   dlib::full_object_detection const first =
       model.predictor(view, dlib::rectangle(box.x, box.y, box.x + box.width, box.y + box.height));
-  // The model corrects the scale of the box it starts from only so far: a
-  // box drawn half again too large (as detectors draw around large faces)
-  // ends the jaw well below the chin. The first fit's own box, from which
-  // the model finds the same face whatever box it started from, sets that
-  // right.
+  // The model corrects the scale of the box it starts from only so far:
+  // from a box about twice the size it expects (as the large-face pass
+  // draws around some close-ups) the jaw ends well below the chin. A second
+  // fit from the box the first fit's landmarks imply starts at the model's
+  // own scale.
   dlib::rectangle const own = _boxOfShape(first, model.meanShape);
   if (own.is_empty()) return _points(first);
   return _points(model.predictor(view, own));
