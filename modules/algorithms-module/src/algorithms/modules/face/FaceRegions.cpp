@@ -1,16 +1,25 @@
 #include "qor/algorithms/face/FaceRegions.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
+#include "qor/algorithms/face/FaceAligner.hpp"
+#include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
 
 namespace qor::algorithms::face {
 
 namespace {
+
+// The face segmenter's parameter that names its landmark model.
+constexpr char const* LANDMARK_DETECTOR = "LANDMARK_DETECTOR";
 
 // The scale at which a letterbox to `target` takes a picture of `size`, as
 // misc::resize's FILL computes it: the longer side decides.
@@ -19,12 +28,11 @@ double _letterboxScale(cv::Size2f const& size, cv::Size const& target) {
                                   : target.height / static_cast<double>(size.height);
 }
 
-// `box` (pixels of `photo`) cut out upright and scaled by `scale` in one
-// pass over the pixels it covers: output pixel (x, y) takes the photo at
-// the point the cut-out's pixel ((x + 0.5) / scale - 0.5, ...) lies on, as
-// a linear resize of the full-resolution cut-out would take it. Black
-// outside the photo.
-cv::Mat _scaledCutOut(cv::Mat const& photo, cv::RotatedRect const& box, double scale) {
+// The map from the pixels of `box`'s cut-out at `scale` to the pixels of
+// the photo: the cut-out's pixel (x, y) lies on the photo at the point its
+// full-resolution pixel ((x + 0.5) / scale - 0.5, ...) lies on, as a linear
+// resize of the full-resolution cut-out would take it.
+cv::Matx23d _cutOutToPhoto(cv::RotatedRect const& box, double scale) {
   double const radians = box.angle * CV_PI / 180.0;
   double const ux = std::cos(radians);
   double const uy = std::sin(radians);
@@ -33,10 +41,15 @@ cv::Mat _scaledCutOut(cv::Mat const& photo, cv::RotatedRect const& box, double s
   // of the full-resolution cut-out along its own axes.
   double const along = 0.5 * step - 0.5 - (box.size.width - 1.0) / 2.0;
   double const across = 0.5 * step - 0.5 - (box.size.height - 1.0) / 2.0;
-  cv::Matx23d const toPhoto(ux * step, -uy * step, box.center.x + along * ux - across * uy,
-                            uy * step, ux * step, box.center.y + along * uy + across * ux);
+  return {ux * step, -uy * step, box.center.x + along * ux - across * uy,
+          uy * step, ux * step,  box.center.y + along * uy + across * ux};
+}
+
+// `box` (pixels of `photo`) cut out upright and scaled by `scale` in one
+// pass over the pixels it covers (_cutOutToPhoto), black outside the photo.
+cv::Mat _scaledCutOut(cv::Mat const& photo, cv::RotatedRect const& box, double scale) {
   cv::Mat cut;
-  cv::warpAffine(photo, cut, toPhoto,
+  cv::warpAffine(photo, cut, _cutOutToPhoto(box, scale),
                  cv::Size(cvRound(box.size.width * scale), cvRound(box.size.height * scale)),
                  cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
   return cut;
@@ -50,6 +63,184 @@ double _shrinkingScale(cv::Size2f const& size, misc::ImagePreprocessor const* in
   if (!(size.width >= 1.0f) || !(size.height >= 1.0f)) return 0.0;
   double const scale = _letterboxScale(size, resize->size());
   return scale < 1.0 ? scale : 0.0;
+}
+
+// --- The aligner's framing of a region the segmenter brought inside the photo
+
+// The segmenter fits the landmarks on the photo scaled so that its longer
+// side is its detector's input; fitted again at that scale, they see the
+// face as that fit saw it.
+constexpr double LANDMARK_FIT_SIDE = SMALL_FACES_DETECTION_RESOLUTION;
+
+// A corner within this share of the photo's side from an edge lies on it:
+// the segmenter stops a side it moves 1e-3 pixels of its 1280 inside, and
+// relative coordinates round at about 1e-7.
+constexpr double ON_EDGE = 1e-5;
+
+// The fit again starts as from a face detector's box: a square centred
+// this many of the region's half-widths below the eye line, this many on a
+// side (the region is 1.1 jaw widths wide). Over the 72 faces of dlib's
+// and OpenCV's example photos, the rectangle fitted from there lay within
+// 0.7 % of its height of the one fitted from a detector's box (mean of the
+// largest difference of a side; 2.7 % at most), and it stayed so from 0.3
+// to 0.4 below and from 2.2 to 2.6 on a side.
+constexpr double START_BELOW_EYES = 0.35;
+constexpr double START_SIDE = 2.4;
+
+// The aligner reads the photo around a box enlarged by 1.5 and turned with
+// it; the upright bounds of the box twice enlarged hold that at any angle.
+constexpr float WINDOW_ENLARGEMENT = 2.0f;
+
+// The starting box's angle: the region's, rounded to the multiples of 45
+// degrees that the segmenter's verifier gives its boxes.
+constexpr float VERIFIER_ANGLE_STEP = 45.0f;
+
+enum Side { LEFT, RIGHT, TOP, BOTTOM };
+
+// A rectangle by its sides: their distances from `centre` along its width
+// axis `u` (LEFT, RIGHT) and its height axis `v` (TOP, BOTTOM).
+struct Sides {
+  cv::Point2d centre;
+  cv::Point2d u;
+  cv::Point2d v;
+  float angle = 0.0f;
+  std::array<double, 4> at{};
+
+  explicit Sides(cv::RotatedRect const& box)
+      : centre(box.center.x, box.center.y),
+        u(std::cos(box.angle * CV_PI / 180.0), std::sin(box.angle * CV_PI / 180.0)),
+        v(-u.y, u.x),
+        angle(box.angle),
+        at{-box.size.width / 2.0, box.size.width / 2.0, -box.size.height / 2.0,
+           box.size.height / 2.0} {}
+
+  cv::Point2d corner(int widthSide, int heightSide) const {
+    return centre + at[widthSide] * u + at[heightSide] * v;
+  }
+
+  // Where the middle of `other`'s side `side` lies along this rectangle's
+  // axis of that side.
+  double sideOf(Sides const& other, int side) const {
+    cv::Point2d const middle =
+        other.centre + (side < TOP ? other.at[side] * other.u : other.at[side] * other.v);
+    return (middle - centre).dot(side < TOP ? u : v);
+  }
+
+  cv::RotatedRect rectangle() const {
+    cv::Point2d const middle =
+        centre + (at[LEFT] + at[RIGHT]) / 2.0 * u + (at[TOP] + at[BOTTOM]) / 2.0 * v;
+    return {cv::Point2f(static_cast<float>(middle.x), static_cast<float>(middle.y)),
+            cv::Size2f(static_cast<float>(at[RIGHT] - at[LEFT]),
+                       static_cast<float>(at[BOTTOM] - at[TOP])),
+            angle};
+  }
+};
+
+// Whether `value` lies on 0 or on `limit`, not beyond: regions stored
+// before the segmenter brought them inside may reach past the photo, and
+// theirs are the aligner's sides.
+bool _onEdge(double value, double limit) {
+  double const tolerance = ON_EDGE * limit;
+  return std::abs(value) < tolerance || std::abs(value - limit) < tolerance;
+}
+
+// The sides of `box` that the segmenter moved in to the edge of a photo of
+// `size`: for each corner on an edge, the one of its two sides that it
+// moves for that edge, the side whose axis runs more nearly across it.
+std::array<bool, 4> _sidesOnEdge(Sides const& box, cv::Size2d const& size) {
+  std::array<bool, 4> moved{};
+  for (int widthSide : {LEFT, RIGHT}) {
+    for (int heightSide : {TOP, BOTTOM}) {
+      cv::Point2d const corner = box.corner(widthSide, heightSide);
+      if (_onEdge(corner.x, size.width)) {
+        moved[std::abs(box.u.x) >= std::abs(box.v.x) ? widthSide : heightSide] = true;
+      }
+      if (_onEdge(corner.y, size.height)) {
+        moved[std::abs(box.u.y) >= std::abs(box.v.y) ? widthSide : heightSide] = true;
+      }
+    }
+  }
+  return moved;
+}
+
+cv::Point2d _pixels(segmentation::RegionPoint const& point, cv::Size const& photo) {
+  return {static_cast<double>(point.first) * photo.width,
+          static_cast<double>(point.second) * photo.height};
+}
+
+// The rectangle `aligner` fits to the face around the eyes `eyes` (pixels
+// of `photo`) of a region `region` of that photo, fitted on the photo at
+// the segmenter's scale; none when the photo holds nothing of its start.
+std::optional<Sides> _fittedAgain(cv::Mat const& photo, Sides const& region,
+                                  cv::Point2d const& eyes, AbstractFaceAligner const& aligner) {
+  double const eyesAlong = (eyes - region.centre).dot(region.u);
+  double const halfWidth = std::max(eyesAlong - region.at[LEFT], region.at[RIGHT] - eyesAlong);
+  cv::Point2d const centre = eyes + START_BELOW_EYES * halfWidth * region.v;
+  auto const side = static_cast<float>(START_SIDE * halfWidth);
+  float const angle = VERIFIER_ANGLE_STEP * std::round(region.angle / VERIFIER_ANGLE_STEP);
+  cv::Point2f const start(static_cast<float>(centre.x), static_cast<float>(centre.y));
+
+  cv::Rect2f const window =
+      cv::RotatedRect(start, cv::Size2f(side, side) * WINDOW_ENLARGEMENT, angle).boundingRect2f() &
+      cv::Rect2f(0.0f, 0.0f, static_cast<float>(photo.cols), static_cast<float>(photo.rows));
+  if (window.empty()) return std::nullopt;
+  double const scale = LANDMARK_FIT_SIDE / std::max(photo.cols, photo.rows);
+  cv::RotatedRect const windowBox((window.tl() + window.br()) * 0.5f, window.size(), 0.0f);
+  cv::Matx23d const toPhoto = _cutOutToPhoto(windowBox, scale);
+  double const step = toPhoto(0, 0);
+  cv::Point2f const startInWindow(static_cast<float>((start.x - toPhoto(0, 2)) / step),
+                                  static_cast<float>((start.y - toPhoto(1, 2)) / step));
+  std::vector<AlignedFace> const fitted = aligner.align(
+      _scaledCutOut(photo, windowBox, scale),
+      {cv::RotatedRect(startInWindow, cv::Size2f(side, side) * static_cast<float>(scale), angle)});
+  if (fitted.size() != 1) return std::nullopt;
+  cv::RotatedRect const& inWindow = std::get<0>(fitted.front());
+  return Sides(
+      cv::RotatedRect(cv::Point2f(static_cast<float>(step * inWindow.center.x + toPhoto(0, 2)),
+                                  static_cast<float>(step * inWindow.center.y + toPhoto(1, 2))),
+                      inWindow.size * static_cast<float>(step), inWindow.angle));
+}
+
+// The rectangle, in pixels of `photo`, in which the aligner framed the face
+// of `region` where the segmenter moved sides of it in to the photo's edge:
+// those sides back where `aligner` puts them when it fits the face again
+// (never further in). None for a region the segmenter left as the aligner
+// made it, or where the fit moves no side out.
+std::optional<cv::RotatedRect> _alignersFraming(segmentation::FaceImageRegion const& region,
+                                                cv::Mat const& photo,
+                                                AbstractFaceAligner const& aligner) {
+  if (!(region.getLeftEyeWidth() > 0.0f) || !(region.getRightEyeWidth() > 0.0f)) return {};
+  cv::Point2d const centre = _pixels(region.getCenter(), photo.size());
+  Sides const exact(cv::RotatedRect(
+      cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)),
+      cv::Size2f(static_cast<float>(static_cast<double>(region.getWidth()) * photo.cols),
+                 static_cast<float>(static_cast<double>(region.getHeight()) * photo.rows)),
+      region.getAngle()));
+  std::array<bool, 4> const moved = _sidesOnEdge(exact, photo.size());
+  if (std::none_of(moved.begin(), moved.end(), [](bool side) { return side; })) return {};
+
+  cv::Point2d const eyes = (_pixels(region.getLeftEyeCenter(), photo.size()) +
+                            _pixels(region.getRightEyeCenter(), photo.size())) *
+                           0.5;
+  std::optional<Sides> const fitted = _fittedAgain(photo, exact, eyes, aligner);
+  // A fit turned against the region found another face, or none.
+  if (!fitted ||
+      std::abs(std::remainder(fitted->angle - exact.angle, 360.0)) > VERIFIER_ANGLE_STEP / 2.0) {
+    return {};
+  }
+  Sides framing(region.getPixelRectangle(photo));
+  bool out = false;
+  for (int side : {LEFT, RIGHT, TOP, BOTTOM}) {
+    if (!moved[side]) continue;
+    double const again = framing.sideOf(*fitted, side);
+    bool const further =
+        side == LEFT || side == TOP ? again < framing.at[side] : again > framing.at[side];
+    if (!further) continue;
+    framing.at[side] = again;
+    out = true;
+  }
+  if (!out) return {};
+  return framing.rectangle();
 }
 
 }  // namespace
@@ -71,14 +262,27 @@ cv::Mat cutOut(cv::Mat const& photo, cv::RotatedRect const& box,
 }
 
 Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,
-            misc::ImagePreprocessor const* input) {
+            misc::ImagePreprocessor const* input, AbstractFaceAligner const* aligner) {
   cv::RotatedRect const box(cv::Point2f(region.getCenter().first, region.getCenter().second),
                             cv::Size2f(region.getWidth(), region.getHeight()), region.getAngle());
+  bool const frontal = region.getRegionType() == segmentation::FACE_REGION_0;
+  if (aligner != nullptr) {
+    if (auto const framing = _alignersFraming(region, photo, *aligner)) {
+      return Face(region.getLocalIndex(), box, cutOut(photo, *framing, input), frontal);
+    }
+  }
   cv::RotatedRect const pixels = region.getPixelRectangle(photo);
   double const scale = _shrinkingScale(pixels.size, input);
   return Face(region.getLocalIndex(), box,
-              scale > 0.0 ? _scaledCutOut(photo, pixels, scale) : region.getRoi(photo),
-              region.getRegionType() == segmentation::FACE_REGION_0);
+              scale > 0.0 ? _scaledCutOut(photo, pixels, scale) : region.getRoi(photo), frontal);
+}
+
+std::string segmenterLandmarkModel(PluginParameters const& parameters,
+                                   std::string const& segmenter) {
+  auto const entry = parameters.find(segmenter);
+  if (entry == parameters.end()) return {};
+  auto const model = entry->second.find(LANDMARK_DETECTOR);
+  return model == entry->second.end() ? std::string() : model->second;
 }
 
 }  // namespace qor::algorithms::face

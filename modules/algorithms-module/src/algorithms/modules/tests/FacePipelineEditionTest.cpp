@@ -54,6 +54,26 @@ std::shared_ptr<T> _setUp(std::shared_ptr<T> plugin,
   return plugin;
 }
 
+// The edition's face segmenters, identity extractor and portrait tagger,
+// loaded by name from the program folder and set up with `configuration`.
+struct FacePlugins {
+  std::vector<std::shared_ptr<segmentation::Segmenter>> segmenters;
+  std::shared_ptr<fe::FeatureExtractor> identity;
+  std::shared_ptr<tagging::Tagger> portraits;
+};
+
+FacePlugins _facePlugins(tessiv::utility::Configuration const& configuration) {
+  FacePlugins plugins;
+  for (auto const& segmenter : loadPlugins<segmentation::Segmenter>(
+           {"WholeImageSegmenter", "FaceRegionSegmenter"}, testing::PLUGIN_BASE)) {
+    plugins.segmenters.push_back(_setUp(segmenter, configuration));
+  }
+  plugins.identity =
+      _setUp(testing::loadPlugin<fe::FeatureExtractor>("FaceIdentityExtractor"), configuration);
+  plugins.portraits = _setUp(testing::loadPlugin<tagging::Tagger>("PortraitTagger"), configuration);
+  return plugins;
+}
+
 // A 1600 x 1200 JPEG with blue squares of 250 pixels.
 std::vector<std::uint8_t> _jpeg(std::vector<cv::Point> const& squares) {
   cv::Mat photo(1200, 1600, CV_8UC3);
@@ -79,17 +99,9 @@ TEST(FacePipelineEditionTest, LightroomEditionFindsDescribesAndTagsFaces) {
   EXPECT_EQ(configuration.taggerFeatureAssignments().at("PortraitTagger"),
             (std::set<std::string>{"ExternalFaceExtractor", "FaceIdentityExtractor"}));
 
-  std::vector<std::shared_ptr<segmentation::Segmenter>> segmenters;
-  for (auto const& segmenter : loadPlugins<segmentation::Segmenter>(
-           {"WholeImageSegmenter", "FaceRegionSegmenter"}, testing::PLUGIN_BASE)) {
-    segmenters.push_back(_setUp(segmenter, configuration));
-  }
-  auto const identity =
-      _setUp(testing::loadPlugin<fe::FeatureExtractor>("FaceIdentityExtractor"), configuration);
+  auto const [segmenters, identity, portraits] = _facePlugins(configuration);
   auto const external =
       _setUp(testing::loadPlugin<fe::FeatureExtractor>("ExternalFaceExtractor"), configuration);
-  auto const portraits =
-      _setUp(testing::loadPlugin<tagging::Tagger>("PortraitTagger"), configuration);
 
   misc::ImageWrapper wrapper(_photo({{125, 125}, {1085, 625}}));
   for (auto const& segmenter : segmenters) segmenter->segment(wrapper);
@@ -140,6 +152,52 @@ TEST(FacePipelineEditionTest, LightroomEditionFindsDescribesAndTagsFaces) {
   EXPECT_TRUE(plain.getImageRegions("FaceRegionSegmenter").empty());
   EXPECT_TRUE(identity->compute(plain).empty());
   EXPECT_TRUE(portraits->annotateIntermediate(plain).empty());
+  misc::NeuralNetFactory::instance().reset();
+}
+
+TEST(FacePipelineEditionTest, TheTaggerAndTheExtractorReframeAFaceAtTheEdgeAlike) {
+  // Both cut the face segmenter's regions for the identity network, and the
+  // engine takes the tagger's descriptors for the extractor's: a face the
+  // segmenter brought inside the photo must be framed again alike by both,
+  // with the segmenter's landmark model.
+  tessiv::utility::Configuration& configuration =
+      testing::configureLightroomPart({.segmenters = {"WholeImageSegmenter", "FaceRegionSegmenter"},
+                                       .featureTypes = {"FaceIdentityExtractor"},
+                                       .automatedTaggers = {"PortraitTagger"}});
+  auto const [segmenters, identity, portraits] = _facePlugins(configuration);
+  // An extractor that does not know the segmenter's landmark model cuts
+  // the region as stored.
+  auto const asStored = testing::loadPlugin<fe::FeatureExtractor>("FaceIdentityExtractor");
+  asStored->setNeuralNetFactory(&misc::NeuralNetFactory::instance());
+  PluginParameters withoutModel = configuration.pluginParameters();
+  withoutModel.at("FaceRegionSegmenter").erase("LANDMARK_DETECTOR");
+  asStored->setPluginParameters(withoutModel);
+  asStored->loadResources();
+
+  // A blue square on the photo's left edge.
+  cv::Mat const photo = _photo({{0, 475}});
+  misc::ImageWrapper wrapper(photo);
+  for (auto const& segmenter : segmenters) segmenter->segment(wrapper);
+  auto const faces = wrapper.getImageRegions("FaceRegionSegmenter");
+  ASSERT_EQ(faces.size(), 1u);
+  auto const face = std::dynamic_pointer_cast<FaceImageRegion const>(faces[0]);
+  cv::Point2f corners[4];
+  face->getPixelRectangle(photo).points(corners);
+  EXPECT_NEAR(std::min({corners[0].x, corners[1].x, corners[2].x, corners[3].x}), 0.0f, 1.0f)
+      << "the region's left side lies on the photo's edge";
+
+  auto const descriptors = identity->compute(wrapper);
+  ASSERT_EQ(descriptors.size(), 1u);
+  std::vector<tagging::LocalizedIntermediateResult> intermediate;
+  for (auto const& entry : portraits->annotateIntermediate(wrapper)) {
+    intermediate.push_back(entry.intermediateResult);
+  }
+  auto const handedOn = identity->continueIntermediate(intermediate);
+  ASSERT_EQ(handedOn.size(), 1u);
+  EXPECT_EQ(handedOn[0].descriptor.values, descriptors[0].descriptor.values);
+  auto const stored = asStored->compute(wrapper);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].descriptor.values, descriptors[0].descriptor.values);
   misc::NeuralNetFactory::instance().reset();
 }
 

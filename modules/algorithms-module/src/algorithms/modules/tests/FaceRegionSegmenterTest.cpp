@@ -1,7 +1,8 @@
 // The face segmenter: which detected boxes become which regions by the
 // verification network's verdict, the coordinates relative to the
-// full-size photo, the eye regions, the refusals, and its set-up with and
-// without a large-face network.
+// full-size photo, the eye regions, close-ups and how their faces are cut
+// for the identity network, the refusals, and its set-up with and without
+// a large-face network.
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +21,9 @@
 #include "FaceTestSupport.hpp"
 #include "NetworkTestSupport.hpp"
 #include "PluginTestSupport.hpp"
+#include "qor/algorithms/face/FaceRegions.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
+#include "qor/algorithms/segmentation/RegionSerialization.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -204,15 +207,43 @@ std::array<cv::Point2f, 4> _corners(FaceImageRegion const& region, cv::Size size
   return corners;
 }
 
-TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
-  // The face regions of close-ups ran below the chin and out of the photo:
-  // their region kept a margin under the chin that the photo's edge cut
-  // off, and a detection box drawn far larger than the face (as the
-  // large-face pass draws around some close-ups) brought the fitted jaw
-  // well below the chin.
-  cv::Mat const portrait =
+// Close-ups of opencv-doc's portrait: squares cut about its face.
+struct CloseUp {
+  char const* name;
+  float side;   // of the square cut from the portrait, in face heights
+  float lower;  // its centre below the face's middle, in face heights
+  float angle;  // the portrait turned first by this many degrees
+  float box;    // the detection box's side, in face heights
+};
+// clang-format off
+CloseUp const CLOSE_UPS[] = {
+    {"the whole portrait",             3.63f, 0.0f,  0.0f, 1.6f},
+    {"a close-up",                     2.0f,  0.0f,  0.0f, 1.6f},
+    {"its 80 % crop",                  1.6f,  0.0f,  0.0f, 1.6f},
+    {"the close-up turned by 5",       2.0f,  0.0f,  5.0f, 1.6f},
+    {"turned by -5",                   2.0f,  0.0f, -5.0f, 1.6f},
+    {"the chin near the lower edge",   1.7f, -0.3f,  0.0f, 1.6f},
+    {"that, turned by 5",              1.7f, -0.3f,  5.0f, 1.6f},
+    {"a box far larger than the face", 2.0f,  0.0f,  0.0f, 3.0f},
+};
+// clang-format on
+
+// A close-up as a photo (empty when opencv-doc's portrait is missing), its
+// side, where its chin lies, the face's height from eye line to chin, all
+// in its pixels, and the box a face detector draws around the face, in
+// pixels of the copy with its longer side at 1280 that the segmenter sees.
+struct CloseUpPhoto {
+  cv::Mat photo;
+  int side = 0;
+  cv::Point2f chin;
+  float face = 0;
+  cv::RotatedRect box;
+};
+
+CloseUpPhoto _closeUp(CloseUp const& c) {
+  static cv::Mat const portrait =
       cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", cv::IMREAD_COLOR);
-  ASSERT_FALSE(portrait.empty()) << "opencv-doc's portrait is missing";
+  if (portrait.empty()) return {};
   // Where the portrait's chin and eye line lie, as fractions of the photo.
   cv::Point2f const chin(0.48f * portrait.cols, 0.665f * portrait.rows);
   float const eyes = 0.39f * portrait.rows;
@@ -221,52 +252,51 @@ TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
   // Detectors centre their boxes a quarter of the face below the eyes.
   cv::Point2f const boxCentre(chin.x, eyes + face / 4);
 
-  struct CloseUp {
-    char const* name;
-    float side;   // of the square cut from the portrait, in face heights
-    float lower;  // its centre below the face's middle, in face heights
-    float angle;  // the portrait turned first by this many degrees
-    float box;    // the detection box's side, in face heights
-  };
-  // clang-format off
-  CloseUp const closeUps[] = {
-      {"the whole portrait",             3.63f, 0.0f,  0.0f, 1.6f},
-      {"a close-up",                     2.0f,  0.0f,  0.0f, 1.6f},
-      {"its 80 % crop",                  1.6f,  0.0f,  0.0f, 1.6f},
-      {"the close-up turned by 5",       2.0f,  0.0f,  5.0f, 1.6f},
-      {"turned by -5",                   2.0f,  0.0f, -5.0f, 1.6f},
-      {"the chin near the lower edge",   1.7f, -0.3f,  0.0f, 1.6f},
-      {"that, turned by 5",              1.7f, -0.3f,  5.0f, 1.6f},
-      {"a box far larger than the face", 2.0f,  0.0f,  0.0f, 3.0f},
-  };
-  // clang-format on
-  for (CloseUp const& c : closeUps) {
-    SCOPED_TRACE(c.name);
-    cv::Mat const turn = cv::getRotationMatrix2D(middle, c.angle, 1.0);
-    cv::Mat turned;
-    cv::warpAffine(portrait, turned, turn, portrait.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
-    int const side = std::min(static_cast<int>(std::lround(c.side * face)), portrait.cols);
-    cv::Rect const window(
-        std::clamp(static_cast<int>(middle.x) - side / 2, 0, portrait.cols - side),
-        std::clamp(static_cast<int>(middle.y + c.lower * face) - side / 2, 0, portrait.rows - side),
-        side, side);
-    cv::Mat const photo = turned(window).clone();
-    std::vector<cv::Point2f> points = {chin, boxCentre};
-    cv::transform(points, points, turn);
-    cv::Point2f const chinHere = points[0] - cv::Point2f(window.tl());
-    cv::Point2f const boxHere = points[1] - cv::Point2f(window.tl());
+  cv::Mat const turn = cv::getRotationMatrix2D(middle, c.angle, 1.0);
+  cv::Mat turned;
+  cv::warpAffine(portrait, turned, turn, portrait.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+  int const side = std::min(static_cast<int>(std::lround(c.side * face)), portrait.cols);
+  cv::Rect const window(
+      std::clamp(static_cast<int>(middle.x) - side / 2, 0, portrait.cols - side),
+      std::clamp(static_cast<int>(middle.y + c.lower * face) - side / 2, 0, portrait.rows - side),
+      side, side);
+  std::vector<cv::Point2f> points = {chin, boxCentre};
+  cv::transform(points, points, turn);
+  float const scale = 1280.0f / static_cast<float>(side);
+  float const box = c.box * face * scale;
+  return {turned(window).clone(), side, points[0] - cv::Point2f(window.tl()), face,
+          cv::RotatedRect((points[1] - cv::Point2f(window.tl())) * scale, {box, box}, 0)};
+}
 
-    // The detector sees the photo with its longer side at 1280.
-    float const scale = 1280.0f / static_cast<float>(side);
-    float const box = c.box * face * scale;
-    Segmenter segmenter({{boxHere * scale, {box, box}, 0}}, _verifier({_verdict(3)}));
+// Runs `check` on each close-up of the table with the one face region that
+// the segmenter, on the build's landmark model, gives it from the
+// detector's box.
+template <class Check>
+void _forEachSegmentedCloseUp(Check const& check) {
+  for (CloseUp const& c : CLOSE_UPS) {
+    SCOPED_TRACE(c.name);
+    CloseUpPhoto const closeUp = _closeUp(c);
+    ASSERT_FALSE(closeUp.photo.empty()) << "opencv-doc's portrait is missing";
+    Segmenter segmenter({closeUp.box}, _verifier({_verdict(3)}));
     segmenter.aligner_ = testing::sharedAligner();
-    misc::ImageWrapper wrapper(photo);
+    misc::ImageWrapper wrapper(closeUp.photo);
     segmenter.segment(wrapper);
     auto const faces = _faces(wrapper);
     ASSERT_EQ(faces.size(), 1u);
+    check(closeUp, *faces[0]);
+  }
+}
+
+TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
+  // The face regions of close-ups ran below the chin and out of the photo:
+  // their region kept a margin under the chin that the photo's edge cut
+  // off, and a detection box drawn far larger than the face (as the
+  // large-face pass draws around some close-ups) brought the fitted jaw
+  // well below the chin.
+  _forEachSegmentedCloseUp([&](CloseUpPhoto const& closeUp, FaceImageRegion const& found) {
+    float const side = static_cast<float>(closeUp.side);
     float lowest = 0;
-    for (cv::Point2f const& corner : _corners(*faces[0], photo.size())) {
+    for (cv::Point2f const& corner : _corners(found, closeUp.photo.size())) {
       EXPECT_GE(corner.x, -1e-3f * side) << corner;
       EXPECT_LE(corner.x, side * (1 + 1e-5f)) << corner;
       EXPECT_GE(corner.y, -1e-3f * side) << corner;
@@ -275,9 +305,84 @@ TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
     }
     // The region ends a little below the chin (further where the face is
     // turned, at its lower corner), or at the photo's edge.
-    EXPECT_GT(lowest, chinHere.y - 0.05f * face);
-    EXPECT_LT(lowest, chinHere.y + 0.25f * face);
-  }
+    EXPECT_GT(lowest, closeUp.chin.y - 0.05f * closeUp.face);
+    EXPECT_LT(lowest, closeUp.chin.y + 0.25f * closeUp.face);
+  });
+}
+
+// The mean absolute difference of two pictures of one size, over all
+// channels.
+double _meanDifference(cv::Mat const& a, cv::Mat const& b) {
+  cv::Mat difference;
+  cv::absdiff(a, b, difference);
+  cv::Scalar const sums = cv::sum(difference);
+  return (sums[0] + sums[1] + sums[2]) / static_cast<double>(difference.total() * 3);
+}
+
+TEST(FaceRegionSegmenterTest, ClippedCloseUpsAreCutAsTheAlignerFramedThem) {
+  // The identity network saw close-ups framed otherwise than the same face
+  // in a wider photo: where the segmenter had brought a region's forehead
+  // or chin margin inside the photo, the cut lost that margin and the
+  // network's letterbox enlarged and moved what was left, so that a
+  // close-up's descriptor lay far from the person's other photos.
+  misc::Resize const letterbox({224, 224}, misc::ResizeMethod::FILL);
+  auto const letterboxed = [&](face::Face const& face) {
+    cv::Mat input;
+    letterbox(face.image, input);
+    return input;
+  };
+  _forEachSegmentedCloseUp([&](CloseUpPhoto const& closeUp, FaceImageRegion const& found) {
+    // The rectangle the aligner gave the segmenter, on the copy the
+    // segmenter saw, as a region that may reach beyond the photo.
+    cv::Mat const copy = misc::ImageWrapper(closeUp.photo)
+                             .getImageByMaxDimension(1280, misc::ResizeMethod::SQUASH,
+                                                     misc::ResizeSource::BEST_STORED_COPY,
+                                                     misc::ColorSpace::BGR, true);
+    cv::RotatedRect const aligned =
+        std::get<0>(testing::sharedAligner()->align(copy, {closeUp.box}).front());
+    auto const region = [&](cv::RotatedRect const& box) {
+      return FaceImageRegion("FaceRegionSegmenter", 0, 10001,
+                             {box.center.x / copy.cols, box.center.y / copy.rows},
+                             box.size.width / copy.cols, box.size.height / copy.rows, box.angle,
+                             segmentation::FACE_REGION_0);
+    };
+    cv::Mat const framed = letterboxed(face::faceOf(region(aligned), closeUp.photo, &letterbox));
+
+    cv::Mat const cut =
+        letterboxed(face::faceOf(found, closeUp.photo, &letterbox, testing::sharedAligner().get()));
+    if (found.getHeight() == region(aligned).getHeight() &&
+        found.getWidth() == region(aligned).getWidth()) {
+      // A region the segmenter left as the aligner made it is cut as it
+      // always was.
+      cv::Mat const asStored = letterboxed(face::faceOf(found, closeUp.photo, &letterbox));
+      EXPECT_EQ(cv::norm(cut, asStored, cv::NORM_INF), 0.0);
+      return;
+    }
+    // A fit made again lands within about 1 % of the height of the first
+    // (0.7 % on average over 72 faces of dlib's and OpenCV's examples), so
+    // the cut may differ from the aligner's framing by less than that
+    // framing with its top moved by 2 % of its height does; as stored, a
+    // clipped close-up differs three to ten times as much.
+    cv::RotatedRect higher = aligned;
+    double const radians = aligned.angle * CV_PI / 180.0;
+    float const step = 0.01f * aligned.size.height;
+    higher.center += cv::Point2f(static_cast<float>(std::sin(radians)) * step,
+                                 -static_cast<float>(std::cos(radians)) * step);
+    higher.size.height += 2 * step;
+    cv::Mat const offByTwo = letterboxed(face::faceOf(region(higher), closeUp.photo, &letterbox));
+    EXPECT_LT(_meanDifference(cut, framed), _meanDifference(offByTwo, framed));
+
+    // The region as the engine stores it and reads it back is cut the same.
+    auto const readBack =
+        std::dynamic_pointer_cast<FaceImageRegion const>(segmentation::deserializeImageRegion(
+            segmentation::FACE_REGION_0,
+            segmentation::serializeImageRegion(std::make_shared<FaceImageRegion>(found)),
+            "FaceRegionSegmenter", 0, 10001));
+    ASSERT_NE(readBack, nullptr);
+    cv::Mat const again = letterboxed(
+        face::faceOf(*readBack, closeUp.photo, &letterbox, testing::sharedAligner().get()));
+    EXPECT_EQ(cv::norm(again, cut, cv::NORM_INF), 0.0);
+  });
 }
 
 TEST(FaceRegionSegmenterTest, AFailingPhotoAddsNoRegion) {

@@ -48,6 +48,7 @@ void FeatureExtractorFaceIdentity::setPluginParameters(PluginParameters const& p
   std::string segmenter =
       utility::segmenterNameParameter(own, PARAMETER_FACE_REGION_SEGMENTER, OWNER);
   landmarkModelPath_ = utility::existingFileParameter(own, PARAMETER_LANDMARK_DETECTOR, OWNER);
+  regionLandmarkModelPath_ = face::segmenterLandmarkModel(pluginParameters, segmenter);
   segmenterName_ = segmenter;
   segmenterNames_.push_back(std::move(segmenter));
 }
@@ -61,6 +62,9 @@ void FeatureExtractorFaceIdentity::loadResources() {
       identityNet, input_,
       std::string(OWNER) + ": Expected one output name in face classifier network, got ");
   aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
+  if (!regionLandmarkModelPath_.empty()) {
+    regionAligner_ = std::make_shared<face::RotationalFaceAligner>(regionLandmarkModelPath_);
+  }
 }
 
 std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::compute(
@@ -89,7 +93,7 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::comp
       faces.emplace_back(faceRegion->getLocalIndex(), alignedBox,
                          face::cutOut(photo, alignedBox, input_.get()), true);
     } else if (type == segmentation::FACE_REGION_0 || type == segmentation::FACE_REGION_1) {
-      faces.push_back(face::faceOf(*faceRegion, photo, input_.get()));
+      faces.push_back(face::faceOf(*faceRegion, photo, input_.get(), regionAligner_.get()));
     } else {
       _fail(": Unexpected region type from face segmenter!");
     }

@@ -13,9 +13,11 @@ namespace qor::algorithms::fe {
 /// The feature-extractor plug-in "FaceIdentityExtractor", version 1.0: one
 /// identity descriptor (the identity network's output, 128 floats with the
 /// configured network, not normalised) per frontal face region of the face
-/// segmenter, cut from the full-size photo; faces given from outside
-/// (region type 6) are aligned on their landmarks first. Unaligned faces
-/// (type 5) get none.
+/// segmenter, cut from the full-size photo as face::faceOf cuts it (with the
+/// segmenter's landmark model, so that a close-up the segmenter brought
+/// inside the photo is framed as its aligner framed it); faces given from
+/// outside (region type 6) are aligned on their landmarks first. Unaligned
+/// faces (type 5) get none.
 ///
 /// Set-up in the engine's order (setNeuralNetFactory, setPluginParameters,
 /// loadResources; none concurrent with anything). compute and
@@ -30,7 +32,9 @@ class FeatureExtractorFaceIdentity : public FeatureExtractor {
   void setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) override;
 
   /// Reads "FACE_REGION_SEGMENTER" (appended to the segmenters used) and
-  /// "LANDMARK_DETECTOR" (an existing file). std::runtime_error, in this
+  /// "LANDMARK_DETECTOR" (an existing file), and the face segmenter's own
+  /// "LANDMARK_DETECTOR" from its entry, when there is one (unchecked: the
+  /// segmenter checks it). std::runtime_error, in this
   /// order: "FeatureExtractorFaceIdentity: setNeuralNetFactory() has to be
   /// called first!", "...: Required plugin parameters not found!", "...:
   /// Empty segmenter name in parameter FACE_REGION_SEGMENTER" (also for a
@@ -39,7 +43,7 @@ class FeatureExtractorFaceIdentity : public FeatureExtractor {
   /// "...: File does not exists <path>".
   void setPluginParameters(PluginParameters const& pluginParameters) override;
 
-  /// Makes (or shares) the network and reads the landmark model.
+  /// Makes (or shares) the network and reads the landmark models.
   /// std::runtime_error "FeatureExtractorFaceIdentity: setNeuralNetFactory()
   /// has to be called first!"; std::invalid_argument
   /// "FeatureExtractorFaceIdentity: Expected one output name in face
@@ -70,6 +74,10 @@ class FeatureExtractorFaceIdentity : public FeatureExtractor {
   std::string segmenterName_;
   std::string landmarkModelPath_;
   std::shared_ptr<face::AbstractFaceAligner> aligner_;
+  // The face segmenter's landmark model, which reframes the faces it
+  // brought inside the photo; none when its parameters name none.
+  std::string regionLandmarkModelPath_;
+  std::shared_ptr<face::AbstractFaceAligner> regionAligner_;
 };
 
 }  // namespace qor::algorithms::fe

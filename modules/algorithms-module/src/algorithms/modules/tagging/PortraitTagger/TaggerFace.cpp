@@ -155,6 +155,8 @@ void TaggerFace::setPluginParameters(PluginParameters const& pluginParameters) {
   readSegmenterName(own, OWNER);
   faceRegionSegmenterName_ =
       utility::segmenterNameParameter(own, PARAMETER_FACE_REGION_SEGMENTER, OWNER);
+  regionLandmarkModelPath_ =
+      face::segmenterLandmarkModel(pluginParameters, faceRegionSegmenterName_);
   segmenterNames_.push_back(faceRegionSegmenterName_);
 }
 
@@ -181,6 +183,9 @@ void TaggerFace::loadResources() {
     }
   }
   classifier_ = std::make_shared<face::DefaultFaceClassifier>(classificationNet, classifierInput);
+  if (!regionLandmarkModelPath_.empty()) {
+    regionAligner_ = std::make_shared<face::RotationalFaceAligner>(regionLandmarkModelPath_);
+  }
 }
 
 template <typename TAnnotations>
@@ -229,7 +234,7 @@ std::vector<LocalizedIntermediateAnnotationResult> TaggerFace::annotateIntermedi
     cv::Size2f const side = faceRegion->getPixelRectangle(photo).size;
     largeEnough.push_back(side.width >= SMALLEST_CLASSIFIED_SIDE &&
                           side.height >= SMALLEST_CLASSIFIED_SIDE);
-    faces.push_back(face::faceOf(*faceRegion, photo, sharedResize_.get()));
+    faces.push_back(face::faceOf(*faceRegion, photo, sharedResize_.get(), regionAligner_.get()));
   }
 
   PhotoSummary summary;

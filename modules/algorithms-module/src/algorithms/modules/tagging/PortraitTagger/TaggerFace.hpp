@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qor/algorithms/face/Face.hpp"
+#include "qor/algorithms/face/FaceAligner.hpp"
 #include "qor/algorithms/face/FaceClassifier.hpp"
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
 #include "qor/algorithms/misc/NeuralNetworkParameters.hpp"
@@ -44,16 +45,19 @@ class TaggerFace : public VocabularyTagger {
   void setNeuralNetFactory(misc::NeuralNetFactory* neuralNetFactory) override;
 
   /// Reads "WHOLE_IMAGE_SEGMENTER" and "FACE_REGION_SEGMENTER" (both
-  /// appended to the segmenters used). std::runtime_error "TaggerFace:
+  /// appended to the segmenters used), and the face segmenter's
+  /// "LANDMARK_DETECTOR" from its entry, when there is one (unchecked: the
+  /// segmenter checks it). std::runtime_error "TaggerFace:
   /// setNeuralNetFactory() has to be called first!", "TaggerFace: Required
   /// plugin parameters not found!", "TaggerFace: Empty segmenter name in
   /// parameter <key>".
   void setPluginParameters(PluginParameters const& pluginParameters) override;
 
-  /// Makes (or shares) the networks. std::runtime_error "TaggerFace:
-  /// setNeuralNetFactory() has to be called first!"; std::invalid_argument
-  /// "TaggerFace: Expected one output name in face identifier network, got
-  /// <n>"; the factory's errors.
+  /// Makes (or shares) the networks and the face segmenter's landmark
+  /// model. std::runtime_error "TaggerFace: setNeuralNetFactory() has to be
+  /// called first!"; std::invalid_argument "TaggerFace: Expected one output
+  /// name in face identifier network, got <n>"; the factory's and the
+  /// landmark reader's errors.
   void loadResources() override;
 
   /// The annotation parts of annotateIntermediate, in the same order.
@@ -91,6 +95,12 @@ class TaggerFace : public VocabularyTagger {
   /// then resized once for both.
   std::shared_ptr<misc::ImagePreprocessor> sharedResize_;
   std::string faceRegionSegmenterName_;
+  // The face segmenter's landmark model: faces are cut as face::faceOf cuts
+  // them with it, as the identity extractor cuts them, so that a close-up
+  // the segmenter brought inside the photo is framed as its aligner framed
+  // it. None when the segmenter's parameters name none.
+  std::string regionLandmarkModelPath_;
+  std::shared_ptr<face::AbstractFaceAligner> regionAligner_;
 };
 
 }  // namespace qor::algorithms::tagging

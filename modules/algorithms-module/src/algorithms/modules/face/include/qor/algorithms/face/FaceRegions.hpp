@@ -8,6 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "qor/algorithms/PluginParameters.hpp"
 #include "qor/algorithms/face/Face.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 
@@ -16,6 +17,8 @@ class ImagePreprocessor;
 }
 
 namespace qor::algorithms::face {
+
+class AbstractFaceAligner;
 
 /// `region` as a face region; std::runtime_error "<owner>: Expected face
 /// image region from face segmenter!" for an empty pointer or another kind
@@ -38,7 +41,29 @@ cv::Mat cutOut(cv::Mat const& photo, cv::RotatedRect const& box,
 /// its type is FACE_REGION_0. The cut-out is the region's getRoi (its
 /// errors pass), or, where `input` shrinks it, as cutOut makes it from the
 /// region's pixel rectangle.
+///
+/// Where the segmenter moved sides of a region with eyes in to the photo's
+/// edge (a close-up whose forehead or chin margin lay outside the photo:
+/// a corner lies on the edge), the cut-out frames the face as the
+/// segmenter's aligner framed it before: `aligner`, the segmenter's landmark
+/// model, fits the face again from around the region's eyes, on the photo
+/// at the scale the segmenter fitted it, and the moved sides go back where
+/// that fit puts them (never further in); cutOut cuts that rectangle, black
+/// beyond the photo. The identity network then sees a close-up framed as
+/// the same face in a wider photo. The result depends only on the stored
+/// region and `photo`: a region read back is cut the same. Without
+/// `aligner`, for any other region (one reaching past the photo is the
+/// aligner's own), and where the fit finds no face turned as the region is
+/// or moves no side out, the cut-out is as above. The aligner's errors pass.
 Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,
-            misc::ImagePreprocessor const* input = nullptr);
+            misc::ImagePreprocessor const* input = nullptr,
+            AbstractFaceAligner const* aligner = nullptr);
+
+/// The landmark model that the face segmenter `segmenter` is configured
+/// with in `parameters` (its "LANDMARK_DETECTOR"), which the plug-ins that
+/// cut its regions hand to faceOf; empty when its entry or the key is
+/// absent.
+std::string segmenterLandmarkModel(PluginParameters const& parameters,
+                                   std::string const& segmenter);
 
 }  // namespace qor::algorithms::face
