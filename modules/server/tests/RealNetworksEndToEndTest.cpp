@@ -369,6 +369,7 @@ class RealNetworksEndToEndTest : public ::testing::Test {
   void findsFacesOnTheFacesAndNowhereElse();
   void framesFacesToTheChinWithinThePhoto();
   void putsEachFaceCloserToItsOwnCopiesThanToAnyoneElse();
+  void describesCloseUpsAsTheirPortrait();
   void searchesSimilarFacesSamePersonFirst();
   void cullsOnePersonsPhotosIntoOnePersonCluster();
   void tagsWhatThePhotosShow();
@@ -461,6 +462,22 @@ void RealNetworksEndToEndTest::putsEachFaceCloserToItsOwnCopiesThanToAnyoneElse(
   }
   std::cout << "same person at most " << sameMost << ", different people at least " << otherLeast
             << std::endl;
+}
+
+void RealNetworksEndToEndTest::describesCloseUpsAsTheirPortrait() {
+  // The close-ups' descriptors lay at squared distances of 0.08 to 0.22 from
+  // the portrait's, where its re-encoded, turned, mirrored and smaller copies
+  // lie at 0.01 to 0.06 (and other people from 0.46): their faces were cut
+  // without the forehead or chin margin that the photo's edge had cut off
+  // their regions.
+  auto const descriptors = _descriptors(server_->data() / "backend.db");
+  ASSERT_EQ(descriptors.count(PORTRAIT), 1u);
+  for (Role const closeUp : {CLOSE_UP, CLOSE_UP_CUT, CLOSE_UP_TURNED, CLOSE_UP_CHIN_AT_EDGE}) {
+    ASSERT_EQ(descriptors.count(closeUp), 1u) << closeUp;
+    EXPECT_LT(_squaredDistance(descriptors.at(PORTRAIT).front(), descriptors.at(closeUp).front()),
+              0.1f)
+        << closeUp;
+  }
 }
 
 void RealNetworksEndToEndTest::searchesSimilarFacesSamePersonFirst() {
@@ -559,6 +576,8 @@ TEST_F(RealNetworksEndToEndTest, OnePhotoLibrary) {
             &RealNetworksEndToEndTest::framesFacesToTheChinWithinThePhoto},
            {"each face closer to its own copies than to anyone else",
             &RealNetworksEndToEndTest::putsEachFaceCloserToItsOwnCopiesThanToAnyoneElse},
+           {"close-ups described as their portrait",
+            &RealNetworksEndToEndTest::describesCloseUpsAsTheirPortrait},
            {"similar faces, the same person first",
             &RealNetworksEndToEndTest::searchesSimilarFacesSamePersonFirst},
            {"one person's photos in one Person cluster",
