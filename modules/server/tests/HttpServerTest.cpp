@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -55,6 +57,12 @@ class RunningServer {
  public:
   explicit RunningServer(HTTPServer::Callback callback, std::uint64_t threads = 2,
                          HTTPServer::Limits limits = {})
+      : server_(0, threads, limits) {
+    listening_ = std::async(std::launch::async,
+                            [this, callback = std::move(callback)] { server_.listen(callback); });
+  }
+  RunningServer(HTTPServer::DeferredCallback callback, std::uint64_t threads,
+                HTTPServer::Limits limits)
       : server_(0, threads, limits) {
     listening_ = std::async(std::launch::async,
                             [this, callback = std::move(callback)] { server_.listen(callback); });
@@ -381,26 +389,65 @@ TEST(HttpServerTest, AnAllocationFailureInsideAReadCostsOnlyItsExchange) {
 }
 
 // The bodies being read were capped one by one only, so many clients could
-// make the server hold many times the cap at once.
+// make the server hold many times the cap at once. Large bodies stop short
+// of the sum by the part left to small ones.
 TEST(HttpServerTest, BodiesBeingReadTogetherStayWithinTheirSum) {
-  Recorder recorder;
-  RunningServer running(recorder.callback(), 2, {.maxBodyBytes = 800, .maxBodiesInFlight = 1000});
-  Connection first(running.port());
-  first.send("POST / HTTP/1.1\r\nHost: " + running.host() + "\r\nContent-Length: 600\r\n\r\n");
-  std::this_thread::sleep_for(50ms);
-  Connection second(running.port());
-  second.send("POST / HTTP/1.1\r\nHost: " + running.host() + "\r\nContent-Length: 600\r\n\r\n");
-  Reply const refused = Reply::parse(second.receiveAll());
-  EXPECT_EQ(refused.status, 503);
-  EXPECT_EQ(refused.body, "Service unavailable.");
-  first.send(std::string(600, 'a'));
-  EXPECT_EQ(Reply::parse(first.receiveAll()).status, 200);
-  // The first body's share is free again, and each body's is by the time
-  // its client has the answer.
-  for (int round = 0; round < 50; ++round) {
-    ASSERT_EQ(testing::post(running.port(), std::string(600, 'c')).status, 200) << round;
+  std::mutex mutex;
+  HTTPServer::Reply kept;
+  RunningServer running(
+      HTTPServer::DeferredCallback([&](HTTPRequest const& request, HTTPServer::Reply reply) {
+        if (request.body().front() != 'h') return reply(HTTPResponse(200, {}, {'o', 'k'}));
+        std::lock_guard<std::mutex> lock(mutex);
+        kept = std::move(reply);
+      }),
+      2,
+      {.maxBodyBytes = 512u << 10,
+       .maxBodiesInFlight = 640u << 10,
+       .smallBodiesShare = 128u << 10});
+  // A body counts until its exchange ends: this one holds 384 KiB of the
+  // 512 KiB that large bodies may take.
+  Connection held(running.port());
+  held.send(testing::request("POST", running.host(), std::string(384u << 10, 'h')));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return kept != nullptr;
+  }));
+  Connection refused(running.port());
+  refused.send(testing::request("POST", running.host(), std::string(192u << 10, 'r')));
+  Reply const busy = Reply::parse(refused.receiveAll());
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.body, "Service unavailable.");
+  EXPECT_EQ(testing::post(running.port(), "\\x1e07").status, 200);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    kept(HTTPResponse(200, {}, {'o', 'k'}));
+    kept = nullptr;
   }
-  EXPECT_EQ(recorder.calls(), 51u);
+  EXPECT_EQ(Reply::parse(held.receiveAll()).status, 200);
+  // Each body's share is free again by the time its client has the answer.
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_EQ(testing::post(running.port(), std::string(300u << 10, 'c')).status, 200) << round;
+  }
+}
+
+// Two uploads that declared 256 MiB each took the whole 512 MiB of bodies in
+// flight with their headers, before a byte of their bodies came: every other
+// request, GetStatus included, was refused 503 until they ended.
+TEST(HttpServerTest, SlowLargeUploadsLeaveRoomForOtherRequests) {
+  Recorder recorder;
+  RunningServer running(recorder.callback());
+  std::vector<std::unique_ptr<Connection>> uploads;
+  for (int i = 0; i < 2; ++i) {
+    uploads.push_back(std::make_unique<Connection>(running.port()));
+    uploads.back()->send("POST / HTTP/1.1\r\nHost: " + running.host() +
+                         "\r\nContent-Length: 268435456\r\n\r\n" + std::string(100000, 'u'));
+  }
+  // Time for the server to read the uploads' headers and first bytes.
+  std::this_thread::sleep_for(100ms);
+  for (std::string const& body : {std::string("\\x1e07"), std::string(300000, 'b')}) {
+    EXPECT_EQ(testing::post(running.port(), body).status, 200) << body.size();
+  }
+  EXPECT_EQ(recorder.calls(), 2u);
 }
 
 // At the descriptor limit the accept loop spun, logging each failure, and
@@ -424,54 +471,224 @@ TEST(HttpServerTest, IdleConnectionsMakeRoomForAnsweredOnes) {
   EXPECT_LT(lines, 40u) << log.text();
 }
 
+// A request read at once kept the mark "waiting for its request" while its
+// answer waited for a worker, so at the connection limit such exchanges
+// were closed to make room: their clients saw the connection close while
+// their requests were carried out. Connections beyond the limit now wait to
+// be accepted until an exchange ends.
+TEST(HttpServerTest, ExchangesWaitingForTheirAnswerAreNeverClosedToMakeRoom) {
+  struct Case {
+    char const* name;
+    bool inPieces;
+  };
+  for (Case const test : {Case{"read at once", false}, Case{"read through the loop", true}}) {
+    std::mutex mutex;
+    std::vector<HTTPServer::Reply> pending;
+    RunningServer running(
+        HTTPServer::DeferredCallback([&](HTTPRequest const& request, HTTPServer::Reply reply) {
+          if (request.body() == "now") return reply(HTTPResponse(200, {}, {'n'}));
+          std::lock_guard<std::mutex> lock(mutex);
+          pending.push_back(std::move(reply));
+        }),
+        /*threads=*/1, {.maxConnections = 4});
+    std::string const raw = testing::request("POST", "127.0.0.1", "later");
+    std::vector<std::unique_ptr<Connection>> waiting;
+    for (int i = 0; i < 4; ++i) {
+      waiting.push_back(std::make_unique<Connection>(running.port()));
+      if (test.inPieces) {
+        waiting.back()->send(raw.substr(0, 10));
+        std::this_thread::sleep_for(20ms);
+        waiting.back()->send(raw.substr(10));
+      } else {
+        waiting.back()->send(raw);
+      }
+    }
+    ASSERT_TRUE(eventually([&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return pending.size() == 4;
+    })) << test.name;
+    auto beyond =
+        std::async(std::launch::async, [&] { return testing::post(running.port(), "now"); });
+    std::this_thread::sleep_for(100ms);
+    {
+      // A connection counts until its reply is let go.
+      std::lock_guard<std::mutex> lock(mutex);
+      for (auto const& reply : pending) reply(HTTPResponse(200, {}, {'l'}));
+      pending.clear();
+    }
+    for (auto const& connection : waiting) {
+      EXPECT_EQ(Reply::parse(connection->receiveAll()).body, "l") << test.name;
+    }
+    EXPECT_EQ(beyond.get().body, "n") << test.name;
+  }
+}
+
+// A large body was decoded and parsed on the loop that read it, and the
+// loop's other connections waited meanwhile: a body of 200 MiB held
+// GetStatus for over a second. Large bodies reach the callback beside the
+// loops.
+TEST(HttpServerTest, ALargeBodyDoesNotHoldItsLoopsOtherExchanges) {
+  std::atomic<bool> largeEntered{false};
+  std::atomic<bool> smallAnswered{false};
+  std::atomic<bool> answeredMeanwhile{false};
+  RunningServer running(
+      [&](HTTPRequest const& request) {
+        if (request.body().size() > (1u << 20)) {
+          largeEntered = true;
+          // Stands for a long decoding.
+          answeredMeanwhile = eventually([&] { return smallAnswered.load(); }, 3s);
+        }
+        return HTTPResponse(200, {}, {'o', 'k'});
+      },
+      /*threads=*/1);
+  Connection large(running.port());
+  large.send(testing::request("POST", running.host(), std::string(2u << 20, 'l')));
+  ASSERT_TRUE(eventually([&] { return largeEntered.load(); }));
+  EXPECT_EQ(testing::post(running.port(), "small").status, 200);
+  smallAnswered = true;
+  EXPECT_EQ(Reply::parse(large.receiveAll()).status, 200);
+  EXPECT_TRUE(answeredMeanwhile.load());
+}
+
+// The bytes this process has read from files and pipes (not sockets);
+// empty where /proc/self/io is missing.
+std::optional<std::uint64_t> _bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  std::uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// A client that connected and reset at once was gone before the owner
+// check, whose fallback then read both /proc socket tables on the loop's
+// thread, once per connection: a few hundred such connections kept the
+// next request waiting for seconds once the tables were long (as any local
+// user can make them). The diagnostics' answer that the client has gone
+// now refuses such a connection at once.
+TEST(HttpServerTest, ConnectionsResetAtOnceReadNoSocketTable) {
+  Recorder recorder;
+  RunningServer running(recorder.callback(), /*threads=*/1);
+  std::optional<std::uint64_t> const before = _bytesRead();
+  if (!before) GTEST_SKIP() << "/proc/self/io cannot be read here";
+  for (int i = 0; i < 300; ++i) Connection(running.port()).reset();
+  // Taken after the resets by the same loop.
+  EXPECT_EQ(testing::post(running.port(), "\\x1e07").status, 200);
+  EXPECT_LT(_bytesRead().value_or(0) - *before, 64u << 10) << "bytes read meanwhile";
+  EXPECT_EQ(recorder.calls(), 1u);
+}
+
+// Turns the socket diagnostics off for one test: the /proc tables tell.
+class SocketDiagnosticsOff {
+ public:
+  SocketDiagnosticsOff() { useSocketDiagnostics(false); }
+  ~SocketDiagnosticsOff() { useSocketDiagnostics(true); }
+  SocketDiagnosticsOff(SocketDiagnosticsOff const&) = delete;
+  SocketDiagnosticsOff& operator=(SocketDiagnosticsOff const&) = delete;
+};
+
+// Where the socket diagnostics cannot be asked, the /proc tables, read
+// beside the loops, tell the owner of each client.
+TEST(HttpServerTest, WithoutSocketDiagnosticsTheTablesTellTheOwner) {
+  SocketDiagnosticsOff const off;
+  Recorder recorder;
+  RunningServer running(recorder.callback(), /*threads=*/1);
+  for (int i = 0; i < 50; ++i) Connection(running.port()).reset();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(testing::post(running.port(), "\\x1e07").status, 200);
+  EXPECT_EQ(recorder.calls(), 3u);
+}
+
 // Any local user could drive the server (write backups into a folder of
 // theirs, overwrite files of the desktop user, empty the library): a client
 // whose socket belongs to another user is closed unanswered.
 TEST(HttpServerTest, AClientOfAnotherUserIsClosedUnanswered) {
   if (::geteuid() != 0) GTEST_SKIP() << "a client under another uid needs root to start";
-  qor::testing::TempFolder folder;
-  testing::LogFile log(folder.file("err"));
-  Recorder recorder;
-  RunningServer running(recorder.callback());
-  std::string const request = testing::request("POST", running.host(), "\\x1e07");
-  pid_t const child = ::fork();
-  if (child == 0) {
-    // Only system calls from here: the parent has threads.
-    if (::syscall(SYS_setgid, 65534) != 0 || ::syscall(SYS_setuid, 65534) != 0) ::_exit(2);
-    Connection connection(running.port());
-    connection.send(request);
-    ::_exit(connection.receiveAll().empty() ? 0 : 1);
+  for (bool const diagnostics : {true, false}) {
+    std::optional<SocketDiagnosticsOff> off;
+    if (!diagnostics) off.emplace();
+    qor::testing::TempFolder folder;
+    testing::LogFile log(folder.file("err"));
+    Recorder recorder;
+    RunningServer running(recorder.callback());
+    std::string const request = testing::request("POST", running.host(), "\\x1e07");
+    pid_t const child = ::fork();
+    if (child == 0) {
+      // Only system calls from here: the parent has threads.
+      if (::syscall(SYS_setgid, 65534) != 0 || ::syscall(SYS_setuid, 65534) != 0) ::_exit(2);
+      Connection connection(running.port());
+      connection.send(request);
+      ::_exit(connection.receiveAll().empty() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "uid 65534 is not available here";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "the other user's client was answered; diagnostics " << diagnostics;
+    EXPECT_EQ(recorder.calls(), 0u);
+    EXPECT_NE(log.text().find("refused connection from port "), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(" of user 65534"), std::string::npos) << log.text();
+    EXPECT_EQ(testing::post(running.port(), "\\x1e07").status, 200);
   }
-  int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "uid 65534 is not available here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's client was answered";
-  EXPECT_EQ(recorder.calls(), 0u);
-  EXPECT_NE(log.text().find("refused connection from port "), std::string::npos) << log.text();
-  EXPECT_NE(log.text().find(" of user 65534"), std::string::npos) << log.text();
-  EXPECT_EQ(testing::post(running.port(), "\\x1e07").status, 200);
 }
 
-// Both roads to a client socket's owner find this process's own sockets.
-TEST(HttpServerTest, TheOwnerOfALoopbackClientIsFound) {
-  Recorder recorder;
-  RunningServer running(recorder.callback());
+// A connection to 127.0.0.1:port and its client socket's local end.
+std::pair<int, LoopbackEnd> _connectTo(std::uint16_t port) {
   int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(running.port());
+  address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   sockaddr_in local{};
   socklen_t length = sizeof(local);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
-  LoopbackEnd const client{ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  return {fd, {ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)}};
+}
+
+// Both roads to a client socket's owner find this process's own sockets,
+// and neither takes a socket that has gone, or one listening on the
+// client's end (which the kernel's lookup falls back to), for the client.
+TEST(HttpServerTest, TheOwnerOfALoopbackClientIsFound) {
+  Recorder recorder;
+  RunningServer running(recorder.callback());
   LoopbackEnd const server{INADDR_LOOPBACK, running.port()};
-  EXPECT_EQ(loopbackPeerOwner(client, server), ::geteuid());
-  EXPECT_EQ(loopbackPeerOwnerFromProc(client, server), ::geteuid());
-  EXPECT_EQ(loopbackPeerOwner({INADDR_LOOPBACK, 1}, server), std::nullopt);
-  ::close(fd);
+  auto const [live, liveEnd] = _connectTo(running.port());
+  auto const [reset, resetEnd] = _connectTo(running.port());
+  linger hard{1, 0};
+  ::setsockopt(reset, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+  ::close(reset);
+  using State = DiagnosedClient::State;
+  struct Case {
+    char const* name;
+    LoopbackConnection connection;
+    std::optional<uid_t> owner;
+  };
+  // clang-format off
+  std::vector<Case> const cases = {
+    {"live",            {liveEnd,                  server},                  ::geteuid()},
+    {"reset",           {resetEnd,                 server},                  std::nullopt},
+    {"never connected", {{INADDR_LOOPBACK, 1},     server},                  std::nullopt},
+    {"a listener's end", {server,                  {INADDR_LOOPBACK, 1}},    std::nullopt},
+  };
+  // clang-format on
+  std::vector<LoopbackConnection> all;
+  for (Case const& c : cases) {
+    DiagnosedClient const diagnosed = diagnoseClient(c.connection);
+    EXPECT_EQ(diagnosed.state, c.owner ? State::kOwned : State::kGone) << c.name;
+    if (c.owner) {
+      EXPECT_EQ(diagnosed.owner, *c.owner) << c.name;
+    }
+    all.push_back(c.connection);
+  }
+  std::vector<std::optional<uid_t>> const fromTables = clientOwnersFromProc(all);
+  ASSERT_EQ(fromTables.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(fromTables[i], cases[i].owner) << cases[i].name;
+  }
+  ::close(live);
 }
 
 // An answer may come from any thread, long after the callback returned:
@@ -546,8 +763,9 @@ std::size_t _openDescriptors() {
 }
 
 // A server that runs for days must close every connection it took, however
-// the exchange went: answered at once or after waiting, refused, given up at
-// the time limit, reset by its client, or failed in the callback.
+// the exchange went: answered at once, after waiting or beside the loop,
+// refused, given up at the time limit, reset by its client, or failed in
+// the callback.
 TEST(HttpServerTest, EveryExchangeClosesItsSocket) {
   qor::testing::TempFolder folder;
   testing::LogFile log(folder.file("err"));
@@ -557,7 +775,7 @@ TEST(HttpServerTest, EveryExchangeClosesItsSocket) {
         std::size_t const size = request.body() == "big" ? (32u << 20) : 2;
         return HTTPResponse(200, {}, HTTPResponse::Payload(size, 'x'));
       },
-      /*threads=*/1, {.maxBodyBytes = 1000, .requestTime = 200ms});
+      /*threads=*/1, {.maxBodyBytes = 1000, .requestTime = 200ms, .bodyOffLoopBytes = 500});
   // The loop's first connection opens what it keeps (its diagnostics
   // socket).
   EXPECT_EQ(testing::post(running.port(), "warm").status, 200);
@@ -566,6 +784,7 @@ TEST(HttpServerTest, EveryExchangeClosesItsSocket) {
   std::string const host = running.host();
   for (int round = 0; round < 3; ++round) {
     EXPECT_EQ(testing::post(running.port(), "at once").status, 200);
+    EXPECT_EQ(testing::post(running.port(), std::string(800, 'l')).status, 200);
     EXPECT_EQ(testing::post(running.port(), "throw").status, 500);
     EXPECT_EQ(testing::roundTrip(running.port(), testing::request("GET", host, "")).status, 501);
     EXPECT_EQ(testing::roundTrip(running.port(), testing::request("POST", "x.org", "a")).status,

@@ -28,20 +28,22 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/vector_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <linux/filter.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "CountedBody.hpp"
 #include "HttpTexts.hpp"
 #include "ImmediateSocket.hpp"
 #include "PeerOwner.hpp"
 #include "ServerLog.hpp"
+#include "SideThread.hpp"
 #include "qor/logging/RepeatLimit.hpp"
 
 namespace qor::lrplugin::http {
@@ -85,7 +87,8 @@ bool _isLoopbackHost(std::string_view host, std::uint16_t port) {
 // (SocketList::closeOverdue) instead of a timer armed and cancelled for each
 // read and write, which cost more than the rest of a short exchange.
 struct Exchange {
-  explicit Exchange(tcp::socket socket) : stream(std::move(socket)) {}
+  Exchange(tcp::socket socket, bool awaitingRequest)
+      : stream(std::move(socket)), awaitingRequest(awaitingRequest) {}
 
   void setDeadline(Clock::time_point deadline) {
     deadline_.store(deadline.time_since_epoch().count());
@@ -102,8 +105,9 @@ struct Exchange {
   // write reports the timeout rather than the closing.
   std::atomic<bool> timedOut{false};
   // True until the whole request has been read: such a connection may be
-  // closed to make room for a new one.
-  std::atomic<bool> awaitingRequest{true};
+  // closed to make room for a new one. Never again once the request is
+  // whole: its answer is under way, perhaps from a worker.
+  std::atomic<bool> awaitingRequest;
 
  private:
   std::atomic<Clock::rep> deadline_{kNoDeadline};
@@ -193,6 +197,32 @@ Clock::duration _sweepPeriod(std::chrono::milliseconds requestTime) {
 
 }  // namespace
 
+// An accepted socket that no connection has taken yet: closed with the
+// object unless released.
+class AcceptedSocket {
+ public:
+  explicit AcceptedSocket(int socket) : socket_(socket) {}
+  AcceptedSocket(AcceptedSocket&& other) noexcept : socket_(other.release()) {}
+  ~AcceptedSocket() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  AcceptedSocket(AcceptedSocket const&) = delete;
+  AcceptedSocket& operator=(AcceptedSocket const&) = delete;
+  int get() const { return socket_; }
+  int release() { return std::exchange(socket_, -1); }
+
+ private:
+  int socket_;
+};
+
+// A connection whose client's owner the /proc tables are to tell.
+struct OwnerCheck {
+  std::shared_ptr<AcceptedSocket> socket;
+  LoopbackConnection ends;
+  net::io_context* loop = nullptr;
+  std::shared_ptr<HTTPServer::DeferredCallback const> callback;
+};
+
 // One listening socket of the shared port, served by one loop.
 struct Listener {
   explicit Listener(net::io_context& loop) : loop(loop), acceptor(loop), pause(loop) {}
@@ -212,6 +242,7 @@ class HTTPServer::ImplementationDetails
   ImplementationDetails(std::uint16_t port, Limits limits, std::uint64_t threadCount)
       : limits(limits),
         maxConnections(_connectionLimit(limits.maxConnections)),
+        bodies(limits.maxBodiesInFlight, limits.smallBodiesShare, limits.smallBodyBytes),
         loops(_loops(threadCount)),
         sweep(*loops.front()) {
     boundPort = _freePort(port);
@@ -242,8 +273,7 @@ class HTTPServer::ImplementationDetails
   std::uint16_t boundPort = 0;
   // The listening address, which is every accepted connection's local end.
   tcp::endpoint localEndpoint;
-  // The bytes of the bodies being read now (declared lengths).
-  std::atomic<std::uint64_t> bodiesInFlight{0};
+  BodiesInFlight bodies;
   ::qor::logging::RepeatLimit acceptLog;
   ::qor::logging::RepeatLimit refusedLog;
   ::qor::logging::RepeatLimit evictedLog;
@@ -275,6 +305,17 @@ class HTTPServer::ImplementationDetails
   net::steady_timer sweep;
   // True while the sweep's timer runs or is about to.
   std::atomic<bool> sweeping{false};
+
+  // Accepted connections whose client's owner only the /proc tables can
+  // tell (where the socket diagnostics cannot be asked), waiting for the
+  // next reading of the tables, which answers all that wait by then.
+  std::mutex ownerChecksMutex;
+  std::vector<OwnerCheck> ownerChecks;
+  // Reads the tables (declared after everything its work touches, so it
+  // ends first).
+  SideThread tableReader;
+  // Hands large bodies to the callback.
+  SideThread largeBodies;
 
  private:
   void armSweep() {
@@ -362,7 +403,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
         loop_(loop),
         socket_(socket),
         buffer_(RECEIVE_BUFFER_LIMIT),
-        callback_(std::move(callback)) {}
+        callback_(std::move(callback)) {
+    bodyShare_.all = &implementation_->bodies;
+  }
 
   virtual ~HttpConnection() {
     close();
@@ -382,7 +425,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     ImmediateSocket now(descriptor());
     bhttp::read_header(now, buffer_, *parser_, error);
     if (error != net::error::would_block) return handleHeader(error);
-    if (!joinLoop()) return;
+    if (!joinLoop(Waiting::kForRequest)) return;
     exchange_->setDeadline(Clock::now() + implementation_->limits.requestTime);
     bhttp::async_read_header(exchange_->stream, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -398,7 +441,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bhttp::read(now, buffer_, *parser_, error);
     if (error != net::error::would_block) return handleRequest(error);
     bool const limitRunning = exchange_ != nullptr;
-    if (!joinLoop()) return;
+    if (!joinLoop(Waiting::kForRequest)) return;
     if (!limitRunning) exchange_->setDeadline(Clock::now() + implementation_->limits.requestTime);
     bhttp::async_read(exchange_->stream, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -412,17 +455,19 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     return exchange_ != nullptr ? exchange_->stream.socket().native_handle() : socket_;
   }
 
+  enum class Waiting { kForRequest, kForAnswer };
+
   // From here the exchange may wait: its socket joins the loop's reactor
   // and the list that the sweep and stop() close from. False when the server
   // has stopped: stop() sets its flag before it empties the list, so a
   // connection listed after that is seen here.
-  bool joinLoop() {
+  bool joinLoop(Waiting waiting) {
     if (exchange_ == nullptr) {
       tcp::socket socket(loop_);
       // Where this throws, the descriptor is still the connection's own.
       socket.assign(tcp::v4(), socket_);
       socket_ = -1;
-      exchange_ = std::make_shared<Exchange>(std::move(socket));
+      exchange_ = std::make_shared<Exchange>(std::move(socket), waiting == Waiting::kForRequest);
       implementation_->sockets.add(exchange_);
       implementation_->watchDeadlines();
     }
@@ -447,13 +492,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
     std::uint64_t const limit = implementation_->limits.maxBodyBytes;
     if (parser_->content_length().value_or(0) > limit) return refuseSize();
-    if (!reserveBody(parser_->content_length().value_or(limit))) return refuseBusy();
     parser_->body_limit(limit);
+    parser_->get().body().share = &bodyShare_;
     readBody();
   }
 
   void handleRequest(beast::error_code const& error) {
     if (error == bhttp::error::body_limit) return refuseSize();
+    if (error == CountedBody::noRoom()) return refuseBusy();
     if (error) return readFailed(error);
     if (implementation_->stopped.load()) return;
     // The answer may take as long as the request takes; write() sets a
@@ -462,7 +508,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       exchange_->clearDeadline();
       exchange_->awaitingRequest.store(false);
     }
-    bhttp::request<bhttp::string_body> request = parser_->release();
+    bhttp::request<CountedBody> request = parser_->release();
     response_.version(request.version());
     response_.keep_alive(false);
     if (request.method() != bhttp::verb::post) {
@@ -471,8 +517,30 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
     std::string_view target = request.target();
     if (!target.empty()) target.remove_prefix(1);
-    HTTPRequest const call(HTTPRequest::METHOD_POST, std::string(target), {},
-                           std::move(request.body()), 10000, 30000);
+    if (request.body().text.size() > implementation_->limits.bodyOffLoopBytes) {
+      // Decoding and parsing a large body takes long: meanwhile the loop
+      // answers its other connections.
+      if (!joinLoop(Waiting::kForAnswer)) return;
+      implementation_->largeBodies.post([self = shared_from_this(), target = std::string(target),
+                                         body = std::move(request.body())]() mutable {
+        self->guarded([&] {
+          if (self->implementation_->stopped.load()) return;
+          self->callBack(std::move(target), std::move(body.text));
+        });
+      });
+      return;
+    }
+    callBack(std::string(target), std::move(request.body().text));
+    // An answer still to come waits for a worker: meanwhile stop() must be
+    // able to close the connection.
+    if (!replied_.load()) joinLoop(Waiting::kForAnswer);
+  }
+
+  // Hands the request to the callback; an exception that leaves it is
+  // answered 500.
+  void callBack(std::string target, std::string body) {
+    HTTPRequest const call(HTTPRequest::METHOD_POST, std::move(target), {}, std::move(body), 10000,
+                           30000);
     try {
       if (callback_ == nullptr || !*callback_) throw std::bad_function_call();
       (*callback_)(call, [self = shared_from_this()](HTTPResponse answer) {
@@ -484,9 +552,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
           500, {{"connection", "close"}, {"content-type", "text/html"}},
           HTTPResponse::Payload(texts::kCallbackFailed.begin(), texts::kCallbackFailed.end())));
     }
-    // An answer still to come waits for a worker: meanwhile stop() must be
-    // able to close the connection.
-    if (!replied_.load()) joinLoop();
   }
 
   // The first answer is written on the connection's loop: at once when
@@ -507,18 +572,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     for (auto const& [name, value] : answer.getHeaders()) response_.set(name, value);
     response_.body() = answer.getPayload();
     write();
-  }
-
-  // Counts `bytes` against the bodies being read together; false when that
-  // would pass the limit.
-  bool reserveBody(std::uint64_t bytes) {
-    std::uint64_t const limit = implementation_->limits.maxBodiesInFlight;
-    std::uint64_t current = implementation_->bodiesInFlight.load();
-    do {
-      if (bytes > limit || current > limit - bytes) return false;
-    } while (!implementation_->bodiesInFlight.compare_exchange_weak(current, current + bytes));
-    bodyReserved_ = bytes;
-    return true;
   }
 
   void refuseBusy() {
@@ -552,7 +605,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     ImmediateSocket now(descriptor());
     bhttp::write(now, *serializer_, error);
     if (error != net::error::would_block) return wrote(error);
-    if (!joinLoop()) return;
+    if (!joinLoop(Waiting::kForAnswer)) return;
     exchange_->setDeadline(Clock::now() + implementation_->limits.requestTime);
     bhttp::async_write(
         exchange_->stream, *serializer_,
@@ -574,7 +627,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (std::exchange(closed_, true)) return;
     // Before the client sees the end: its next request may count on the
     // share of this body.
-    implementation_->bodiesInFlight.fetch_sub(std::exchange(bodyReserved_, 0));
+    bodyShare_.giveBack();
     try {
       if (exchange_ == nullptr) {
         if (::shutdown(socket_, SHUT_WR) != 0) {
@@ -633,76 +686,139 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   int socket_;
   std::shared_ptr<Exchange> exchange_;
   beast::flat_buffer buffer_;
-  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::optional<bhttp::request_parser<CountedBody>> parser_;
   Response response_;
   std::optional<bhttp::response_serializer<bhttp::vector_body<unsigned char>>> serializer_;
   std::shared_ptr<Callback const> callback_;
   std::atomic<bool> replied_{false};
-  std::uint64_t bodyReserved_ = 0;
+  BodyShare bodyShare_;
   bool closed_ = false;
 };
 
-// Whether the client's socket of a new connection, whose ends are `peer`
-// (as accept reported it) and `local` (the listening address), belongs to
-// this process's user; a connection that is not between two loopback
-// addresses never is.
-bool _isOwnUser(sockaddr_in const& peer, tcp::endpoint const& local, uid_t& owner) {
-  if (peer.sin_family != AF_INET || !local.address().is_v4()) return false;
-  std::optional<uid_t> const found =
-      loopbackPeerOwner({ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)},
-                        {local.address().to_v4().to_uint(), local.port()});
-  owner = found.value_or(static_cast<uid_t>(-1));
+// Any exception of opening one connection costs that connection only.
+template <class Step>
+void _logExceptions(Implementation& implementation, Step&& step) noexcept {
+  try {
+    step();
+  } catch (std::exception const& e) {
+    _logThrottled(implementation.exchangeLog, "operator()", __LINE__, texts::kExchangeException,
+                  e.what());
+  } catch (...) {
+    _logThrottled(implementation.exchangeLog, "operator()", __LINE__, texts::kExchangeException,
+                  "(non standard exception)");
+  }
+}
+
+// Opens the exchange of an accepted connection whose client socket belongs
+// to `owner` (none: it has gone, or was not found) when that is this
+// process's user, or else refuses it, closing the socket.
+void _openIfOwn(Implementation& implementation, net::io_context& loop, AcceptedSocket& socket,
+                std::uint16_t clientPort, std::shared_ptr<Callback const> const& callback,
+                std::optional<uid_t> owner) {
   // The process never changes its user; asked once, not per connection.
   static uid_t const self = ::geteuid();
-  return found && *found == self;
+  if (!owner || *owner != self) {
+    _logThrottled(implementation.refusedLog, "operator()", __LINE__, texts::kRefusedPeer,
+                  std::to_string(clientPort) + std::string(texts::kOfUser) +
+                      (owner ? std::to_string(*owner) : std::string("?")));
+    return;
+  }
+  auto connection = std::make_shared<HttpConnection>(implementation.shared_from_this(), loop,
+                                                     socket.get(), callback);
+  socket.release();
+  connection->handleConnection();
+}
+
+// On the table reader's thread: one reading of the /proc tables for every
+// connection that waits for it; each then goes on on its own loop.
+void _readOwnerTables(Implementation& implementation) noexcept {
+  _logExceptions(implementation, [&] {
+    std::vector<OwnerCheck> checks;
+    {
+      std::lock_guard<std::mutex> lock(implementation.ownerChecksMutex);
+      checks.swap(implementation.ownerChecks);
+    }
+    std::vector<LoopbackConnection> ends;
+    ends.reserve(checks.size());
+    for (OwnerCheck const& check : checks) ends.push_back(check.ends);
+    std::vector<std::optional<uid_t>> const owners = clientOwnersFromProc(ends);
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      net::post(*checks[i].loop,
+                [&implementation, check = std::move(checks[i]), owner = owners[i]] {
+                  if (implementation.stopped.load()) return;
+                  _logExceptions(implementation, [&] {
+                    _openIfOwn(implementation, *check.loop, *check.socket, check.ends.client.port,
+                               check.callback, owner);
+                  });
+                });
+    }
+  });
+}
+
+// Opens the exchange of an accepted connection whose client socket is this
+// process's user's, or refuses it; takes the socket. The kernel's socket
+// diagnostics tell the client's owner in two system calls, also when the
+// client has already gone; only where they cannot be asked do the /proc
+// tables tell it, read on a thread of their own and once for all the
+// connections that wait by then, as a reading takes tens of milliseconds
+// when the tables are long (which any local user can make them).
+void _admit(Implementation& implementation, net::io_context& loop, int socket,
+            sockaddr_in const& peer, std::shared_ptr<Callback const> const& callback) {
+  AcceptedSocket accepted(socket);
+  std::uint16_t const clientPort = ntohs(peer.sin_port);
+  // A connection that is not between two loopback addresses is never
+  // this user's client.
+  if (peer.sin_family != AF_INET) {
+    return _openIfOwn(implementation, loop, accepted, clientPort, callback, std::nullopt);
+  }
+  LoopbackConnection const ends{
+      {ntohl(peer.sin_addr.s_addr), clientPort},
+      {implementation.localEndpoint.address().to_v4().to_uint(), implementation.boundPort}};
+  DiagnosedClient const diagnosed = diagnoseClient(ends);
+  if (diagnosed.state != DiagnosedClient::State::kUnknown) {
+    return _openIfOwn(implementation, loop, accepted, clientPort, callback,
+                      diagnosed.state == DiagnosedClient::State::kOwned
+                          ? std::optional<uid_t>(diagnosed.owner)
+                          : std::nullopt);
+  }
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(implementation.ownerChecksMutex);
+    first = implementation.ownerChecks.empty();
+    implementation.ownerChecks.push_back(
+        {std::make_shared<AcceptedSocket>(std::move(accepted)), ends, &loop, callback});
+  }
+  if (first) {
+    implementation.tableReader.post([&implementation] { _readOwnerTables(implementation); });
+  }
 }
 
 void _accept(Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback);
 
-// Opens the exchange of an accepted connection, or refuses it. Takes the
-// socket.
-void _admit(Implementation& implementation, net::io_context& loop, int socket,
-            sockaddr_in const& peer, std::shared_ptr<Callback const> const& callback) {
-  // Closes the socket unless the connection took it.
-  struct Unclaimed {
-    int socket;
-    ~Unclaimed() {
-      if (socket >= 0) ::close(socket);
-    }
-  } unclaimed{socket};
-  uid_t owner = 0;
-  if (!_isOwnUser(peer, implementation.localEndpoint, owner)) {
-    _logThrottled(implementation.refusedLog, "operator()", __LINE__, texts::kRefusedPeer,
-                  std::to_string(ntohs(peer.sin_port)) + std::string(texts::kOfUser) +
-                      (owner == static_cast<uid_t>(-1) ? std::string("?") : std::to_string(owner)));
-    return;
-  }
-  auto connection =
-      std::make_shared<HttpConnection>(implementation.shared_from_this(), loop, socket, callback);
-  unclaimed.socket = -1;
-  // The new connection is not listed yet: it counts as one more.
-  if (implementation.sockets.size() >= implementation.maxConnections &&
-      implementation.sockets.closeOldestWaiting()) {
-    _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
-                  std::to_string(implementation.maxConnections));
-  }
-  connection->handleConnection();
-}
-
-// Out of descriptors (or buffers): make room by closing the connection that
-// has waited longest for its request, or else wait a little, so that the
-// accept loop never spins.
-void _acceptLater(Implementation& implementation, Listener& listener,
-                  std::shared_ptr<Callback const> const& callback) {
-  if (implementation.sockets.closeOldestWaiting()) {
-    _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
-                  std::to_string(implementation.sockets.size()));
-  }
+// Waits a little before accepting again, so that the accept loop never
+// spins while there is no room.
+void _pauseAccepting(Implementation& implementation, Listener& listener,
+                     std::shared_ptr<Callback const> const& callback) {
   listener.pause.expires_after(std::chrono::milliseconds(20));
   listener.pause.async_wait([&implementation, &listener, callback](beast::error_code error) {
     if (!error && !implementation.stopped.load()) _accept(implementation, listener, callback);
   });
+}
+
+// Whether a connection waits to be accepted.
+bool _connectionQueued(Listener& listener) {
+  pollfd listening{listener.acceptor.native_handle(), POLLIN, 0};
+  return ::poll(&listening, 1, /*timeout=*/0) > 0;
+}
+
+// Makes room for one more connection by closing the one that has waited
+// longest for its request; false when no connection waits for its request.
+bool _makeRoom(Implementation& implementation) {
+  if (!implementation.sockets.closeOldestWaiting()) return false;
+  _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
+                std::to_string(implementation.sockets.size()));
+  return true;
 }
 
 // Waits on the listener's loop for connections to take.
@@ -726,6 +842,13 @@ void _accept(Implementation& implementation, Listener& listener,
              std::shared_ptr<Callback const> const& callback) {
   constexpr int kAtOnce = 16;
   for (int taken = 0; taken < kAtOnce && !implementation.stopped.load(); ++taken) {
+    // At the limit a new connection waits in the listening socket's queue
+    // until an exchange ends, unless one waiting for its request can go (a
+    // closed one leaves the list once its loop has run its handler).
+    if (implementation.sockets.size() >= implementation.maxConnections) {
+      if (!_connectionQueued(listener)) break;
+      if (!_makeRoom(implementation)) return _pauseAccepting(implementation, listener, callback);
+    }
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     int const socket =
@@ -738,15 +861,14 @@ void _accept(Implementation& implementation, Listener& listener,
       if (error == net::error::interrupted || error == net::error::connection_aborted) continue;
       _logThrottled(implementation.acceptLog, "operator()", __LINE__, texts::kAcceptError,
                     _describe(error));
-      if (_isOutOfResources(error)) return _acceptLater(implementation, listener, callback);
+      if (_isOutOfResources(error)) {
+        _makeRoom(implementation);
+        return _pauseAccepting(implementation, listener, callback);
+      }
       break;
     }
-    try {
-      _admit(implementation, listener.loop, socket, peer, callback);
-    } catch (std::exception const& e) {
-      _logThrottled(implementation.exchangeLog, "operator()", __LINE__, texts::kExchangeException,
-                    e.what());
-    }
+    _logExceptions(implementation,
+                   [&] { _admit(implementation, listener.loop, socket, peer, callback); });
   }
   if (!implementation.stopped.load()) _awaitConnections(implementation, listener, callback);
 }
@@ -825,6 +947,15 @@ void HTTPServer::stop() {
   auto& implementation = *implementation_;
   while (std::shared_ptr<Exchange> exchange = implementation.sockets.takeLast()) {
     net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.close(); });
+  }
+  // Work waiting beside the loops is dropped, and with it the connections
+  // it holds.
+  implementation.largeBodies.stop();
+  implementation.tableReader.stop();
+  std::vector<OwnerCheck> unchecked;
+  {
+    std::lock_guard<std::mutex> lock(implementation.ownerChecksMutex);
+    unchecked.swap(implementation.ownerChecks);
   }
   net::post(implementation.sweep.get_executor(),
             [&implementation] { implementation.sweep.cancel(); });

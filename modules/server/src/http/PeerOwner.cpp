@@ -10,12 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 namespace qor::lrplugin::http {
 
@@ -24,8 +29,13 @@ namespace {
 // The TCP state TIME_WAIT, as the diagnostics report it (/proc writes "06").
 constexpr unsigned kTimeWait = 6;
 // The states TIME_WAIT and LISTEN as /proc/net/tcp writes them.
-constexpr char kTimeWaitState[] = "06";
-constexpr char kListenState[] = "0A";
+constexpr std::string_view kTimeWaitState = "06";
+constexpr std::string_view kListenState = "0A";
+
+std::atomic<bool> gUseDiagnostics{true};
+// Set once a lookup has found a TCP socket: from then on "no such socket"
+// means that the socket has gone.
+std::atomic<bool> gDiagnosticsFindTcp{false};
 
 class DiagnosticsSocket {
  public:
@@ -36,53 +46,69 @@ class DiagnosticsSocket {
   DiagnosticsSocket(DiagnosticsSocket const&) = delete;
   DiagnosticsSocket& operator=(DiagnosticsSocket const&) = delete;
   int fd() const { return fd_; }
+  // Numbers the questions, so that an answer left from an earlier one is
+  // not taken for this one's.
+  std::uint32_t nextSequence() { return ++sequence_; }
 
  private:
   int fd_;
+  std::uint32_t sequence_ = 0;
 };
 
-// An exact lookup of one socket (no dump): the kernel finds the socket
-// whose local end is the request's source and whose remote end its
-// destination. Its owner; nullopt when there is no such socket or the
-// lookup is not possible here.
-std::optional<uid_t> _askDiagnostics(LoopbackEnd client, LoopbackEnd server) {
-  thread_local DiagnosticsSocket diagnostics;
-  if (diagnostics.fd() < 0) return std::nullopt;
+struct Lookup {
+  enum class Result { kFound, kNotFound, kFailed };
+  Result result = Result::kFailed;
+  inet_diag_msg socket{};
+};
+
+// An exact lookup of one socket (no dump): the kernel finds the socket whose
+// local end is `local` and whose remote end is `remote`, or else one
+// listening on `local`. The kernel answers within the sending call, so the
+// answer is read without waiting.
+Lookup _lookUp(DiagnosticsSocket& diagnostics, LoopbackEnd local, LoopbackEnd remote) {
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
   } message{};
+  std::uint32_t const sequence = diagnostics.nextSequence();
   message.header.nlmsg_len = sizeof(message);
   message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.header.nlmsg_seq = sequence;
   message.request.sdiag_family = AF_INET;
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = ~0u;
-  message.request.id.idiag_sport = htons(client.port);
-  message.request.id.idiag_dport = htons(server.port);
-  message.request.id.idiag_src[0] = htonl(client.address);
-  message.request.id.idiag_dst[0] = htonl(server.address);
+  message.request.id.idiag_sport = htons(local.port);
+  message.request.id.idiag_dport = htons(remote.port);
+  message.request.id.idiag_src[0] = htonl(local.address);
+  message.request.id.idiag_dst[0] = htonl(remote.address);
   message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
   message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(diagnostics.fd(), &message, sizeof(message), /*flags=*/0,
                reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) < 0) {
-    return std::nullopt;
+    return {};
   }
   alignas(nlmsghdr) char reply[8192];
-  ssize_t const got = ::recv(diagnostics.fd(), reply, sizeof(reply), /*flags=*/0);
-  if (got < static_cast<ssize_t>(sizeof(nlmsghdr))) return std::nullopt;
-  auto const* header = reinterpret_cast<nlmsghdr const*>(reply);
-  if (!NLMSG_OK(header, static_cast<unsigned>(got))) return std::nullopt;
-  if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-      header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-    return std::nullopt;
+  for (;;) {
+    ssize_t const got = ::recv(diagnostics.fd(), reply, sizeof(reply), MSG_DONTWAIT);
+    if (got < static_cast<ssize_t>(sizeof(nlmsghdr))) return {};
+    auto const* header = reinterpret_cast<nlmsghdr const*>(reply);
+    if (!NLMSG_OK(header, static_cast<unsigned>(got))) return {};
+    if (header->nlmsg_seq != sequence) continue;
+    if (header->nlmsg_type == NLMSG_ERROR) {
+      auto const* error = static_cast<nlmsgerr const*>(NLMSG_DATA(header));
+      bool const notFound =
+          header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && error->error == -ENOENT;
+      return {notFound ? Lookup::Result::kNotFound : Lookup::Result::kFailed, {}};
+    }
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+        header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+      return {};
+    }
+    return {Lookup::Result::kFound, *static_cast<inet_diag_msg const*>(NLMSG_DATA(header))};
   }
-  auto const* found = static_cast<inet_diag_msg const*>(NLMSG_DATA(header));
-  // A socket in TIME_WAIT carries no owner.
-  if (found->idiag_state == kTimeWait) return std::nullopt;
-  return found->idiag_uid;
 }
 
 // "0100007F:1F90" of /proc/net/tcp: the address as the kernel's 32-bit word
@@ -106,51 +132,131 @@ std::string _procIpv6Mapped(LoopbackEnd end) {
 // One row of /proc/net/tcp or tcp6: "sl local remote st queues timer
 // retransmits uid ...".
 struct ProcRow {
-  std::string local;
-  std::string remote;
-  std::string state;
+  std::string_view local;
+  std::string_view remote;
+  std::string_view state;
   uid_t uid = 0;
 };
 
-// The rows of a /proc/net/tcp table, its heading left out; empty when the
-// table cannot be read.
-std::optional<std::vector<ProcRow>> _rows(char const* table) {
+// Calls `visit` with each row of a /proc/net/tcp table, its heading left
+// out; false when the table cannot be read.
+template <class Visit>
+bool _forEachRow(char const* table, Visit&& visit) {
   std::ifstream file(table);
-  if (!file) return std::nullopt;
-  std::vector<ProcRow> rows;
+  if (!file) return false;
   std::string line;
   std::getline(file, line);
   while (std::getline(file, line)) {
-    std::istringstream fields(line);
-    std::string slot, queues, timer, retransmits;
-    ProcRow row;
-    if (fields >> slot >> row.local >> row.remote >> row.state >> queues >> timer >> retransmits >>
-        row.uid) {
-      rows.push_back(std::move(row));
+    std::array<std::string_view, 8> fields;
+    std::size_t count = 0;
+    std::string_view rest = line;
+    while (count < fields.size()) {
+      std::size_t const start = rest.find_first_not_of(' ');
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      std::size_t const end = std::min(rest.find(' '), rest.size());
+      fields[count++] = rest.substr(0, end);
+      rest.remove_prefix(end);
     }
+    ProcRow row{fields[1], fields[2], fields[3]};
+    if (count < fields.size() ||
+        std::from_chars(fields[7].data(), fields[7].data() + fields[7].size(), row.uid).ec !=
+            std::errc()) {
+      continue;
+    }
+    visit(row);
   }
-  return rows;
+  return true;
 }
 
-// The uid of the row whose two ends match.
-std::optional<uid_t> _scan(char const* table, std::string const& local, std::string const& remote) {
-  for (ProcRow const& row : _rows(table).value_or(std::vector<ProcRow>())) {
-    if (row.local == local && row.remote == remote && row.state != kTimeWaitState) return row.uid;
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
   }
-  return std::nullopt;
+};
+
+// "local remote" as a table writes a row's two ends.
+std::string _ends(std::string_view local, std::string_view remote) {
+  std::string key;
+  key.reserve(local.size() + 1 + remote.size());
+  return key.append(local).append(1, ' ').append(remote);
+}
+
+// Fills the owners still empty from one table, whose rows write an end as
+// `format` does.
+void _findOwners(char const* table, std::string (*format)(LoopbackEnd),
+                 std::vector<LoopbackConnection> const& connections,
+                 std::vector<std::optional<uid_t>>& owners) {
+  std::unordered_map<std::string, std::vector<std::size_t>, TransparentHash, std::equal_to<>>
+      wanted;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    if (owners[i]) continue;
+    wanted[_ends(format(connections[i].client), format(connections[i].server))].push_back(i);
+  }
+  if (wanted.empty()) return;
+  std::string key;
+  _forEachRow(table, [&](ProcRow const& row) {
+    if (row.state == kTimeWaitState) return;
+    key.assign(row.local).append(1, ' ').append(row.remote);
+    auto const found = wanted.find(std::string_view(key));
+    if (found == wanted.end()) return;
+    for (std::size_t const i : found->second) owners[i] = row.uid;
+  });
 }
 
 // The rows in the state LISTEN whose local end is `local`; empty when the
 // table cannot be read.
 std::optional<std::size_t> _countListening(char const* table, std::string const& local) {
-  std::optional<std::vector<ProcRow>> const rows = _rows(table);
-  if (!rows) return std::nullopt;
-  return static_cast<std::size_t>(std::count_if(
-      rows->begin(), rows->end(),
-      [&](ProcRow const& row) { return row.local == local && row.state == kListenState; }));
+  std::size_t count = 0;
+  bool const read = _forEachRow(table, [&](ProcRow const& row) {
+    if (row.local == local && row.state == kListenState) ++count;
+  });
+  if (!read) return std::nullopt;
+  return count;
 }
 
 }  // namespace
+
+DiagnosedClient diagnoseClient(LoopbackConnection connection) {
+  using State = DiagnosedClient::State;
+  thread_local DiagnosticsSocket diagnostics;
+  if (!gUseDiagnostics.load() || diagnostics.fd() < 0) return {};
+  Lookup const lookup = _lookUp(diagnostics, connection.client, connection.server);
+  switch (lookup.result) {
+    case Lookup::Result::kFailed:
+      return {};
+    case Lookup::Result::kNotFound:
+      if (!gDiagnosticsFindTcp.load()) {
+        // The listening socket is there for certain: not finding it means
+        // that the kernel looks no TCP socket up.
+        if (_lookUp(diagnostics, connection.server, {}).result != Lookup::Result::kFound) return {};
+        gDiagnosticsFindTcp.store(true);
+      }
+      return {State::kGone};
+    case Lookup::Result::kFound:
+      break;
+  }
+  // Read before written: every loop passes here once per connection.
+  if (!gDiagnosticsFindTcp.load(std::memory_order_relaxed)) gDiagnosticsFindTcp.store(true);
+  inet_diag_sockid const& id = lookup.socket.id;
+  // With the client's socket gone the kernel may answer with a socket that
+  // listens on the client's end instead.
+  bool const same = ntohs(id.idiag_sport) == connection.client.port &&
+                    ntohs(id.idiag_dport) == connection.server.port &&
+                    ntohl(id.idiag_dst[0]) == connection.server.address;
+  // A socket in TIME_WAIT carries no owner.
+  if (!same || lookup.socket.idiag_state == kTimeWait) return {State::kGone};
+  return {State::kOwned, lookup.socket.idiag_uid};
+}
+
+std::vector<std::optional<uid_t>> clientOwnersFromProc(
+    std::vector<LoopbackConnection> const& connections) {
+  std::vector<std::optional<uid_t>> owners(connections.size());
+  _findOwners("/proc/net/tcp", _procIpv4, connections, owners);
+  _findOwners("/proc/net/tcp6", _procIpv6Mapped, connections, owners);
+  return owners;
+}
 
 std::optional<std::size_t> countListeners(LoopbackEnd end) {
   std::optional<std::size_t> const v4 = _countListening("/proc/net/tcp", _procIpv4(end));
@@ -159,14 +265,6 @@ std::optional<std::size_t> countListeners(LoopbackEnd end) {
   return v4.value_or(0) + v6.value_or(0);
 }
 
-std::optional<uid_t> loopbackPeerOwnerFromProc(LoopbackEnd client, LoopbackEnd server) {
-  if (auto owner = _scan("/proc/net/tcp", _procIpv4(client), _procIpv4(server))) return owner;
-  return _scan("/proc/net/tcp6", _procIpv6Mapped(client), _procIpv6Mapped(server));
-}
-
-std::optional<uid_t> loopbackPeerOwner(LoopbackEnd client, LoopbackEnd server) {
-  if (auto const asked = _askDiagnostics(client, server)) return asked;
-  return loopbackPeerOwnerFromProc(client, server);
-}
+void useSocketDiagnostics(bool on) { gUseDiagnostics.store(on); }
 
 }  // namespace qor::lrplugin::http

@@ -18,23 +18,34 @@ namespace qor::lrplugin::http {
 //                             ":" + the bound port), or any Origin header
 //                             (a browser page must not reach the server);
 //   413 "Payload too large."  a body longer than Limits::maxBodyBytes;
-//   503 "Service unavailable."  a body that would take the bodies being
-//                             read together past Limits::maxBodiesInFlight;
+//   503 "Service unavailable."  a body whose bytes, as they arrive, would
+//                             take the bodies being read together past
+//                             Limits::maxBodiesInFlight (a large body past
+//                             it less Limits::smallBodiesShare);
 // and a method other than POST gets 501 with an empty body. A request that is
 // not whole within Limits::requestTime is closed without an answer, as is any
 // request whose read fails (both logged). The header may be 8,192 bytes long.
 //
 // Only the server's own user may talk to it: a connection whose client
-// socket belongs to another user is closed at accept, unanswered (logged).
+// socket belongs to another user, or has already gone, is closed at accept,
+// unanswered (logged). The check costs two system calls per connection (the
+// kernel's socket diagnostics); where those cannot be asked, the /proc
+// socket tables are read on a thread of their own, once for all the
+// connections accepted meanwhile.
 //
 // One bad exchange never costs more than its own connection: every failure of
 // reading, the callback, the answer or the writing is logged and closes that
 // connection; the pool threads keep serving, also when the networking library
 // itself throws (an allocation failure inside a read, say). The connections
-// stay below Limits::maxConnections: beyond it, and when the process runs out
+// stay below Limits::maxConnections: at it, and when the process runs out
 // of descriptors, the connection that has waited longest for its request is
-// closed to make room; with none to close, accepting pauses briefly. Repeated
-// log lines of one kind are thinned to a few per ten seconds.
+// closed to make room; with none to close, accepting pauses briefly and new
+// connections wait in the listening socket's queue. A connection whose
+// request is whole (answered, or waiting for its answer) is never closed to
+// make room. A body longer than Limits::bodyOffLoopBytes is handed to the
+// callback on a thread beside the loops, so that decoding it does not hold
+// their other connections. Repeated log lines of one kind are thinned to a
+// few per ten seconds.
 //
 // Only this class's source file sees the networking library.
 class HTTPServer {
@@ -53,14 +64,24 @@ class HTTPServer {
   struct Limits {
     // The largest body accepted (256 MiB).
     std::uint64_t maxBodyBytes = 256ull << 20;
-    // The largest sum of the bodies being read at once (512 MiB); a body
-    // without a declared length counts as maxBodyBytes.
+    // The largest sum of the bytes that the bodies being read hold at once
+    // (512 MiB), counted as they arrive and held until each exchange ends.
     std::uint64_t maxBodiesInFlight = 512ull << 20;
+    // Of maxBodiesInFlight, the part that only small bodies may take
+    // (16 MiB): slow uploads of large bodies cannot keep out control
+    // requests such as GetStatus.
+    std::uint64_t smallBodiesShare = 16ull << 20;
+    // A small body: declared, or without a declared length read so far, at
+    // most this long (64 KiB).
+    std::uint64_t smallBodyBytes = 64ull << 10;
     // How long reading one whole request may take.
     std::chrono::milliseconds requestTime{30000};
     // The most connections open at once; 0: three quarters of the process's
     // descriptor limit, leaving the rest to the databases, logs and photos.
     std::uint64_t maxConnections = 0;
+    // A longer body (1 MiB) is handed to the callback on a thread beside the
+    // loops.
+    std::uint64_t bodyOffLoopBytes = 1ull << 20;
   };
 
   // Binds 127.0.0.1:port (port 0: a free port, see port()) with the
