@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Attacks the built search-backend from outside, as days on a desktop would.
 
-    bench/server_desktop_soak.py [--build build] [--only NAME ...]
+    bench/server_desktop_soak.py [--build build] [--only NAME ...] [--port PORT]
 
 Each check starts search-backend (scripts/serve.sh's way: from build/bin with
--a -r) on a folder and a free port of its own, speaks to it only over HTTP
-with hex frames, and prints its figures:
+-a -r) on a folder of its own and a free port (or --port, taken by each
+check's server in turn), speaks to it only over HTTP with hex frames, and
+prints its figures:
 
   memory       RSS before and after 8,000 colour similarity searches on the
                photos of Debian's opencv-doc, and again after the session
@@ -20,6 +21,18 @@ with hex frames, and prints its figures:
                the log's growth and the server's CPU time meanwhile
   other-user   a client under uid 65534 (needs root): answered or not, and
                whether its backup was written
+  resets       2,000 connections that uid 65534 opens and resets at once (with
+               --table-pairs idle connections of its own filling the socket
+               table; needs root), from the CPU the owner's GetStatus comes
+               from: GetStatus latency meanwhile and after
+  uploads      two uploads that declare 256 MiB and send a KiB a second:
+               GetStatus answered or refused meanwhile
+  queued       1,100 similar-photo searches by example file sent at once under
+               nofile 1024: answered, answered with an error status, or closed
+               unanswered; evictions logged
+  large-body   a body of 200 MiB and GetStatus from one CPU (so on one loop):
+               the slowest GetStatus while the body is read and decoded, against
+               the median before
   backup-kill  backups killed with SIGKILL at random moments: files under the
                targets' names (whole or absent, mode), and the temporaries
                left after the next start
@@ -155,11 +168,14 @@ def free_port():
 
 
 class Server:
+    # Set from --port: every check's server takes it in turn.
+    port_to_use = None
+
     def __init__(self, build, folder, limits=(), environment=None, wrapper=()):
         """`environment`: variables added to this process's; `wrapper`: a
         command that runs the server (taskset -c 0, ...)."""
         self.folder = folder
-        self.port = free_port()
+        self.port = Server.port_to_use or free_port()
         os.makedirs(os.path.join(folder, "logs"), exist_ok=True)
         binary = os.path.join(build, "bin", "search-backend")
         command = [binary, "-p", str(self.port), "-d", folder, "-l", os.path.join(folder, "logs"),
@@ -656,6 +672,263 @@ def check_crops(build, work, args):
           "the same frames without crop blocks (%d photos analysed): ratio %.3f (aim: at most "
           "1.10)" % (frames, frames * 8, analysed.get(True, 0), refused, peaks[True], peaks[False],
                      analysed.get(False, 0), peaks[True] / peaks[False]), flush=True)
+def _pin_to_one_cpu():
+    """Keeps this process on one CPU, so that the server's CPU filter hands all
+    of its connections to one loop; returns the CPUs to go back to."""
+    allowed = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {min(allowed)})
+    return allowed
+
+
+def _watch_status(server, until, pause=0.02):
+    """GetStatus latencies in ms (infinity for one unanswered, None for one
+    refused with another status) until until() holds."""
+    latencies = []
+    while not until():
+        start = time.monotonic()
+        try:
+            status, payload = post(server.port, GET_STATUS, timeout=60)
+        except OSError:
+            status, payload = None, b""
+        elapsed = (time.monotonic() - start) * 1000.0
+        if status == 200 and payload == b"\\x170600":
+            latencies.append(elapsed)
+        else:
+            latencies.append(float("inf") if status is None else None)
+        time.sleep(pause)
+    return latencies
+
+
+def _describe_latencies(latencies):
+    answered = sorted(x for x in latencies if x is not None and x != float("inf"))
+    refused = sum(1 for x in latencies if x is None)
+    lost = sum(1 for x in latencies if x == float("inf"))
+    if not answered:
+        return "none of %d answered (%d refused, %d unanswered)" % (len(latencies), refused, lost)
+    return "%d of %d answered, median %.1f ms, max %.1f ms (%d refused, %d unanswered)" % (
+        len(answered), len(latencies), answered[len(answered) // 2], answered[-1], refused, lost)
+
+
+def _as_nobody_in_child(work_in_child, result_write, close=()):
+    """Forks a child that closes the descriptors close, runs work_in_child()
+    as uid 65534 and writes what it returns to result_write; returns its pid."""
+    child = os.fork()
+    if child == 0:
+        try:
+            for fd in close:
+                os.close(fd)
+            os.setgid(65534)
+            os.setuid(65534)
+            os.write(result_write, work_in_child())
+        except BaseException as e:
+            print("a client under uid 65534 failed: %r" % e, flush=True)
+        finally:
+            os._exit(0)
+    return child
+
+
+def _hold_connections(pairs, release_read, release_write):
+    """A child under uid 65534 holding idle loopback connections to a listener
+    of its own, which fill the socket table, until release_write closes;
+    returns its pid and a descriptor that turns readable once they stand."""
+    ready_read, ready_write = os.pipe()
+
+    def hold():
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4096)
+        kept = []
+        for _ in range(pairs):
+            c = socket.create_connection(listener.getsockname())
+            kept += [c, listener.accept()[0]]
+        os.write(ready_write, b"r")
+        os.read(release_read, 1)
+        return b""
+
+    pid = _as_nobody_in_child(hold, ready_write, close=(release_write, ready_read))
+    os.close(ready_write)
+    return pid, ready_read
+
+
+def check_resets(build, work, args):
+    if os.geteuid() != 0:
+        print("resets: skipped (needs root to start a client under uid 65534)")
+        return
+    server = Server(build, os.path.join(work, "resets"))
+    allowed = _pin_to_one_cpu()
+    release_read, release_write = os.pipe()
+    holders = []
+    try:
+        # A process may hold 20,000 descriptors here: 9,000 connections each.
+        for start in range(0, args.table_pairs, 9000):
+            holders.append(_hold_connections(min(9000, args.table_pairs - start), release_read,
+                                             release_write))
+        for _, ready in holders:
+            os.read(ready, 1)
+        with open("/proc/net/tcp") as f:
+            rows = sum(1 for _ in f) - 1
+        before = server.status_latencies(10, pause=0.02)
+        cpu_before = server.cpu_seconds()
+
+        def flood():
+            start = time.monotonic()
+            for _ in range(args.resets):
+                s = socket.socket()
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                try:
+                    s.connect(("127.0.0.1", server.port))
+                except OSError:
+                    pass
+                s.close()
+            return b"%.2f" % (time.monotonic() - start)
+
+        done_read, done_write = os.pipe()
+        flooder = _as_nobody_in_child(flood, done_write, close=(release_write, done_read))
+        os.close(done_write)
+        sent = []
+        waiter = threading.Thread(target=lambda: sent.append(os.read(done_read, 32)))
+        waiter.start()
+        start = time.monotonic()
+        during = _watch_status(server, lambda: not waiter.is_alive() and time.monotonic() - start > 2)
+        waiter.join()
+        os.waitpid(flooder, 0)
+        after = _watch_status(server, lambda: time.monotonic() - start > 10)
+        print("resets: %d connect-and-resets by uid 65534 in %s s (socket table %d rows): GetStatus "
+              "before %s; during and 2 s after %s; until 10 s %s; server CPU %.2f s meanwhile"
+              % (args.resets, sent[0].decode() if sent and sent[0] else "?", rows,
+                 _describe_latencies(before), _describe_latencies(during),
+                 _describe_latencies(after), server.cpu_seconds() - cpu_before), flush=True)
+    finally:
+        os.close(release_write)
+        for pid, _ in holders:
+            os.waitpid(pid, 0)
+        os.sched_setaffinity(0, allowed)
+        server.stop()
+
+
+def check_uploads(build, work, args):
+    server = Server(build, os.path.join(work, "uploads"))
+    stop = threading.Event()
+
+    def upload():
+        try:
+            with socket.create_connection(("127.0.0.1", server.port), timeout=60) as s:
+                s.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n\\x"
+                          % (256 << 20))
+                while not stop.wait(1.0):
+                    s.sendall(b"0" * 1024)
+        except OSError:
+            pass
+
+    uploads = [threading.Thread(target=upload) for _ in range(2)]
+    try:
+        for t in uploads:
+            t.start()
+        time.sleep(1.5)
+        latencies = server.status_latencies(20, pause=0.1)
+        print("uploads: two uploads declaring 256 MiB, sending a KiB a second: GetStatus %s"
+              % _describe_latencies([x if x != float("inf") else None for x in latencies]),
+              flush=True)
+    finally:
+        stop.set()
+        for t in uploads:
+            t.join()
+        server.stop()
+
+
+def check_queued(build, work, args):
+    import selectors
+    resource.setrlimit(resource.RLIMIT_NOFILE, (8192, 8192))
+    folder = os.path.join(work, "queued")
+    server = Server(build, folder, limits=("--nofile=1024",))
+    try:
+        register(server, 5)
+        log_before = server.log_bytes()
+        bodies = [similar_by_paths([PHOTOS[i % len(PHOTOS)]]).body() for i in range(args.queued)]
+        selector = selectors.DefaultSelector()
+        answers = {}
+        for i, body in enumerate(bodies):
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", server.port))
+            request = (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % len(body)
+                       + body)
+            selector.register(s, selectors.EVENT_WRITE, [i, request, b""])
+        start = time.monotonic()
+        open_count = len(bodies)
+        while open_count and time.monotonic() - start < 600:
+            for key, events in selector.select(timeout=1.0):
+                s, state = key.fileobj, key.data
+                try:
+                    if events & selectors.EVENT_WRITE:
+                        sent = s.send(state[1])
+                        state[1] = state[1][sent:]
+                        if not state[1]:
+                            selector.modify(s, selectors.EVENT_READ, state)
+                        continue
+                    chunk = s.recv(65536)
+                except BlockingIOError:
+                    continue
+                except OSError:
+                    chunk = b""
+                if chunk:
+                    state[2] += chunk
+                    continue
+                selector.unregister(s)
+                s.close()
+                open_count -= 1
+                head = state[2].split(b"\r\n", 1)[0].split(b" ")
+                answers[state[0]] = int(head[1]) if len(head) > 1 and head[0].startswith(b"HTTP/") else None
+        elapsed = time.monotonic() - start
+        ok = sum(1 for v in answers.values() if v == 200)
+        other = sum(1 for v in answers.values() if v not in (200, None))
+        closed = sum(1 for v in answers.values() if v is None)
+        with open(os.path.join(folder, "logs", "tessiv_search_backend_0.log"), errors="replace") as f:
+            evicted = f.read().count("closed the connection waiting longest")
+        print("queued: %d searches sent at once under nofile 1024: %d answered 200, %d answered "
+              "with another status, %d closed unanswered, %d still open after %.0f s; evictions "
+              "logged: %d; log grew %d bytes"
+              % (len(bodies), ok, other, closed, len(bodies) - len(answers), elapsed, evicted,
+                 server.log_bytes() - log_before), flush=True)
+    finally:
+        server.stop()
+
+
+def check_large_body(build, work, args):
+    server = Server(build, os.path.join(work, "large"))
+    allowed = _pin_to_one_cpu()
+    try:
+        before = server.status_latencies(20, pause=0.02)
+        result = []
+
+        def send_large():
+            size = 200 << 20
+            start = time.monotonic()
+            try:
+                with socket.create_connection(("127.0.0.1", server.port), timeout=120) as s:
+                    s.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n\\x"
+                              % size)
+                    chunk = b"0" * (1 << 20)
+                    sent = 2
+                    while sent < size:
+                        s.sendall(chunk[: min(len(chunk), size - sent)])
+                        sent += len(chunk)
+                    answer = s.recv(100)
+                    result.append((answer.split(b"\r\n", 1)[0].decode(errors="replace"),
+                                   time.monotonic() - start))
+            except OSError as e:
+                result.append((str(e), time.monotonic() - start))
+
+        large = threading.Thread(target=send_large)
+        large.start()
+        during = _watch_status(server, lambda: not large.is_alive(), pause=0.01)
+        large.join()
+        print("large-body: a 200 MiB body (%s after %.2f s) and GetStatus from one CPU: before %s; "
+              "meanwhile %s" % (result[0][0], result[0][1], _describe_latencies(before),
+                                _describe_latencies(during)), flush=True)
+    finally:
+        os.sched_setaffinity(0, allowed)
+        server.stop()
 
 
 def _quiet(function, *arguments):
@@ -667,7 +940,8 @@ def _quiet(function, *arguments):
 
 CHECKS = {"memory": check_memory, "fuzz": check_fuzz, "slow": check_slow,
           "descriptors": check_descriptors, "other-user": check_other_user,
-          "backup-kill": check_backup_kill, "crops": check_crops}
+          "backup-kill": check_backup_kill, "crops": check_crops, "resets": check_resets,
+          "uploads": check_uploads, "queued": check_queued, "large-body": check_large_body}
 
 
 def main():
@@ -680,10 +954,15 @@ def main():
     parser.add_argument("--kills", type=int, default=30)
     parser.add_argument("--crop-rounds", type=int, default=25,
                         help="rounds of the four batch frames in the crops check")
+    parser.add_argument("--resets", type=int, default=2000)
+    parser.add_argument("--table-pairs", type=int, default=16000)
+    parser.add_argument("--queued", type=int, default=1100)
+    parser.add_argument("--port", type=int, help="the port every check's server takes in turn")
     parser.add_argument("--keep", action="store_true", help="keep the servers' folders and logs")
     args = parser.parse_args()
     if not PHOTOS:
         sys.exit("no photos: install Debian's opencv-doc")
+    Server.port_to_use = args.port
     work = tempfile.mkdtemp(prefix="desktop-soak-")
     os.chmod(work, 0o755)
     for name in args.only or CHECKS:
