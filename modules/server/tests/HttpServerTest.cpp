@@ -453,6 +453,8 @@ TEST(HttpServerTest, SlowLargeUploadsLeaveRoomForOtherRequests) {
 // At the descriptor limit the accept loop spun, logging each failure, and
 // nothing was answered until idle connections went: now the connection that
 // has waited longest for its request makes room, and the lines are few.
+// It is told so (its request may be on its way): closed unanswered, a
+// client of a burst of requests could not tell a refusal from a failure.
 TEST(HttpServerTest, IdleConnectionsMakeRoomForAnsweredOnes) {
   qor::testing::TempFolder folder;
   testing::LogFile log(folder.file("err"));
@@ -464,8 +466,10 @@ TEST(HttpServerTest, IdleConnectionsMakeRoomForAnsweredOnes) {
   Reply const reply = testing::post(running.port(), "\\x1e07");
   EXPECT_EQ(reply.status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  // The idle ones closed first.
-  EXPECT_EQ(idle.front()->receiveAll(), "");
+  // The idle ones are refused first.
+  Reply const refused = Reply::parse(idle.front()->receiveAll());
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "Service unavailable.");
   std::size_t lines = 0;
   for (std::string const text = log.text(); char const c : text) lines += c == '\n' ? 1 : 0;
   EXPECT_LT(lines, 40u) << log.text();

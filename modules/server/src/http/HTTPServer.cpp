@@ -105,9 +105,12 @@ struct Exchange {
   // write reports the timeout rather than the closing.
   std::atomic<bool> timedOut{false};
   // True until the whole request has been read: such a connection may be
-  // closed to make room for a new one. Never again once the request is
+  // refused to make room for a new one. Never again once the request is
   // whole: its answer is under way, perhaps from a worker.
   std::atomic<bool> awaitingRequest;
+  // Set before its read is cancelled to make room: the client is answered
+  // 503 (it may be one whose request is still on its way).
+  std::atomic<bool> evicted{false};
 
  private:
   std::atomic<Clock::rep> deadline_{kNoDeadline};
@@ -141,14 +144,15 @@ class SocketList {
     std::lock_guard<std::mutex> lock(mutex_);
     return exchanges_.size();
   }
-  // Closes, on its own loop, the oldest connection still waiting for its
-  // request; false when there is none.
-  bool closeOldestWaiting() {
+  // Ends, on its own loop, the read of the oldest connection still waiting
+  // for its request, which is then refused; false when there is none.
+  bool evictOldestWaiting() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto const& exchange : exchanges_) {
       if (!exchange->awaitingRequest.load() || exchange->timedOut.load()) continue;
       exchange->awaitingRequest.store(false);
-      net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.close(); });
+      exchange->evicted.store(true);
+      net::post(exchange->stream.get_executor(), [exchange] { exchange->stream.cancel(); });
       return true;
     }
     return false;
@@ -652,6 +656,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void readFailed(beast::error_code const& error) {
+    if (exchange_ != nullptr && exchange_->evicted.load()) {
+      return answerError(bhttp::status::service_unavailable, texts::kServiceUnavailable);
+    }
     _logThrottled(implementation_->exchangeLog, "handleRequest", __LINE__, texts::kReadError,
                   failure(error));
   }
@@ -812,10 +819,10 @@ bool _connectionQueued(Listener& listener) {
   return ::poll(&listening, 1, /*timeout=*/0) > 0;
 }
 
-// Makes room for one more connection by closing the one that has waited
+// Makes room for one more connection by refusing the one that has waited
 // longest for its request; false when no connection waits for its request.
 bool _makeRoom(Implementation& implementation) {
-  if (!implementation.sockets.closeOldestWaiting()) return false;
+  if (!implementation.sockets.evictOldestWaiting()) return false;
   _logThrottled(implementation.evictedLog, "operator()", __LINE__, texts::kEvicted,
                 std::to_string(implementation.sockets.size()));
   return true;

@@ -39,10 +39,10 @@ namespace qor::lrplugin::http {
 // itself throws (an allocation failure inside a read, say). The connections
 // stay below Limits::maxConnections: at it, and when the process runs out
 // of descriptors, the connection that has waited longest for its request is
-// closed to make room; with none to close, accepting pauses briefly and new
-// connections wait in the listening socket's queue. A connection whose
-// request is whole (answered, or waiting for its answer) is never closed to
-// make room. A body longer than Limits::bodyOffLoopBytes is handed to the
+// answered 503 and closed to make room; with none such, accepting pauses
+// briefly and new connections wait in the listening socket's queue. A
+// connection whose request is whole (answered, or waiting for its answer)
+// is never closed to make room. A body longer than Limits::bodyOffLoopBytes is handed to the
 // callback on a thread beside the loops, so that decoding it does not hold
 // their other connections. Repeated log lines of one kind are thinned to a
 // few per ten seconds.
