@@ -856,6 +856,10 @@ def check_queued(build, work, args):
             selector.register(s, selectors.EVENT_WRITE, [i, request, b""])
         start = time.monotonic()
         open_count = len(bodies)
+        status = []
+        watcher = threading.Thread(target=lambda: status.extend(
+            _watch_status(server, lambda: open_count == 0 or time.monotonic() - start > 600, 0.1)))
+        watcher.start()
         while open_count and time.monotonic() - start < 600:
             for key, events in selector.select(timeout=1.0):
                 s, state = key.fileobj, key.data
@@ -880,6 +884,7 @@ def check_queued(build, work, args):
                 head = state[2].split(b"\r\n", 1)[0].split(b" ")
                 answers[state[0]] = int(head[1]) if len(head) > 1 and head[0].startswith(b"HTTP/") else None
         elapsed = time.monotonic() - start
+        watcher.join()
         ok = sum(1 for v in answers.values() if v == 200)
         other = sum(1 for v in answers.values() if v not in (200, None))
         closed = sum(1 for v in answers.values() if v is None)
@@ -887,9 +892,9 @@ def check_queued(build, work, args):
             evicted = f.read().count("closed the connection waiting longest")
         print("queued: %d searches sent at once under nofile 1024: %d answered 200, %d answered "
               "with another status, %d closed unanswered, %d still open after %.0f s; evictions "
-              "logged: %d; log grew %d bytes"
+              "logged: %d; log grew %d bytes; GetStatus meanwhile %s"
               % (len(bodies), ok, other, closed, len(bodies) - len(answers), elapsed, evicted,
-                 server.log_bytes() - log_before), flush=True)
+                 server.log_bytes() - log_before, _describe_latencies(status)), flush=True)
     finally:
         server.stop()
 
