@@ -152,7 +152,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--bounds", default="1,2,3,4",
                         help="bounds to measure against the anchor (0)")
-    parser.add_argument("--default", type=int, default=2,
+    parser.add_argument("--default", type=int, default=3,
                         help="the bound whose last run waits --idle seconds")
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--photos", type=int, default=40)

@@ -30,7 +30,7 @@ extern unsigned const nParallelUnits;
 // kLargePassInstances, or the number in the environment variable
 // QOR_LARGE_PASS_INSTANCES when it holds one (0: one per parallel unit, as
 // the other networks), read each time the network table is built.
-inline constexpr unsigned kLargePassInstances = 2;
+inline constexpr unsigned kLargePassInstances = 3;
 inline constexpr char kLargePassInstancesVariable[] = "QOR_LARGE_PASS_INSTANCES";
 unsigned largePassInstances();
 
