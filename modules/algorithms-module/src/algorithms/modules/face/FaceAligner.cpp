@@ -42,7 +42,7 @@ std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, i
 }
 
 LandmarkBasedFaceAligner::LandmarkBasedFaceAligner(std::string const& modelPath)
-    : model_(sharedLandmarkModel(modelPath)) {}
+    : modelPath_(modelPath) {}
 
 LandmarkBasedFaceAligner::LandmarkBasedFaceAligner() = default;
 
@@ -55,8 +55,10 @@ float LandmarkBasedFaceAligner::detectionFactor(float angle) {
 
 std::vector<std::vector<cv::Point>> LandmarkBasedFaceAligner::detectLandmarks(
     cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const {
-  if (!model_) throw std::runtime_error("LandmarkBasedFaceAligner: no landmark model");
+  if (modelPath_.empty()) throw std::runtime_error("LandmarkBasedFaceAligner: no landmark model");
   std::vector<std::vector<cv::Point>> landmarks;
+  if (faces.empty()) return landmarks;
+  std::shared_ptr<LandmarkModel const> const model = modelForFit(modelPath_);
   landmarks.reserve(faces.size());
   for (cv::RotatedRect const& face : faces) {
     auto const [crop, toCrop] = ip::regionOfInterest(image, face, CUT_OUT_EXPANSION);
@@ -69,7 +71,7 @@ std::vector<std::vector<cv::Point>> LandmarkBasedFaceAligner::detectLandmarks(
     long const left = (crop.cols - width) / 2;
     long const top = (crop.rows - height) / 2;
     std::vector<cv::Point> points =
-        predictLandmarks(*model_, crop,
+        predictLandmarks(*model, crop,
                          cv::Rect(static_cast<int>(left), static_cast<int>(top),
                                   static_cast<int>(width), static_cast<int>(height)));
     for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);

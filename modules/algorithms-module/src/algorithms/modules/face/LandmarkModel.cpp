@@ -1,5 +1,8 @@
 #include "qor/algorithms/face/LandmarkModel.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -10,6 +13,8 @@
 
 #include <dlib/image_processing/shape_predictor.h>
 #include <dlib/opencv/cv_image.h>
+
+#include "qor/independent/SweepThread.hpp"
 
 namespace qor::algorithms::face {
 
@@ -125,6 +130,96 @@ std::shared_ptr<LandmarkModel const> sharedLandmarkModel(std::string const& path
   auto model = std::make_shared<LandmarkModel const>(path);
   entry = model;
   return model;
+}
+
+namespace {
+
+using Clock = independent::SweepThread::Clock;
+
+// The models kept for fits after their last one, and the thread that gives
+// back those no fit asked for in a while. It runs only while a model is
+// kept: a process that holds none is never woken.
+class ModelsForFits {
+ public:
+  static constexpr auto kIdleTime = std::chrono::minutes(2);
+
+  static ModelsForFits& instance() {
+    static ModelsForFits models;
+    return models;
+  }
+
+  std::shared_ptr<LandmarkModel const> use(std::string const& path) {
+    std::shared_ptr<LandmarkModel const> model = sharedLandmarkModel(path);
+    Clock::time_point const now = Clock::now();
+    {
+      std::lock_guard<std::mutex> const lock(mutex_);
+      auto const known = std::find_if(kept_.begin(), kept_.end(),
+                                      [&](Kept const& kept) { return kept.model == model; });
+      if (known == kept_.end()) {
+        kept_.push_back({model, now});
+      } else {
+        known->lastUse = now;
+      }
+    }
+    sweep_.runBy(now + kIdleTime);
+    return model;
+  }
+
+  // Drops the models not asked for in `idleFor`; returns how many, and in
+  // `next` when the earliest kept model may go (max when none is kept).
+  std::size_t release(Clock::duration idleFor, Clock::time_point& next) {
+    std::vector<std::shared_ptr<LandmarkModel const>> dropped;
+    next = Clock::time_point::max();
+    {
+      std::lock_guard<std::mutex> const lock(mutex_);
+      Clock::time_point const now = Clock::now();
+      for (Kept const& kept : kept_) {
+        if (kept.lastUse + idleFor <= now) {
+          dropped.push_back(kept.model);
+        } else {
+          next = std::min(next, kept.lastUse + idleFor);
+        }
+      }
+      std::erase_if(kept_, [&](Kept const& kept) { return kept.lastUse + idleFor <= now; });
+    }
+    std::size_t const released = dropped.size();
+    if (released > 0) {
+      // Freed outside the lock: a fit asking now need not wait for it.
+      dropped.clear();
+      // The model is some hundred thousand small blocks in glibc's arenas,
+      // which keep freed memory until trimmed.
+      ::malloc_trim(0);
+    }
+    return released;
+  }
+
+ private:
+  ModelsForFits() = default;
+
+  struct Kept {
+    std::shared_ptr<LandmarkModel const> model;
+    Clock::time_point lastUse;
+  };
+
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+  // Last: it ends, with its round, before the kept models go.
+  independent::SweepThread sweep_{[this] {
+    Clock::time_point next;
+    release(kIdleTime, next);
+    return next;
+  }};
+};
+
+}  // namespace
+
+std::shared_ptr<LandmarkModel const> modelForFit(std::string const& path) {
+  return ModelsForFits::instance().use(path);
+}
+
+std::size_t releaseIdleLandmarkModels(std::chrono::steady_clock::duration idleFor) {
+  Clock::time_point next;
+  return ModelsForFits::instance().release(idleFor, next);
 }
 
 std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat const& image,

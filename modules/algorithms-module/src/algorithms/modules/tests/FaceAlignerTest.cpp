@@ -175,5 +175,29 @@ TEST(FaceAlignerTest, OneCopyOfALandmarkModelServesTheProcessUntilItsFileChanges
   EXPECT_THROW(face::sharedLandmarkModel((folder.path() / "missing.dat").string()), std::exception);
 }
 
+TEST(FaceAlignerTest, AModelForFitsIsKeptUntilNoFitHasAskedForItForAWhile) {
+  // The model is a hundred megabytes that a server analysing photos without
+  // faces, or idle, need not hold.
+  std::string const path = testing::landmarkModelPath();
+  face::releaseIdleLandmarkModels(std::chrono::seconds(0));
+  std::weak_ptr<face::LandmarkModel const> const used = face::modelForFit(path);
+  EXPECT_EQ(face::modelForFit(path), used.lock()) << "one copy for all fits";
+  EXPECT_EQ(face::releaseIdleLandmarkModels(std::chrono::hours(1)), 0u);
+  EXPECT_FALSE(used.expired()) << "kept between fits";
+  EXPECT_EQ(face::releaseIdleLandmarkModels(std::chrono::seconds(0)), 1u);
+  EXPECT_TRUE(used.expired()) << "given back once idle";
+
+  // An aligner reads it only for faces to fit, and does not keep it.
+  face::RotationalFaceAligner const aligner(path);
+  cv::Mat const photo(64, 64, CV_8UC3, cv::Scalar::all(128));
+  EXPECT_TRUE(aligner.detectLandmarks(photo, {}).empty());
+  EXPECT_EQ(face::releaseIdleLandmarkModels(std::chrono::seconds(0)), 0u);
+  std::vector<std::vector<cv::Point>> const landmarks =
+      aligner.detectLandmarks(photo, {cv::RotatedRect({32, 32}, {40, 40}, 0)});
+  ASSERT_EQ(landmarks.size(), 1u);
+  EXPECT_EQ(landmarks[0].size(), 68u);
+  EXPECT_EQ(face::releaseIdleLandmarkModels(std::chrono::seconds(0)), 1u);
+}
+
 }  // namespace face_aligner_test
 }  // namespace qor::algorithms

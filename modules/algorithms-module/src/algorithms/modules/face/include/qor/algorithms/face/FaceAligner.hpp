@@ -19,8 +19,6 @@
 
 namespace qor::algorithms::face {
 
-class LandmarkModel;
-
 /// A face rectangle and all landmarks of that face.
 using AlignedFace = std::tuple<cv::RotatedRect, std::vector<cv::Point>>;
 
@@ -57,9 +55,10 @@ class AbstractFaceAligner {
 /// Landmarks from a shape-predictor model file.
 class LandmarkBasedFaceAligner : public AbstractFaceAligner {
  public:
-  /// Reads the model (about a second for the 68-point model), or shares the
-  /// copy that another aligner of the process already holds. A file that
-  /// cannot be read throws the model reader's error (a std::exception).
+  /// The model is read at the first fit (about a second for the 68-point
+  /// model), or shared with what holds it already, and given back when idle
+  /// (modelForFit). A file that cannot be read throws the model reader's
+  /// error (a std::exception) at the fit.
   explicit LandmarkBasedFaceAligner(std::string const& modelPath);
   ~LandmarkBasedFaceAligner() override;
 
@@ -83,7 +82,7 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   LandmarkBasedFaceAligner();
 
  private:
-  std::shared_ptr<LandmarkModel const> model_;
+  std::string modelPath_;
 };
 
 /// Aligns each face on its eye line.

@@ -6,8 +6,14 @@
 // while any of them holds it. Built as a shared library of its own, so that
 // plug-ins loaded one by one find the same copy.
 //
+// The face plug-ins take the model for each fit (modelForFit) rather than
+// hold it: a server that has seen no face for a while, or only analyses
+// photos without faces, then does not keep those hundred megabytes.
+//
 // A model is read-only once made: one model serves any number of threads.
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +30,17 @@ class LandmarkModel;
 /// copy. A file that cannot be read throws the model reader's error (a
 /// std::exception).
 std::shared_ptr<LandmarkModel const> sharedLandmarkModel(std::string const& path);
+
+/// The model of the file at `path` for the fits about to be made: the
+/// sharedLandmarkModel, kept after them until no fit has asked for it for
+/// two minutes, then given back (read again at the next fit). Throws as
+/// sharedLandmarkModel.
+std::shared_ptr<LandmarkModel const> modelForFit(std::string const& path);
+
+/// Gives back the models kept for fits that no fit has asked for in
+/// `idleFor` (those nothing else holds go); returns how many. Runs by itself
+/// on a thread of its own; callable to give them back at once.
+std::size_t releaseIdleLandmarkModels(std::chrono::steady_clock::duration idleFor);
 
 /// The model's points of the face in `box` of the 8-bit BGR `image`, in
 /// pixels of `image`, in the model's order. Fitted twice: from `box`, then
