@@ -175,7 +175,7 @@ TEST_F(CoreMLNeuralNetTest, RunsOnAnImageTensor) {
     cv::randu(images[item], 0, 256);
   }
   const auto net = load(modelPath("conv"));
-  // The uint8 image tensor goes in as float.
+  // The uint8 image tensor goes in as it is, converted by the model.
   const auto outputs = net->forward(std::make_shared<ImageTensor>(images), {"features"});
   ASSERT_EQ(outputs.size(), 1u);
   const auto* features = dynamic_cast<const ImageTensor*>(outputs.at("features").get());

@@ -162,35 +162,47 @@ TEST(PlatformModelTest, PixelBufferAndStridedMultiArrayInputs) {
   EXPECT_EQ(buffer[1], 1.0f) << "the caller's buffer is left as it was";
 }
 
-// A dense float input was converted into a blob that the model kept beside
-// the network's own copy of it: every instance of a network held its input
-// twice, 20 MB more for a colour image of 1280 x 1280. The network's copy is
-// the only one kept.
-TEST(PlatformModelTest, ADenseFloatInputIsKeptByTheNetworkAlone) {
+// An input was converted into a blob that the model kept beside the
+// network's own copy of it: every instance of a network held its input
+// twice, 20 MB more for a colour image of 1280 x 1280. Only the network's
+// copy is kept: of dense floats, and of 8-bit pixels, which the network
+// keeps as they are beside the floats it makes of them.
+TEST(PlatformModelTest, AnInputIsKeptByTheNetworkAlone) {
   qor::testing::CountingMatAllocator& allocator = qor::testing::countingMatAllocator();
-  const auto model = loadModel("dynamic");
-  ASSERT_TRUE(model);
   const std::int64_t rows = 100000;
-  std::vector<float> values(static_cast<std::size_t>(rows) * 3);
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000);
-  const std::size_t bytes = values.size() * sizeof(float);
-  std::optional<Error> error;
   const std::vector<std::int64_t> shape = {1, rows, 3};
-  const auto dense = MultiArray::initWithDataPointer(
-      values.data(), shape, MultiArrayDataType::Float32, MultiArray::denseStrides(shape), error);
-  ASSERT_TRUE(dense);
-  const std::size_t before = allocator.alive();
-  {
-    const auto out = model->predictionFromFeatures(CoreMLInputMultiArray(dense, "values"),
-                                                   PredictionOptions{}, error);
-    ASSERT_TRUE(out) << error->localizedDescription;
-    const auto* same = static_cast<const float*>(
-        out->featureValueForName("same")->multiArrayValue()->dataPointer());
-    EXPECT_EQ(std::vector<float>(same, same + values.size()), values);
+  std::vector<float> values(static_cast<std::size_t>(rows) * 3);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 256);
+  std::vector<std::uint8_t> pixels(values.begin(), values.end());
+  const std::size_t bytes = values.size() * sizeof(float);
+  struct Input {
+    const char* name;
+    void* data;
+    MultiArrayDataType type;
+    std::size_t copyBytes;  // of the network's copy of the input as given
+  };
+  for (const Input& input :
+       {Input{"dense floats", values.data(), MultiArrayDataType::Float32, 0},
+        Input{"8-bit pixels", pixels.data(), MultiArrayDataType::UInt8, pixels.size()}}) {
+    const auto model = loadModel("dynamic");
+    ASSERT_TRUE(model);
+    std::optional<Error> error;
+    const auto array = MultiArray::initWithDataPointer(input.data, shape, input.type,
+                                                       MultiArray::denseStrides(shape), error);
+    ASSERT_TRUE(array) << input.name;
+    const std::size_t before = allocator.alive();
+    {
+      const auto out = model->predictionFromFeatures(CoreMLInputMultiArray(array, "values"),
+                                                     PredictionOptions{}, error);
+      ASSERT_TRUE(out) << input.name << ": " << error->localizedDescription;
+      const auto* same = static_cast<const float*>(
+          out->featureValueForName("same")->multiArrayValue()->dataPointer());
+      EXPECT_EQ(std::vector<float>(same, same + values.size()), values) << input.name;
+    }
+    // The network's input as floats and its output (with the pixels as
+    // given); a converted copy of the input kept made it three.
+    EXPECT_LE(allocator.alive() - before, 2 * bytes + input.copyBytes) << input.name;
   }
-  // The network's copy of the input and its output; a converted copy of
-  // the input made it three.
-  EXPECT_LE(allocator.alive() - before, 2 * bytes);
 }
 
 // One multi-array layout of the conversion table: shape and strides in

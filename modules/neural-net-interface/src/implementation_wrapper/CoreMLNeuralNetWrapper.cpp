@@ -60,11 +60,11 @@ std::shared_ptr<Shape> _declaredShape(const platform::FeatureDescription& input)
 
 // A multi-array over the tensor's own buffer: no copy, the tensor must stay
 // alive until the prediction has ended.
-std::shared_ptr<platform::FeatureValue> _featureValue(Tensor& tensor) {
+std::shared_ptr<platform::FeatureValue> _featureValue(Tensor& tensor,
+                                                      platform::MultiArrayDataType type) {
   const Shape& dims = *tensor.shape();
   const std::vector<std::int64_t> shape(dims.begin(), dims.end());
   const auto strides = platform::MultiArray::denseStrides(shape);
-  const auto type = _multiArrayType(tensor.type());
   std::optional<platform::Error> error;
   auto array =
       platform::MultiArray::initWithDataPointer(tensor.data(), shape, type, strides, error);
@@ -196,18 +196,22 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper:
 
   // Holds every tensor handed to the model until the prediction has ended.
   std::unordered_map<std::string, std::shared_ptr<Tensor>> prepared;
+  std::map<std::string, std::shared_ptr<platform::FeatureValue>> features;
   for (const auto& [name, tensor] : inputs) {
     if (!tensor) {
       throw std::invalid_argument(std::string(texts::kNullInputTensor) + name);
     }
+    // An image's 8-bit pixels go to the model as they are, and the network
+    // makes its floats of them: a float copy made here was 20 MB more a pass
+    // for a colour image of 1280 x 1280. Images of other types go as floats.
     const bool isImage = dynamic_cast<const ImageTensor*>(tensor.get()) != nullptr;
-    prepared[name] = isImage && tensor->type() != UnderlyingDataType::FLOAT32
-                         ? tensor->convertToFloat()
-                         : tensor;
-  }
-  std::map<std::string, std::shared_ptr<platform::FeatureValue>> features;
-  for (const auto& [name, tensor] : prepared) {
-    features[name] = _featureValue(*tensor);
+    const bool pixels = isImage && tensor->type() == UnderlyingDataType::UINT8;
+    const auto& given = prepared[name] =
+        isImage && !pixels && tensor->type() != UnderlyingDataType::FLOAT32
+            ? tensor->convertToFloat()
+            : tensor;
+    features[name] = _featureValue(
+        *given, pixels ? platform::MultiArrayDataType::UInt8 : _multiArrayType(given->type()));
   }
   std::optional<platform::Error> error;
   const auto provider = platform::DictionaryFeatureProvider::initWithDictionary(features, error);

@@ -72,12 +72,7 @@ struct Model::Impl {
   ModelDescription description;
   std::vector<std::string> outputNames;  // in the graph's order
   cv::dnn::Net net;
-  // The converted input blobs of the last forward pass, one per input in the
-  // order of the input descriptions (empty for an input the network took as
-  // it was given): the next pass with inputs of the same shapes converts into
-  // the same memory instead of allocating afresh.
-  std::vector<cv::Mat> inputBlobs;
-  std::mutex mutex;  // one forward pass at a time on `net`, and `inputBlobs`
+  std::mutex mutex;  // one forward pass at a time on `net`
   // The file the network was read from, held open, its stamp then and the
   // digest of its bytes (-1 when it could not be told that the bytes read
   // are the file's). An idle network is read from it again, or dropped and
@@ -210,7 +205,6 @@ bool _readAgain(Model::Impl& impl) {
   } catch (const cv::Exception&) {
     return false;
   }
-  impl.inputBlobs.clear();
   impl.holdsPassMemory = false;
   return true;
 }
@@ -221,7 +215,6 @@ bool _readAgain(Model::Impl& impl) {
 bool _drop(Model::Impl& impl) {
   if (!_isReadable(impl)) return false;
   impl.net = cv::dnn::Net();
-  impl.inputBlobs.clear();
   impl.holdsPassMemory = false;
   return true;
 }
@@ -340,10 +333,12 @@ class IdleNetworks {
   }};
 };
 
-// A blob over the array's own numbers when they are dense 32-bit floats;
-// empty otherwise.
-cv::Mat _denseFloatBlob(const MultiArray& array) {
-  if (array.dataType() != MultiArrayDataType::Float32 ||
+// A blob over the array's own numbers when they are dense 32-bit floats or
+// dense 8-bit pixels (which the network converts as it takes them); empty
+// otherwise.
+cv::Mat _denseBlob(const MultiArray& array) {
+  const bool pixels = array.dataType() == MultiArrayDataType::UInt8;
+  if ((array.dataType() != MultiArrayDataType::Float32 && !pixels) ||
       array.strides() != MultiArray::denseStrides(array.shape())) {
     return cv::Mat();
   }
@@ -353,29 +348,28 @@ cv::Mat _denseFloatBlob(const MultiArray& array) {
     sizes.push_back(static_cast<int>(dim));
   }
   if (sizes.empty()) return cv::Mat();
-  return cv::Mat(static_cast<int>(sizes.size()), sizes.data(), CV_32F, array.dataPointer());
+  return cv::Mat(static_cast<int>(sizes.size()), sizes.data(), pixels ? CV_8U : CV_32F,
+                 array.dataPointer());
 }
 
-// Puts one input value into the network through `blob` (converted in place
-// when its shape fits), or says why it cannot. The network keeps a copy of
-// every input it is given: dense float numbers go to it as they are, with no
-// converted copy kept beside its own (20 MB for every instance of a network
-// that takes a colour image of 1280 x 1280).
+// Puts one input value into the network, or says why it cannot. The network
+// keeps a copy of every input it is given: dense floats and dense 8-bit
+// pixels go to it as they are (it converts pixels to floats itself), and any
+// other input is converted into a blob that goes once the network has its
+// copy. So no converted copy of an input is held beside the network's own
+// (20 MB a pass of a network that takes a colour image of 1280 x 1280).
 bool _setInput(cv::dnn::Net& net, const FeatureDescription& description, const FeatureValue& value,
-               cv::Mat& blob, std::optional<Error>& error) {
+               std::optional<Error>& error) {
   if (description.type != FeatureType::MultiArray) {
     error = Error{"the model input " + description.name + " takes no numbers"};
     return false;
   }
+  cv::Mat blob;
   cv::Mat view;
   switch (value.type()) {
     case FeatureType::MultiArray:
-      view = _denseFloatBlob(*value.multiArrayValue());
-      if (view.empty()) {
-        multiArrayToBlob(*value.multiArrayValue(), blob);
-      } else {
-        blob.release();
-      }
+      view = _denseBlob(*value.multiArrayValue());
+      if (view.empty()) multiArrayToBlob(*value.multiArrayValue(), blob);
       break;
     case FeatureType::Image: {
       const cv::Mat image = value.imageBufferValue();
@@ -499,15 +493,13 @@ std::shared_ptr<FeatureProvider> Model::predictionFromFeatures(const FeatureProv
                     ErrorCode::ModelFileChanged};
       return nullptr;
     }
-    impl_->inputBlobs.resize(impl_->description.inputDescriptionsByName.size());
-    std::size_t slot = 0;
     for (const auto& [name, description] : impl_->description.inputDescriptionsByName) {
       const auto value = input.featureValueForName(name);
       if (!value) {
         error = Error{"the feature " + name + " is required but not specified"};
         return nullptr;
       }
-      if (!_setInput(impl_->net, description, *value, impl_->inputBlobs[slot++], error)) {
+      if (!_setInput(impl_->net, description, *value, error)) {
         return nullptr;
       }
     }

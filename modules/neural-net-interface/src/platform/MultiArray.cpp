@@ -6,6 +6,8 @@ namespace qor::neural_net_interface::platform {
 
 std::size_t multiArrayElementSize(MultiArrayDataType type) {
   switch (type) {
+    case MultiArrayDataType::UInt8:
+      return 1;
     case MultiArrayDataType::Float16:
       return 2;
     case MultiArrayDataType::Float32:

@@ -94,6 +94,8 @@ int _cvDepth(MultiArrayDataType type) {
       return CV_64F;
     case MultiArrayDataType::Int32:
       return CV_32S;
+    case MultiArrayDataType::UInt8:
+      return CV_8U;
   }
   throw std::runtime_error("unknown multi-array data type");
 }
@@ -136,6 +138,9 @@ void multiArrayToBlob(const MultiArray& array, cv::Mat& blob) {
       break;
     case MultiArrayDataType::Int32:
       _convertRows<std::int32_t>(base, shape, strides, count, target);
+      break;
+    case MultiArrayDataType::UInt8:
+      _convertRows<std::uint8_t>(base, shape, strides, count, target);
       break;
     case MultiArrayDataType::Double:
       _convertRows<double>(base, shape, strides, count, target);

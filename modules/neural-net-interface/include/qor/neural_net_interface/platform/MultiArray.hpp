@@ -18,6 +18,9 @@ enum class MultiArrayDataType : std::int64_t {
   Float32 = 0x10000 | 32,
   Double = 0x10000 | 64,
   Int32 = 0x20000 | 32,
+  // Ours: the 8-bit pixels of an image tensor, handed to the network without
+  // a float copy of the whole image beside its own.
+  UInt8 = 0x30000 | 8,
 };
 
 // Bytes per element of `type`, 0 for a value outside the enumeration.
