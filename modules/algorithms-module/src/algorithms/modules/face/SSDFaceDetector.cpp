@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -194,8 +195,10 @@ cv::Mat SSDFaceDetector::scaled(cv::Mat const& image, double factor) {
 
 std::vector<RawFaceDetection> SSDFaceDetector::run(neural_net_interface::NeuralNet const& network,
                                                    std::vector<std::string> const& outputNames,
-                                                   cv::Mat const& image, double scale) {
-  return determineBoxes(outputNames, network.forward(_tensor(image), outputNames), scale);
+                                                   cv::Mat image, double scale) {
+  std::shared_ptr<ImageTensor> const tensor = _tensor(image);
+  image.release();
+  return determineBoxes(outputNames, network.forward(tensor, outputNames), scale);
 }
 
 std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections) {
@@ -236,9 +239,12 @@ std::vector<cv::RotatedRect> SSDMultiscaleFaceDetector::detect(cv::Mat const& im
 
   cv::Mat large;
   cv::resize(small, large, cv::Size(), LARGE_FACES_FACTOR, LARGE_FACES_FACTOR, cv::INTER_LINEAR);
+  small.release();
   applyPaddingIfNecessary(large, LARGE_FACES_DETECTION_RESOLUTION);
+  // Threads may wait here for an instance of the large network: each holds
+  // only the tensor meanwhile, not the pictures it was made from.
   std::vector<RawFaceDetection> const largeFaces =
-      run(*largeNetwork_, names, large, 1.0 / (factor * LARGE_FACES_FACTOR));
+      run(*largeNetwork_, names, std::move(large), 1.0 / (factor * LARGE_FACES_FACTOR));
   detections.insert(detections.end(), largeFaces.begin(), largeFaces.end());
   return suppressFaceBoxes(detections);
 }

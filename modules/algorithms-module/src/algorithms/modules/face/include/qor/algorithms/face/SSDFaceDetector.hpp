@@ -125,10 +125,12 @@ class SSDFaceDetector {
   static cv::Mat scaled(cv::Mat const& image, double factor);
   /// The factor that brings the longer side of `image` to 1280.
   static double detectionFactor(cv::Mat const& image);
-  /// One network run on `image`, decoded with `scale`.
+  /// One network run on `image`, decoded with `scale`. The network takes a
+  /// copy of the pixels: a caller that hands over its last hold of them
+  /// (std::move) has them freed before the pass.
   static std::vector<RawFaceDetection> run(neural_net_interface::NeuralNet const& network,
                                            std::vector<std::string> const& outputNames,
-                                           cv::Mat const& image, double scale);
+                                           cv::Mat image, double scale);
 
   std::shared_ptr<neural_net_interface::NeuralNet> network_;
   misc::NeuralNetworkParameters parameters_;
