@@ -235,14 +235,13 @@ std::vector<cv::RotatedRect> SSDMultiscaleFaceDetector::detect(cv::Mat const& im
   double const factor = detectionFactor(image);
   cv::Mat small = scaled(image, factor);
   applyPaddingIfNecessary(small, SMALL_FACES_DETECTION_RESOLUTION);
-  std::vector<RawFaceDetection> detections = run(*network_, names, small, 1.0 / factor);
-
   cv::Mat large;
   cv::resize(small, large, cv::Size(), LARGE_FACES_FACTOR, LARGE_FACES_FACTOR, cv::INTER_LINEAR);
-  small.release();
   applyPaddingIfNecessary(large, LARGE_FACES_DETECTION_RESOLUTION);
-  // Threads may wait here for an instance of the large network: each holds
-  // only the tensor meanwhile, not the pictures it was made from.
+  // Threads may wait here for an instance of either network: each holds
+  // only the tensor of the pass and the smaller picture, not the picture a
+  // tensor was made from.
+  std::vector<RawFaceDetection> detections = run(*network_, names, std::move(small), 1.0 / factor);
   std::vector<RawFaceDetection> const largeFaces =
       run(*largeNetwork_, names, std::move(large), 1.0 / (factor * LARGE_FACES_FACTOR));
   detections.insert(detections.end(), largeFaces.begin(), largeFaces.end());
