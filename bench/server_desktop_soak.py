@@ -38,8 +38,10 @@ prints its figures:
                left after the next start
   crops        frames of every type that carries crop blocks (InitializePhotos,
                CompletePhotos, UpdatePhotos, ExtendedAnalysis) with fuzzed
-               blocks, against the same frames without them on a second
-               server: the peaks of resident memory and their ratio
+               blocks, then (--crop-fuzz-frames) a fuzz of frames of every
+               type, a quarter of them such batches, against the same batch
+               frames without crop blocks on a second server: the peaks of
+               resident memory and their ratio
 
 Every request loop is bounded and every address is on the loopback.
 """
@@ -663,15 +665,91 @@ def check_crops(build, work, args):
                     if fuzzed:
                         # 106: the code of a photo whose crop cannot be cut.
                         refused += codes.count(106)
+            if fuzzed and args.crop_fuzz_frames:
+                fuzz = _crop_fuzz(server, photos, args.crop_fuzz_frames)
             peaks[fuzzed] = server.rss_mib("VmHWM")
         finally:
             server.stop()
+    if args.crop_fuzz_frames:
+        print("crops: fuzz of %d frames of every type, %d of them batches with fuzzed crop blocks "
+              "(%d queued, %d photos analysed, %d refused with the bad-crop code), %d unanswered"
+              % (args.crop_fuzz_frames, fuzz["batches"], fuzz["queued"], fuzz["analysed"],
+                 fuzz["refused"], fuzz["unanswered"]), flush=True)
     frames = 4 * args.crop_rounds
-    print("crops: %d frames of types 1, 16, 28 and 55 with %d fuzzed crop blocks (%d photos "
+    print("crops: %d frames of types 1, 16, 28 and 55 with %d fuzzed crop blocks%s (%d photos "
           "analysed, %d refused with the bad-crop code): peak RSS %.0f MiB, against %.0f MiB for "
           "the same frames without crop blocks (%d photos analysed): ratio %.3f (aim: at most "
-          "1.10)" % (frames, frames * 8, analysed.get(True, 0), refused, peaks[True], peaks[False],
+          "1.10)" % (frames, frames * 8, " and the fuzz" if args.crop_fuzz_frames else "",
+                     analysed.get(True, 0), refused, peaks[True], peaks[False],
                      analysed.get(False, 0), peaks[True] / peaks[False]), flush=True)
+def _crop_fuzz(server, photos, frames):
+    """`frames` frames from 8 clients: a quarter batches of the four kinds with
+    fuzzed crop blocks (half of those mutated further), the rest mutated
+    frames of the other requests the fuzz check sends, results fetched as a
+    client would; then waits until the photos queued are analysed."""
+    ids = [pid for pid, _ in photos]
+    valid = [Frame(7).data, similar_by_ids(ids[:2]).data, Frame(5).data, Frame(11).data,
+             Frame(17).i32(ids[0]).data, Frame(29).data, Frame(30).data, Frame(31).data,
+             Frame(53).text("step").data, registration([(9999, "/nonexistent.jpg")]).data]
+    counts = {"batches": 0, "queued": 0, "analysed": 0, "refused": 0, "unanswered": 0}
+    lock = threading.Lock()
+    counter = iter(range(frames))
+    seeds = random.Random(58)
+
+    def note_results(answer):
+        if answer and len(answer) >= 6 and answer[1] == 2:
+            results = answer[6:]
+            codes = [results[6 * k + 5] for k in range(struct.unpack("<I", answer[2:6])[0])]
+            with lock:
+                counts["analysed"] += codes.count(0)
+                counts["refused"] += codes.count(106)
+
+    def client(rng):
+        for _ in counter:
+            if rng.randrange(4) == 0:
+                kind = rng.choice([1, 16, 28, 55])
+                data = _batch_frame(kind, rng.sample(photos, 8), rng).data
+                with lock:
+                    counts["batches"] += 1
+                body = b"\\x" + bytes(data).hex().encode()
+                if rng.randrange(2) == 0:
+                    mutated = _mutations([data], rng)
+                    body = mutated if mutated is not None else body
+            else:
+                body = _mutations(valid, rng)
+                if body is None:
+                    # The fuzz check sends the bodies near the size limit.
+                    continue
+            try:
+                status, payload = post(server.port, body, timeout=120)
+            except OSError:
+                status, payload = None, b""
+            if status is None:
+                with lock:
+                    counts["unanswered"] += 1
+            elif status == 200:
+                answer = frame_of(payload)
+                if answer == b"\x17\x0c" and body[4:6] in (b"01", b"10", b"1c", b"37"):
+                    with lock:
+                        counts["queued"] += 1
+                note_results(answer)
+
+    threads = [threading.Thread(target=client, args=(random.Random(seeds.random()),))
+               for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    deadline = time.time() + 600
+    while time.time() < deadline:
+        note_results(server.ask(Frame(29))[1])
+        status, answer = server.ask(Frame(30))
+        if status == 200 and answer and struct.unpack("<I", answer[2:6])[0] == 0:
+            break
+        time.sleep(0.2)
+    return counts
+
+
 def _pin_to_one_cpu():
     """Keeps this process on one CPU, so that the server's CPU filter hands all
     of its connections to one loop; returns the CPUs to go back to."""
@@ -959,6 +1037,8 @@ def main():
     parser.add_argument("--kills", type=int, default=30)
     parser.add_argument("--crop-rounds", type=int, default=25,
                         help="rounds of the four batch frames in the crops check")
+    parser.add_argument("--crop-fuzz-frames", type=int, default=0,
+                        help="frames of the crops check's fuzz of every type (0: none)")
     parser.add_argument("--resets", type=int, default=2000)
     parser.add_argument("--table-pairs", type=int, default=16000)
     parser.add_argument("--queued", type=int, default=1100)
