@@ -13,6 +13,7 @@
 #include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
 
 namespace qor::algorithms::face {
 
@@ -20,13 +21,6 @@ namespace {
 
 // The face segmenter's parameter that names its landmark model.
 constexpr char const* LANDMARK_DETECTOR = "LANDMARK_DETECTOR";
-
-// The scale at which a letterbox to `target` takes a picture of `size`, as
-// misc::resize's FILL computes it: the longer side decides.
-double _letterboxScale(cv::Size2f const& size, cv::Size const& target) {
-  return size.width > size.height ? target.width / static_cast<double>(size.width)
-                                  : target.height / static_cast<double>(size.height);
-}
 
 // The map from the pixels of `box`'s cut-out at `scale` to the pixels of
 // the photo: the cut-out's pixel (x, y) lies on the photo at the point its
@@ -61,7 +55,7 @@ double _shrinkingScale(cv::Size2f const& size, misc::ImagePreprocessor const* in
   auto const* const resize = dynamic_cast<misc::Resize const*>(input);
   if (resize == nullptr || resize->method() != misc::ResizeMethod::FILL) return 0.0;
   if (!(size.width >= 1.0f) || !(size.height >= 1.0f)) return 0.0;
-  double const scale = _letterboxScale(size, resize->size());
+  double const scale = misc::letterboxScale(size, resize->size());
   return scale < 1.0 ? scale : 0.0;
 }
 

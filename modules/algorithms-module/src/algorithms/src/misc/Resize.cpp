@@ -30,9 +30,7 @@ double _coverScale(cv::Mat const& src, cv::Size_<int> const& target) {
 }
 
 void _letterbox(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> const& target) {
-  // The longer source side decides, whatever the target's shape.
-  double const scale = src.cols > src.rows ? static_cast<double>(target.width) / src.cols
-                                           : static_cast<double>(target.height) / src.rows;
+  double const scale = letterboxScale(cv::Size2d(src.cols, src.rows), target);
   cv::Mat scaled;
   cv::resize(src, scaled, cv::Size(), scale, scale, cv::INTER_LINEAR);
   int const padX = std::max(0, target.width - scaled.cols);
@@ -82,6 +80,10 @@ void resize(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, ResizeMetho
       return;
   }
   throw std::runtime_error(std::string(texts::kMethodNotImplemented));
+}
+
+double letterboxScale(cv::Size2d const& source, cv::Size_<int> const& target) {
+  return source.width > source.height ? target.width / source.width : target.height / source.height;
 }
 
 void resizeHQ(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, double fx, double fy) {

@@ -171,6 +171,10 @@ class ImageWrapper {
 /// cannot reach the target; OpenCV's errors pass through.
 void resize(cv::Mat const& src, cv::Mat& dst, cv::Size_<int> target, ResizeMethod const& method);
 
+/// The scale at which FILL takes a picture of `source` to `target`: the
+/// longer source side decides, whatever the target's shape.
+double letterboxScale(cv::Size2d const& source, cv::Size_<int> const& target);
+
 /// High-quality resize: repeated halving down to at most twice the target,
 /// then one bicubic step. With target (0, 0) the size is the source size
 /// scaled by (fx, fy), which must both be > 0 (else std::runtime_error
