@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "qor/algorithms/face/FaceAligner.hpp"
+#include "qor/algorithms/face/RectangleSides.hpp"
 #include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/ImagePreprocessing.hpp"
@@ -89,46 +90,7 @@ constexpr float WINDOW_ENLARGEMENT = 2.0f;
 // degrees that the segmenter's verifier gives its boxes.
 constexpr float VERIFIER_ANGLE_STEP = 45.0f;
 
-enum Side { LEFT, RIGHT, TOP, BOTTOM };
-
-// A rectangle by its sides: their distances from `centre` along its width
-// axis `u` (LEFT, RIGHT) and its height axis `v` (TOP, BOTTOM).
-struct Sides {
-  cv::Point2d centre;
-  cv::Point2d u;
-  cv::Point2d v;
-  float angle = 0.0f;
-  std::array<double, 4> at{};
-
-  explicit Sides(cv::RotatedRect const& box)
-      : centre(box.center.x, box.center.y),
-        u(std::cos(box.angle * CV_PI / 180.0), std::sin(box.angle * CV_PI / 180.0)),
-        v(-u.y, u.x),
-        angle(box.angle),
-        at{-box.size.width / 2.0, box.size.width / 2.0, -box.size.height / 2.0,
-           box.size.height / 2.0} {}
-
-  cv::Point2d corner(int widthSide, int heightSide) const {
-    return centre + at[widthSide] * u + at[heightSide] * v;
-  }
-
-  // Where the middle of `other`'s side `side` lies along this rectangle's
-  // axis of that side.
-  double sideOf(Sides const& other, int side) const {
-    cv::Point2d const middle =
-        other.centre + (side < TOP ? other.at[side] * other.u : other.at[side] * other.v);
-    return (middle - centre).dot(side < TOP ? u : v);
-  }
-
-  cv::RotatedRect rectangle() const {
-    cv::Point2d const middle =
-        centre + (at[LEFT] + at[RIGHT]) / 2.0 * u + (at[TOP] + at[BOTTOM]) / 2.0 * v;
-    return {cv::Point2f(static_cast<float>(middle.x), static_cast<float>(middle.y)),
-            cv::Size2f(static_cast<float>(at[RIGHT] - at[LEFT]),
-                       static_cast<float>(at[BOTTOM] - at[TOP])),
-            angle};
-  }
-};
+using enum RectangleSides::Side;
 
 // Whether `value` lies on 0 or on `limit`, not beyond: regions stored
 // before the segmenter brought them inside may reach past the photo, and
@@ -141,7 +103,7 @@ bool _onEdge(double value, double limit) {
 // The sides of `box` that the segmenter moved in to the edge of a photo of
 // `size`: for each corner on an edge, the one of its two sides that it
 // moves for that edge, the side whose axis runs more nearly across it.
-std::array<bool, 4> _sidesOnEdge(Sides const& box, cv::Size2d const& size) {
+std::array<bool, 4> _sidesOnEdge(RectangleSides const& box, cv::Size2d const& size) {
   std::array<bool, 4> moved{};
   for (int widthSide : {LEFT, RIGHT}) {
     for (int heightSide : {TOP, BOTTOM}) {
@@ -165,8 +127,9 @@ cv::Point2d _pixels(segmentation::RegionPoint const& point, cv::Size const& phot
 // The rectangle `aligner` fits to the face around the eyes `eyes` (pixels
 // of `photo`) of a region `region` of that photo, fitted on the photo at
 // the segmenter's scale; none when the photo holds nothing of its start.
-std::optional<Sides> _fittedAgain(cv::Mat const& photo, Sides const& region,
-                                  cv::Point2d const& eyes, AbstractFaceAligner const& aligner) {
+std::optional<RectangleSides> _fittedAgain(cv::Mat const& photo, RectangleSides const& region,
+                                           cv::Point2d const& eyes,
+                                           AbstractFaceAligner const& aligner) {
   double const eyesAlong = (eyes - region.centre).dot(region.u);
   double const halfWidth = std::max(eyesAlong - region.at[LEFT], region.at[RIGHT] - eyesAlong);
   cv::Point2d const centre = eyes + START_BELOW_EYES * halfWidth * region.v;
@@ -189,7 +152,7 @@ std::optional<Sides> _fittedAgain(cv::Mat const& photo, Sides const& region,
       {cv::RotatedRect(startInWindow, cv::Size2f(side, side) * static_cast<float>(scale), angle)});
   if (fitted.size() != 1) return std::nullopt;
   cv::RotatedRect const& inWindow = std::get<0>(fitted.front());
-  return Sides(
+  return RectangleSides(
       cv::RotatedRect(cv::Point2f(static_cast<float>(step * inWindow.center.x + toPhoto(0, 2)),
                                   static_cast<float>(step * inWindow.center.y + toPhoto(1, 2))),
                       inWindow.size * static_cast<float>(step), inWindow.angle));
@@ -205,7 +168,7 @@ std::optional<cv::RotatedRect> _alignersFraming(segmentation::FaceImageRegion co
                                                 AbstractFaceAligner const& aligner) {
   if (!(region.getLeftEyeWidth() > 0.0f) || !(region.getRightEyeWidth() > 0.0f)) return {};
   cv::Point2d const centre = _pixels(region.getCenter(), photo.size());
-  Sides const exact(cv::RotatedRect(
+  RectangleSides const exact(cv::RotatedRect(
       cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)),
       cv::Size2f(static_cast<float>(static_cast<double>(region.getWidth()) * photo.cols),
                  static_cast<float>(static_cast<double>(region.getHeight()) * photo.rows)),
@@ -216,13 +179,13 @@ std::optional<cv::RotatedRect> _alignersFraming(segmentation::FaceImageRegion co
   cv::Point2d const eyes = (_pixels(region.getLeftEyeCenter(), photo.size()) +
                             _pixels(region.getRightEyeCenter(), photo.size())) *
                            0.5;
-  std::optional<Sides> const fitted = _fittedAgain(photo, exact, eyes, aligner);
+  std::optional<RectangleSides> const fitted = _fittedAgain(photo, exact, eyes, aligner);
   // A fit turned against the region found another face, or none.
   if (!fitted ||
       std::abs(std::remainder(fitted->angle - exact.angle, 360.0)) > VERIFIER_ANGLE_STEP / 2.0) {
     return {};
   }
-  Sides framing(region.getPixelRectangle(photo));
+  RectangleSides framing(region.getPixelRectangle(photo));
   bool out = false;
   for (int side : {LEFT, RIGHT, TOP, BOTTOM}) {
     if (!moved[side]) continue;

@@ -9,6 +9,7 @@
 #include <boost/dll/alias.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "qor/algorithms/face/RectangleSides.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
@@ -81,14 +82,10 @@ double _along(cv::Point2d const& p, int imageAxis) { return imageAxis == 0 ? p.x
 // a corner needs; a box that cannot be brought in that way (its centre
 // outside the photo) becomes the upright part of its bounding box inside.
 cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo) {
-  double const radians = box.angle * CV_PI / 180.0;
-  // The box's width axis and height axis, and its sides' distances from its
-  // centre along them (negative for the left and top sides).
-  std::array<cv::Point2d, 2> const axes = {cv::Point2d(std::cos(radians), std::sin(radians)),
-                                           cv::Point2d(-std::sin(radians), std::cos(radians))};
-  cv::Point2d const center(box.center.x, box.center.y);
-  std::array<std::array<double, 2>, 2> side = {{{-box.size.width / 2.0, box.size.width / 2.0},
-                                                {-box.size.height / 2.0, box.size.height / 2.0}}};
+  face::RectangleSides sides(box);
+  // The width axis's sides first (LEFT, RIGHT), then the height axis's.
+  std::array<cv::Point2d, 2> const axes = {sides.u, sides.v};
+  auto const side = [&sides](int axis, int which) -> double& { return sides.at[2 * axis + which]; };
   std::array<double, 2> const limit = {photo.width, photo.height};
   bool inside = false;
   for (int pass = 0; pass < CLIPPING_PASSES && !inside; ++pass) {
@@ -96,8 +93,9 @@ cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo
     for (int corner = 0; corner < 4; ++corner) {
       std::array<int, 2> const which = {corner & 1, (corner >> 1) & 1};
       for (int bound = 0; bound < 2; ++bound) {
-        double const value =
-            _along(center + side[0][which[0]] * axes[0] + side[1][which[1]] * axes[1], bound);
+        double const value = _along(sides.corner(face::RectangleSides::LEFT + which[0],
+                                                 face::RectangleSides::TOP + which[1]),
+                                    bound);
         // How far the corner must come back along this image axis.
         double excess = 0.0;
         if (value > limit[bound]) excess = value - limit[bound] + EDGE_MARGIN;
@@ -118,8 +116,8 @@ cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo
         }
         if (chosen < 0) continue;
         double const step = -excess / rate;
-        double& moved = side[chosen][which[chosen]];
-        double const opposite = side[chosen][1 - which[chosen]];
+        double& moved = side(chosen, which[chosen]);
+        double const opposite = side(chosen, 1 - which[chosen]);
         moved += which[chosen] == 1 ? -step : step;
         moved = which[chosen] == 1 ? std::max(moved, opposite) : std::min(moved, opposite);
       }
@@ -129,12 +127,7 @@ cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo
     cv::Rect2f const bounds = box.boundingRect2f() & cv::Rect2f(cv::Point2f(0, 0), photo);
     return cv::RotatedRect((bounds.tl() + bounds.br()) * 0.5f, bounds.size(), 0.0f);
   }
-  cv::Point2d const middle = center + (side[0][0] + side[0][1]) / 2.0 * axes[0] +
-                             (side[1][0] + side[1][1]) / 2.0 * axes[1];
-  return cv::RotatedRect(cv::Point2f(static_cast<float>(middle.x), static_cast<float>(middle.y)),
-                         cv::Size2f(static_cast<float>(side[0][1] - side[0][0]),
-                                    static_cast<float>(side[1][1] - side[1][0])),
-                         box.angle);
+  return sides.rectangle();
 }
 
 std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::RotatedRect const& face,
