@@ -1,14 +1,11 @@
 #include "qor/logging/LogMapType.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <ostream>
 #include <utility>
 
 #include "LogLine.hpp"
+#include "qor/independent/PrivateFiles.hpp"
 
 namespace qor::logging {
 
@@ -18,9 +15,7 @@ namespace {
 // that does not exist yet is made for this user only. One that exists keeps
 // its mode.
 std::string const& _createdPrivately(std::string const& fileName) {
-  int const descriptor =
-      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (descriptor >= 0) ::close(descriptor);
+  independent::createPrivateFileIfMissing(fileName);
   return fileName;
 }
 
