@@ -36,6 +36,7 @@
 
 #include "BuildPaths.hpp"
 #include "HttpClient.hpp"
+#include "WireFrames.hpp"
 #include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/tessiv/engine/RegisteredImage.hpp"
@@ -149,57 +150,23 @@ double bareWorkPeak(fs::path const& folder, int count, unsigned threads) {
 
 // ---- the server ------------------------------------------------------------------
 
-// A request frame as the plug-in sends it: "\x" and the hex of version 30,
-// the type and the little-endian payload.
-class Frame {
- public:
-  explicit Frame(std::uint8_t type) : bytes_{30, type} {}
-  Frame& u8(std::uint8_t value) {
-    bytes_.push_back(value);
-    return *this;
-  }
-  Frame& u32(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) u8(static_cast<std::uint8_t>(value >> shift));
-    return *this;
-  }
-  Frame& text(std::string const& value) {
-    u32(static_cast<std::uint32_t>(value.size()));
-    bytes_.insert(bytes_.end(), value.begin(), value.end());
-    return *this;
-  }
-  std::string body() const {
-    static char const digits[] = "0123456789abcdef";
-    std::string hex = "\\x";
-    for (std::uint8_t b : bytes_) {
-      hex += digits[b >> 4];
-      hex += digits[b & 15];
-    }
-    return hex;
-  }
+using qor::lrplugin::testing::Answer;
+using qor::lrplugin::testing::Payload;
+using qor::lrplugin::testing::Request;
 
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-// The answer's frame bytes; empty when there is none (the server not yet
-// listening, say).
-std::vector<std::uint8_t> ask(std::uint16_t port, Frame const& frame) {
-  qor::lrplugin::testing::Reply reply;
+// The answer to `request`; no frame in it when there is none (the server not
+// yet listening, say).
+Answer ask(std::uint16_t port, Request const& request) {
   try {
-    reply = qor::lrplugin::testing::post(port, frame.body());
+    return qor::lrplugin::testing::decodeAnswer(qor::lrplugin::testing::post(port, request.body()));
   } catch (std::runtime_error const&) {
+    return {};
   }
-  std::vector<std::uint8_t> bytes;
-  if (reply.status != 200 || reply.body.rfind("\\x", 0) != 0) return bytes;
-  for (std::size_t i = 2; i + 1 < reply.body.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(reply.body.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
 }
 
-std::uint32_t readU32(std::vector<std::uint8_t> const& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+// Whether `answer` is a frame of response type `type` with `payload`.
+bool isAnswer(Answer const& answer, std::uint8_t type, std::vector<std::uint8_t> const& payload) {
+  return answer.frame && answer.type == type && answer.payload == payload;
 }
 
 // search-backend run as scripts/serve.sh runs it, from the placeholder
@@ -225,7 +192,7 @@ struct Server {
     }
     auto const deadline = Clock::now() + std::chrono::minutes(2);
     while (Clock::now() < deadline) {
-      if (ask(port, Frame(7)) == std::vector<std::uint8_t>{23, 6, 0}) return;
+      if (isAnswer(ask(port, Request(7)), 6, {0})) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     stop();
@@ -244,7 +211,7 @@ struct Server {
   // Registers the photos in one InitializePhotos batch and waits until the
   // processor is idle; returns how many were registered without error.
   int registerPhotos(fs::path const& folder, int count) const {
-    Frame batch(1);
+    Request batch(1);
     batch.u32(static_cast<std::uint32_t>(count));
     for (int photo = 0; photo < count; ++photo) {
       // id, path, orientation 0 (ignored), grayscale no, no alias, no crop
@@ -253,23 +220,28 @@ struct Server {
     }
     batch.u8(0);
     // OkayResponse (12) when the batch was queued.
-    if (ask(port, batch) != std::vector<std::uint8_t>{23, 12}) {
+    if (!isAnswer(ask(port, batch), 12, {})) {
       throw std::runtime_error("the batch was refused");
     }
     int registered = 0;
     auto const collect = [&] {
       // PhotoAnalysisResponse (2): a count, then id, partial flag, error code.
-      std::vector<std::uint8_t> const results = ask(port, Frame(29));
-      if (results.size() < 6 || results[1] != 2) return;
-      for (std::uint32_t k = 0; k < readU32(results, 2); ++k) {
-        if (results[6 + 6 * k + 5] == 0) ++registered;
+      Answer const results = ask(port, Request(29));
+      if (!results.frame || results.type != 2) return;
+      Payload payload(results);
+      int analysed = 0;
+      for (std::uint32_t k = payload.count(6); k > 0; --k) {
+        payload.i32();  // id
+        payload.u8();   // partial flag
+        if (payload.u8() == 0) ++analysed;
       }
+      if (payload.whole()) registered += analysed;
     };
     for (;;) {
       collect();
       // GetProcessingCount: the photos queued or in progress.
-      std::vector<std::uint8_t> const count = ask(port, Frame(30));
-      if (count.size() >= 6 && readU32(count, 2) == 0) break;
+      Answer const count = ask(port, Request(30));
+      if (count.frame && count.payload.size() >= 4 && Payload(count).u32() == 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     collect();
