@@ -3,6 +3,7 @@
 // engine through its API and a server database in a temporary folder. The
 // engine is one per process, so every scenario runs in a child process.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -774,6 +775,64 @@ TEST_F(CullingHandlersTest, SmartSelectionReplacesTheStoredSelection) {
     EXPECT_EQ(log.infoCount("RequestHandlerCullingSmartSelection: project: \"trip\", clusters: 2, "
                             "relevant groupings: CONTENT"),
               1);
+  });
+}
+
+// A smart selection by a score that no photo of a scene or face group
+// carried picked all of its photos, also those without any tag (not yet
+// analysed); only photos that carry other tags rank at 0 in its place.
+TEST_F(CullingHandlersTest, SmartSelectionNeverPicksAPhotoWithoutAnyTag) {
+  run([&] {
+    storeProject();
+    using qor::tessiv::testing::tag;
+    // Photos 7 to 9 without any tag; 10 and 12 with a tagged face, 11 with
+    // one without tags.
+    auto const face = qor::tessiv::testing::faceRegion(0, 0.1F, 0.1F, 0.2F);
+    for (int id = 7; id <= 12; ++id) {
+      std::vector<qor::tessiv::testing::StoredRegion> regions = {{wholeImageRegion()}};
+      if (id >= 10) regions.push_back({face});
+      if (id == 10 || id == 12) regions.back().tags = {tag("smile", 0.1F * id)};
+      storePhoto({uriOf(id), static_cast<unsigned long long>(id), regions, handlerPlugins()});
+    }
+    int const faceId = static_cast<int>(idOf(face));
+    using G = model::SmartSelectionRelevantGroupings;
+    struct SelectionCase {
+      char const* what;
+      G groupings;
+      std::vector<CullingCluster> clusters;
+      Ids selected;
+    };
+    SelectionCase const cases[] = {
+        {"scenes: tagged, untagged, mixed",
+         G::CONTENT,
+         {CullingCluster("Sky", Type::CONTENT, {3, 4}, {}, false),
+          CullingCluster("Dusk", Type::CONTENT, {7, 8}, {}, false),
+          CullingCluster("Dog", Type::CONTENT, {5, 9}, {}, false)},
+         {3, 4, 5}},
+        {"a face group alone",
+         G::PEOPLE,
+         {CullingCluster("P", Type::PEOPLE, {10, 11, 12},
+                         {{10, faceId}, {11, faceId}, {12, faceId}}, false)},
+         {10, 12}},
+    };
+    for (SelectionCase const& c : cases) {
+      model::CullingConfigurationSmartSelection selection;
+      selection.setEnabled(true);
+      selection.setRelevantGroupings(c.groupings);
+      selection.setImageCriteria({"image_aesthetics"});
+      selection.setFaceCriteria({"eyes_open_score"});
+      selection.setAmountMode(model::SmartSelectionAmountMode::PERCENTAGE_OF_IMAGES_PER_SCENE);
+      selection.setPercentageOfImagesPerScene(1.0F);
+      CullingConfiguration configuration = contentConfiguration();
+      configuration.setSmartSelection(selection);
+      CullingSmartSelectionRequest request;
+      request.setProjectName("trip");
+      request.setConfiguration(configuration);
+      request.setClusters(c.clusters);
+      Ids selected = as<PhotosResponse>(send(63, request)).photoIds();
+      std::sort(selected.begin(), selected.end());
+      EXPECT_EQ(selected, c.selected) << c.what;
+    }
   });
 }
 

@@ -29,17 +29,23 @@ constexpr char kPrefix[] = "RequestHandler: PerformAutoCullingRequest: ";
 constexpr char kAmounts[] =
     "Either hasNumImagesPerScene or hasPercentageOfImagesPerScene must be true, but not both.";
 
-// Tags of the whole photos: one name, so each scene ranks by confidence.
+// Tags of the whole photos: one name, so each scene ranks by confidence. u1
+// to u3 carry tags, but none of the named ones.
+// clang-format off
 PerformAutoCullingData::Annotations const kTags = {
     {"a1", {{"s", 0.9F}}}, {"a2", {{"s", 0.5F}}}, {"a3", {{"s", 0.1F}}}, {"b1", {{"s", 0.2F}}},
     {"b2", {{"s", 0.8F}}}, {"b3", {{"s", 0.6F}}}, {"c1", {{"s", 0.4F}}}, {"p1", {{"s", 0.1F}}},
     {"p2", {{"s", 0.2F}}}, {"p3", {{"s", 0.3F}}}, {"p4", {{"s", 0.4F}}}, {"p5", {{"s", 0.5F}}},
     {"q0", {{"s", 0.0F}}}, {"q1", {{"s", 0.1F}}}, {"q2", {{"s", 0.2F}}}, {"q3", {{"s", 0.3F}}},
     {"q4", {{"s", 0.4F}}}, {"q5", {{"s", 0.5F}}}, {"q6", {{"s", 0.6F}}}, {"q7", {{"s", 0.7F}}},
-    {"q8", {{"s", 0.8F}}}, {"q9", {{"s", 1.0F}}}};
-// Tags of the face regions of f1 and f2.
+    {"q8", {{"s", 0.8F}}}, {"q9", {{"s", 1.0F}}}, {"u1", {}}, {"u2", {}}, {"u3", {}}};
+// clang-format on
+// Tags of the face regions of f1 and f2; the faces of g1 and g2 carry tags,
+// but none of the named ones.
 PerformAutoCullingData::AnnotationsWithRegions const kFaceTags = {{{"f1", 1}, {{"smile", 0.9F}}},
-                                                                  {{"f2", 2}, {{"smile", 0.1F}}}};
+                                                                  {{"f2", 2}, {{"smile", 0.1F}}},
+                                                                  {{"g1", 1}, {}},
+                                                                  {{"g2", 2}, {}}};
 Collections const kThreeScenes = {{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1"}}};
 FaceCollections const kFaces = {{{"f1", 1}, {"f2", 2}}};
 
@@ -144,6 +150,24 @@ std::vector<Case> cases() {
        {"u1", "u2", "u3", "a1", "a2"}},
       {"a face group without any face score keeps its quota",
        cullingOf({}, {{{"g1", 1}, {"g2", 2}}}, {std::nullopt, 1.0F}),
+       "",
+       {"g1", "g2"}},
+      // That reached photos without any tag too (not yet analysed), which
+      // are never picked: a scene of them filled its quota in no order.
+      {"a scene of photos without any tag keeps none",
+       cullingOf({{{"untagged", "v1"}}}, {}, {std::nullopt, 1.0F}),
+       "",
+       {}},
+      {"beside photos without any tag the tagged ones keep the quota",
+       cullingOf({{{"u1", "untagged", "u2", "v1"}}}, {}, {std::nullopt, 1.0F}),
+       "",
+       {"u1", "u2"}},
+      {"a face group whose faces carry no tag keeps none",
+       cullingOf({}, {{{"g3", 3}, {"g4", 4}}}, {std::nullopt, 1.0F}),
+       "",
+       {}},
+      {"beside faces without any tag the tagged ones keep the quota",
+       cullingOf({}, {{{"g1", 1}, {"g3", 3}, {"g2", 2}}}, {std::nullopt, 1.0F}),
        "",
        {"g1", "g2"}},
   };

@@ -30,6 +30,15 @@ void _sortByScoreDescending(RankedImages& ranked) {
             [](auto const& a, auto const& b) { return a.second > b.second; });
 }
 
+// The faces of the collection on one of the photos, in the collection's order.
+std::vector<FileUriRegionId> _facesOn(Scene const& photos, FaceCollection const& faceCollection) {
+  std::vector<FileUriRegionId> faces;
+  for (FileUriRegionId const& face : faceCollection) {
+    if (photos.count(face.first) != 0) faces.push_back(face);
+  }
+  return faces;
+}
+
 }  // namespace
 
 template <class Key, class Hash>
@@ -93,10 +102,7 @@ Scores determineScoresForFaces(Scene const& photos, Combination const& combinati
   Scores sums;
   std::unordered_map<std::string, std::int32_t> counters;
   for (unsigned long const index : combination.values()) {
-    std::vector<FileUriRegionId> faces;
-    for (FileUriRegionId const& face : faceCollections.at(index)) {
-      if (photos.count(face.first) != 0) faces.push_back(face);
-    }
+    std::vector<FileUriRegionId> const faces = _facesOn(photos, faceCollections.at(index));
     if (faces.empty()) continue;
     for (auto const& [face, score] : determineScores(faces, regionTags)) {
       sums[face.first] += score;
@@ -176,15 +182,28 @@ RankedImages determineBestImages(Scene const& scene, culling::ImageTags const& t
   }
   std::vector<std::string> const photos(scene.begin(), scene.end());
   Scores scores = determineScores(photos, tags);
-  keepUnscored(scene, scores);
+  keepUnscored(scene, tags, scores);
   RankedImages ranked(scores.begin(), scores.end());
   _sortByScoreDescending(ranked);
   return ranked;
 }
 
-void keepUnscored(Scene const& photos, Scores& scores) {
+void keepUnscored(Scene const& photos, culling::ImageTags const& tags, Scores& scores) {
   if (!scores.empty()) return;
-  for (std::string const& photo : photos) scores.emplace(photo, 0.0F);
+  for (std::string const& photo : photos) {
+    if (tags.count(photo) != 0) scores.emplace(photo, 0.0F);
+  }
+}
+
+void keepUnscored(Scene const& photos, Combination const& combination,
+                  std::vector<FaceCollection> const& faceCollections,
+                  culling::RegionTags const& regionTags, Scores& scores) {
+  if (!scores.empty()) return;
+  for (unsigned long const index : combination.values()) {
+    for (FileUriRegionId const& face : _facesOn(photos, faceCollections.at(index))) {
+      if (regionTags.count(face) != 0) scores.emplace(face.first, 0.0F);
+    }
+  }
 }
 
 void addImagesToResult(Scores const& scores, unsigned long const& n, Scores& result) {

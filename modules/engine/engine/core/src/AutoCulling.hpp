@@ -85,15 +85,27 @@ std::vector<culling::Scene> combineCollections(std::vector<culling::Collection> 
 // exactly one group.
 culling::FaceGroups combineCollections(std::vector<culling::FaceCollection> const& faceCollections);
 
-// Scores 0 for every one of `photos` when `scores` holds none: a set of
-// photos none of which carries a named score (one no trained network gives
-// here) ranks them equal instead of keeping none of them. Scores that exist
-// are left alone, so an unscored photo still drops out beside scored ones.
-void keepUnscored(culling::Scene const& photos, culling::Scores& scores);
+// Scores 0 for every one of `photos` that carries tags when `scores` holds
+// none: a set of tagged photos none of which carries a named score (one no
+// trained network gives here) ranks them equal instead of keeping none of
+// them. A photo carries tags when the tag map holds it, even with an empty
+// list: a caller that passes only the named scores keeps a photo whose tags
+// are all others that way. A photo the map lacks has no tag at all (not yet
+// analysed, say) and is never kept. Scores that exist are left alone, so an
+// unscored photo still drops out beside scored ones.
+void keepUnscored(culling::Scene const& photos, culling::ImageTags const& tags,
+                  culling::Scores& scores);
+
+// The same for face scores: a photo carries tags when the region tag map
+// holds one of its faces in the face collections the combination names.
+// Every value of the combination must index `faceCollections`.
+void keepUnscored(culling::Scene const& photos, algorithms::misc::Combination const& combination,
+                  std::vector<culling::FaceCollection> const& faceCollections,
+                  culling::RegionTags const& regionTags, culling::Scores& scores);
 
 // The scored photos of the scene, best first (equal scores in no defined
-// order); photos without tags drop out, unless none has one (keepUnscored).
-// TessivException 2 for an empty scene.
+// order); photos without a score drop out, unless none has one and they
+// carry tags (keepUnscored). TessivException 2 for an empty scene.
 culling::RankedImages determineBestImages(culling::Scene const& scene,
                                           culling::ImageTags const& tags);
 

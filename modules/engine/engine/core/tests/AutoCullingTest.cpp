@@ -151,6 +151,35 @@ TEST(CullingSetsTest, RankingAndResultKeepTheBestAndTheFirstScore) {
   EXPECT_EQ(result.size(), 3U);
 }
 
+// Where no photo of a scene carried a named score, every photo of the scene
+// ranked at 0, also those without any tag (not yet analysed), which are never
+// to be picked; a photo that carries tags but none of the named ones is handed
+// over with an empty list and still ranks at 0.
+TEST(CullingSetsTest, PhotosWithoutAnyTagAreNeverRanked) {
+  struct RankingCase {
+    char const* what;
+    Scene scene;
+    ImageTags tags;
+    Scores ranked;
+  };
+  RankingCase const cases[] = {
+      {"no photo carries a tag", {"u1", "u2"}, {}, {}},
+      {"tags, but none named",
+       {"t1", "t2"},
+       {{"t1", {}}, {"t2", {}}},
+       {{"t1", 0.0F}, {"t2", 0.0F}}},
+      {"mixed", {"t1", "u1", "t2"}, {{"t1", {}}, {"t2", {}}}, {{"t1", 0.0F}, {"t2", 0.0F}}},
+      {"a named score beside them",
+       {"a", "t1", "u1"},
+       {{"a", {{"s", 0.5F}}}, {"t1", {}}},
+       {{"a", 0.0F}}},
+  };
+  for (RankingCase const& c : cases) {
+    culling::RankedImages const best = determineBestImages(c.scene, c.tags);
+    EXPECT_EQ(Scores(best.begin(), best.end()), c.ranked) << c.what;
+  }
+}
+
 TEST(CullingSetsTest, UnreachableMisuseIsRefusedWithStatusTwo) {
   auto const refusal = [](auto&& call) -> std::pair<unsigned, std::string> {
     try {

@@ -193,18 +193,28 @@ CullingCluster performAutoCullingWithTessivEngine(
   api::PerformAutoCullingData::AnnotationsWithRegions annotationsWithRegions;
   std::unordered_set<std::string> annotationNames;
   std::unordered_set<std::string> faceAnnotationNames;
+  bool const takesImageTags = !inputCollections.empty();
+  bool const takesFaceTags = withPeople && !inputCollectionsWithRegions.empty();
   for (auto const& [fileUri, regions] : tagged) {
     for (auto const& [regionId, tags] : regions) {
+      bool const whole = regionId == wholeImage;
+      // A photo or face that carries tags, but none of the named ones, is
+      // handed on with an empty list: the engine tells it from one without
+      // any tag, which it never picks, and ranks it at 0 where nothing in its
+      // scene or face group carries a named score.
+      if (!tags.empty() && whole && takesImageTags) annotations.try_emplace(fileUri);
+      if (!tags.empty() && !whole && takesFaceTags) {
+        annotationsWithRegions.try_emplace({fileUri, regionId});
+      }
       for (auto const& [name, text, confidence] : tags) {
-        if (regionId == wholeImage) {
+        if (whole) {
           bool const taken = ((withVisual && visualCriteria.count(name) != 0) ||
                               (withOtherThanPeople && imageCriteria.count(name) != 0)) &&
-                             !inputCollections.empty();
+                             takesImageTags;
           if (!taken) continue;
           annotations[fileUri].emplace_back(name, confidence);
           annotationNames.insert(name);
-        } else if (withPeople && faceCriteria.count(name) != 0 &&
-                   !inputCollectionsWithRegions.empty()) {
+        } else if (takesFaceTags && faceCriteria.count(name) != 0) {
           annotationsWithRegions[{fileUri, regionId}].emplace_back(name, confidence);
           faceAnnotationNames.insert(name);
         }

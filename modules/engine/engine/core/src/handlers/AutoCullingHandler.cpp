@@ -88,7 +88,7 @@ Scene _cullFaceGroups(PerformAutoCullingRequest const& request,
     Scene const& group = groups.at(combination);
     if (combinedScenes.empty()) {
       Scores faceScores = determineScoresForFaces(group, combination, faceCollections, regionTags);
-      keepUnscored(group, faceScores);
+      keepUnscored(group, combination, faceCollections, regionTags, faceScores);
       addImagesToResult(faceScores, _quota(request, faceScores.size()), result);
       continue;
     }
