@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/TiffStructure.hpp"
 #include "ReaderTestSupport.hpp"
+#include "TiffStructure.hpp"
 
 namespace qor::raw {
 namespace {

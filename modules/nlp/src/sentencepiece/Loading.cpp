@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "../NlpTexts.hpp"
+#include "NlpTexts.hpp"
 #include "SentencePieceModel.hpp"
 
 namespace qor::nlp::detail {
