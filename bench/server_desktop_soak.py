@@ -26,7 +26,11 @@ prints its figures:
                table; needs root), from the CPU the owner's GetStatus comes
                from: GetStatus latency meanwhile and after
   uploads      two uploads that declare 256 MiB and send a KiB a second:
-               GetStatus answered or refused meanwhile
+               GetStatus answered or refused meanwhile; then two that send
+               250 and 245 of their 256 MiB, and uploads one byte short of
+               64 KiB, 8 KiB, 1 KiB, 128, 16 and 8 bytes, each size until
+               one is refused: how many stay open, and GetStatus answered
+               or refused meanwhile
   queued       1,100 similar-photo searches by example file sent at once under
                nofile 1024: answered, answered with an error status, or closed
                unanswered; evictions logged
@@ -53,6 +57,7 @@ import http.server
 import os
 import random
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -907,11 +912,77 @@ def check_uploads(build, work, args):
         print("uploads: two uploads declaring 256 MiB, sending a KiB a second: GetStatus %s"
               % _describe_latencies([x if x != float("inf") else None for x in latencies]),
               flush=True)
+        stop.set()
+        for t in uploads:
+            t.join()
+        _fill_bodies_in_flight(server)
     finally:
         stop.set()
         for t in uploads:
             t.join()
         server.stop()
+
+
+def _open_upload(port, declared, sent):
+    """A connection whose request declares a body `declared` long and sends
+    `sent` bytes of it."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=60)
+    s.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % declared)
+    chunk = b"0" * (1 << 20)
+    while sent > 0:
+        s.sendall(chunk[:min(sent, len(chunk))])
+        sent -= min(sent, len(chunk))
+    return s
+
+
+def _refused(connections, wait):
+    """Those of the connections that the server answered or closed within
+    `wait` seconds."""
+    poller = select.poll()
+    for s in connections:
+        poller.register(s, select.POLLIN)
+    ready = {fd for fd, _ in poller.poll(wait * 1000.0)}
+    return [s for s in connections if s.fileno() in ready]
+
+
+def _fill_bodies_in_flight(server):
+    """Holds every byte of the bodies in flight that slow uploads can take
+    (two large ones, then smaller and smaller ones, each size until one is
+    refused), then asks GetStatus 20 times; all within the 30 s in which a
+    request must be whole."""
+    held = []
+    try:
+        held += [_open_upload(server.port, 256 << 20, 250 << 20),
+                 _open_upload(server.port, 256 << 20, 245 << 20)]
+        held_bytes = (250 + 245) << 20
+        stages = []
+        start = time.monotonic()
+        for size in (64 << 10, 8 << 10, 1 << 10, 128, 16, 8):
+            # Enough to fill the 16 MiB left to small bodies at the first size;
+            # a bound at the others, whose uploads may never be refused.
+            cap = 320 if size == 64 << 10 else 64
+            opened = refused = 0
+            while opened < cap and not refused:
+                batch = [_open_upload(server.port, size, size - 1)
+                         for _ in range(min(16, cap - opened))]
+                opened += len(batch)
+                gone = _refused(batch, 0.2)
+                refused = len(gone)
+                for s in gone:
+                    s.close()
+                held += [s for s in batch if s not in gone]
+                held_bytes += (len(batch) - refused) * (size - 1)
+            stages.append("%d B: %d open%s" % (size, opened - refused,
+                                               ", then refused" if refused else ""))
+        filled = time.monotonic() - start
+        latencies = server.status_latencies(20, pause=0.1)
+        print("uploads: %d slow uploads kept open with %.1f MiB sent (%s; in %.1f s): GetStatus %s"
+              % (len(held), held_bytes / float(1 << 20), "; ".join(stages), filled,
+                 _describe_latencies([x if x != float("inf") else None for x in latencies])),
+              flush=True)
+    finally:
+        for s in held:
+            s.close()
 
 
 def check_queued(build, work, args):

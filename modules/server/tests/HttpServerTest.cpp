@@ -27,6 +27,7 @@
 
 #include "HttpClient.hpp"
 #include "LogCapture.hpp"
+#include "http/BodiesInFlight.hpp"
 #include "http/PeerOwner.hpp"
 #include "qor/lrplugin/http/HTTPServer.hpp"
 #include "qor/testing/Eventually.hpp"
@@ -448,6 +449,72 @@ TEST(HttpServerTest, SlowLargeUploadsLeaveRoomForOtherRequests) {
     EXPECT_EQ(testing::post(running.port(), body).status, 200) << body.size();
   }
   EXPECT_EQ(recorder.calls(), 2u);
+}
+
+// Slow uploads, the last ones small, that held every byte of the bodies in
+// flight kept out GetStatus (refused 503) until the time limit closed them.
+// Here in small, and with no share left to small bodies, so that the order
+// in which the uploads' bytes arrive does not matter.
+TEST(HttpServerTest, SlowUploadsHoldingAllBodiesInFlightLeaveControlRequestsAnswered) {
+  Recorder recorder;
+  RunningServer running(
+      recorder.callback(), /*threads=*/1,
+      {.maxBodyBytes = 256u << 10, .maxBodiesInFlight = 512u << 10, .smallBodiesShare = 0});
+  std::vector<std::unique_ptr<Connection>> uploads;
+  auto const upload = [&](std::size_t declared, std::size_t sent) {
+    uploads.push_back(std::make_unique<Connection>(running.port()));
+    uploads.back()->send("POST / HTTP/1.1\r\nHost: " + running.host() + "\r\nContent-Length: " +
+                         std::to_string(declared) + "\r\n\r\n" + std::string(sent, 'u'));
+  };
+  // All but 2 bytes of the 512 KiB.
+  upload(256u << 10, 250u << 10);
+  upload(256u << 10, 245u << 10);
+  upload(16u << 10, (16u << 10) - 1);
+  upload(1u << 10, (1u << 10) - 1);
+  // Time for the server to read them: the body below, read earlier, would
+  // take room that they need.
+  std::this_thread::sleep_for(100ms);
+  // A body just larger than the uncounted ones finds no room.
+  ASSERT_TRUE(eventually([&] {
+    return testing::post(running.port(), std::string((1u << 10) + 2, 'p')).status == 503;
+  }));
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(testing::post(running.port(), "\\x1e07").status, 200) << round;
+  }
+}
+
+// A body of at most the uncounted size takes nothing, even with no room
+// left; a body without a declared length that grows past that size takes,
+// with its next bytes, those it read before.
+TEST(BodiesInFlightTest, OnlyBodiesPastTheUncountedSizeTakeTheirBytes) {
+  struct Step {
+    std::uint64_t bytes;
+    std::uint64_t length;
+  };
+  struct Case {
+    char const* name;
+    std::vector<Step> steps;
+    std::uint64_t held;
+  };
+  for (Case const& test : {
+           Case{"declared at the uncounted size", {{6, 10}, {4, 10}}, 0},
+           Case{"declared past it", {{6, 11}, {5, 11}}, 11},
+           Case{"undeclared, growing past it", {{6, 6}, {4, 10}, {5, 15}}, 15},
+       }) {
+    BodiesInFlight all(/*limit=*/100, /*smallShare=*/0, /*smallBody=*/100, /*uncountedBody=*/10);
+    BodyShare share{&all};
+    for (Step const step : test.steps) {
+      ASSERT_TRUE(share.take(step.bytes, step.length)) << test.name;
+    }
+    EXPECT_FALSE(all.take(100 - test.held + 1, 50)) << test.name;
+    ASSERT_TRUE(all.take(100 - test.held, 50)) << test.name;
+    // No room left: an uncounted body is still read, a counted one not.
+    EXPECT_TRUE(BodyShare{&all}.take(6, 6)) << test.name;
+    EXPECT_FALSE(BodyShare{&all}.take(1, 11)) << test.name;
+    all.giveBack(100 - test.held);
+    share.giveBack();
+    EXPECT_TRUE(all.take(100, 50)) << test.name;
+  }
 }
 
 // At the descriptor limit the accept loop spun, logging each failure, and

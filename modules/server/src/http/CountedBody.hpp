@@ -3,12 +3,9 @@
 // Included by HTTPServer.cpp only, the one unit that sees Boost.Asio and
 // Boost.Beast.
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffer_traits.hpp>
@@ -17,53 +14,9 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/optional/optional.hpp>
 
+#include "BodiesInFlight.hpp"
+
 namespace qor::lrplugin::http {
-
-// The bytes that the request bodies being read hold, against two ceilings:
-// all bodies together stay within `limit`, and a large body only within
-// `limit` less `smallShare`, which is left to small bodies (those declared,
-// or without a declared length read so far, at most `smallBody` long): slow
-// uploads of large bodies cannot keep out control requests such as
-// GetStatus. Thread-safe.
-class BodiesInFlight {
- public:
-  BodiesInFlight(std::uint64_t limit, std::uint64_t smallShare, std::uint64_t smallBody)
-      : limit_(limit), largeLimit_(limit - std::min(limit, smallShare)), smallBody_(smallBody) {}
-
-  // Takes `bytes` more for a body `length` long; false, taking nothing,
-  // when that would pass the body's ceiling.
-  bool take(std::uint64_t bytes, std::uint64_t length) {
-    std::uint64_t const ceiling = length <= smallBody_ ? limit_ : largeLimit_;
-    std::uint64_t held = held_.load();
-    do {
-      if (bytes > ceiling || held > ceiling - bytes) return false;
-    } while (!held_.compare_exchange_weak(held, held + bytes));
-    return true;
-  }
-  void giveBack(std::uint64_t bytes) { held_.fetch_sub(bytes); }
-
- private:
-  std::atomic<std::uint64_t> held_{0};
-  std::uint64_t limit_;
-  std::uint64_t largeLimit_;
-  std::uint64_t smallBody_;
-};
-
-// One connection's part of the bodies in flight: grows with its body's
-// bytes, given back whole by the connection when its exchange ends.
-struct BodyShare {
-  BodiesInFlight* all = nullptr;
-  std::uint64_t held = 0;
-
-  bool take(std::uint64_t bytes, std::uint64_t length) {
-    if (!all->take(bytes, length)) return false;
-    held += bytes;
-    return true;
-  }
-  void giveBack() {
-    if (all != nullptr) all->giveBack(std::exchange(held, 0));
-  }
-};
 
 // A request body in one string, counted against the bodies in flight as its
 // bytes arrive: a body declared large counts only what its client has sent.

@@ -246,7 +246,8 @@ class HTTPServer::ImplementationDetails
   ImplementationDetails(std::uint16_t port, Limits limits, std::uint64_t threadCount)
       : limits(limits),
         maxConnections(_connectionLimit(limits.maxConnections)),
-        bodies(limits.maxBodiesInFlight, limits.smallBodiesShare, limits.smallBodyBytes),
+        bodies(limits.maxBodiesInFlight, limits.smallBodiesShare, limits.smallBodyBytes,
+               limits.uncountedBodyBytes),
         loops(_loops(threadCount)),
         sweep(*loops.front()) {
     boundPort = _freePort(port);

@@ -21,7 +21,9 @@ namespace qor::lrplugin::http {
 //   503 "Service unavailable."  a body whose bytes, as they arrive, would
 //                             take the bodies being read together past
 //                             Limits::maxBodiesInFlight (a large body past
-//                             it less Limits::smallBodiesShare);
+//                             it less Limits::smallBodiesShare); never one
+//                             of at most Limits::uncountedBodyBytes, such
+//                             as every control request's;
 // and a method other than POST gets 501 with an empty body. A request that is
 // not whole within Limits::requestTime is closed without an answer, as is any
 // request whose read fails (both logged). The header may be 8,192 bytes long.
@@ -74,6 +76,13 @@ class HTTPServer {
     // A small body: declared, or without a declared length read so far, at
     // most this long (64 KiB).
     std::uint64_t smallBodyBytes = 64ull << 10;
+    // A body declared, or without a declared length read so far, at most
+    // this long (1 KiB) takes nothing from maxBodiesInFlight, so that no
+    // slow uploads keep out control requests such as GetStatus (whose
+    // bodies are 6 to 16 bytes): such bodies together hold at most
+    // maxConnections times this, a fraction of what the connections'
+    // headers may hold.
+    std::uint64_t uncountedBodyBytes = 1ull << 10;
     // How long reading one whole request may take.
     std::chrono::milliseconds requestTime{30000};
     // The most connections open at once; 0: three quarters of the process's
