@@ -79,9 +79,9 @@ void _dropThreadPhotoBuffer();
 // before anything is allocated for the cut: a value that is not finite, a
 // picture longer across than the photo's diagonal (by more than a tenth, the
 // overreach of corners a little past the edge), a picture lying wholly
-// outside the photo, or an image of the cut (the picture, the upright
-// rectangle around it and, straightened, the turned image of that) beyond the
-// pixel limit. Other regions pass.
+// outside the photo, one less than a pixel wide or high, or an image of the
+// cut (the picture, the upright rectangle around it and, straightened, the
+// turned image of that) beyond the pixel limit. Other regions pass.
 void _checkRegionFits(algorithms::segmentation::ImageRegion const& region, int columns, int rows);
 
 // Turns `image` in place by an EXIF orientation value; 0, 1 and values above

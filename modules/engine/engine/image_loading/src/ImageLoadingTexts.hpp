@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
+
+#include "qor/independent/ClassicNumbers.hpp"
 
 // Every text image loading raises, logs or prints, in one place. Callers build
 // messages only through these helpers, so the wording stays identical across
@@ -97,13 +100,22 @@ inline std::string tooManyPixels(unsigned long long columns, unsigned long long 
 // A photo's region refused before it is cut; sizes are in pixels.
 inline constexpr std::string_view kRegionNotFinite =
     "ImageHandler: the region has a value that is not a finite number";
+// A side in whole pixels (truncated); one beyond the range of long long (a
+// region far past the photo) as the number it is, since converting it to an
+// integer would be undefined.
+inline std::string _pixelCount(double pixels) {
+  if (std::fabs(pixels) < 0x1p63) return std::to_string(static_cast<long long>(pixels));
+  return independent::generalText(pixels);
+}
 inline std::string _pixels(double columns, double rows) {
-  return std::to_string(static_cast<long long>(columns)) + " x " +
-         std::to_string(static_cast<long long>(rows));
+  return _pixelCount(columns) + " x " + _pixelCount(rows);
 }
 inline std::string regionTooLarge(double width, double height, int columns, int rows) {
   return "ImageHandler: the region (" + _pixels(width, height) + ") is larger than the photo (" +
          _pixels(columns, rows) + ")";
+}
+inline std::string regionThinnerThanPixel(double width, double height) {
+  return "ImageHandler: the region (" + _pixels(width, height) + ") is thinner than a pixel";
 }
 inline std::string regionOutside(int columns, int rows) {
   return "ImageHandler: the region lies outside the photo (" + _pixels(columns, rows) + ")";

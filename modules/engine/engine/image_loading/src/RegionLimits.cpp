@@ -89,6 +89,11 @@ void _checkRegionFits(algorithms::segmentation::ImageRegion const& region, int c
       y + cutHeight / 2 < -kRounding || y - cutHeight / 2 > rows + kRounding) {
     throw std::invalid_argument(texts::regionOutside(columns, rows));
   }
+  // The cut rounds a side down to whole pixels: one under a pixel makes no
+  // picture, or fails inside OpenCV, so it is refused here with the others.
+  if (width < 1.0 || height < 1.0) {
+    throw std::invalid_argument(texts::regionThinnerThanPixel(width, height));
+  }
   _checkPixels(width, height);
   _checkPixels(cutWidth, cutHeight);
   if (box->rotated) {

@@ -80,9 +80,12 @@ Cut cut(std::string const& uri, Crop const& crop) {
 
 // A crop block beyond the photo was cut as asked: a 512 x 384 photo with
 // corners at 60 times its size allocated 2.8 GB and registered, and far-off
-// or non-numeric values reached integer conversions unchecked. Such blocks
-// are refused with the code of a bad crop before anything is allocated for
-// the cut.
+// or non-numeric values reached integer conversions unchecked. The refusal
+// of a block far past the photo then printed its size through such a
+// conversion (-9223372036854775808 pixels wide), and a block thinner than a
+// pixel was cut to an empty picture or failed inside OpenCV. Such blocks are
+// refused with the code of a bad crop before anything is allocated for the
+// cut, their sizes printed as they are.
 TEST(CropLimits, BlocksBeyondThePhotoAreRefusedBeforeTheCutAllocates) {
   TempFolder folder;
   cv::Mat const photo = quadrants(64, 48);
@@ -110,6 +113,12 @@ TEST(CropLimits, BlocksBeyondThePhotoAreRefusedBeforeTheCutAllocates) {
       {"an angle not a number",        {0,      0,     1,      1,     kNaN,  aspect},   "not a finite number"},
       {"an infinite aspect ratio",     {0,      0,     1,      1,     5,     kInfinity}, "not a finite number"},
       {"an aspect ratio of zero",      {0,      0,     1,      1,     5,     0},        "not a finite number"},
+      {"a corner far to the left",     {-1e30f, 0,     1,      1,     0,     aspect},   "(6.4e+31 x 48) is larger"},
+      {"a corner far below",           {0,      0,     1,      1e30f, 0,     aspect},   "(64 x 4.8e+31) is larger"},
+      {"far left, straightened",       {-1e30f, 0,     1,      1,     10,    aspect},   "(6.30277e+31 x 1.11135e+31) is larger"},
+      {"a ten-millionth wide",         {0,      0,     1e-7f,  1,     0,     aspect},   "(0 x 48) is thinner than a pixel"},
+      {"as thin, a quarter turn",      {0,      0,     1e-7f,  1,     90,    aspect},   "(48 x 0) is thinner than a pixel"},
+      {"no width at all",              {0.5f,   0,     0.5f,   1,     0,     aspect},   "(0 x 48) is thinner than a pixel"},
   };
   // clang-format on
   for (Case const& c : cases) {

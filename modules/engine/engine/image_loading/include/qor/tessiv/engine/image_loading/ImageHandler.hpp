@@ -31,8 +31,9 @@ class UnregisteredImage;
 // header declares more than the image-reading library's kMaxImagePixels, and
 // no region is cut whose images would hold more: a region (a client's crop)
 // with a value that is not finite, longer across than the photo's diagonal
-// by more than a tenth, or wholly outside the photo fails as a bad crop
-// always has (110), before anything is allocated for the cut.
+// by more than a tenth, wholly outside the photo, or less than a pixel wide
+// or high fails as a bad crop always has (110), before anything is allocated
+// for the cut.
 //
 // Results are 8-bit matrices, three channels in blue-green-red order, or one
 // channel when the image's properties ask for grayscale. Every failure is a
