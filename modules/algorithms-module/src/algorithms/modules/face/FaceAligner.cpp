@@ -42,7 +42,11 @@ std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, i
 }
 
 LandmarkBasedFaceAligner::LandmarkBasedFaceAligner(std::string const& modelPath)
-    : modelPath_(modelPath) {}
+    : modelPath_(modelPath) {
+  // The model is read for fits only, but a file that does not read fails
+  // here, with the plug-in's load, rather than at every face.
+  checkLandmarkModel(modelPath_);
+}
 
 LandmarkBasedFaceAligner::LandmarkBasedFaceAligner() = default;
 

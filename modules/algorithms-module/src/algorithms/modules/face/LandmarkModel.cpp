@@ -3,12 +3,15 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include <dlib/image_processing/shape_predictor.h>
@@ -36,9 +39,17 @@ dlib::matrix<float, 0, 1> _meanShape(std::string const& path) {
 
 class LandmarkModel {
  public:
-  explicit LandmarkModel(std::string const& path) {
+  // dlib names the file in the errors of its own reading; an error from
+  // elsewhere (a damaged length asking for more memory than there is) gets
+  // the file's name added.
+  explicit LandmarkModel(std::string const& path) try {
     dlib::deserialize(path) >> predictor;
     meanShape = _meanShape(path);
+  } catch (dlib::serialization_error const&) {
+    throw;
+  } catch (std::exception const& error) {
+    throw dlib::serialization_error("An error occurred while reading the landmark model file '" +
+                                    path + "': " + error.what());
   }
 
   dlib::shape_predictor predictor;
@@ -112,25 +123,63 @@ std::string _identity(std::string const& path) {
          std::to_string(modified.time_since_epoch().count());
 }
 
-}  // namespace
+// The models read and held, by file identity, and the file versions read
+// without error.
+struct ReadModels {
+  std::mutex mutex;
+  std::map<std::string, std::weak_ptr<LandmarkModel const>> held;
+  std::set<std::string> readWell;
+  std::atomic<std::size_t> reads{0};
+};
 
-std::shared_ptr<LandmarkModel const> sharedLandmarkModel(std::string const& path) {
+ReadModels& _readModels() {
+  static ReadModels models;
+  return models;
+}
+
+std::shared_ptr<LandmarkModel const> _read(std::string const& path) {
+  ++_readModels().reads;
+  return std::make_shared<LandmarkModel const>(path);
+}
+
+// The model of `path`, read unless something holds it; when `unlessReadWell`,
+// none (and no read) for a file version read without error before.
+std::shared_ptr<LandmarkModel const> _model(std::string const& path, bool unlessReadWell) {
   std::string const identity = _identity(path);
   // A file that cannot be looked at is left to the reader, whose error says
   // what is wrong with it.
-  if (identity.empty()) return std::make_shared<LandmarkModel const>(path);
+  if (identity.empty()) return _read(path);
 
-  static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<LandmarkModel const>> models;
+  ReadModels& models = _readModels();
   // Reading under the lock makes plug-ins that start together wait for one
   // read rather than each read a copy.
-  std::lock_guard<std::mutex> const lock(mutex);
-  std::weak_ptr<LandmarkModel const>& entry = models[identity];
+  std::lock_guard<std::mutex> const lock(models.mutex);
+  if (unlessReadWell && models.readWell.contains(identity)) return nullptr;
+  std::weak_ptr<LandmarkModel const>& entry = models.held[identity];
   if (std::shared_ptr<LandmarkModel const> held = entry.lock()) return held;
-  auto model = std::make_shared<LandmarkModel const>(path);
+  auto model = _read(path);
   entry = model;
+  models.readWell.insert(identity);
   return model;
 }
+
+}  // namespace
+
+std::shared_ptr<LandmarkModel const> sharedLandmarkModel(std::string const& path) {
+  return _model(path, /*unlessReadWell=*/false);
+}
+
+void checkLandmarkModel(std::string const& path) {
+  std::shared_ptr<LandmarkModel const> model = _model(path, /*unlessReadWell=*/true);
+  if (!model) return;
+  std::weak_ptr<LandmarkModel const> const read = model;
+  model.reset();
+  // Gone with its last holder, it is trimmed as when the models kept for
+  // fits are given back.
+  if (read.expired()) ::malloc_trim(0);
+}
+
+std::size_t landmarkModelReads() { return _readModels().reads.load(); }
 
 namespace {
 

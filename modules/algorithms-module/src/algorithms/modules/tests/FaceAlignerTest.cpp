@@ -1,10 +1,13 @@
-// The face aligners: the detection box on the real landmark model and the
-// rectangle aligned on hand-made landmarks.
+// The face aligners: the detection box on the real landmark model, the
+// rectangle aligned on hand-made landmarks, and how the model file is read
+// (one copy per process, checked when an aligner is made, read for fits).
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -197,6 +200,78 @@ TEST(FaceAlignerTest, AModelForFitsIsKeptUntilNoFitHasAskedForItForAWhile) {
   ASSERT_EQ(landmarks.size(), 1u);
   EXPECT_EQ(landmarks[0].size(), 68u);
   EXPECT_EQ(face::releaseIdleLandmarkModels(std::chrono::seconds(0)), 1u);
+}
+
+// The first `bytes` of the landmark model in a file of its own.
+std::string _cutModel(std::filesystem::path const& file, std::size_t bytes) {
+  std::ifstream in(testing::landmarkModelPath(), std::ios::binary);
+  std::string head(bytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(bytes));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(head.data(), static_cast<std::streamsize>(bytes));
+  return file.string();
+}
+
+// The text of what constructing an aligner on `path` throws; empty when it
+// does not.
+std::string _constructionError(std::string const& path) {
+  try {
+    face::RotationalFaceAligner const aligner(path);
+  } catch (std::exception const& error) {
+    return error.what();
+  }
+  return {};
+}
+
+TEST(FaceAlignerTest, AModelFileThatDoesNotReadFailsTheAlignersConstruction) {
+  // Since the model was read at the first face only, a model file cut short
+  // let the server start, and every photo with a face then failed.
+  qor::testing::TempFolder folder;
+  std::string const cut = _cutModel(folder.path() / "cut.dat", 1 << 20);
+  std::string const error = _constructionError(cut);
+  EXPECT_THAT(error, ::testing::HasSubstr("'" + cut + "'"));
+  EXPECT_THAT(error, ::testing::HasSubstr("An error occurred while trying to read"));
+  EXPECT_EQ(_constructionError(cut), error) << "a failed check is not taken as passed";
+
+  std::string const empty = _cutModel(folder.path() / "empty.dat", 0);
+  EXPECT_THAT(_constructionError(empty), ::testing::HasSubstr("'" + empty + "'"));
+  std::string const missing = (folder.path() / "missing.dat").string();
+  EXPECT_THAT(_constructionError(missing), ::testing::HasSubstr(missing));
+}
+
+TEST(FaceAlignerTest, EachVersionOfAModelFileIsCheckedOnceAndReadForFitsOnly) {
+  // Five plug-ins name the same file and make their aligners one after the
+  // other at start: one read checks it for all.
+  namespace fs = std::filesystem;
+  qor::testing::TempFolder folder;
+  fs::path const copy = folder.path() / "copy.dat";
+  fs::copy_file(testing::landmarkModelPath(), copy);
+  face::releaseIdleLandmarkModels(std::chrono::seconds(0));
+
+  std::size_t const before = face::landmarkModelReads();
+  face::RotationalFaceAligner const first(copy.string());
+  EXPECT_EQ(face::landmarkModelReads(), before + 1) << "read to check it";
+  face::RotationalFaceAligner const second(copy.string());
+  EXPECT_EQ(face::landmarkModelReads(), before + 1) << "checked once";
+  EXPECT_EQ(face::releaseIdleLandmarkModels(std::chrono::seconds(0)), 0u) << "nothing kept";
+
+  // The checked copy is not kept: the first fit reads the model again.
+  cv::Mat const photo(64, 64, CV_8UC3, cv::Scalar::all(128));
+  EXPECT_TRUE(second.detectLandmarks(photo, {}).empty());
+  EXPECT_EQ(face::landmarkModelReads(), before + 1) << "no face, no read";
+  std::vector<std::vector<cv::Point>> const landmarks =
+      second.detectLandmarks(photo, {cv::RotatedRect({32, 32}, {40, 40}, 0)});
+  ASSERT_EQ(landmarks.size(), 1u);
+  EXPECT_EQ(landmarks[0].size(), 68u);
+  EXPECT_EQ(face::landmarkModelReads(), before + 2) << "read for the fit";
+  EXPECT_EQ(face::releaseIdleLandmarkModels(std::chrono::seconds(0)), 1u);
+  face::RotationalFaceAligner const third(copy.string());
+  EXPECT_EQ(face::landmarkModelReads(), before + 2) << "read well by the fit";
+
+  // The file replaced on disk by a cut one is checked again.
+  _cutModel(copy, 1 << 20);
+  fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::hours(1));
+  EXPECT_THAT(_constructionError(copy.string()), ::testing::HasSubstr(copy.string()));
 }
 
 }  // namespace face_aligner_test

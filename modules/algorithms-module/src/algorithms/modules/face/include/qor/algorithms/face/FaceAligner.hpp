@@ -57,8 +57,10 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
  public:
   /// The model is read at the first fit (about a second for the 68-point
   /// model), or shared with what holds it already, and given back when idle
-  /// (modelForFit). A file that cannot be read throws the model reader's
-  /// error (a std::exception) at the fit.
+  /// (modelForFit). The constructor checks the file (checkLandmarkModel: a
+  /// full read, once per file version and process, dropped at once): a file
+  /// that cannot be read throws the model reader's error (a std::exception
+  /// naming the file) from it.
   explicit LandmarkBasedFaceAligner(std::string const& modelPath);
   ~LandmarkBasedFaceAligner() override;
 

@@ -28,8 +28,21 @@ class LandmarkModel;
 /// The model of the file at `path`, read when no holder of the same file
 /// (same name, size and modification time) is left, else that holder's
 /// copy. A file that cannot be read throws the model reader's error (a
-/// std::exception).
+/// std::exception whose text names the file).
 std::shared_ptr<LandmarkModel const> sharedLandmarkModel(std::string const& path);
+
+/// Throws as sharedLandmarkModel when the file at `path` holds no model
+/// that reads. Reads it unless this process has read that version of the
+/// file (same name, size and modification time) without error, or holds
+/// its model, and keeps nothing it read (trimmed as
+/// releaseIdleLandmarkModels does). For those who read the model only later
+/// (an aligner, at its fits): a damaged or cut file then fails where it is
+/// named (a plug-in's load), not at every face. dlib's format tells no
+/// length, so only a full read proves a file whole.
+void checkLandmarkModel(std::string const& path);
+
+/// How many times this process has read a model file.
+std::size_t landmarkModelReads();
 
 /// The model of the file at `path` for the fits about to be made: the
 /// sharedLandmarkModel, kept after them until no fit has asked for it for
