@@ -7,8 +7,8 @@
 // The photos: a portrait (person A) with four edited copies and four
 // close-ups of its face (cut, cut closer, turned, the chin at the lower
 // edge), the Mona Lisa (person B) with a mirrored copy, a footballer
-// (person C), two photos without faces (baboon, fruits) and a double-decker
-// bus.
+// (person C), two photos without faces (baboon, fruits), a double-decker
+// bus and the middle of a close-up from dlib's examples (person D).
 
 #include <array>
 #include <cmath>
@@ -39,6 +39,7 @@ using namespace std::chrono_literals;
 
 fs::path const kDocPhotos = "/usr/share/doc/opencv-doc/opencv4/html";
 fs::path const kSamplePhotos = "/usr/share/doc/opencv-doc/examples/data";
+fs::path const kDlibFaces = "/usr/share/doc/libdlib19.1/examples/faces";
 
 enum Role : std::int32_t {
   PORTRAIT = 201,
@@ -56,6 +57,7 @@ enum Role : std::int32_t {
   CLOSE_UP_CUT = 213,
   CLOSE_UP_TURNED = 214,
   CLOSE_UP_CHIN_AT_EDGE = 215,
+  ACTOR_CROPPED = 216,
 };
 
 // A photo of the library: its person ("" for none), where its face lies and
@@ -80,7 +82,8 @@ enum class Edit {
   CLOSE_UP,
   CLOSE_UP_CUT,
   CLOSE_UP_TURNED,
-  CLOSE_UP_CHIN_AT_EDGE
+  CLOSE_UP_CHIN_AT_EDGE,
+  MIDDLE_91
 };
 
 // Where a close-up's square is cut from its source: its side and how far
@@ -197,6 +200,13 @@ cv::Mat _edited(cv::Mat const& image, Edit edit, cv::Rect2f& face, std::optional
     case Edit::SMALLER:
       cv::resize(image, out, cv::Size(), 0.6, 0.6, cv::INTER_AREA);
       return out;
+    case Edit::MIDDLE_91: {
+      // The middle 91 % (the face box is given in the copy).
+      int const width = static_cast<int>(std::lround(0.91 * image.cols));
+      int const height = static_cast<int>(std::lround(0.91 * image.rows));
+      return image(cv::Rect((image.cols - width) / 2, (image.rows - height) / 2, width, height))
+          .clone();
+    }
   }
   return out;
 }
@@ -233,6 +243,7 @@ std::vector<LibraryPhoto> _makeLibrary(fs::path const& folder) {
     {BABOON,             kSamplePhotos / "baboon.jpg",               Edit::NONE,     "",  {}},
     {FRUITS,             kSamplePhotos / "fruits.jpg",               Edit::NONE,     "",  {}},
     {BUS,                kDocPhotos / "pexels_double_decker_bus.jpg", Edit::NONE,    "",  {}},
+    {ACTOR_CROPPED,      kDlibFaces / "Tom_Cruise_avp_2014_4.jpg",   Edit::MIDDLE_91, "D", {0.15f, 0.25f, 0.7f, 0.65f}},
   };
   // clang-format on
   std::vector<LibraryPhoto> photos;
@@ -246,7 +257,10 @@ std::vector<LibraryPhoto> _makeLibrary(fs::path const& folder) {
     if (portrait) chin = portraitChin;
     cv::Mat const copy = _edited(image, source.edit, face, chin, portraitEyes);
     fs::path const path = folder / ("photo " + std::to_string(source.id) + ".jpg");
-    int const quality = source.edit == Edit::DARKER ? 30 : 92;
+    // The crop at the quality at which the face detector drew a second box
+    // about part of the face, and the two became two faces.
+    int quality = source.edit == Edit::DARKER ? 30 : 92;
+    if (source.edit == Edit::MIDDLE_91) quality = 75;
     qor::testing::writeFile(path, encodePicture(copy, ".jpg", quality));
     // Turning and cutting keep the face's height in pixels; scaling it
     // keeps its share of the photo.
@@ -551,9 +565,11 @@ void RealNetworksEndToEndTest::tagsWhatThePhotosShow() {
     {PORTRAIT,   "people"},
     {FOOTBALLER, "people"},
     {BUS,        "bus"},
+    {ACTOR_CROPPED, "one_person"},
   };
   // clang-format on
-  for (std::int32_t id : {PORTRAIT, FOOTBALLER, BUS}) {
+  EXPECT_FALSE(carries(ACTOR_CROPPED, "two_people"));
+  for (std::int32_t id : {PORTRAIT, FOOTBALLER, BUS, ACTOR_CROPPED}) {
     std::cout << "keywords of " << id << ":";
     for (std::string const& name : photoKeywords(*server_, id)) std::cout << " " << name;
     std::cout << std::endl;

@@ -213,6 +213,16 @@ std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> con
   return faces;
 }
 
+bool liesMostlyInside(cv::RotatedRect const& a, cv::RotatedRect const& b) {
+  float const smaller = std::min(a.size.area(), b.size.area());
+  if (!(smaller > 0.0f)) return false;
+  std::vector<cv::Point2f> corners;
+  if (cv::rotatedRectangleIntersection(a, b, corners) == cv::INTERSECT_NONE) return false;
+  std::vector<cv::Point2f> outline;
+  cv::convexHull(corners, outline);
+  return static_cast<float>(cv::contourArea(outline)) >= NMS_CONTAINED_BOX_SHARE * smaller;
+}
+
 std::vector<cv::RotatedRect> SSDFaceDetector::detect(cv::Mat const& image) const {
   std::vector<std::string> const names = checkedOutputNames();
   double const factor = detectionFactor(image);

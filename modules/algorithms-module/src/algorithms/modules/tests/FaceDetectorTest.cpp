@@ -239,6 +239,35 @@ TEST(SSDFaceDetectorTest, OverlappingBoxesKeepTheBestAndContainedBoxesGo) {
   EXPECT_EQ(_upright(faces[1]), cv::Rect(795, 792, 18, 23));
 }
 
+TEST(SSDFaceDetectorTest, APartOfAFaceInsideItsBoxIsNoSecondFace) {
+  // Close-ups got a second face: the trained detector draws a weaker box
+  // about an eye, the nose and the mouth of the face that lies 0.85 to 0.9
+  // inside the face's box and overlaps it by an intersection over union
+  // just under 0.3, so the suppression kept both. Boxes as the detector
+  // gave them on crops of dlib's Tom_Cruise_avp_2014_4.jpg; then faces of
+  // a group that overlap and must all stay.
+  struct Case {
+    char const* what;
+    std::vector<face::RawFaceDetection> detections;
+    std::size_t faces;
+  };
+  // clang-format off
+  Case const cases[] = {
+      {"the 91 % crop",             {{0.999f, {107, 293, 689, 901}}, {0.798f, {378, 508, 471, 462}}}, 1},
+      {"the 90 % crop, moved right", {{0.999f, {73, 293, 694, 904}},  {0.856f, {365, 508, 457, 468}}}, 1},
+      {"the 76 % crop, moved right", {{0.999f, {-21, 260, 812, 990}}, {0.762f, {369, 412, 494, 484}}}, 1},
+      {"the 72 % crop, moved left",  {{0.996f, {86, 224, 812, 1026}}, {0.773f, {495, 505, 448, 461}}}, 1},
+      {"two faces, a third of one behind the other",
+                                    {{0.99f, {100, 100, 200, 250}},   {0.9f, {240, 120, 180, 220}}},   2},
+      {"a child's face half in a parent's box",
+                                    {{0.99f, {100, 100, 300, 380}},   {0.9f, {320, 300, 160, 200}}},   2},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    EXPECT_EQ(face::suppressFaceBoxes(c.detections).size(), c.faces) << c.what;
+  }
+}
+
 TEST(SSDFaceDetectorTest, OutputsThatDoNotPairWithTheAnchorsRunNothing) {
   for (int const outputs : {22, 26}) {
     auto const network = _network({}, outputs);

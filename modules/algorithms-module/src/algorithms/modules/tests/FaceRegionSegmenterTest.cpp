@@ -52,7 +52,9 @@ class GivenBoxesDetector : public face::SSDFaceDetector {
   std::vector<cv::RotatedRect> boxes_;
 };
 
-// Aligns with the given landmarks and remembers the boxes it was given.
+// Aligns with the given landmarks, moved along with each face from where
+// the first face lies (so that faces apart stay apart), and remembers the
+// boxes it was given.
 class RecordingAligner : public testing::GivenLandmarksAligner {
  public:
   RecordingAligner() : GivenLandmarksAligner(testing::uprightLandmarks()) {}
@@ -61,6 +63,17 @@ class RecordingAligner : public testing::GivenLandmarksAligner {
                                        std::vector<cv::RotatedRect> const& faces) const override {
     given.insert(given.end(), faces.begin(), faces.end());
     return GivenLandmarksAligner::align(image, faces);
+  }
+
+  std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const override {
+    std::vector<std::vector<cv::Point>> landmarks =
+        GivenLandmarksAligner::detectLandmarks(image, faces);
+    for (std::size_t i = 1; i < faces.size(); ++i) {
+      cv::Point const shift(faces[i].center - faces[0].center);
+      for (cv::Point& point : landmarks[i]) point += shift;
+    }
+    return landmarks;
   }
 
   mutable std::vector<cv::RotatedRect> given;
@@ -308,6 +321,34 @@ TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
     EXPECT_GT(lowest, closeUp.chin.y - 0.05f * closeUp.face);
     EXPECT_LT(lowest, closeUp.chin.y + 0.25f * closeUp.face);
   });
+}
+
+TEST(FaceRegionSegmenterTest, APartOfAFaceFittedAsAFaceIsNoSecondRegion) {
+  // A close-up got a second, smaller face region over one eye, the nose and
+  // the mouth: the detector had drawn a box about that part of the face as
+  // well, and the landmark fit drew it out to a face of its own inside the
+  // face's region. Here both boxes reach the segmenter, the part's placed
+  // as the trained detector placed it on a crop of dlib's
+  // Tom_Cruise_avp_2014_4.jpg (its right two thirds, from a quarter down).
+  for (CloseUp const& c : CLOSE_UPS) {
+    SCOPED_TRACE(c.name);
+    CloseUpPhoto const closeUp = _closeUp(c);
+    ASSERT_FALSE(closeUp.photo.empty()) << "opencv-doc's portrait is missing";
+    // The part is placed in the box a detector usually draws about the
+    // face, whatever box the row gives the face itself.
+    float const usual = closeUp.box.size.width * 1.6f / c.box;
+    cv::Rect2f const face(closeUp.box.center - cv::Point2f(usual, usual) * 0.5f,
+                          cv::Size2f(usual, usual));
+    cv::Rect2f const part(face.x + 0.39f * face.width, face.y + 0.24f * face.height,
+                          0.68f * face.width, 0.51f * face.height);
+    Segmenter segmenter(
+        {closeUp.box, cv::RotatedRect((part.tl() + part.br()) * 0.5f, part.size(), 0)},
+        _verifier({_verdict(3), _verdict(3)}));
+    segmenter.aligner_ = testing::sharedAligner();
+    misc::ImageWrapper wrapper(closeUp.photo);
+    segmenter.segment(wrapper);
+    EXPECT_EQ(_faces(wrapper).size(), 1u);
+  }
 }
 
 // The mean absolute difference of two pictures of one size, over all

@@ -279,9 +279,23 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
   if (aligned.size() != toAlign.size()) {
     throw std::runtime_error(std::string(OWNER) + ": Unexpected number of aligned faces!");
   }
+  // Two detections of one face that the suppression let through (a box
+  // about the face and one about part of it, which the landmark fit may
+  // draw out to a face of its own) would give the face two regions: one
+  // lying mostly inside a face kept before it (by detection score) is that
+  // face.
+  std::vector<cv::RotatedRect> kept;
+  auto const isNewFace = [&kept](cv::RotatedRect const& box) {
+    bool const seen = std::any_of(kept.begin(), kept.end(), [&box](cv::RotatedRect const& earlier) {
+      return face::liesMostlyInside(earlier, box);
+    });
+    if (!seen) kept.push_back(box);
+    return !seen;
+  };
   std::vector<misc::ImageWrapper::RegionPointer> regions;
   int localIndex = 0;
   for (face::AlignedFace const& face : aligned) {
+    if (!isNewFace(std::get<0>(face))) continue;
     auto region = _region(frame, std::get<0>(face), localIndex++, imageWrapper.getNextGlobalIndex(),
                           FACE_REGION_0);
     auto const [left, right] = determineEyeRegions(face);
@@ -292,6 +306,7 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
     regions.push_back(std::move(region));
   }
   for (cv::RotatedRect const& box : unaligned) {
+    if (!isNewFace(box)) continue;
     regions.push_back(
         _region(frame, box, localIndex++, imageWrapper.getNextGlobalIndex(), FACE_REGION_1));
   }

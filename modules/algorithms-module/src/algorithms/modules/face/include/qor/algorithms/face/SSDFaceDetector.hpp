@@ -33,8 +33,13 @@ inline constexpr int LARGE_FACES_DETECTION_RESOLUTION = 320;
 /// Intersection over union at which the suppression drops a box.
 inline constexpr float NMS_TEST_BOX_OVERLAP = 0.3f;
 /// Share of the smaller box that an intersection must cover for the
-/// suppression to drop a box as the same face.
-inline constexpr float NMS_CONTAINED_BOX_SHARE = 0.9f;
+/// suppression to drop a box as the same face. Close-ups draw a second,
+/// weaker box about part of the face (an eye, the nose and the mouth) that
+/// lies 0.85 to 0.9 inside the face's box and overlaps it too little to be
+/// dropped as the same box; distinct faces of group photos overlap far less
+/// (measured with the trained detector on close-ups and crops of portraits
+/// and on dlib's group photos).
+inline constexpr float NMS_CONTAINED_BOX_SHARE = 0.75f;
 
 /// One anchor shape: its size in pixels of the network input and the stride
 /// of its feature maps.
@@ -97,6 +102,11 @@ std::vector<RawFaceDetection> determineBoxes(std::vector<std::string> const& out
 /// NMS_CONTAINED_BOX_SHARE of the smaller box), as rotated rectangles of
 /// angle 0 by descending score.
 std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections);
+
+/// Whether two face rectangles (turned or not) are taken for one face: their
+/// intersection covers NMS_CONTAINED_BOX_SHARE of the smaller one, the rule
+/// of the suppression. False when either has no area.
+bool liesMostlyInside(cv::RotatedRect const& a, cv::RotatedRect const& b);
 
 /// The single-scale detector.
 class SSDFaceDetector {
