@@ -87,6 +87,12 @@ Command line:
 "initializers_as_inputs": true also lists the weights among the graph's
 inputs, as older exporters did.
 
+An output with "untrained": true holds no trained weights (a placeholder
+whose values, NaN among them, mean nothing): the model names such outputs in
+its metadata_props entry "untrained outputs", separated by ",", in output
+order, so that whoever runs the network takes a NaN there for what it is. A
+model without such outputs gets no entry.
+
 In a spec file, an input or output may give "like": "FILE:NAME" instead of
 its type and shape: it takes those of tensor NAME of the model written to
 FILE in the same file, so that two models that must agree (an encoder of
@@ -116,6 +122,10 @@ TYPES = {
     "int64": TensorProto.INT64,
     "uint8": TensorProto.UINT8,
 }
+
+# The metadata key under which a model names its outputs without trained
+# weights; the neural-net interface reads it.
+UNTRAINED_OUTPUTS_KEY = "untrained outputs"
 
 ACTIVATIONS = ("none", "relu", "sigmoid", "tanh", "softmax", "l2norm")
 
@@ -498,6 +508,9 @@ def build_model(model):
     proto = helper.make_model(graph, producer_name="make_test_models",
                               opset_imports=[helper.make_opsetid("", OPSET)])
     proto.ir_version = IR_VERSION
+    untrained = [t["name"] for t in outputs if t["spec"].get("untrained", False)]
+    if untrained:
+        helper.set_model_props(proto, {UNTRAINED_OUTPUTS_KEY: ",".join(untrained)})
     # The checker insists on shapes for the graph's inputs and outputs; a
     # model that leaves one out on purpose is written unchecked.
     if all(t["dims"] is not None for t in inputs + outputs):

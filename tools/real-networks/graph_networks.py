@@ -301,7 +301,8 @@ EMOTION_HAPPY = 3  # angry, disgust, fear, happy, sad, surprise, neutral
 LUMINANCE = (0.299, 0.587, 0.114)
 # Outputs without a model here are not numbers: the face classifier then
 # sets no eye, beard or glasses class and its eyes-open score is no number,
-# and a score that is not a number gives no tag.
+# and a score that is not a number gives no tag. The model names them
+# untrained, so that their NaN is not taken for a fault of the network.
 NEUTRAL_OUTPUTS = (("Beard", [np.nan]), ("Eyes", [np.nan]), ("Glasses", [np.nan, np.nan, np.nan]))
 
 
@@ -312,7 +313,8 @@ def build_face_classifier(package):
     identity network gets it. Outputs as the portrait tagger reads them:
     "Age" [1, 5] (faceres's 100 one-year probabilities summed into the five
     bands), "Gender" [1, 1] p(female), "Smile" [1, 1] p(not smiling), and
-    "Beard", "Eyes" and "Glasses" as NaN (no model here).
+    "Beard", "Eyes" and "Glasses" as NaN (no model here; named untrained in the
+    model's metadata).
     """
     faceres = GraphModel(package, "models/faceres.json")
     emotion = GraphModel(package, "models/emotion.json")
@@ -340,7 +342,7 @@ def build_face_classifier(package):
         graph.gemm(gender.name, np.zeros((1, len(values))), values, output=name)
     for name, size in (("Age", 5), ("Beard", 1), ("Eyes", 1), ("Gender", 1), ("Glasses", 3), ("Smile", 1)):
         graph.output(name, [1, size])
-    return graph.model(opset=11, check=False)
+    return graph.model(opset=11, check=False, untrained_outputs=[name for name, _ in NEUTRAL_OUTPUTS])
 
 
 # ---- object detector -------------------------------------------------------------

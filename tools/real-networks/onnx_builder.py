@@ -13,6 +13,9 @@ import onnx
 from onnx import TensorProto, helper, numpy_helper
 
 IR_VERSION = 6
+# The metadata key under which a model names its outputs without trained
+# weights, separated by ","; the neural-net interface reads it.
+UNTRAINED_OUTPUTS_KEY = "untrained outputs"
 
 
 class Graph:
@@ -104,11 +107,15 @@ class Graph:
 
     # ---- the model -----------------------------------------------------------
 
-    def model(self, opset, check=True):
+    def model(self, opset, check=True, untrained_outputs=()):
+        """The model; `untrained_outputs` names the outputs that hold no trained
+        weights, whose values (NaN among them) are no fault of the network."""
         graph = helper.make_graph(self.nodes, self.name, self.inputs, self.outputs, self.initializers)
         model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", opset)],
                                   producer_name="qor-convert-networks")
         model.ir_version = IR_VERSION
+        if untrained_outputs:
+            helper.set_model_props(model, {UNTRAINED_OUTPUTS_KEY: ",".join(untrained_outputs)})
         if check:
             onnx.checker.check_model(model)
         return model

@@ -110,6 +110,10 @@ inline constexpr std::string_view kStringOutputNotImplemented =
     "_convertOutputFeatures - MLFeatureType.string not implemented, yet!";
 inline constexpr std::string_view kDictionaryOutputNotImplemented =
     "_convertOutputFeatures - MLFeatureType.dictionary not implemented, yet!";
+// The creator-defined metadata entry in which a model file names its
+// outputs without trained weights (written by tools/make_test_models.py and
+// tools/real-networks).
+inline constexpr std::string_view kUntrainedOutputsKey = "untrained outputs";
 inline std::string featureTypeNotSupported(long type) {
   return "feature value type not supported: " + std::to_string(type);
 }

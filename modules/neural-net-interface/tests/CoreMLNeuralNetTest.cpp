@@ -16,6 +16,7 @@
 #include "TestSupport.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/NeuralNetFactory.hpp"
+#include "qor/neural_net_interface/NotANumberOutputs.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
 #include "qor/testing/CommaLocale.hpp"
 #include "qor/testing/Files.hpp"
@@ -246,6 +247,39 @@ TEST_F(CoreMLNeuralNetTest, TableModelsAnswerTheirTableWhateverTheInput) {
     EXPECT_EQ(outputs.at("pair")->flattenAsFloat(), (std::vector<float>{0.3f, -0.7f}));
     EXPECT_EQ(outputs.at("zeros")->flattenAsFloat(), (std::vector<float>{0, 0, 0}));
   }
+}
+
+// A plug-in leaves out a score that is not a number, so NaN from a trained
+// network that broke down went unnoticed like the NaN of a placeholder
+// output. Every pass now counts, for its thread, the float outputs it returns
+// that hold a NaN and that the model does not name untrained.
+TEST_F(CoreMLNeuralNetTest, NotANumberFromTrainedOutputsIsCountedForThePassesThread) {
+  const auto net = load(modelPath("nan"));
+  const auto features = floatTensor(Shape{1, 4}, {1, 2, 3, 4});
+  struct Case {
+    std::vector<std::string> outputs;
+    std::size_t counted;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{},                                        1},
+      {{"trained"},                               1},
+      {{"trained", "untrained"},                  1},
+      {{"untrained"},                             0},
+      {{"untrained", "placeholder", "finite"},    0},
+      {{"counts", "finite"},                      0},
+  };
+  // clang-format on
+  takeNotANumberOutputs();
+  for (const Case& c : cases) {
+    net->forward(features, c.outputs);
+    EXPECT_EQ(takeNotANumberOutputs(), c.counted) << ::testing::PrintToString(c.outputs);
+  }
+  net->forward(features, {"trained"});
+  net->forward(features, {"trained"});
+  std::async(std::launch::async, [&] { net->forward(features, {"trained"}); }).get();
+  EXPECT_EQ(takeNotANumberOutputs(), 2u) << "the passes of this thread";
+  EXPECT_EQ(takeNotANumberOutputs(), 0u) << "taking them sets the count to 0";
 }
 
 TEST_F(CoreMLNeuralNetTest, RunsAModelWithAOneDimensionalInput) {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -127,6 +129,34 @@ TEST(OnnxGraphReaderTest, RefusesGraphsThatOpenCvWouldReadPastTheirEnd) {
       EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
     }
   }
+}
+
+// A model names its outputs without trained weights in its metadata; the
+// reader knew only the graph, so NaN from a placeholder output and from a
+// broken network looked the same.
+TEST(OnnxGraphReaderTest, ReadsTheModelsMetadata) {
+  using Metadata = std::map<std::string, std::string>;
+  const auto nan = describeOnnxGraph(readOnnxGraph(readFile(modelPath("nan"))));
+  EXPECT_EQ(nan.creatorDefinedMetadata, (Metadata{{"untrained outputs", "untrained,placeholder"}}));
+  EXPECT_TRUE(describeOnnxGraph(readOnnxGraph(readFile(modelPath("table"))))
+                  .creatorDefinedMetadata.empty());
+
+  // metadata_props (field 14) are StringStringEntryProto: key 1, value 2.
+  const std::string model = modelWithWeight(3, 12);
+  const auto entry = [](const std::string& fields) { return bytesField(14, fields); };
+  const std::pair<std::string, Metadata> cases[] = {
+      {model + entry(bytesField(1, "k") + bytesField(2, "v")), {{"k", "v"}}},
+      {entry(bytesField(2, "v") + varintField(3, 7) + bytesField(1, "k")) + model, {{"k", "v"}}},
+      {model + entry(bytesField(1, "k") + bytesField(2, "a")) +
+           entry(bytesField(1, "k") + bytesField(2, "b")),
+       {{"k", "b"}}},
+      {model + entry(bytesField(1, "k")), {{"k", ""}}},
+  };
+  for (const auto& [bytes, metadata] : cases) {
+    EXPECT_EQ(readOnnxGraph(bytes).metadata, metadata) << bytes.size();
+  }
+  EXPECT_THROW(readOnnxGraph(model + entry(varintField(1, 5))), std::runtime_error)
+      << "a key that is no text";
 }
 
 TEST(PlatformModelTest, PixelBufferAndStridedMultiArrayInputs) {

@@ -332,7 +332,7 @@ TEST(EngineStartTest, NamesTrainedAndPlaceholderNetworksFromTheManifest) {
   for (ManifestCase const& c : cases) {
     fs::remove(file);
     if (c.text != nullptr) std::ofstream(file) << c.text;
-    EXPECT_EQ(servedNetworksLine(file), c.line) << (c.text ? c.text : "no file");
+    EXPECT_EQ(engine::servedNetworksLine(file), c.line) << (c.text ? c.text : "no file");
   }
 }
 

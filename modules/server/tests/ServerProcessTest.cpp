@@ -23,6 +23,7 @@
 #include "BuildPaths.hpp"
 #include "ChildProcess.hpp"
 #include "HttpClient.hpp"
+#include "WireFrames.hpp"
 #include "qor/independent/Processors.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/lrplugin/engine/EngineCalls.hpp"
@@ -395,6 +396,28 @@ TEST_F(ServerProcessTest, StartsTheEngineOnAFreshFolder) {
   EXPECT_EQ(server->wait(30s), 143);
   EXPECT_NE(readFile(logFile).find("Terminate Tessiv API..."), std::string::npos)
       << readFile(logFile);
+}
+
+// Started without -a, the server starts the engine on a ReinitializeApi
+// request; that start did not log which roles run trained networks and which
+// placeholders, as a start with -a does. It runs in the tests' plug-in
+// folder, whose manifest names every role a placeholder.
+TEST_F(ServerProcessTest, AnEngineStartedOnRequestNamesTheServedNetworks) {
+  fs::create_directory(path("db"));
+  std::uint16_t const port = freePort();
+  auto const server = start({"-p", std::to_string(port), "-l", folder.path().string(), "-r", "-d",
+                             path("db"), "-s", path("status.txt")},
+                            {}, QOR_TEST_PLUGIN_FOLDER);
+  ASSERT_TRUE(awaitText(path("tessiv_search_backend_0.log"), allReady, 20s)) << log();
+  std::string const line = "- Trained networks: none; placeholders: face detection, ";
+  EXPECT_EQ(log().find(line), std::string::npos) << "no engine started yet\n" << log();
+
+  Answer const started = decodeAnswer(post(port, Request(25).body()));
+  EXPECT_TRUE(started.frame && started.type == 12) << started.http << " " << started.body;
+  EXPECT_NE(log().find(line), std::string::npos) << log();
+  EXPECT_NE(log().find("Initialize Tessiv API done in "), std::string::npos) << log();
+  server->signal(SIGTERM);
+  EXPECT_EQ(server->wait(30s), 143);
 }
 
 // Regression: the host was a plain "sleep", so any other sleeping process on

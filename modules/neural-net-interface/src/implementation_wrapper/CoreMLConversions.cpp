@@ -1,12 +1,17 @@
 #include "CoreMLConversions.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 
-#include "../NeuralNetInterfaceTexts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
+#include "qor/neural_net_interface/NotANumberOutputs.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {
 
@@ -51,6 +56,10 @@ bool _layerNameLess(const std::string& a, const std::string& b) {
   }
   return a < b;
 }
+
+// The outputs that held a NaN where trained weights should give numbers, in
+// the passes this thread ran since takeNotANumberOutputs last read them.
+thread_local std::size_t notANumberOutputs = 0;
 
 UnderlyingDataType _tensorType(platform::MultiArrayDataType type) {
   switch (type) {
@@ -139,4 +148,43 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> _convertOutputFeatures(
   return tensors;
 }
 
+std::set<std::string> _untrainedOutputs(const platform::ModelDescription& description) {
+  std::set<std::string> names;
+  const auto entry =
+      description.creatorDefinedMetadata.find(std::string(texts::kUntrainedOutputsKey));
+  if (entry == description.creatorDefinedMetadata.end()) {
+    return names;
+  }
+  std::istringstream list(entry->second);
+  for (std::string name; std::getline(list, name, ',');) {
+    if (!name.empty()) {
+      names.insert(name);
+    }
+  }
+  return names;
+}
+
+void _countNotANumberOutputs(
+    const std::unordered_map<std::string, std::shared_ptr<Tensor>>& outputs,
+    const std::set<std::string>& untrained) {
+  for (const auto& [name, tensor] : outputs) {
+    if (!tensor || tensor->type() != UnderlyingDataType::FLOAT32 || untrained.count(name) != 0) {
+      continue;
+    }
+    const auto* values = reinterpret_cast<const float*>(tensor->data());
+    const std::size_t count = tensor->sizeInBytes() / sizeof(float);
+    if (std::any_of(values, values + count, [](float value) { return std::isnan(value); })) {
+      ++notANumberOutputs;
+    }
+  }
+}
+
 }  // namespace qor::neural_net_interface::implementation_wrapper
+
+namespace qor::neural_net_interface {
+
+std::size_t takeNotANumberOutputs() noexcept {
+  return std::exchange(implementation_wrapper::notANumberOutputs, 0);
+}
+
+}  // namespace qor::neural_net_interface

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,5 +37,17 @@ std::shared_ptr<Shape> _coreMLShapeToShape(
 // form; other kinds of values are logged and left out.
 std::unordered_map<std::string, std::shared_ptr<Tensor>> _convertOutputFeatures(
     const platform::FeatureProvider& result, const std::vector<std::string>& outputNames);
+
+// The outputs the model names as holding no trained weights: the names in
+// its creator-defined metadata entry "untrained outputs", separated by ",";
+// none when it has no such entry.
+std::set<std::string> _untrainedOutputs(const platform::ModelDescription& description);
+
+// Adds to the calling thread's count of takeNotANumberOutputs the float
+// tensors among `outputs` that hold a NaN and whose names `untrained` does
+// not hold.
+void _countNotANumberOutputs(
+    const std::unordered_map<std::string, std::shared_ptr<Tensor>>& outputs,
+    const std::set<std::string>& untrained);
 
 }  // namespace qor::neural_net_interface::implementation_wrapper

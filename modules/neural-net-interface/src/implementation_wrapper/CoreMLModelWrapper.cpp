@@ -3,7 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "../NeuralNetInterfaceTexts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {

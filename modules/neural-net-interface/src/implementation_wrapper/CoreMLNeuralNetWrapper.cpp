@@ -6,9 +6,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "../NeuralNetInterfaceTexts.hpp"
 #include "CoreMLConversions.hpp"
 #include "ModelCompilation.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
 #include "qor/neural_net_interface/implementation_wrapper/CoreMLModelWrapper.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
@@ -238,7 +238,10 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper:
   if (!result) {
     throw std::runtime_error(std::string(texts::kUnableToProcessInference) + _description(error));
   }
-  return _convertOutputFeatures(*result, outputNames.empty() ? getOutputNames(used) : outputNames);
+  auto outputs =
+      _convertOutputFeatures(*result, outputNames.empty() ? getOutputNames(used) : outputNames);
+  _countNotANumberOutputs(outputs, _untrainedOutputs(used.model()->model()->modelDescription()));
+  return outputs;
 }
 
 }  // namespace qor::neural_net_interface::implementation_wrapper

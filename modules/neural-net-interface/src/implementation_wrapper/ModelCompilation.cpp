@@ -24,7 +24,7 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 
-#include "../NeuralNetInterfaceTexts.hpp"
+#include "NeuralNetInterfaceTexts.hpp"
 #include "qor/neural_net_interface/platform/Model.hpp"
 
 namespace qor::neural_net_interface::implementation_wrapper {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace qor::neural_net_interface::platform {
 
@@ -10,6 +11,9 @@ namespace {
 
 // Field numbers of onnx.proto that this reader looks at.
 constexpr std::uint32_t kModelGraph = 7;
+constexpr std::uint32_t kModelMetadata = 14;
+constexpr std::uint32_t kEntryKey = 1;
+constexpr std::uint32_t kEntryValue = 2;
 constexpr std::uint32_t kGraphNode = 1;
 constexpr std::uint32_t kNodeInput = 1;
 constexpr std::uint32_t kNodeOutput = 2;
@@ -227,6 +231,23 @@ std::string _readTensorName(std::string_view bytes) {
     }
   }
   return name;
+}
+
+// One StringStringEntryProto: key and value.
+std::pair<std::string, std::string> _readEntry(std::string_view bytes) {
+  std::pair<std::string, std::string> entry;
+  WireReader reader(bytes);
+  while (!reader.atEnd()) {
+    const auto [field, wireType] = reader.tag();
+    if (field == kEntryKey) {
+      entry.first = std::string(reader.expectBytes(wireType));
+    } else if (field == kEntryValue) {
+      entry.second = std::string(reader.expectBytes(wireType));
+    } else {
+      reader.skip(wireType);
+    }
+  }
+  return entry;
 }
 
 std::string _readCheckedTensor(std::string_view bytes);
@@ -471,11 +492,15 @@ FeatureDescription _describe(const OnnxValueInfo& info) {
 
 OnnxGraphInfo readOnnxGraph(std::string_view bytes) {
   std::vector<std::string_view> graphs;
+  OnnxGraphInfo result;
   WireReader model(bytes);
   while (!model.atEnd()) {
     const auto [field, wireType] = model.tag();
     if (field == kModelGraph) {
       graphs.push_back(model.expectBytes(wireType));
+    } else if (field == kModelMetadata) {
+      auto [key, value] = _readEntry(model.expectBytes(wireType));
+      result.metadata[std::move(key)] = std::move(value);
     } else {
       model.skip(wireType);
     }
@@ -483,7 +508,6 @@ OnnxGraphInfo readOnnxGraph(std::string_view bytes) {
   if (graphs.empty()) {
     throw std::runtime_error("the model holds no graph");
   }
-  OnnxGraphInfo result;
   std::vector<OnnxValueInfo> declaredInputs;
   std::set<std::string> initializers;
   std::vector<NodeLinks> nodes;
@@ -552,6 +576,7 @@ ModelDescription describeOnnxGraph(const OnnxGraphInfo& graph) {
   for (const auto& output : graph.outputs) {
     description.outputDescriptionsByName[output.name] = _describe(output);
   }
+  description.creatorDefinedMetadata = graph.metadata;
   return description;
 }
 

@@ -3,8 +3,12 @@
 
 #include "qor/lrplugin/engine/EngineCalls.hpp"
 
+#include <fstream>
 #include <memory>
+#include <optional>
 
+#include "HandlerTexts.hpp"
+#include "ServerLog.hpp"
 #include "qor/lrplugin/ServerConstants.hpp"
 #include "qor/tessiv/api/TessivApi.hpp"
 
@@ -13,6 +17,7 @@ namespace qor::lrplugin::engine {
 namespace {
 
 namespace api = qor::tessiv::api;
+namespace texts = qor::lrplugin::request_handling::request_handler::texts;
 
 EngineStatus _status(std::unique_ptr<api::StatusResult> const& result) {
   if (result == nullptr) return {StatusCodes::UNSPECIFIED_ERROR, "no result"};
@@ -39,7 +44,25 @@ EngineStatus initialize(api::InitializationData const& data) {
   return _status(api::initialize(data));
 }
 
+std::string servedNetworksLine(std::string const& manifestFile) {
+  std::ifstream manifest(manifestFile);
+  std::optional<std::string> trained;
+  std::optional<std::string> placeholder;
+  std::string line;
+  while (std::getline(manifest, line)) {
+    if (line.starts_with(texts::kManifestTrained)) {
+      trained = line.substr(texts::kManifestTrained.size());
+    } else if (line.starts_with(texts::kManifestPlaceholder)) {
+      placeholder = line.substr(texts::kManifestPlaceholder.size());
+    }
+  }
+  if (!trained || !placeholder) return std::string(texts::kNoNetworkManifest) + manifestFile + ")";
+  return std::string(texts::kTrainedNetworks) + *trained +
+         std::string(texts::kPlaceholderNetworks) + *placeholder;
+}
+
 EngineStatus startEngine(api::InitializationData const& data) {
+  detail::logInfo(servedNetworksLine(data.pluginPath + std::string(texts::kManifestFile)));
   EngineStatus const created = createMissingEngineDatabase(data.databaseName);
   if (created.code != StatusCodes::SUCCESS) return created;
   return engine::initialize(data);

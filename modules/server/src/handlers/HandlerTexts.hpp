@@ -67,6 +67,15 @@ inline constexpr std::string_view kPluginsFailed            = "Loading of plugin
 inline constexpr std::string_view kSchemaInvalid            = "Database schema invalid";
 inline constexpr std::string_view kUpdateNeeded             = "Database has to be updated.";
 
+// The networks' manifest (data/networks.txt below the plug-in folder) and the
+// line made of it that every start of the engine logs.
+inline constexpr std::string_view kManifestFile             = "data/networks.txt";
+inline constexpr std::string_view kManifestTrained          = "trained: ";
+inline constexpr std::string_view kManifestPlaceholder      = "placeholder: ";
+inline constexpr std::string_view kTrainedNetworks          = "Trained networks: ";
+inline constexpr std::string_view kPlaceholderNetworks      = "; placeholders: ";
+inline constexpr std::string_view kNoNetworkManifest        = "Trained networks: not known (no manifest at ";
+
 // Plug-in result removal.
 inline constexpr std::string_view kRemove                   = ": Remove: ";
 inline constexpr std::string_view kNameSeparator            = ", ";

@@ -1,9 +1,7 @@
 #include "EngineStart.hpp"
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include "MainTexts.hpp"
@@ -88,25 +86,7 @@ int initializeTessivApi(Parameters const& parameters, EngineStarter const& start
   return failure.exitCode;
 }
 
-std::string servedNetworksLine(std::string const& manifestFile) {
-  std::ifstream manifest(manifestFile);
-  std::optional<std::string> trained;
-  std::optional<std::string> placeholder;
-  std::string line;
-  while (std::getline(manifest, line)) {
-    if (line.starts_with(texts::kManifestTrained)) {
-      trained = line.substr(texts::kManifestTrained.size());
-    } else if (line.starts_with(texts::kManifestPlaceholder)) {
-      placeholder = line.substr(texts::kManifestPlaceholder.size());
-    }
-  }
-  if (!trained || !placeholder) return std::string(texts::kNoNetworkManifest) + manifestFile + ")";
-  return std::string(texts::kTrainedNetworks) + *trained +
-         std::string(texts::kPlaceholderNetworks) + *placeholder;
-}
-
 int _initializeTessivApi(Parameters const& parameters) {
-  detail::logInfo(servedNetworksLine(PLUGIN_PATH + std::string(texts::kManifestFile)));
   return initializeTessivApi(parameters, engine::startEngine);
 }
 

@@ -25,17 +25,9 @@ using EngineStarter =
     std::function<engine::EngineStatus(qor::tessiv::api::InitializationData const&)>;
 int initializeTessivApi(Parameters const& parameters, EngineStarter const& start);
 
-// The start line that names the analysis roles that run trained networks and
-// those that run placeholders, from the manifest the build writes beside the
-// networks ("trained: ..." and "placeholder: ..." lines): "Trained networks:
-// <roles>; placeholders: <roles>", or "Trained networks: not known (no
-// manifest at <file>)" when the file or one of its lines is missing.
-std::string servedNetworksLine(std::string const& manifestFile);
-
-// initializeTessivApi with the engine, after the line of servedNetworksLine
-// for the plug-in folder's manifest: on first run the missing engine
-// database is made first (engine::createMissingEngineDatabase), then the
-// engine is initialised.
+// initializeTessivApi with engine::startEngine: the line that names the
+// trained and placeholder networks, on first run the missing engine
+// database, then the engine.
 int _initializeTessivApi(Parameters const& parameters);
 
 }  // namespace qor::lrplugin::server

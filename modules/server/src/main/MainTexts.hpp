@@ -91,14 +91,6 @@ inline constexpr std::string_view kFileNotFound           = "Database file not f
 inline constexpr std::string_view kCannotOpen             = "Database can not be opened during initialization of Tessiv API";
 inline constexpr std::string_view kReadOnly               = "Database can not be opened or can be opened in read mode only during initialization of Tessiv API";
 inline constexpr std::string_view kFileReadWrite          = "Unable to read or write a file during initialization of Tessiv API";
-// The networks' manifest (data/networks.txt below the plug-in folder) and the
-// start line made of it.
-inline constexpr std::string_view kManifestFile           = "data/networks.txt";
-inline constexpr std::string_view kManifestTrained        = "trained: ";
-inline constexpr std::string_view kManifestPlaceholder    = "placeholder: ";
-inline constexpr std::string_view kTrainedNetworks        = "Trained networks: ";
-inline constexpr std::string_view kPlaceholderNetworks    = "; placeholders: ";
-inline constexpr std::string_view kNoNetworkManifest      = "Trained networks: not known (no manifest at ";
 
 // Offline update
 inline constexpr std::string_view kCoreMlInitialize       = "database_update::updateToCoreML: api::initialize: ";

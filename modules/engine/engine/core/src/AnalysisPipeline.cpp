@@ -19,6 +19,7 @@
 #include "qor/algorithms/tagging/Tagger.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
 #include "qor/logging/Logging.hpp"
+#include "qor/neural_net_interface/NotANumberOutputs.hpp"
 #include "qor/tessiv/configuration/Configuration.hpp"
 #include "qor/tessiv/engine/FeatureResult.hpp"
 #include "qor/tessiv/engine/RegionFeatures.hpp"
@@ -96,9 +97,22 @@ struct PhotoRun {
   std::map<std::string, std::vector<LocalizedIntermediateResult>> intermediatesByTagger{};
   // The plug-ins that gave a value that is not a finite number (a network on
   // an all-black photo, say): that tag or descriptor is left out, the rest of
-  // the photo is stored, and one line names them.
+  // the photo is stored, and one line names them. So are the plug-ins whose
+  // networks gave NaN in an output that holds trained weights, which the
+  // plug-in itself leaves out.
   std::set<std::string> nonFinite{};
 };
+
+// Around one plug-in's step: _watchNetworks before it forgets what networks
+// gave earlier on this thread; _noteNetworks after it names the plug-in among
+// the non-finite ones when a network it ran here gave NaN in an output of
+// trained weights (the network layer counts them per thread, and plug-ins run
+// their networks on the analysis thread).
+void _watchNetworks() { neural_net_interface::takeNotANumberOutputs(); }
+
+void _noteNetworks(PhotoRun& run, std::string const& plugin) {
+  if (neural_net_interface::takeNotANumberOutputs() != 0) run.nonFinite.insert(plugin);
+}
 
 // Each result on its region, with its code when the feature has a mapper.
 void _storeDescriptors(PhotoRun& run, Plugins const& plugins, std::string const& extractor,
@@ -145,6 +159,7 @@ void _segment(PhotoRun& run, Plugins const& plugins) {
   for (auto const& segmenter : plugins.segmenters) {
     std::string const name = segmenter->getName();
     _log(texts::processImageStep(name));
+    _watchNetworks();
     try {
       segmenter->segment(run.image);
     } catch (qor::error_handling::AlgorithmsException const& e) {
@@ -152,6 +167,7 @@ void _segment(PhotoRun& run, Plugins const& plugins) {
       _log(texts::imageTooSmallFor(name));
       continue;
     }
+    _noteNetworks(run, name);
     std::vector<ImageWrapper::RegionPointer> const regions = run.image.getImageRegions(name);
     for (auto const& region : regions) _addRegion(region, run.regions);
     run.processedPlugins.push_back(name);
@@ -166,6 +182,7 @@ void _extractFromPhoto(PhotoRun& run, Plugins const& plugins) {
     if (run.selectedFeatureTypes.count(name) == 0) continue;
     if (!_feedingTagger(name, plugins.taggerFeatures, run.selectedTaggers).empty()) continue;
     _log(texts::processImageStep(name));
+    _watchNetworks();
     try {
       _storeDescriptors(run, plugins, name, extractor->compute(run.image),
                         /*keepForTaggers=*/true);
@@ -173,6 +190,7 @@ void _extractFromPhoto(PhotoRun& run, Plugins const& plugins) {
       if (!_isTooSmall(e)) throw;
       continue;
     }
+    _noteNetworks(run, name);
     run.processedPlugins.push_back(name);
   }
 }
@@ -212,12 +230,14 @@ void _tag(PhotoRun& run, Plugins const& plugins) {
   for (auto const& tagger : plugins.taggers) {
     std::string const name = tagger->getName();
     if (run.selectedTaggers.count(name) == 0) continue;
+    _watchNetworks();
     try {
       _tagWith(run, plugins, *tagger);
     } catch (qor::error_handling::AlgorithmsException const& e) {
       if (!_isTooSmall(e)) throw;
       continue;
     }
+    _noteNetworks(run, name);
     run.processedPlugins.push_back(name);
   }
 }
@@ -235,6 +255,7 @@ void _extractFromTaggers(PhotoRun& run, Plugins const& plugins) {
       continue;
     }
     _log(texts::withFeaturesFrom(name, tagger));
+    _watchNetworks();
     try {
       _storeDescriptors(run, plugins, name, extractor->continueIntermediate(intermediates->second),
                         /*keepForTaggers=*/false);
@@ -242,6 +263,7 @@ void _extractFromTaggers(PhotoRun& run, Plugins const& plugins) {
       if (!_isTooSmall(e)) throw;
       continue;
     }
+    _noteNetworks(run, name);
     run.processedPlugins.push_back(name);
   }
 }

@@ -5,7 +5,8 @@
 //   DESCRIPTOR             the values, separated by blanks ("1 0 0 0"
 //                          without it), which also fix the length;
 //   WHOLE_IMAGE_SEGMENTER  the segmenter ("WholeImageSegmenter" without it);
-// and the switches SKIP_WHILE, FAIL_WHILE and HOLD_WHILE (StandInSwitches).
+// and the switches SKIP_WHILE, FAIL_WHILE, HOLD_WHILE and NETWORK
+// (StandInSwitches).
 
 #include <memory>
 #include <string>

@@ -2,12 +2,13 @@
 
 // Reading the parameters of the stand-in plug-ins: lists separated by a
 // character, numbers in the classic locale, and the switches by which a test
-// makes a stand-in refuse, fail or wait.
+// makes a stand-in refuse, fail, wait or run a network.
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "qor/algorithms/PluginParameters.hpp"
 #include "qor/algorithms/tagging/TaggingResults.hpp"
 #include "qor/error_handling/AlgorithmsException.hpp"
+#include "qor/neural_net_interface/NeuralNetFactory.hpp"
 
 namespace qor::testing {
 
@@ -108,7 +110,10 @@ inline std::set<std::string> standInTagNames(
 //   FAIL_WHILE  while a file exists there, every call throws
 //               std::runtime_error "<name>: asked to fail";
 //   HOLD_WHILE  while a file exists there, every call waits (at most 30 s)
-//               before it works, so a test can hold a batch in analysis.
+//               before it works, so a test can hold a batch in analysis;
+// and NETWORK, the path of a model file that every call runs once on zeros
+// and whose values it leaves unused, as a network plug-in leaves out the
+// scores that are not numbers.
 class StandInSwitches {
  public:
   void read(qor::algorithms::PluginParameters const& parameters, std::string const& plugin) {
@@ -116,6 +121,13 @@ class StandInSwitches {
     skipWhile_ = standInParameter(parameters, plugin, "SKIP_WHILE");
     failWhile_ = standInParameter(parameters, plugin, "FAIL_WHILE");
     holdWhile_ = standInParameter(parameters, plugin, "HOLD_WHILE");
+    std::string const network = standInParameter(parameters, plugin, "NETWORK");
+    namespace nni = qor::neural_net_interface;
+    network_ = network.empty()
+                   ? nullptr
+                   : nni::createNeuralNet(nni::InferenceEngine::CORE_ML, "", network,
+                                          nni::Device::DEFAULT, nni::ThreadConfiguration(1, 1),
+                                          plugin, nni::TensorLayout::NHWC, "");
   }
 
   // Called first by every working call.
@@ -126,6 +138,12 @@ class StandInSwitches {
           qor::error_handling::IMAGE_TOO_SMALL_FOR_PLUGIN, name_ + ": asked to skip");
     }
     if (_exists(failWhile_)) throw std::runtime_error(name_ + ": asked to fail");
+    if (network_ != nullptr) {
+      namespace nni = qor::neural_net_interface;
+      network_->forward(std::make_shared<nni::Tensor>(*network_->getInputShape(),
+                                                      nni::UnderlyingDataType::FLOAT32),
+                        {});
+    }
   }
 
  private:
@@ -137,6 +155,7 @@ class StandInSwitches {
   std::string skipWhile_;
   std::string failWhile_;
   std::string holdWhile_;
+  std::shared_ptr<qor::neural_net_interface::NeuralNet> network_;
 };
 
 }  // namespace qor::testing

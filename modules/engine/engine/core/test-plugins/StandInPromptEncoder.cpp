@@ -1,7 +1,8 @@
 // A stand-in for the text encoder, answering to "PromptEncoder" (version
 // 1.0): every prompt becomes the same descriptor, its parameter DESCRIPTOR
 // (values separated by blanks; "1 0 0 0" without it), and the switches
-// SKIP_WHILE, FAIL_WHILE and HOLD_WHILE (StandInSwitches) hold for it too.
+// SKIP_WHILE, FAIL_WHILE, HOLD_WHILE and NETWORK (StandInSwitches) hold for
+// it too.
 
 #include <memory>
 #include <string>

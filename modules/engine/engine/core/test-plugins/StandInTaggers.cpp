@@ -5,7 +5,8 @@
 //              QOR_STAND_IN_TAGS without it;
 //   SEGMENTER  the segmenter whose regions are tagged (the engine runs it
 //              first); the build's QOR_STAND_IN_SEGMENTER without it;
-// and the switches SKIP_WHILE, FAIL_WHILE and HOLD_WHILE (StandInSwitches).
+// and the switches SKIP_WHILE, FAIL_WHILE, HOLD_WHILE and NETWORK
+// (StandInSwitches).
 
 #include <memory>
 #include <set>

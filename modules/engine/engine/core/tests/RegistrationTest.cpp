@@ -24,6 +24,7 @@
 #include "qor/tessiv/engine/messages/requests/UpdateFileUriRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/UpdateFileUrisRequest.hpp"
 #include "qor/tessiv/engine/messages/requests/UpdateImagesRequest.hpp"
+#include "qor/testing/Environment.hpp"
 #include "qor/testing/Files.hpp"
 
 namespace qor::tessiv::testing {
@@ -399,6 +400,48 @@ TEST_F(RegistrationTest, ValuesThatAreNotFiniteAreLeftOutAndThePhotoRegisters) {
   std::string const text = log.text();
   ASSERT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(text.find(line), text.rfind(line)) << "logged once for the photo";
+}
+
+// NaN from a trained network never reached the engine: plug-ins leave out
+// scores that are not numbers (placeholder outputs give NaN by design), so a
+// network that broke down on a photo left no line. The plug-ins whose
+// networks gave NaN in an output not named untrained are named in the line;
+// a placeholder output's NaN stays quiet. The stand-ins run their networks in
+// their own shared objects, as real plug-ins do.
+TEST_F(RegistrationTest, NotANumberFromATrainedNetworkIsNamedAndFromAPlaceholderIsNot) {
+  qor::testing::ScopedEnvironment environment;
+  environment.set("XDG_CACHE_HOME", folder.file("cache"));
+  std::string const trained = std::string(QOR_CORE_TEST_NETWORKS) + "/nan_trained_coreml.mlmodel";
+  std::string const untrained =
+      std::string(QOR_CORE_TEST_NETWORKS) + "/nan_untrained_coreml.mlmodel";
+  EngineSettings s = settings();
+  s.segmenters = {"WholeImageSegmenter"};
+  s.featureTypes = {"SceneEmbeddingExtractor", "ColorHistogramExtractor"};
+  s.automatedTaggers = {"AppealTagger", "BrightnessTagger"};
+  s.minimumImageDimension = 50;
+  s.pluginParameters = {{"AppealTagger", {{"NETWORK", trained}}},
+                        {"BrightnessTagger", {{"NETWORK", untrained}}},
+                        {"SceneEmbeddingExtractor", {{"NETWORK", trained}}},
+                        {"ColorHistogramExtractor", {{"NETWORK", untrained}}}};
+  start(s);
+  LogCapture log;
+  std::string const uri = photo("grey.jpg", 300, 200);
+  engine::Status const status = registerOne(uri);
+  EXPECT_EQ(status.statusCode, 0U) << status.description;
+  // What the plug-ins gave is stored: they left the NaN out themselves.
+  EXPECT_EQ(rows("SELECT annotation FROM annotation_relations JOIN annotations ON annotations.id "
+                 "= annotation_id ORDER BY annotation"),
+            (std::vector<std::string>{"image_aesthetics", "underexposed"}));
+  EXPECT_EQ(count("FROM SceneEmbeddingExtractor_descriptors"), "1");
+  std::string const line =
+      "RequestHandler: processImage: left out values that are not finite numbers from "
+      "AppealTagger, SceneEmbeddingExtractor for \"" +
+      uri + "\"\n";
+  std::string const text = log.text();
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find("left out values"), text.rfind("left out values"))
+      << "one line for the photo\n"
+      << text;
 }
 
 // Rotation handed the turned faces their descriptors but not their codes,

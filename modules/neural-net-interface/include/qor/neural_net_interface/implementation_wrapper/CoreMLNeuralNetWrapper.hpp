@@ -18,8 +18,9 @@ namespace qor::neural_net_interface::implementation_wrapper {
 // borrows one instance for its duration, so any number of threads may use
 // one network and up to numStreams of them run at once; the others wait.
 // Tensors are handed to the model without copying; outputs are copied once
-// into new tensors. An instance whose compiled copy no longer holds the bytes
-// it was read from (damaged, or rewritten) is made anew from a fresh
+// into new tensors, and those that hold a NaN without being named untrained
+// are counted for takeNotANumberOutputs (NotANumberOutputs.hpp). An instance whose compiled copy no
+// longer holds the bytes it was read from (damaged, or rewritten) is made anew from a fresh
 // compilation of the model file, and its pass runs on that.
 class QOR_NEURAL_NET_INTERFACE_API CoreMLNeuralNetWrapper : public NeuralNet {
  public:

@@ -40,10 +40,13 @@ struct FeatureDescription {
   std::optional<MultiArrayConstraint> multiArrayConstraint;  // for MultiArray features
 };
 
-// The inputs and outputs of a model by name.
+// The inputs and outputs of a model by name, and what its creator wrote into
+// it beside them (text entries by key: ONNX's metadata_props, Core ML's
+// creator-defined metadata).
 struct ModelDescription {
   std::map<std::string, FeatureDescription> inputDescriptionsByName;
   std::map<std::string, FeatureDescription> outputDescriptionsByName;
+  std::map<std::string, std::string> creatorDefinedMetadata;
 };
 
 }  // namespace qor::neural_net_interface::platform

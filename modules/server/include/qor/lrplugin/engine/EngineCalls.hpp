@@ -1,10 +1,10 @@
 #pragma once
 
 // The server process's own calls into the engine library: its settings, its
-// start (with
-// the first-run creation of a missing engine database), its end, the removal
-// of plug-ins and its version (the request handlers' helpers call the engine
-// in CommonRequests.hpp). Results are the engine's status code with its
+// start (with the line naming the served networks and the first-run creation
+// of a missing engine database), its end, the removal of plug-ins and its
+// version (the request handlers' helpers call the engine in
+// CommonRequests.hpp). Results are the engine's status code with its
 // description; nothing here throws for an engine failure.
 
 #include <string>
@@ -39,8 +39,17 @@ EngineStatus createMissingEngineDatabase(std::string const& path);
 
 // qor::tessiv::api::initialize(data).
 EngineStatus initialize(qor::tessiv::api::InitializationData const& data);
+// The line that names the analysis roles that run trained networks and
+// those that run placeholders, from the manifest the build writes beside the
+// networks ("trained: ..." and "placeholder: ..." lines): "Trained networks:
+// <roles>; placeholders: <roles>", or "Trained networks: not known (no
+// manifest at <file>)" when the file or one of its lines is missing.
+std::string servedNetworksLine(std::string const& manifestFile);
+
+// Logs servedNetworksLine of the manifest below data.pluginPath, then
 // createMissingEngineDatabase(data.databaseName), then, when that succeeds,
-// initialize(data): the start-up's and the re-initialisation's start.
+// initialize(data): the one start of the engine, at start-up and on
+// re-initialisation, so the log names the networks whichever way it starts.
 EngineStatus startEngine(qor::tessiv::api::InitializationData const& data);
 // qor::tessiv::api::terminate().
 EngineStatus terminate();
