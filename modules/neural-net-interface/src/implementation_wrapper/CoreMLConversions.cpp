@@ -148,32 +148,34 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> _convertOutputFeatures(
   return tensors;
 }
 
-std::set<std::string> _untrainedOutputs(const platform::ModelDescription& description) {
-  std::set<std::string> names;
+bool _namedUntrained(const platform::ModelDescription& description, const std::string& output) {
   const auto entry =
       description.creatorDefinedMetadata.find(std::string(texts::kUntrainedOutputsKey));
   if (entry == description.creatorDefinedMetadata.end()) {
-    return names;
+    return false;
   }
   std::istringstream list(entry->second);
   for (std::string name; std::getline(list, name, ',');) {
-    if (!name.empty()) {
-      names.insert(name);
+    if (name == output) {
+      return true;
     }
   }
-  return names;
+  return false;
 }
 
 void _countNotANumberOutputs(
     const std::unordered_map<std::string, std::shared_ptr<Tensor>>& outputs,
-    const std::set<std::string>& untrained) {
+    const platform::ModelDescription& description) {
   for (const auto& [name, tensor] : outputs) {
-    if (!tensor || tensor->type() != UnderlyingDataType::FLOAT32 || untrained.count(name) != 0) {
+    if (!tensor || tensor->type() != UnderlyingDataType::FLOAT32) {
       continue;
     }
     const auto* values = reinterpret_cast<const float*>(tensor->data());
     const std::size_t count = tensor->sizeInBytes() / sizeof(float);
-    if (std::any_of(values, values + count, [](float value) { return std::isnan(value); })) {
+    // The metadata is looked at only for an output that holds a NaN, which a
+    // pass of trained weights seldom gives.
+    if (std::any_of(values, values + count, [](float value) { return std::isnan(value); }) &&
+        !_namedUntrained(description, name)) {
       ++notANumberOutputs;
     }
   }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,16 +37,16 @@ std::shared_ptr<Shape> _coreMLShapeToShape(
 std::unordered_map<std::string, std::shared_ptr<Tensor>> _convertOutputFeatures(
     const platform::FeatureProvider& result, const std::vector<std::string>& outputNames);
 
-// The outputs the model names as holding no trained weights: the names in
-// its creator-defined metadata entry "untrained outputs", separated by ",";
-// none when it has no such entry.
-std::set<std::string> _untrainedOutputs(const platform::ModelDescription& description);
+// Whether the model names `output` as holding no trained weights: among the
+// names of its creator-defined metadata entry "untrained outputs", separated
+// by ",".
+bool _namedUntrained(const platform::ModelDescription& description, const std::string& output);
 
 // Adds to the calling thread's count of takeNotANumberOutputs the float
-// tensors among `outputs` that hold a NaN and whose names `untrained` does
-// not hold.
+// tensors among `outputs` that hold a NaN and that the model's description
+// does not name untrained (_namedUntrained).
 void _countNotANumberOutputs(
     const std::unordered_map<std::string, std::shared_ptr<Tensor>>& outputs,
-    const std::set<std::string>& untrained);
+    const platform::ModelDescription& description);
 
 }  // namespace qor::neural_net_interface::implementation_wrapper

@@ -240,7 +240,7 @@ std::unordered_map<std::string, std::shared_ptr<Tensor>> CoreMLNeuralNetWrapper:
   }
   auto outputs =
       _convertOutputFeatures(*result, outputNames.empty() ? getOutputNames(used) : outputNames);
-  _countNotANumberOutputs(outputs, _untrainedOutputs(used.model()->model()->modelDescription()));
+  _countNotANumberOutputs(outputs, used.model()->model()->modelDescription());
   return outputs;
 }
 
