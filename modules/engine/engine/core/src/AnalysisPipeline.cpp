@@ -103,15 +103,24 @@ struct PhotoRun {
   std::set<std::string> nonFinite{};
 };
 
-// Around one plug-in's step: _watchNetworks before it forgets what networks
-// gave earlier on this thread; _noteNetworks after it names the plug-in among
-// the non-finite ones when a network it ran here gave NaN in an output of
-// trained weights (the network layer counts them per thread, and plug-ins run
-// their networks on the analysis thread).
-void _watchNetworks() { neural_net_interface::takeNotANumberOutputs(); }
-
-void _noteNetworks(PhotoRun& run, std::string const& plugin) {
+// Runs one plug-in's step on the photo and counts the plug-in processed;
+// false, counting nothing, when the photo is too small for it (any other
+// failure passes on). A plug-in whose networks gave NaN in an output of
+// trained weights during the step joins the non-finite ones: the network
+// layer counts such outputs per thread, and plug-ins run their networks on
+// the analysis thread, so the count is forgotten before the step.
+template <class Step>
+bool _runStep(PhotoRun& run, std::string const& plugin, Step const& step) {
+  neural_net_interface::takeNotANumberOutputs();
+  try {
+    step();
+  } catch (qor::error_handling::AlgorithmsException const& e) {
+    if (!_isTooSmall(e)) throw;
+    return false;
+  }
   if (neural_net_interface::takeNotANumberOutputs() != 0) run.nonFinite.insert(plugin);
+  run.processedPlugins.push_back(plugin);
+  return true;
 }
 
 // Each result on its region, with its code when the feature has a mapper.
@@ -159,18 +168,12 @@ void _segment(PhotoRun& run, Plugins const& plugins) {
   for (auto const& segmenter : plugins.segmenters) {
     std::string const name = segmenter->getName();
     _log(texts::processImageStep(name));
-    _watchNetworks();
-    try {
-      segmenter->segment(run.image);
-    } catch (qor::error_handling::AlgorithmsException const& e) {
-      if (!_isTooSmall(e)) throw;
+    if (!_runStep(run, name, [&] { segmenter->segment(run.image); })) {
       _log(texts::imageTooSmallFor(name));
       continue;
     }
-    _noteNetworks(run, name);
     std::vector<ImageWrapper::RegionPointer> const regions = run.image.getImageRegions(name);
     for (auto const& region : regions) _addRegion(region, run.regions);
-    run.processedPlugins.push_back(name);
     _log(texts::regionsFound(name, regions.size()));
   }
 }
@@ -182,16 +185,10 @@ void _extractFromPhoto(PhotoRun& run, Plugins const& plugins) {
     if (run.selectedFeatureTypes.count(name) == 0) continue;
     if (!_feedingTagger(name, plugins.taggerFeatures, run.selectedTaggers).empty()) continue;
     _log(texts::processImageStep(name));
-    _watchNetworks();
-    try {
+    _runStep(run, name, [&] {
       _storeDescriptors(run, plugins, name, extractor->compute(run.image),
                         /*keepForTaggers=*/true);
-    } catch (qor::error_handling::AlgorithmsException const& e) {
-      if (!_isTooSmall(e)) throw;
-      continue;
-    }
-    _noteNetworks(run, name);
-    run.processedPlugins.push_back(name);
+    });
   }
 }
 
@@ -230,15 +227,7 @@ void _tag(PhotoRun& run, Plugins const& plugins) {
   for (auto const& tagger : plugins.taggers) {
     std::string const name = tagger->getName();
     if (run.selectedTaggers.count(name) == 0) continue;
-    _watchNetworks();
-    try {
-      _tagWith(run, plugins, *tagger);
-    } catch (qor::error_handling::AlgorithmsException const& e) {
-      if (!_isTooSmall(e)) throw;
-      continue;
-    }
-    _noteNetworks(run, name);
-    run.processedPlugins.push_back(name);
+    _runStep(run, name, [&] { _tagWith(run, plugins, *tagger); });
   }
 }
 
@@ -255,16 +244,10 @@ void _extractFromTaggers(PhotoRun& run, Plugins const& plugins) {
       continue;
     }
     _log(texts::withFeaturesFrom(name, tagger));
-    _watchNetworks();
-    try {
+    _runStep(run, name, [&] {
       _storeDescriptors(run, plugins, name, extractor->continueIntermediate(intermediates->second),
                         /*keepForTaggers=*/false);
-    } catch (qor::error_handling::AlgorithmsException const& e) {
-      if (!_isTooSmall(e)) throw;
-      continue;
-    }
-    _noteNetworks(run, name);
-    run.processedPlugins.push_back(name);
+    });
   }
 }
 
