@@ -11,12 +11,14 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
 #include <dlib/image_processing/shape_predictor.h>
 #include <dlib/opencv/cv_image.h>
 
+#include "qor/algorithms/face/LandmarkModelFile.hpp"
 #include "qor/independent/SweepThread.hpp"
 
 namespace qor::algorithms::face {
@@ -40,9 +42,11 @@ dlib::matrix<float, 0, 1> _meanShape(std::string const& path) {
 class LandmarkModel {
  public:
   // dlib names the file in the errors of its own reading; an error from
-  // elsewhere (a damaged length asking for more memory than there is) gets
-  // the file's name added.
+  // elsewhere (the walk before it) gets the file's name added.
   explicit LandmarkModel(std::string const& path) try {
+    // dlib sizes what it reads by the counts in the file and a fit trusts
+    // the indices there: the walk refuses a file on which either goes wrong.
+    walkLandmarkModelFile(path);
     dlib::deserialize(path) >> predictor;
     meanShape = _meanShape(path);
   } catch (dlib::serialization_error const&) {

@@ -230,7 +230,8 @@ TEST(FaceAlignerTest, AModelFileThatDoesNotReadFailsTheAlignersConstruction) {
   std::string const cut = _cutModel(folder.path() / "cut.dat", 1 << 20);
   std::string const error = _constructionError(cut);
   EXPECT_THAT(error, ::testing::HasSubstr("'" + cut + "'"));
-  EXPECT_THAT(error, ::testing::HasSubstr("An error occurred while trying to read"));
+  EXPECT_THAT(error,
+              ::testing::HasSubstr("An error occurred while reading the landmark model file"));
   EXPECT_EQ(_constructionError(cut), error) << "a failed check is not taken as passed";
 
   std::string const empty = _cutModel(folder.path() / "empty.dat", 0);
