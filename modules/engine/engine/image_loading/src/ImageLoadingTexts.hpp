@@ -114,6 +114,9 @@ inline std::string regionTooLarge(double width, double height, int columns, int 
   return "ImageHandler: the region (" + _pixels(width, height) + ") is larger than the photo (" +
          _pixels(columns, rows) + ")";
 }
+inline std::string regionNegativeSide(double width, double height) {
+  return "ImageHandler: the region (" + _pixels(width, height) + ") has a side below zero";
+}
 inline std::string regionThinnerThanPixel(double width, double height) {
   return "ImageHandler: the region (" + _pixels(width, height) + ") is thinner than a pixel";
 }

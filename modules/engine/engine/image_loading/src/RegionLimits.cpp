@@ -71,10 +71,16 @@ void _checkRegionFits(algorithms::segmentation::ImageRegion const& region, int c
   for (double const value : {box->cx, box->cy, box->width, box->height, box->angle}) {
     if (!std::isfinite(value)) throw std::invalid_argument(std::string(texts::kRegionNotFinite));
   }
+  // A crop block with a negative aspect ratio gives a side below zero,
+  // which the cut would take for a picture of no size, or fail on.
+  if (box->width < 0.0 || box->height < 0.0) {
+    throw std::invalid_argument(
+        texts::regionNegativeSide(box->width * columns, box->height * rows));
+  }
   // Everything in pixels and in double precision: nothing is rounded to an
   // integer (which a far-off value would overflow) before it is known to fit.
-  double const width = std::fabs(box->width * columns);
-  double const height = std::fabs(box->height * rows);
+  double const width = box->width * columns;
+  double const height = box->height * rows;
   if (std::hypot(width, height) > kOverreach * std::hypot(columns, rows) + kRounding) {
     throw std::invalid_argument(texts::regionTooLarge(width, height, columns, rows));
   }

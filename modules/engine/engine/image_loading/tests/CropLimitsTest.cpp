@@ -83,9 +83,10 @@ Cut cut(std::string const& uri, Crop const& crop) {
 // or non-numeric values reached integer conversions unchecked. The refusal
 // of a block far past the photo then printed its size through such a
 // conversion (-9223372036854775808 pixels wide), and a block thinner than a
-// pixel was cut to an empty picture or failed inside OpenCV. Such blocks are
-// refused with the code of a bad crop before anything is allocated for the
-// cut, their sizes printed as they are.
+// pixel was cut to an empty picture or failed inside OpenCV, as was one with
+// a negative aspect ratio, whose side below zero passed the check as its
+// length. Such blocks are refused with the code of a bad crop before
+// anything is allocated for the cut, their sizes printed as they are.
 TEST(CropLimits, BlocksBeyondThePhotoAreRefusedBeforeTheCutAllocates) {
   TempFolder folder;
   cv::Mat const photo = quadrants(64, 48);
@@ -119,6 +120,9 @@ TEST(CropLimits, BlocksBeyondThePhotoAreRefusedBeforeTheCutAllocates) {
       {"a ten-millionth wide",         {0,      0,     1e-7f,  1,     0,     aspect},   "(0 x 48) is thinner than a pixel"},
       {"as thin, a quarter turn",      {0,      0,     1e-7f,  1,     90,    aspect},   "(48 x 0) is thinner than a pixel"},
       {"no width at all",              {0.5f,   0,     0.5f,   1,     0,     aspect},   "(0 x 48) is thinner than a pixel"},
+      {"a negative aspect ratio",      {0,      0,     1,      1,     0,     -aspect},  "(-64 x 48) has a side below zero"},
+      {"as negative, straightened",    {0.1f,   0.1f,  0.9f,   0.9f,  10,    -aspect},  "has a side below zero"},
+      {"as negative, a quarter turn",  {0.25f,  0.25f, 0.75f,  0.75f, 90,    -aspect},  "has a side below zero"},
   };
   // clang-format on
   for (Case const& c : cases) {
