@@ -1,8 +1,8 @@
-// The greedy suppression of overlapping boxes as the face detector calls
-// it (intersection over union 0.3, or 0.9 of the smaller box covered) on
-// 2,000 scored boxes, next to OpenCV's cv::dnn::NMSBoxes at the same
-// intersection over union on the same boxes. Prints the suppression's time
-// as a multiple of OpenCV's. OpenCV runs on one thread.
+// The face detector's greedy suppression of overlapping boxes (intersection
+// over union 0.3, or three quarters of a box inside a better one) on 2,000
+// scored boxes, next to OpenCV's cv::dnn::NMSBoxes at the same intersection
+// over union on the same boxes. Prints the suppression's time as a multiple
+// of OpenCV's. OpenCV runs on one thread.
 
 #include <vector>
 
@@ -10,7 +10,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 
-#include "qor/algorithms/detection/ObjectDetection.hpp"
 #include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "support/FastestRuns.hpp"
 
@@ -21,16 +20,17 @@ constexpr float IOU = qor::algorithms::face::NMS_TEST_BOX_OVERLAP;
 
 // Boxes of 20 to 200 pixels scattered over 1280 x 1280, as a detector's
 // cells give them before suppression: many overlap.
-std::vector<qor::algorithms::detection::Candidate> const& _candidates() {
-  static std::vector<qor::algorithms::detection::Candidate> const candidates = [] {
-    std::vector<qor::algorithms::detection::Candidate> made;
+std::vector<qor::algorithms::face::RawFaceDetection> const& _candidates() {
+  static std::vector<qor::algorithms::face::RawFaceDetection> const candidates = [] {
+    std::vector<qor::algorithms::face::RawFaceDetection> made;
     cv::RNG random(11);
     for (int i = 0; i < BOXES; ++i) {
       float const width = random.uniform(20.0f, 200.0f);
       float const height = width * random.uniform(0.8f, 1.4f);
       made.emplace_back(random.uniform(0.75f, 1.0f),
-                        cv::Rect_<float>(random.uniform(0.0f, 1280.0f - width),
-                                         random.uniform(0.0f, 1280.0f - height), width, height));
+                        cv::Rect(cvRound(random.uniform(0.0f, 1280.0f - width)),
+                                 cvRound(random.uniform(0.0f, 1280.0f - height)), cvRound(width),
+                                 cvRound(height)));
     }
     return made;
   }();
@@ -51,10 +51,9 @@ void BM_OpenCvNmsBoxes(benchmark::State& state) {
   }
 }
 
-void BM_NonMaximaSuppression(benchmark::State& state) {
+void BM_SuppressFaceBoxes(benchmark::State& state) {
   for (auto _ : state) {
-    auto const kept = qor::algorithms::detection::nonMaximaSuppression(
-        _candidates(), IOU, qor::algorithms::face::NMS_CONTAINED_BOX_SHARE);
+    auto const kept = qor::algorithms::face::suppressFaceBoxes(_candidates());
     benchmark::DoNotOptimize(kept.data());
   }
 }
@@ -62,7 +61,7 @@ void BM_NonMaximaSuppression(benchmark::State& state) {
 void configure(benchmark::internal::Benchmark* b) { qor::bench::repeatForMinimum(b, 15, 50); }
 
 BENCHMARK(BM_OpenCvNmsBoxes)->Apply(configure);
-BENCHMARK(BM_NonMaximaSuppression)->Apply(configure);
+BENCHMARK(BM_SuppressFaceBoxes)->Apply(configure);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "qor/algorithms/face/FaceAligner.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
@@ -24,10 +26,173 @@ constexpr float FACTOR_OTHERWISE = 2.0f / 3.0f;
 
 constexpr double PI = 3.141592653589793;
 
+// The model corrects the turn of the box it starts from only within about
+// 25 degrees of the head's (less on small faces): from an upright box a head
+// tilted 40 degrees is fitted nearly upright, its eyes on the forehead.
+// Each face is fitted from its rectangle and from the rectangle turned by
+// these angles; fits that start near the head's turn agree on it, fits that
+// start far from it each follow their own start. The first two are made for
+// every face; when they agree (as on most faces, near upright) the others
+// are not. Measured on heads turned by up to 45 degrees from opencv-doc's
+// and dlib's example photos, whole and cut close, with the trained
+// detector's boxes: 5 starts found about as many heads as 7 and upset no
+// upright face that 7 did; 2 first fits as well as 3.
+constexpr std::array<float, 5> FIT_TURNS = {0.0f, -30.0f, 30.0f, -60.0f, 60.0f};
+constexpr std::size_t FIRST_FITS = 2;
+// Degrees within which two fits' eye lines agree.
+constexpr double SAME_TURN = 8.0;
+// The side of the picture that the fits from turned rectangles look at: they
+// only show the head's turn, which needs no more than a face of 160 pixels.
+constexpr int PROBE_SIDE = 240;
+
 cv::Point2f _eyeMean(std::vector<cv::Point> const& points, int first) {
   cv::Point2f sum(0.0f, 0.0f);
   for (cv::Point2f const& point : eyeLandmarks(points, first)) sum += point;
   return sum / static_cast<float>(landmark::EYE_POINTS);
+}
+
+// The angle in degrees of the line from eye A to eye B (at least 48 points).
+double _eyeLineAngle(std::vector<cv::Point> const& points) {
+  cv::Point2f const eyeLine =
+      _eyeMean(points, landmark::RIGHT_EYE_FIRST) - _eyeMean(points, landmark::LEFT_EYE_FIRST);
+  return std::atan2(eyeLine.y, eyeLine.x) * 180.0 / PI;
+}
+
+// `degrees` brought into (-180, 180].
+double _wrapped(double degrees) {
+  double const turned = std::remainder(degrees, 360.0);
+  return turned == -180.0 ? 180.0 : turned;
+}
+
+// The model's points of the face in `frame`, in pixels of `image`: the
+// frame cut out upright, enlarged by 1.5, the model run on a box in the
+// middle of the cut-out covering `factor` of each side.
+std::vector<cv::Point> _fit(LandmarkModel const& model, cv::Mat const& image,
+                            cv::RotatedRect const& frame, float factor) {
+  auto const [crop, toCrop] = ip::regionOfInterest(image, frame, CUT_OUT_EXPANSION);
+  cv::Mat toImage;
+  cv::invertAffineTransform(toCrop, toImage);
+  long const width = std::lround(factor * static_cast<float>(crop.cols));
+  long const height = std::lround(factor * static_cast<float>(crop.rows));
+  long const left = (crop.cols - width) / 2;
+  long const top = (crop.rows - height) / 2;
+  std::vector<cv::Point> points =
+      predictLandmarks(model, crop,
+                       cv::Rect(static_cast<int>(left), static_cast<int>(top),
+                                static_cast<int>(width), static_cast<int>(height)));
+  for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);
+  return points;
+}
+
+// The model's points of the face in the square `frame`, in pixels of
+// `image`, as _fit finds them but from one warp of the image: the frame
+// turned upright and enlarged by CUT_OUT_EXPANSION, scaled down to at most
+// `longest` pixels across. Cutting a turned face as the aligner's first fit
+// does warps a canvas twice the face's bounding box; this warps only the
+// picture the model looks at.
+std::vector<cv::Point> _fitWarped(LandmarkModel const& model, cv::Mat const& image,
+                                  cv::RotatedRect const& frame, int longest, int interpolation) {
+  double const cutOut = CUT_OUT_EXPANSION * static_cast<double>(frame.size.width);
+  int const side = std::max(1, static_cast<int>(std::lround(std::min<double>(cutOut, longest))));
+  double const scale = side / cutOut;
+  cv::Mat_<double> toCrop = cv::getRotationMatrix2D(frame.center, frame.angle, scale);
+  toCrop(0, 2) += side / 2.0 - frame.center.x;
+  toCrop(1, 2) += side / 2.0 - frame.center.y;
+  cv::Mat crop;
+  cv::warpAffine(image, crop, toCrop, cv::Size(side, side), interpolation, cv::BORDER_CONSTANT,
+                 cv::Scalar::all(0));
+  cv::Mat toImage;
+  cv::invertAffineTransform(toCrop, toImage);
+  // The frame is the model's own square about the face: the fit covers it.
+  long const box = std::lround(static_cast<double>(side) / CUT_OUT_EXPANSION);
+  long const margin = (side - box) / 2;
+  std::vector<cv::Point> points =
+      predictLandmarks(model, crop,
+                       cv::Rect(static_cast<int>(margin), static_cast<int>(margin),
+                                static_cast<int>(box), static_cast<int>(box)));
+  for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);
+  return points;
+}
+
+// One fit from `face` turned by FIT_TURNS[i], with its eye line's angle.
+struct TurnedFit {
+  std::vector<cv::Point> points;
+  double angle = 0.0;
+};
+
+// The landmarks of `face`, fitted at the head's own turn where the fits
+// from FIT_TURNS show it: the turn on which most of them agree (within
+// SAME_TURN of one of them; on a tie the turn nearer the rectangle's
+// angle). The face is then fitted again from the model's own square about
+// it, turned to that turn. The first fit stands when no two agree, and when
+// it is among those that agree and their turn lies within SAME_TURN of the
+// rectangle's angle.
+std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& image,
+                                     cv::RotatedRect const& face) {
+  std::vector<TurnedFit> fits;
+  fits.reserve(FIT_TURNS.size());
+  auto const fitTurned = [&](float turn) {
+    cv::RotatedRect const start(face.center, face.size, face.angle + turn);
+    std::vector<cv::Point> points = _fitWarped(model, image, start, PROBE_SIDE, cv::INTER_LINEAR);
+    double const angle = _eyeLineAngle(points);
+    fits.push_back({std::move(points), angle});
+  };
+  std::vector<cv::Point> first =
+      _fit(model, image, face, LandmarkBasedFaceAligner::detectionFactor(face.angle));
+  // Without both eyes' points there is no eye line to agree on; the
+  // aligner refuses such faces.
+  if (first.size() < landmark::THROUGH_EYES) return first;
+  double const firstAngle = _eyeLineAngle(first);
+  fits.push_back({std::move(first), firstAngle});
+  // The fits within SAME_TURN of fit i: how many, and their mean turn.
+  struct Agreement {
+    std::size_t count = 0;
+    double turn = 0.0;
+  };
+  auto const agreeing = [&fits](std::size_t i) {
+    Agreement agreement;
+    double sum = 0.0;
+    for (TurnedFit const& other : fits) {
+      double const difference = _wrapped(other.angle - fits[i].angle);
+      if (std::abs(difference) <= SAME_TURN) {
+        ++agreement.count;
+        sum += difference;
+      }
+    }
+    agreement.turn = fits[i].angle + sum / static_cast<double>(agreement.count);
+    return agreement;
+  };
+  auto const tilt = [&face](Agreement const& agreement) {
+    return std::abs(_wrapped(agreement.turn - face.angle));
+  };
+  std::size_t best = 0;
+  Agreement most;
+  for (std::size_t round = 0; round < 2; ++round) {
+    std::size_t const until = round == 0 ? FIRST_FITS : FIT_TURNS.size();
+    for (std::size_t i = fits.size(); i < until; ++i) fitTurned(FIT_TURNS[i]);
+    best = 0;
+    most = agreeing(0);
+    // More fits agreeing win; of as many, the turn nearer the rectangle's
+    // angle, a head being tilted less more often (a false turn can gather
+    // two fits as closely as the head's own).
+    for (std::size_t i = 1; i < fits.size(); ++i) {
+      Agreement const candidate = agreeing(i);
+      if (candidate.count > most.count ||
+          (candidate.count == most.count && tilt(candidate) < tilt(most))) {
+        best = i;
+        most = candidate;
+      }
+    }
+    if (most.count == FIRST_FITS) break;
+  }
+  bool const firstStands =
+      most.count < 2 || (std::abs(_wrapped(fits[best].angle - fits[0].angle)) <= SAME_TURN &&
+                         std::abs(_wrapped(most.turn - face.angle)) <= SAME_TURN);
+  if (firstStands) return std::move(fits[0].points);
+  cv::RotatedRect frame = landmarkFrame(model, fits[best].points);
+  if (!(frame.size.width >= 1.0f)) return std::move(fits[best].points);
+  frame.angle = static_cast<float>(most.turn);
+  return _fitWarped(model, image, frame, std::numeric_limits<int>::max(), cv::INTER_CUBIC);
 }
 
 }  // namespace
@@ -65,21 +230,7 @@ std::vector<std::vector<cv::Point>> LandmarkBasedFaceAligner::detectLandmarks(
   std::shared_ptr<LandmarkModel const> const model = modelForFit(modelPath_);
   landmarks.reserve(faces.size());
   for (cv::RotatedRect const& face : faces) {
-    auto const [crop, toCrop] = ip::regionOfInterest(image, face, CUT_OUT_EXPANSION);
-    cv::Mat toImage;
-    cv::invertAffineTransform(toCrop, toImage);
-
-    float const factor = detectionFactor(face.angle);
-    long const width = std::lround(factor * static_cast<float>(crop.cols));
-    long const height = std::lround(factor * static_cast<float>(crop.rows));
-    long const left = (crop.cols - width) / 2;
-    long const top = (crop.rows - height) / 2;
-    std::vector<cv::Point> points =
-        predictLandmarks(*model, crop,
-                         cv::Rect(static_cast<int>(left), static_cast<int>(top),
-                                  static_cast<int>(width), static_cast<int>(height)));
-    for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);
-    landmarks.push_back(std::move(points));
+    landmarks.push_back(_fitAtOwnTurn(*model, image, face));
   }
   return landmarks;
 }
@@ -97,7 +248,7 @@ std::vector<AlignedFace> RotationalFaceAligner::align(
     cv::Point2f const eyeA = _eyeMean(points, landmark::LEFT_EYE_FIRST);
     cv::Point2f const eyeB = _eyeMean(points, landmark::RIGHT_EYE_FIRST);
     cv::Point2f const eyeLine = eyeB - eyeA;
-    double const angle = std::atan2(eyeLine.y, eyeLine.x) * 180.0 / PI;
+    double const angle = _eyeLineAngle(points);
     cv::Mat_<double> const rotation = cv::getRotationMatrix2D(faces[i].center, angle, 1.0);
 
     std::vector<cv::Point> outline(points.begin() + landmark::JAW_FIRST,

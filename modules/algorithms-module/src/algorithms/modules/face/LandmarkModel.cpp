@@ -72,44 +72,64 @@ std::vector<cv::Point> _points(dlib::full_object_detection const& shape) {
   return points;
 }
 
-// The square box in which the mean shape, turned and scaled as a whole,
-// lies closest to `shape` (least squares): the box the model's own
-// training would have put around that face. Empty when the shapes do not
-// match in size or the fit is degenerate.
-dlib::rectangle _boxOfShape(dlib::full_object_detection const& shape,
-                            dlib::matrix<float, 0, 1> const& mean) {
-  std::size_t const count = shape.num_parts();
-  if (count < 2 || static_cast<std::size_t>(mean.size()) != 2 * count) return {};
+// How the model's mean shape (in coordinates of its box: (0, 0) its top
+// left, (1, 1) its bottom right) lies closest to `count` points, `at(i)`
+// the i-th, when turned, scaled and moved as a whole (least squares): the
+// point m of the mean shape lands on turn m + shift. Its box then lies
+// about `centre`, `abs(turn)` a side, turned by `arg(turn)`. Nothing when
+// the shapes differ in size or the fit is degenerate.
+struct MeanShapeFit {
+  std::complex<double> centre;
+  std::complex<double> turn;
+};
+
+template <class PointAt>
+std::optional<MeanShapeFit> _fitMeanShape(dlib::matrix<float, 0, 1> const& mean, std::size_t count,
+                                          PointAt const& at) {
+  if (count < 2 || static_cast<std::size_t>(mean.size()) != 2 * count) return std::nullopt;
   using Complex = std::complex<double>;
+  auto const meanAt = [&mean](std::size_t i) {
+    return Complex(mean(static_cast<long>(2 * i)), mean(static_cast<long>(2 * i + 1)));
+  };
   Complex shapeCentre;
   Complex meanCentre;
   for (std::size_t i = 0; i < count; ++i) {
-    shapeCentre +=
-        Complex(static_cast<double>(shape.part(i).x()), static_cast<double>(shape.part(i).y()));
-    meanCentre += Complex(mean(static_cast<long>(2 * i)), mean(static_cast<long>(2 * i + 1)));
+    shapeCentre += at(i);
+    meanCentre += meanAt(i);
   }
   shapeCentre /= static_cast<double>(count);
   meanCentre /= static_cast<double>(count);
   Complex product;
   double spread = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
-    Complex const m =
-        Complex(mean(static_cast<long>(2 * i)), mean(static_cast<long>(2 * i + 1))) - meanCentre;
-    Complex const p =
-        Complex(static_cast<double>(shape.part(i).x()), static_cast<double>(shape.part(i).y())) -
-        shapeCentre;
-    product += std::conj(m) * p;
+    Complex const m = meanAt(i) - meanCentre;
+    product += std::conj(m) * (at(i) - shapeCentre);
     spread += std::norm(m);
   }
-  if (!(spread > 0.0)) return {};
-  // p = z m + t: z turns and scales the mean shape onto the fitted one.
-  Complex const z = product / spread;
-  double const side = std::abs(z);
-  Complex const centre = shapeCentre + z * (Complex(0.5, 0.5) - meanCentre);
-  if (!(side >= 1.0) || !std::isfinite(centre.real()) || !std::isfinite(centre.imag())) return {};
+  if (!(spread > 0.0)) return std::nullopt;
+  Complex const turn = product / spread;
+  Complex const centre = shapeCentre + turn * (Complex(0.5, 0.5) - meanCentre);
+  if (!(std::abs(turn) >= 1.0) || !std::isfinite(centre.real()) || !std::isfinite(centre.imag())) {
+    return std::nullopt;
+  }
+  return MeanShapeFit{centre, turn};
+}
+
+// The upright square box in which the mean shape, turned and scaled as a
+// whole, lies closest to `shape`: the box the model's own training would
+// have put around that face. Empty when there is none.
+dlib::rectangle _boxOfShape(dlib::full_object_detection const& shape,
+                            dlib::matrix<float, 0, 1> const& mean) {
+  std::optional<MeanShapeFit> const fit =
+      _fitMeanShape(mean, shape.num_parts(), [&shape](std::size_t i) {
+        return std::complex<double>(static_cast<double>(shape.part(i).x()),
+                                    static_cast<double>(shape.part(i).y()));
+      });
+  if (!fit) return {};
+  double const side = std::abs(fit->turn);
   return dlib::rectangle(
-      std::lround(centre.real() - side / 2.0), std::lround(centre.imag() - side / 2.0),
-      std::lround(centre.real() + side / 2.0), std::lround(centre.imag() + side / 2.0));
+      std::lround(fit->centre.real() - side / 2.0), std::lround(fit->centre.imag() - side / 2.0),
+      std::lround(fit->centre.real() + side / 2.0), std::lround(fit->centre.imag() + side / 2.0));
 }
 
 // Names a model file by where it lies and which version of it is there, so
@@ -288,6 +308,17 @@ std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat cons
   dlib::rectangle const own = _boxOfShape(first, model.meanShape);
   if (own.is_empty()) return _points(first);
   return _points(model.predictor(view, own));
+}
+
+cv::RotatedRect landmarkFrame(LandmarkModel const& model, std::vector<cv::Point> const& points) {
+  std::optional<MeanShapeFit> const fit = _fitMeanShape(
+      model.meanShape, points.size(),
+      [&points](std::size_t i) { return std::complex<double>(points[i].x, points[i].y); });
+  if (!fit) return {};
+  auto const side = static_cast<float>(std::abs(fit->turn));
+  return {
+      cv::Point2f(static_cast<float>(fit->centre.real()), static_cast<float>(fit->centre.imag())),
+      cv::Size2f(side, side), static_cast<float>(std::arg(fit->turn) * 180.0 / CV_PI)};
 }
 
 }  // namespace qor::algorithms::face

@@ -4,12 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
 
-#include "qor/algorithms/detection/ObjectDetection.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 #include "qor/independent/CheckedLookup.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
@@ -201,32 +201,56 @@ std::vector<RawFaceDetection> SSDFaceDetector::run(neural_net_interface::NeuralN
   return determineBoxes(outputNames, network.forward(tensor, outputNames), scale);
 }
 
-std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections) {
-  std::vector<detection::Candidate> candidates;
-  candidates.reserve(detections.size());
-  for (auto const& [score, box] : detections) candidates.emplace_back(score, cv::Rect_<float>(box));
+namespace {
+
+// Whether `box` is taken for the face of the kept box `kept`.
+bool _sameFace(cv::Rect2f const& kept, cv::Rect2f const& box) {
+  float const intersection = (kept & box).area();
+  float const unionArea = kept.area() + box.area() - intersection;
+  float const iou = unionArea > 0.0f ? intersection / unionArea : 0.0f;
+  return iou >= NMS_TEST_BOX_OVERLAP || intersection >= NMS_CONTAINED_BOX_SHARE * box.area();
+}
+
+}  // namespace
+
+std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections,
+                                               FaceCheck const& isFace) {
+  std::vector<std::size_t> order(detections.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return detections[a].first > detections[b].first;
+  });
+  std::vector<cv::Rect2f> kept;
   std::vector<cv::RotatedRect> faces;
-  for (auto const& [score, box] :
-       detection::nonMaximaSuppression(candidates, NMS_TEST_BOX_OVERLAP, NMS_CONTAINED_BOX_SHARE)) {
-    faces.push_back(ip::cvtRectToRotatedRect(box, 0.0f));
+  for (std::size_t const i : order) {
+    cv::Rect2f const box(detections[i].second);
+    if (std::any_of(kept.begin(), kept.end(),
+                    [&](cv::Rect2f const& face) { return _sameFace(face, box); })) {
+      continue;
+    }
+    cv::RotatedRect const face = ip::cvtRectToRotatedRect(box, 0.0f);
+    if (isFace && !isFace(face)) continue;
+    kept.push_back(box);
+    faces.push_back(face);
   }
   return faces;
 }
 
-bool liesMostlyInside(cv::RotatedRect const& a, cv::RotatedRect const& b) {
-  float const smaller = std::min(a.size.area(), b.size.area());
-  if (!(smaller > 0.0f)) return false;
+bool liesMostlyInside(cv::RotatedRect const& inner, cv::RotatedRect const& outer) {
+  float const area = inner.size.area();
+  if (!(area > 0.0f)) return false;
   std::vector<cv::Point2f> corners;
-  if (cv::rotatedRectangleIntersection(a, b, corners) == cv::INTERSECT_NONE) return false;
+  if (cv::rotatedRectangleIntersection(inner, outer, corners) == cv::INTERSECT_NONE) return false;
   std::vector<cv::Point2f> outline;
   cv::convexHull(corners, outline);
-  return static_cast<float>(cv::contourArea(outline)) >= NMS_CONTAINED_BOX_SHARE * smaller;
+  return static_cast<float>(cv::contourArea(outline)) >= NMS_CONTAINED_BOX_SHARE * area;
 }
 
-std::vector<cv::RotatedRect> SSDFaceDetector::detect(cv::Mat const& image) const {
+std::vector<cv::RotatedRect> SSDFaceDetector::detect(cv::Mat const& image,
+                                                     FaceCheck const& isFace) const {
   std::vector<std::string> const names = checkedOutputNames();
   double const factor = detectionFactor(image);
-  return suppressFaceBoxes(run(*network_, names, scaled(image, factor), 1.0 / factor));
+  return suppressFaceBoxes(run(*network_, names, scaled(image, factor), 1.0 / factor), isFace);
 }
 
 SSDMultiscaleFaceDetector::SSDMultiscaleFaceDetector(
@@ -240,7 +264,8 @@ SSDMultiscaleFaceDetector::SSDMultiscaleFaceDetector(
 
 SSDMultiscaleFaceDetector::~SSDMultiscaleFaceDetector() = default;
 
-std::vector<cv::RotatedRect> SSDMultiscaleFaceDetector::detect(cv::Mat const& image) const {
+std::vector<cv::RotatedRect> SSDMultiscaleFaceDetector::detect(cv::Mat const& image,
+                                                               FaceCheck const& isFace) const {
   std::vector<std::string> const names = checkedOutputNames();
   double const factor = detectionFactor(image);
   cv::Mat small = scaled(image, factor);
@@ -255,7 +280,7 @@ std::vector<cv::RotatedRect> SSDMultiscaleFaceDetector::detect(cv::Mat const& im
   std::vector<RawFaceDetection> const largeFaces =
       run(*largeNetwork_, names, std::move(large), 1.0 / (factor * LARGE_FACES_FACTOR));
   detections.insert(detections.end(), largeFaces.begin(), largeFaces.end());
-  return suppressFaceBoxes(detections);
+  return suppressFaceBoxes(detections, isFace);
 }
 
 void SSDMultiscaleFaceDetector::applyPaddingIfNecessary(cv::Mat& image, int const& size) const {

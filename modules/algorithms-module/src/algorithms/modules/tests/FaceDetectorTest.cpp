@@ -261,11 +261,47 @@ TEST(SSDFaceDetectorTest, APartOfAFaceInsideItsBoxIsNoSecondFace) {
                                     {{0.99f, {100, 100, 200, 250}},   {0.9f, {240, 120, 180, 220}}},   2},
       {"a child's face half in a parent's box",
                                     {{0.99f, {100, 100, 300, 380}},   {0.9f, {320, 300, 160, 200}}},   2},
+      // A smaller face that scores higher, lying 0.6 to 0.9 inside a larger
+      // one (against a cheek, a squeezed selfie): the share is of the box
+      // that would go, so the larger face stays.
+      {"a better face 0.6 inside a larger one",
+                                    {{0.8f, {0, 0, 400, 500}},        {0.99f, {304, 100, 160, 200}}},  2},
+      {"a better face 0.75 inside a larger one",
+                                    {{0.8f, {0, 0, 400, 500}},        {0.99f, {280, 100, 160, 200}}},  2},
+      {"a better face 0.9 inside a larger one",
+                                    {{0.8f, {0, 0, 400, 500}},        {0.99f, {256, 100, 160, 200}}},  2},
+      {"a weaker face 0.75 inside a larger one",
+                                    {{0.99f, {0, 0, 400, 500}},       {0.8f, {280, 100, 160, 200}}},   1},
   };
   // clang-format on
   for (Case const& c : cases) {
     EXPECT_EQ(face::suppressFaceBoxes(c.detections).size(), c.faces) << c.what;
   }
+}
+
+TEST(SSDFaceDetectorTest, OnlyBoxesTakenForFacesSuppressOthers) {
+  // A box that the face check turns down had already suppressed the boxes
+  // it overlapped, a real face among them, so that neither gave a face.
+  std::vector<RawFaceDetection> const detections = {
+      {0.8f, {110, 100, 200, 250}},   // the face: intersection over union 0.9 with the next
+      {0.99f, {100, 100, 200, 250}},  // no face
+      {0.7f, {120, 110, 200, 250}},   // the face again, a little lower
+      {0.6f, {600, 100, 100, 120}},   // another face
+  };
+  std::vector<cv::Point2f> asked;
+  auto const notTheBest = [&asked](cv::RotatedRect const& box) {
+    asked.push_back(box.center);
+    return box.center != cv::Point2f(200, 225);
+  };
+  std::vector<cv::RotatedRect> const faces = face::suppressFaceBoxes(detections, notTheBest);
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_EQ(_upright(faces[0]), cv::Rect(110, 100, 200, 250));
+  EXPECT_EQ(_upright(faces[1]), cv::Rect(600, 100, 100, 120));
+  // Asked by descending score, never about a box a face suppressed.
+  EXPECT_EQ(asked, (std::vector<cv::Point2f>{{200, 225}, {210, 225}, {650, 160}}));
+  // Without the check the better box suppresses the face.
+  EXPECT_EQ(face::suppressFaceBoxes(detections).size(), 2u);
+  EXPECT_EQ(_upright(face::suppressFaceBoxes(detections)[0]), cv::Rect(100, 100, 200, 250));
 }
 
 TEST(SSDFaceDetectorTest, OutputsThatDoNotPairWithTheAnchorsRunNothing) {

@@ -41,9 +41,16 @@ class GivenBoxesDetector : public face::SSDFaceDetector {
   explicit GivenBoxesDetector(std::vector<cv::RotatedRect> boxes)
       : SSDFaceDetector(nullptr, _anyParameters()), boxes_(std::move(boxes)) {}
 
-  std::vector<cv::RotatedRect> detect(cv::Mat const& image) const override {
+  // The boxes as a detector hands them to the suppression's check, each
+  // kept when the check takes it.
+  std::vector<cv::RotatedRect> detect(cv::Mat const& image,
+                                      face::FaceCheck const& isFace) const override {
     seen = image.size();
-    return boxes_;
+    std::vector<cv::RotatedRect> kept;
+    for (cv::RotatedRect const& box : boxes_) {
+      if (!isFace || isFace(box)) kept.push_back(box);
+    }
+    return kept;
   }
 
   mutable cv::Size seen;
@@ -348,6 +355,195 @@ TEST(FaceRegionSegmenterTest, APartOfAFaceFittedAsAFaceIsNoSecondRegion) {
     misc::ImageWrapper wrapper(closeUp.photo);
     segmenter.segment(wrapper);
     EXPECT_EQ(_faces(wrapper).size(), 1u);
+  }
+}
+
+// Where a face's eyes lie, in pixels of its photo.
+struct Eyes {
+  cv::Point2f a;  // landmarks 36 to 41, on the left of an upright face
+  cv::Point2f b;  // landmarks 42 to 47
+
+  cv::Point2f middle() const { return (a + b) * 0.5f; }
+  float distance() const { return static_cast<float>(cv::norm(b - a)); }
+  float angle() const {
+    return static_cast<float>(std::atan2(b.y - a.y, b.x - a.x) * 180.0 / CV_PI);
+  }
+  Eyes moved(cv::Mat const& affine) const {
+    std::vector<cv::Point2f> points = {a, b};
+    cv::transform(points, points, affine);
+    return {points[0], points[1]};
+  }
+};
+
+// opencv-doc's portrait and the Mona Lisa, with their eyes (read off the
+// photos); empty pictures when opencv-doc is missing.
+struct KnownFace {
+  cv::Mat photo;
+  Eyes eyes;
+};
+
+KnownFace const& _portrait() {
+  static KnownFace const face{
+      cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", cv::IMREAD_COLOR),
+      {{174.3f, 167.3f}, {237.7f, 171.4f}}};
+  return face;
+}
+
+KnownFace const& _monaLisa() {
+  static KnownFace const face{
+      cv::imread("/usr/share/doc/opencv-doc/opencv4/html/julia_facedetect_sample.jpg",
+                 cv::IMREAD_COLOR),
+      {{207.0f, 204.6f}, {260.4f, 203.7f}}};
+  return face;
+}
+
+// The square the segmenter takes of the upright box the trained detector
+// draws about a face with these eyes: on the portrait turned by -45
+// degrees, 3.35 times as wide as the eyes lie apart, its middle a little
+// right of and below theirs (2.6 to 3.4 times, upright to 45 degrees).
+cv::RotatedRect _detectionBox(Eyes const& eyes) {
+  float const side = 3.35f * eyes.distance();
+  return {eyes.middle() + cv::Point2f(0.07f, 0.16f) * eyes.distance(), {side, side}, 0};
+}
+
+// The face region of `faces` that lies about `eyes` (its eyes' middle
+// within half their distance), or null.
+std::shared_ptr<FaceImageRegion const> _regionAbout(
+    std::vector<std::shared_ptr<FaceImageRegion const>> const& faces, Eyes const& eyes,
+    cv::Size photo) {
+  for (auto const& face : faces) {
+    cv::Point2f const middle(
+        (face->getLeftEyeCenter().first + face->getRightEyeCenter().first) / 2 * photo.width,
+        (face->getLeftEyeCenter().second + face->getRightEyeCenter().second) / 2 * photo.height);
+    if (cv::norm(middle - eyes.middle()) < 0.5 * eyes.distance()) return face;
+  }
+  return nullptr;
+}
+
+TEST(FaceRegionSegmenterTest, TiltedHeadsAreFittedAtTheirOwnAngle) {
+  // A head tilted by 30 to 45 degrees was fitted from its upright box as a
+  // head nearly upright: its region turned by 0 to 20 degrees, an eye box on
+  // the forehead, and an identity that missed the person's other photos.
+  // The portrait turned on a canvas that holds all of it, and close-ups cut
+  // from that; the box is upright about the face, as detectors draw it.
+  KnownFace const& portrait = _portrait();
+  ASSERT_FALSE(portrait.photo.empty()) << "opencv-doc's portrait is missing";
+  struct Tilt {
+    float degrees;
+    float closeUp;  // the square cut about the face, in eye distances; 0 for all of it
+  };
+  // clang-format off
+  Tilt const tilts[] = {
+      {0, 0},   {20, 0},  {30, 0},  {40, 0},  {45, 0},  {-30, 0},  {-45, 0},
+      {30, 5},  {40, 5},  {45, 5},  {-40, 5}, {35, 3.5f}, {-45, 3.5f},
+  };
+  // clang-format on
+  for (Tilt const& tilt : tilts) {
+    SCOPED_TRACE(std::to_string(tilt.degrees) + " degrees, close-up " +
+                 std::to_string(tilt.closeUp));
+    int const side =
+        static_cast<int>(std::ceil(std::hypot(portrait.photo.cols, portrait.photo.rows)));
+    cv::Mat turn = cv::getRotationMatrix2D(portrait.eyes.middle(), tilt.degrees, 1.0);
+    turn.at<double>(0, 2) += side / 2.0 - portrait.eyes.middle().x;
+    turn.at<double>(1, 2) += side / 2.0 - portrait.eyes.middle().y;
+    cv::Mat photo;
+    cv::warpAffine(portrait.photo, photo, turn, {side, side}, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(90));
+    Eyes eyes = portrait.eyes.moved(turn);
+    if (tilt.closeUp > 0) {
+      int const cut = static_cast<int>(tilt.closeUp * eyes.distance());
+      cv::Rect const window(static_cast<int>(eyes.middle().x) - cut / 2,
+                            static_cast<int>(eyes.middle().y + 0.4f * eyes.distance()) - cut / 2,
+                            cut, cut);
+      photo = photo(window).clone();
+      eyes.a -= cv::Point2f(window.tl());
+      eyes.b -= cv::Point2f(window.tl());
+    }
+    // The segmenter sees the photo at a longer side of 1280.
+    float const scale = 1280.0f / static_cast<float>(std::max(photo.cols, photo.rows));
+    Eyes const seen{eyes.a * scale, eyes.b * scale};
+    Segmenter segmenter({_detectionBox(seen)}, _verifier({_verdict(3)}));
+    segmenter.aligner_ = testing::sharedAligner();
+    misc::ImageWrapper wrapper(photo);
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    ASSERT_EQ(faces.size(), 1u);
+    FaceImageRegion const& face = *faces[0];
+    EXPECT_NEAR(face.getAngle(), eyes.angle(), 8.0f);
+    cv::Point2f const left(face.getLeftEyeCenter().first * photo.cols,
+                           face.getLeftEyeCenter().second * photo.rows);
+    cv::Point2f const right(face.getRightEyeCenter().first * photo.cols,
+                            face.getRightEyeCenter().second * photo.rows);
+    EXPECT_LT(cv::norm(left - eyes.a), 0.3 * eyes.distance()) << left << " for " << eyes.a;
+    EXPECT_LT(cv::norm(right - eyes.b), 0.3 * eyes.distance()) << right << " for " << eyes.b;
+  }
+}
+
+TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOthers) {
+  // A smaller face that scored higher, lying mostly inside a larger face's
+  // box (a child's face against a parent's cheek), took the larger face's
+  // region away: the segmenter dropped a face when the smaller of the two
+  // lay mostly inside the other, whichever came first. A small face that
+  // scored lower went too: the regions reach over the forehead, so its
+  // region lay mostly inside the larger one's. Here the Mona Lisa's face,
+  // pasted against the portrait's cheek, reaches the segmenter with the
+  // portrait's face, as the detector's suppression lets both through.
+  KnownFace const& portrait = _portrait();
+  KnownFace const& pasted = _monaLisa();
+  ASSERT_FALSE(portrait.photo.empty() || pasted.photo.empty()) << "opencv-doc is missing";
+  cv::RotatedRect const portraitBox = _detectionBox(portrait.eyes);
+  cv::RotatedRect const pastedFrom = _detectionBox(pasted.eyes);
+  struct Composite {
+    char const* what;
+    float size;    // the pasted face's box, as a share of the portrait's
+    float inside;  // the share of the pasted face's box inside the portrait's
+    bool first;    // the pasted face comes first (scores higher)
+  };
+  // clang-format off
+  Composite const composites[] = {
+      {"a better face half as large, 0.6 inside",  0.5f, 0.6f,  true},
+      {"a better face half as large, 0.75 inside", 0.5f, 0.75f, true},
+      {"a better face 0.6 as large, 0.9 inside",   0.6f, 0.9f,  true},
+      {"a weaker face a third as large, 0.6 inside", 0.35f, 0.6f, false},
+  };
+  // clang-format on
+  for (Composite const& c : composites) {
+    SCOPED_TRACE(c.what);
+    float const side = c.size * portraitBox.size.width;
+    // Against the portrait's left cheek, its box `inside` within the
+    // portrait's across, and wholly within it up and down.
+    cv::Point2f const centre(
+        portraitBox.center.x - portraitBox.size.width / 2 + c.inside * side - side / 2,
+        portraitBox.center.y + 0.1f * portraitBox.size.height);
+    double const scale = side / pastedFrom.size.width;
+    cv::Mat const place =
+        (cv::Mat_<double>(2, 3) << scale, 0, centre.x - scale * pastedFrom.center.x, 0, scale,
+         centre.y - scale * pastedFrom.center.y);
+    cv::Mat moved;
+    cv::warpAffine(pasted.photo, moved, place, portrait.photo.size());
+    cv::Mat mask(portrait.photo.size(), CV_8U, cv::Scalar(0));
+    cv::ellipse(mask, cv::RotatedRect(centre, {0.9f * side, 1.05f * side}, 0), cv::Scalar(255), -1);
+    cv::Mat photo = portrait.photo.clone();
+    moved.copyTo(photo, mask);
+    Eyes const pastedEyes = pasted.eyes.moved(place);
+
+    float const toSeen = 1280.0f / static_cast<float>(std::max(photo.cols, photo.rows));
+    auto const seen = [toSeen](cv::RotatedRect box) {
+      box.center *= toSeen;
+      box.size *= toSeen;
+      return box;
+    };
+    cv::RotatedRect const pastedBox(centre, {side, side}, 0);
+    std::vector<cv::RotatedRect> boxes = {seen(portraitBox), seen(pastedBox)};
+    if (c.first) std::swap(boxes[0], boxes[1]);
+    Segmenter segmenter(boxes, _verifier({_verdict(3), _verdict(3)}));
+    segmenter.aligner_ = testing::sharedAligner();
+    misc::ImageWrapper wrapper(photo);
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    EXPECT_EQ(faces.size(), 2u);
+    EXPECT_NE(_regionAbout(faces, portrait.eyes, photo.size()), nullptr) << "the portrait";
+    EXPECT_NE(_regionAbout(faces, pastedEyes, photo.size()), nullptr) << "the pasted face";
   }
 }
 

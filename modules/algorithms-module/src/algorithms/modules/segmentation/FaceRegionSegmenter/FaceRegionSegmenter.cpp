@@ -37,6 +37,14 @@ constexpr int NO_FACE_B = 9;
 constexpr int UNALIGNED_FACE = 10;
 constexpr std::size_t VERIFICATION_CLASSES = 11;
 
+// The least share of a kept face's region that a fitted face lying mostly
+// inside it covers to be taken for part of it. The landmark fit draws a box
+// about an eye, the nose and the mouth of a close-up out to 0.37 to 0.5 of
+// the face's region; a real face a third as wide as another, against its
+// cheek, covers less than a tenth (measured with the trained detector and
+// the landmark model on crops of portraits and on faces pasted onto them).
+constexpr float PART_OF_FACE_AREA = 0.25f;
+
 // From pixels of the scaled photo to coordinates relative to the full-size
 // photo. The scaled photo's shorter side was truncated, so dividing by it
 // alone would stretch that axis a little; the aspect ratio of the full-size
@@ -251,7 +259,10 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
   std::vector<cv::RotatedRect> toAlign;
   std::vector<cv::RotatedRect> unaligned;
   std::vector<std::string> outputNames;
-  for (cv::RotatedRect const& box : detector_->detect(photo)) {
+  // Each box the detector would keep is verified before it may suppress
+  // another: a box the verifier turns down (no face, or no square to cut)
+  // then leaves the boxes it overlaps to be verified in turn.
+  auto const isFace = [&](cv::RotatedRect const& box) {
     if (box.angle != 0.0f) {
       throw std::runtime_error(std::string(OWNER) +
                                ": Faces with angles != 0° from face detector not supported!");
@@ -264,7 +275,7 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
       }
     }
     int const verdict = verificationClass(photo, box, outputNames);
-    if (verdict == NOT_CUT || verdict == NO_FACE_A || verdict == NO_FACE_B) continue;
+    if (verdict == NOT_CUT || verdict == NO_FACE_A || verdict == NO_FACE_B) return false;
     if (verdict == UNALIGNED_FACE) {
       unaligned.push_back(box);
     } else {
@@ -272,7 +283,9 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
       toAlign.emplace_back(box.center, cv::Size2f(side, side),
                            CLASS_ANGLES[static_cast<std::size_t>(verdict)]);
     }
-  }
+    return true;
+  };
+  detector_->detect(photo, isFace);
 
   std::vector<face::AlignedFace> const aligned =
       toAlign.empty() ? std::vector<face::AlignedFace>() : aligner_->align(photo, toAlign);
@@ -280,14 +293,18 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
     throw std::runtime_error(std::string(OWNER) + ": Unexpected number of aligned faces!");
   }
   // Two detections of one face that the suppression let through (a box
-  // about the face and one about part of it, which the landmark fit may
-  // draw out to a face of its own) would give the face two regions: one
-  // lying mostly inside a face kept before it (by detection score) is that
-  // face.
+  // about the face and one about part of it, which the landmark fit draws
+  // out toward the whole face) would give the face two regions: a face
+  // lying mostly inside one kept before it (by detection score), and not
+  // much smaller, is that face. A face is never dropped for a better one
+  // lying inside it, nor for one far larger around it: regions reach over
+  // the forehead, and a small face against a larger one's cheek lies mostly
+  // inside that one's region.
   std::vector<cv::RotatedRect> kept;
   auto const isNewFace = [&kept](cv::RotatedRect const& box) {
     bool const seen = std::any_of(kept.begin(), kept.end(), [&box](cv::RotatedRect const& earlier) {
-      return face::liesMostlyInside(earlier, box);
+      return box.size.area() >= PART_OF_FACE_AREA * earlier.size.area() &&
+             face::liesMostlyInside(box, earlier);
     });
     if (!seen) kept.push_back(box);
     return !seen;

@@ -24,11 +24,13 @@ namespace qor::algorithms::segmentation {
 /// anchor-box detector on the photo at a longer side of 1280 pixels (with
 /// the large-face network when one is configured), each box's square is
 /// judged by the verification network (eight head angles, two kinds of
-/// non-face, a face left unaligned), and faces at one of the eight angles
-/// are aligned on their 68 landmarks: region type 4 with both eyes, then
-/// the unaligned faces as type 5 without eyes. A face lying mostly inside
-/// one kept before it (face::liesMostlyInside) is that face and gets no
-/// region of its own. Coordinates are relative to the full-size photo.
+/// non-face, a face left unaligned) as the detector's suppression reaches
+/// it, so that only faces suppress other boxes, and faces at one of the
+/// eight angles are aligned on their 68 landmarks: region type 4 with both
+/// eyes, then the unaligned faces as type 5 without eyes. A face lying
+/// mostly inside one kept before it (face::liesMostlyInside) and covering a
+/// quarter of it at least is that face and gets no region of its own.
+/// Coordinates are relative to the full-size photo.
 ///
 /// Set-up in the engine's order (setNeuralNetFactory, setPluginParameters,
 /// loadResources; none concurrent with anything). segment is const and may

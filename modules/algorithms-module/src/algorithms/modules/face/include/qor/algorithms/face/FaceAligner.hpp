@@ -69,9 +69,16 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   /// the model runs on a box in the middle of the cut-out that covers half
   /// of each side when the face's angle, truncated toward zero, is a
   /// multiple of 45 degrees, else two thirds; its points are mapped back to
-  /// the image and truncated (they may lie outside the image). Throws
-  /// std::runtime_error "LandmarkBasedFaceAligner: no landmark model" on an
-  /// aligner made without one.
+  /// the image and truncated (they may lie outside the image). The model
+  /// follows a head's tilt only within about 25 degrees of the angle it
+  /// starts from, so the face is also fitted from its rectangle turned by
+  /// -30 degrees and, unless those two fits agree on the eye line, by 30,
+  /// -60 and 60 degrees: when most fits agree on a turn that the first fit
+  /// does not share, or that lies more than 8 degrees from the rectangle's
+  /// angle, the face is fitted again from a square at that turn, and those
+  /// landmarks are its own. Throws std::runtime_error
+  /// "LandmarkBasedFaceAligner: no landmark model" on an aligner made
+  /// without one.
   std::vector<std::vector<cv::Point>> detectLandmarks(
       cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const override;
 

@@ -62,4 +62,11 @@ std::size_t releaseIdleLandmarkModels(std::chrono::steady_clock::duration idleFo
 std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat const& image,
                                         cv::Rect const& box);
 
+/// The square a fit of `model` would start from for a face whose landmarks
+/// are `points` (the model's points, in pixels): the box of the model's mean
+/// shape, turned, scaled and moved as a whole to lie closest to them (least
+/// squares), with that turn as its angle in degrees. A rectangle without
+/// size when `points` are not as many as the model's or lie on one spot.
+cv::RotatedRect landmarkFrame(LandmarkModel const& model, std::vector<cv::Point> const& points);
+
 }  // namespace qor::algorithms::face

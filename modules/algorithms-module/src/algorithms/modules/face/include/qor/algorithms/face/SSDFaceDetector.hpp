@@ -10,6 +10,7 @@
 // as far as the networks serve concurrent calls. Held by std::shared_ptr.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,13 +33,14 @@ inline constexpr int SMALL_FACES_DETECTION_RESOLUTION = 1280;
 inline constexpr int LARGE_FACES_DETECTION_RESOLUTION = 320;
 /// Intersection over union at which the suppression drops a box.
 inline constexpr float NMS_TEST_BOX_OVERLAP = 0.3f;
-/// Share of the smaller box that an intersection must cover for the
-/// suppression to drop a box as the same face. Close-ups draw a second,
-/// weaker box about part of the face (an eye, the nose and the mouth) that
-/// lies 0.85 to 0.9 inside the face's box and overlaps it too little to be
-/// dropped as the same box; distinct faces of group photos overlap far less
-/// (measured with the trained detector on close-ups and crops of portraits
-/// and on dlib's group photos).
+/// Share of a box that must lie inside a better one for the suppression to
+/// drop it as the same face. Close-ups draw a second, weaker box about part
+/// of the face (an eye, the nose and the mouth) that lies 0.85 to 0.9
+/// inside the face's box and overlaps it too little to be dropped as the
+/// same box (measured with the trained detector on close-ups and crops of
+/// portraits and on dlib's group photos). The share is of the box that
+/// would go, never of the better one: a larger face behind a smaller, better
+/// one (a child's face against a parent's cheek) stays.
 inline constexpr float NMS_CONTAINED_BOX_SHARE = 0.75f;
 
 /// One anchor shape: its size in pixels of the network input and the stride
@@ -98,15 +100,23 @@ using NetworkOutputs =
 std::vector<RawFaceDetection> determineBoxes(std::vector<std::string> const& outputNames,
                                              NetworkOutputs const& outputs, double const& scale);
 
-/// The detections kept by the greedy suppression (NMS_TEST_BOX_OVERLAP, or
-/// NMS_CONTAINED_BOX_SHARE of the smaller box), as rotated rectangles of
-/// angle 0 by descending score.
-std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections);
+/// Asked by the suppression whether a box it would keep is a face.
+using FaceCheck = std::function<bool(cv::RotatedRect const&)>;
 
-/// Whether two face rectangles (turned or not) are taken for one face: their
-/// intersection covers NMS_CONTAINED_BOX_SHARE of the smaller one, the rule
-/// of the suppression. False when either has no area.
-bool liesMostlyInside(cv::RotatedRect const& a, cv::RotatedRect const& b);
+/// The detections kept by the greedy suppression, as rotated rectangles of
+/// angle 0 by descending score (equal scores in input order): a box goes
+/// when its intersection over union with a kept box reaches
+/// NMS_TEST_BOX_OVERLAP, or when NMS_CONTAINED_BOX_SHARE of it lies inside
+/// a kept box. With `isFace`, each box that would be kept is asked in that
+/// order and kept only when it answers true; a box it turns down suppresses
+/// nothing, so a face is never lost to a box that is none.
+std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections,
+                                               FaceCheck const& isFace = {});
+
+/// Whether NMS_CONTAINED_BOX_SHARE of face rectangle `inner` (turned or
+/// not) lies inside `outer`: the suppression's rule for the same face.
+/// False when `inner` has no area.
+bool liesMostlyInside(cv::RotatedRect const& inner, cv::RotatedRect const& outer);
 
 /// The single-scale detector.
 class SSDFaceDetector {
@@ -121,12 +131,15 @@ class SSDFaceDetector {
 
   /// The faces of an 8-bit BGR photo of any size: scaled bilinearly to a
   /// longer side of 1280 (not at all when it has that already), run,
-  /// decoded and suppressed by suppressFaceBoxes.
+  /// decoded and suppressed by suppressFaceBoxes with `isFace`.
   /// Throws std::runtime_error "SSDFaceDetector::detect(): Incompatible
   /// network and anchors!" before running a network that does not give two
   /// outputs per anchor, "SSDFaceDetector::detect(): Empty image!" for an
-  /// empty photo, determineBoxes' errors and the network's.
-  virtual std::vector<cv::RotatedRect> detect(cv::Mat const& image) const;
+  /// empty photo, determineBoxes' errors, the network's and isFace's.
+  virtual std::vector<cv::RotatedRect> detect(cv::Mat const& image, FaceCheck const& isFace) const;
+
+  /// Every box the suppression keeps: detect(image, {}).
+  std::vector<cv::RotatedRect> detect(cv::Mat const& image) const { return detect(image, {}); }
 
  protected:
   /// The network's output names, checked against the anchor table.
@@ -160,7 +173,8 @@ class SSDMultiscaleFaceDetector : public SSDFaceDetector {
   /// (bilinear, padded to 320 x 320) goes through the large-face network,
   /// which must give outputs under the first network's names; both box
   /// lists are suppressed together.
-  std::vector<cv::RotatedRect> detect(cv::Mat const& image) const override;
+  std::vector<cv::RotatedRect> detect(cv::Mat const& image, FaceCheck const& isFace) const override;
+  using SSDFaceDetector::detect;
 
   /// Extends `image` with black at the bottom and right to size x size
   /// (unless the inference engine "intel" is available, which takes any
