@@ -64,54 +64,52 @@ double _wrapped(double degrees) {
   return turned == -180.0 ? 180.0 : turned;
 }
 
-// The model's points of the face in `frame`, in pixels of `image`: the
-// frame cut out upright, enlarged by 1.5, the model run on a box in the
-// middle of the cut-out covering `factor` of each side.
-std::vector<cv::Point> _fit(LandmarkModel const& model, cv::Mat const& image,
-                            cv::RotatedRect const& frame, float factor) {
-  auto const [crop, toCrop] = ip::regionOfInterest(image, frame, CUT_OUT_EXPANSION);
+// The model's points of the face in a box of `width` x `height` in the
+// middle of `cutOut`, in pixels of the image it was cut from by `toCutOut`
+// (truncated; they may lie outside the image).
+std::vector<cv::Point> _fitInMiddle(LandmarkModel const& model, cv::Mat const& cutOut,
+                                    cv::Mat const& toCutOut, long width, long height) {
   cv::Mat toImage;
-  cv::invertAffineTransform(toCrop, toImage);
-  long const width = std::lround(factor * static_cast<float>(crop.cols));
-  long const height = std::lround(factor * static_cast<float>(crop.rows));
-  long const left = (crop.cols - width) / 2;
-  long const top = (crop.rows - height) / 2;
+  cv::invertAffineTransform(toCutOut, toImage);
+  long const left = (cutOut.cols - width) / 2;
+  long const top = (cutOut.rows - height) / 2;
   std::vector<cv::Point> points =
-      predictLandmarks(model, crop,
+      predictLandmarks(model, cutOut,
                        cv::Rect(static_cast<int>(left), static_cast<int>(top),
                                 static_cast<int>(width), static_cast<int>(height)));
   for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);
   return points;
 }
 
+// The model's points of the face in `frame`, in pixels of `image`: the
+// frame cut out upright, enlarged by 1.5, the model run on a box in the
+// middle of the cut-out covering `factor` of each side.
+std::vector<cv::Point> _fit(LandmarkModel const& model, cv::Mat const& image,
+                            cv::RotatedRect const& frame, float factor) {
+  auto const [crop, toCrop] = ip::regionOfInterest(image, frame, CUT_OUT_EXPANSION);
+  return _fitInMiddle(model, crop, toCrop, std::lround(factor * static_cast<float>(crop.cols)),
+                      std::lround(factor * static_cast<float>(crop.rows)));
+}
+
 // The model's points of the face in the square `frame`, in pixels of
-// `image`, as _fit finds them but from one warp of the image: the frame
-// turned upright and enlarged by CUT_OUT_EXPANSION, scaled down to at most
-// `longest` pixels across. Cutting a turned face as the aligner's first fit
-// does warps a canvas twice the face's bounding box; this warps only the
-// picture the model looks at.
+// `image`, as _fit finds them with the box covering the frame, but from one
+// warp of the image: the frame turned upright and enlarged by
+// CUT_OUT_EXPANSION, scaled down to at most `longest` pixels across.
+// Cutting a turned face as the aligner's first fit does warps a canvas
+// twice the face's bounding box; this warps only the picture the model
+// looks at.
 std::vector<cv::Point> _fitWarped(LandmarkModel const& model, cv::Mat const& image,
                                   cv::RotatedRect const& frame, int longest, int interpolation) {
   double const cutOut = CUT_OUT_EXPANSION * static_cast<double>(frame.size.width);
   int const side = std::max(1, static_cast<int>(std::lround(std::min<double>(cutOut, longest))));
-  double const scale = side / cutOut;
-  cv::Mat_<double> toCrop = cv::getRotationMatrix2D(frame.center, frame.angle, scale);
+  cv::Mat_<double> toCrop = cv::getRotationMatrix2D(frame.center, frame.angle, side / cutOut);
   toCrop(0, 2) += side / 2.0 - frame.center.x;
   toCrop(1, 2) += side / 2.0 - frame.center.y;
   cv::Mat crop;
   cv::warpAffine(image, crop, toCrop, cv::Size(side, side), interpolation, cv::BORDER_CONSTANT,
                  cv::Scalar::all(0));
-  cv::Mat toImage;
-  cv::invertAffineTransform(toCrop, toImage);
-  // The frame is the model's own square about the face: the fit covers it.
   long const box = std::lround(static_cast<double>(side) / CUT_OUT_EXPANSION);
-  long const margin = (side - box) / 2;
-  std::vector<cv::Point> points =
-      predictLandmarks(model, crop,
-                       cv::Rect(static_cast<int>(margin), static_cast<int>(margin),
-                                static_cast<int>(box), static_cast<int>(box)));
-  for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);
-  return points;
+  return _fitInMiddle(model, crop, toCrop, box, box);
 }
 
 // One fit from `face` turned by FIT_TURNS[i], with its eye line's angle.

@@ -275,12 +275,7 @@ class Walk {
   // of the shape.
   void anchors(std::uint64_t parts, std::uint64_t cascades) {
     where_ = {Part::anchorLists};
-    std::uint64_t const at = file_.offset();
-    std::uint64_t const lists = count("cascades");
-    if (lists != cascades) {
-      _fail("the anchor index lists at byte " + _decimal(at) + " are for " + _decimal(lists) +
-            " cascades; the forests are for " + _decimal(cascades));
-    }
+    listPerCascade("the anchor index lists", cascades);
     for (std::uint64_t c = 0; c < cascades; ++c) {
       where_ = {Part::anchors, c};
       std::uint64_t const features = count("anchor indices");
@@ -302,12 +297,7 @@ class Walk {
   // the anchor index of the same number.
   void deltas(std::uint64_t cascades) {
     where_ = {Part::deltaLists};
-    std::uint64_t const at = file_.offset();
-    std::uint64_t const lists = count("cascades");
-    if (lists != cascades) {
-      _fail("the delta lists at byte " + _decimal(at) + " are for " + _decimal(lists) +
-            " cascades; the forests are for " + _decimal(cascades));
-    }
+    listPerCascade("the delta lists", cascades);
     for (std::uint64_t c = 0; c < cascades; ++c) {
       where_ = {Part::deltas, c};
       std::uint64_t const listAt = file_.offset();
@@ -321,6 +311,16 @@ class Walk {
         real();
         real();
       }
+    }
+  }
+
+  // The count of a vector of lists, one per cascade.
+  void listPerCascade(char const* lists, std::uint64_t cascades) {
+    std::uint64_t const at = file_.offset();
+    std::uint64_t const counted = count("cascades");
+    if (counted != cascades) {
+      _fail(std::string(lists) + " at byte " + _decimal(at) + " are for " + _decimal(counted) +
+            " cascades; the forests are for " + _decimal(cascades));
     }
   }
 
