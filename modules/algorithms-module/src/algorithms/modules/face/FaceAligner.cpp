@@ -51,10 +51,13 @@ cv::Point2f _eyeMean(std::vector<cv::Point> const& points, int first) {
   return sum / static_cast<float>(landmark::EYE_POINTS);
 }
 
-// The angle in degrees of the line from eye A to eye B (at least 48 points).
-double _eyeLineAngle(std::vector<cv::Point> const& points) {
-  cv::Point2f const eyeLine =
-      _eyeMean(points, landmark::RIGHT_EYE_FIRST) - _eyeMean(points, landmark::LEFT_EYE_FIRST);
+// The line from eye A to eye B (at least 48 points).
+cv::Point2f _eyeLine(std::vector<cv::Point> const& points) {
+  return _eyeMean(points, landmark::RIGHT_EYE_FIRST) - _eyeMean(points, landmark::LEFT_EYE_FIRST);
+}
+
+// The angle of `eyeLine` in degrees.
+double _angleOf(cv::Point2f const& eyeLine) {
   return std::atan2(eyeLine.y, eyeLine.x) * 180.0 / PI;
 }
 
@@ -132,7 +135,7 @@ std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& 
   auto const fitTurned = [&](float turn) {
     cv::RotatedRect const start(face.center, face.size, face.angle + turn);
     std::vector<cv::Point> points = _fitWarped(model, image, start, PROBE_SIDE, cv::INTER_LINEAR);
-    double const angle = _eyeLineAngle(points);
+    double const angle = _angleOf(_eyeLine(points));
     fits.push_back({std::move(points), angle});
   };
   std::vector<cv::Point> first =
@@ -140,7 +143,7 @@ std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& 
   // Without both eyes' points there is no eye line to agree on; the
   // aligner refuses such faces.
   if (first.size() < landmark::THROUGH_EYES) return first;
-  double const firstAngle = _eyeLineAngle(first);
+  double const firstAngle = _angleOf(_eyeLine(first));
   fits.push_back({std::move(first), firstAngle});
   // The fits within SAME_TURN of fit i: how many, and their mean turn.
   struct Agreement {
@@ -246,7 +249,7 @@ std::vector<AlignedFace> RotationalFaceAligner::align(
     cv::Point2f const eyeA = _eyeMean(points, landmark::LEFT_EYE_FIRST);
     cv::Point2f const eyeB = _eyeMean(points, landmark::RIGHT_EYE_FIRST);
     cv::Point2f const eyeLine = eyeB - eyeA;
-    double const angle = _eyeLineAngle(points);
+    double const angle = _angleOf(eyeLine);
     cv::Mat_<double> const rotation = cv::getRotationMatrix2D(faces[i].center, angle, 1.0);
 
     std::vector<cv::Point> outline(points.begin() + landmark::JAW_FIRST,

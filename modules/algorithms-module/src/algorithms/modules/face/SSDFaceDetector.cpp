@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/ip/ImageGeometryHelpers.hpp"
 #include "qor/independent/CheckedLookup.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
@@ -205,10 +206,8 @@ namespace {
 
 // Whether `box` is taken for the face of the kept box `kept`.
 bool _sameFace(cv::Rect2f const& kept, cv::Rect2f const& box) {
-  float const intersection = (kept & box).area();
-  float const unionArea = kept.area() + box.area() - intersection;
-  float const iou = unionArea > 0.0f ? intersection / unionArea : 0.0f;
-  return iou >= NMS_TEST_BOX_OVERLAP || intersection >= NMS_CONTAINED_BOX_SHARE * box.area();
+  return ip::intersectionOverUnion(kept, box) >= NMS_TEST_BOX_OVERLAP ||
+         (kept & box).area() >= NMS_CONTAINED_BOX_SHARE * box.area();
 }
 
 }  // namespace
