@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,15 @@ cv::Mat _threadPhotoBuffer(int rows, int cols);
 // photo still made of it keeps its pixels.
 void _dropThreadPhotoBuffer();
 
-// Refuses, with std::invalid_argument, a rectangle or face region that
+// What the region check throws: the photo decoded, but the region (a
+// client's crop) cannot be cut from it. The decoder wrapping tells it apart
+// from a decoding failure by its type.
+class RegionRefused : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Refuses, with RegionRefused, a rectangle or face region that
 // cannot be cut from a photo of `columns` x `rows` pixels within reason,
 // before anything is allocated for the cut: a value that is not finite, a
 // picture longer across than the photo's diagonal (by more than a tenth, the

@@ -71,12 +71,17 @@ std::string _extensionOfUri(std::string uri) {
 }
 
 // Runs one decoder and turns every failure into the engine exception: engine
-// exceptions pass unchanged, anything else becomes 110. Each failure is logged.
+// exceptions pass unchanged, a region the region check refuses becomes 110 as
+// a refused crop (the code of a bad crop), anything else becomes 110 as a
+// failed decode. Each failure is logged as what it is.
 template <class Decode>
 cv::Mat _wrapDecoder(std::string const& uri, std::string const& decoder,
                      std::string const& shortName, Decode&& decode) {
   try {
     return decode();
+  } catch (RegionRefused const& e) {
+    _logInfo(texts::refusedCropLog(uri, StatusCodes::UNSUPPORTED_PIXEL_TYPE, e.what()));
+    throw TessivException(StatusCodes::UNSUPPORTED_PIXEL_TYPE, texts::refusedCrop(uri, e.what()));
   } catch (TessivException const& e) {
     _logInfo(texts::failedLogEngine(uri, decoder, e.statusCode(), e.description()));
     throw;

@@ -81,6 +81,17 @@ inline std::string decoderFailedNonstandard(std::string const& uri, std::string 
   return "ImageHandler: Could not decode image (" + shortName + ", nonstandard exception): " + uri;
 }
 
+// A region the region check refuses: the photo decoded, the crop does not
+// fit it. `reason` is the check's own text.
+inline std::string refusedCropLog(std::string const& uri, unsigned code,
+                                  std::string const& reason) {
+  return "ImageHandler::_decodeImage: Refused the crop of image " + quoted(uri) +
+         " (TessivException " + std::to_string(code) + "): " + reason;
+}
+inline std::string refusedCrop(std::string const& uri, std::string const& reason) {
+  return "ImageHandler: Refused the crop of image: " + uri + ". reason: " + reason;
+}
+
 inline std::string opencvGaveNoImage(std::string const& type) {
   return "ImageHandler: Could not decode image (opencv): type " + type;
 }

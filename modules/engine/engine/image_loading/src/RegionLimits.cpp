@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <stdexcept>
 
 #include "ImageDecoding.hpp"
 #include "ImageLoadingTexts.hpp"
@@ -59,7 +58,7 @@ std::pair<double, double> _around(double width, double height, double sine, doub
 
 void _checkPixels(double width, double height) {
   if (width * height > static_cast<double>(raw::kMaxImagePixels)) {
-    throw std::invalid_argument(texts::regionTooManyPixels(width, height, raw::kMaxImagePixels));
+    throw RegionRefused(texts::regionTooManyPixels(width, height, raw::kMaxImagePixels));
   }
 }
 
@@ -69,20 +68,19 @@ void _checkRegionFits(algorithms::segmentation::ImageRegion const& region, int c
   std::optional<Box> const box = _boxOf(region);
   if (!box) return;
   for (double const value : {box->cx, box->cy, box->width, box->height, box->angle}) {
-    if (!std::isfinite(value)) throw std::invalid_argument(std::string(texts::kRegionNotFinite));
+    if (!std::isfinite(value)) throw RegionRefused(std::string(texts::kRegionNotFinite));
   }
   // A crop block with a negative aspect ratio gives a side below zero,
   // which the cut would take for a picture of no size, or fail on.
   if (box->width < 0.0 || box->height < 0.0) {
-    throw std::invalid_argument(
-        texts::regionNegativeSide(box->width * columns, box->height * rows));
+    throw RegionRefused(texts::regionNegativeSide(box->width * columns, box->height * rows));
   }
   // Everything in pixels and in double precision: nothing is rounded to an
   // integer (which a far-off value would overflow) before it is known to fit.
   double const width = box->width * columns;
   double const height = box->height * rows;
   if (std::hypot(width, height) > kOverreach * std::hypot(columns, rows) + kRounding) {
-    throw std::invalid_argument(texts::regionTooLarge(width, height, columns, rows));
+    throw RegionRefused(texts::regionTooLarge(width, height, columns, rows));
   }
   double const radians = box->rotated ? box->angle * std::numbers::pi / 180.0 : 0.0;
   double const sine = std::fabs(std::sin(radians));
@@ -93,12 +91,12 @@ void _checkRegionFits(algorithms::segmentation::ImageRegion const& region, int c
   double const y = box->cy * rows;
   if (x + cutWidth / 2 < -kRounding || x - cutWidth / 2 > columns + kRounding ||
       y + cutHeight / 2 < -kRounding || y - cutHeight / 2 > rows + kRounding) {
-    throw std::invalid_argument(texts::regionOutside(columns, rows));
+    throw RegionRefused(texts::regionOutside(columns, rows));
   }
   // The cut rounds a side down to whole pixels: one under a pixel makes no
   // picture, or fails inside OpenCV, so it is refused here with the others.
   if (width < 1.0 || height < 1.0) {
-    throw std::invalid_argument(texts::regionThinnerThanPixel(width, height));
+    throw RegionRefused(texts::regionThinnerThanPixel(width, height));
   }
   _checkPixels(width, height);
   _checkPixels(cutWidth, cutHeight);

@@ -21,6 +21,7 @@
 #include "qor/tessiv/engine/UnregisteredImage.hpp"
 #include "qor/tessiv/engine/image_loading/ImageHandler.hpp"
 #include "qor/testing/CountingMatAllocator.hpp"
+#include "qor/testing/LogCapture.hpp"
 
 namespace qor::tessiv::engine::image_loading_test {
 namespace crop_limits_test {
@@ -138,6 +139,57 @@ TEST(CropLimits, BlocksBeyondThePhotoAreRefusedBeforeTheCutAllocates) {
         << result.error->description();
     // The decoded photo and nothing more.
     EXPECT_LE(result.allocated, photo.total() * photo.elemSize());
+  }
+}
+
+// A crop block the region check refused was logged as a failed decode
+// ("Failed to decode image ... with OpenCV (exception)") and raised as "Could
+// not decode image (opencv)", so the engine's log told of a photo that does
+// not decode when the photo was fine and the crop was bad. A refused crop is
+// logged and described as refused, with the code of a bad crop; a photo that
+// does not decode is reported as before, also when a crop comes with it.
+TEST(CropLimits, RefusedCropsAreLoggedAsRefusedAndFailedDecodesAsBefore) {
+  TempFolder folder;
+  writeFile(folder.file("photo.jpg"), encode(quadrants(64, 48), ".jpg"));
+  writeFile(folder.file("garbage.jpg"), "not a jpeg");
+  std::string const photo = fileUri(folder, "photo.jpg");
+  std::string const garbage = fileUri(folder, "garbage.jpg");
+  float const aspect = 64.0f / 48.0f;
+  std::string const negative = "ImageHandler: the region (-64 x 48) has a side below zero";
+  std::string const outside = "ImageHandler: the region lies outside the photo (64 x 48)";
+  std::string const undecodable = "ImageHandler: Could not decode image (opencv): type .jpg";
+  struct Case {
+    char const* name;
+    std::string uri;
+    Crop crop;
+    std::string description;
+    std::string logLine;
+  };
+  // clang-format off
+  std::vector<Case> const cases = {
+      {"a side below zero", photo, {0, 0, 1, 1, 0, -aspect},
+       "ImageHandler: Refused the crop of image: " + photo + ". reason: " + negative,
+       "ImageHandler::_decodeImage: Refused the crop of image \"" + photo + "\" (TessivException 110): " + negative},
+      {"wholly outside the photo", photo, {1e9f, 0, 1e9f + 1, 1, 0, aspect},
+       "ImageHandler: Refused the crop of image: " + photo + ". reason: " + outside,
+       "ImageHandler::_decodeImage: Refused the crop of image \"" + photo + "\" (TessivException 110): " + outside},
+      {"a photo that does not decode", garbage, {0.1f, 0.1f, 0.9f, 0.9f, 0, aspect},
+       undecodable,
+       "ImageHandler::_decodeImage: Failed to decode image \"" + garbage + "\" with OpenCV (TessivException 110): " + undecodable},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    qor::testing::LogCapture log("tessiv_log");
+    Cut const result = cut(c.uri, c.crop);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->statusCode(), error_handling::UNSUPPORTED_PIXEL_TYPE);
+    EXPECT_EQ(result.error->description(), c.description);
+    // The one line of the failure, at the level a failed decode has.
+    EXPECT_NE(log.text().find(" - [INFO] - " + c.logLine + "\n"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("ImageHandler::_decodeImage: "),
+              log.text().rfind("ImageHandler::_decodeImage: "))
+        << log.text();
   }
 }
 

@@ -33,7 +33,8 @@ class UnregisteredImage;
 // with a value that is not finite, longer across than the photo's diagonal
 // by more than a tenth, wholly outside the photo, or less than a pixel wide
 // or high fails as a bad crop always has (110), before anything is allocated
-// for the cut.
+// for the cut; it is logged and described as a refused crop ("Refused the
+// crop of image"), never as a failed decode.
 //
 // Results are 8-bit matrices, three channels in blue-green-red order, or one
 // channel when the image's properties ask for grayscale. Every failure is a
