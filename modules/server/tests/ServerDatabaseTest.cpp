@@ -155,6 +155,44 @@ TEST_F(ServerDatabaseTest, SqliteFailuresCarryTheirCallAndMessage) {
             "DatabaseException: 9: none");
 }
 
+// An automatic index (SQLITE_WARNING_AUTOINDEX), SQLite's hint about a
+// query plan, reached the "err" stream as an error, twice for every keyword
+// search with excluded keywords. A notice or warning is an information line
+// of "log"; an error stays on "err" with its call site.
+TEST(ServerDatabaseLog, SqliteNotesAreInformationAndErrorsStayErrors) {
+  struct Case {
+    int code;
+    char const* message;
+    bool error;
+  };
+  // clang-format off
+  Case const cases[] = {
+      {SQLITE_WARNING_AUTOINDEX,   "automatic index on images_annotations(annotation)", false},
+      {SQLITE_NOTICE_RECOVER_WAL,  "recovered 12 frames from WAL file",                 false},
+      {SQLITE_ERROR,               "no such table: photos",                             true},
+      {SQLITE_IOERR_READ,          "disk I/O error",                                    true},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.code);
+    LogCapture errors;
+    LogCapture information("log");
+    callbackFunction(nullptr, c.code, c.message);
+    std::string const text = "SQLite error " + std::to_string(c.code) + ": '" + c.message + "'\n";
+    if (c.error) {
+      EXPECT_EQ(information.text(), "");
+      EXPECT_NE(errors.text().find(" - [ ### ERROR ### ] - [in Database::callbackFunction:"),
+                std::string::npos)
+          << errors.text();
+      EXPECT_NE(errors.text().find("] " + text), std::string::npos) << errors.text();
+    } else {
+      EXPECT_EQ(errors.text(), "");
+      EXPECT_NE(information.text().find(" - [INFO] - " + text), std::string::npos)
+          << information.text();
+    }
+  }
+}
+
 TEST_F(ServerDatabaseTest, RowsComeBackAsTexts) {
   Database database(path, true);
   RowsResult result;

@@ -1,5 +1,6 @@
 #include "qor/tessiv/engine/database/sqlite/Sqlite3Database.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -384,6 +385,46 @@ TEST_F(Sqlite3DatabaseTest, ForeignKeysAreOffOnlyInsideTheTransactionThatAsks) {
   failing.setDisableForeignKeys(true);
   EXPECT_NE(db.executeQuery(failing).errorDescription, "");
   EXPECT_EQ(db.executeQuery({sql("PRAGMA foreign_keys")}).cells, std::vector<std::string>{"1"});
+}
+
+// An automatic index (SQLITE_WARNING_AUTOINDEX), SQLite's hint about a
+// query plan, reached the log as an error line, twice for every keyword
+// search with excluded keywords. A notice or warning, whatever its extended
+// bits, is an information line; every other code stays an error line.
+TEST(Sqlite3DatabaseLogTest, NoticesAndWarningsAreInformationAndErrorsStayErrors) {
+  constexpr char const* kInfo = "[INFO]";
+  constexpr char const* kError = "[ ### ERROR ### ]";
+  struct Case {
+    int code;
+    char const* tag;
+  };
+  // clang-format off
+  Case const cases[] = {
+      {SQLITE_NOTICE,                   kInfo},
+      {SQLITE_NOTICE_RECOVER_WAL,       kInfo},
+      {SQLITE_NOTICE_RECOVER_ROLLBACK,  kInfo},
+      {SQLITE_WARNING,                  kInfo},
+      {SQLITE_WARNING_AUTOINDEX,        kInfo},
+      {SQLITE_ERROR,                    kError},
+      {SQLITE_BUSY,                     kError},
+      {SQLITE_CORRUPT,                  kError},
+      {SQLITE_NOTADB,                   kError},
+      {SQLITE_IOERR_READ,               kError},
+      {SQLITE_IOERR_SHORT_READ,         kError},
+      {SQLITE_CONSTRAINT_UNIQUE,        kError},
+  };
+  // clang-format on
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.code);
+    qor::testing::LogCapture log("tessiv_log");
+    callbackFunction(nullptr, c.code, "automatic index on t(x)");
+    std::string const text = log.text();
+    EXPECT_NE(text.find(" - " + std::string(c.tag) + " - "), std::string::npos) << text;
+    EXPECT_NE(text.find(texts::errorLogLine(c.code, "automatic index on t(x)") + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
 }
 
 TEST_F(Sqlite3DatabaseTest, DetailedLogCountsChangedRows) {

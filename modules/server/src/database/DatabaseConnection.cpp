@@ -47,8 +47,12 @@ int _milliseconds(Clock::duration duration) {
 
 void callbackFunction(void* /*context*/, int code, char const* message) {
   try {
-    detail::logError(texts::kScopeDatabase, "callbackFunction", __LINE__,
-                     texts::sqliteError(code, message != nullptr ? message : ""));
+    std::string const text = texts::sqliteError(code, message != nullptr ? message : "");
+    if (qor::independent::isSqliteNote(code)) {
+      detail::logInfo(text);
+    } else {
+      detail::logError(texts::kScopeDatabase, "callbackFunction", __LINE__, text);
+    }
   } catch (...) {
   }
 }

@@ -14,6 +14,17 @@ namespace qor::independent {
 // leave SQLite alone.
 inline constexpr char SQLITE_ERROR_LOG[] = "SQLite error log";
 
+// Whether a code that SQLite hands that callback is a note rather than an
+// error: its primary result code (the low byte, sqlite3.h's "Result Codes")
+// is SQLITE_NOTICE (27) or SQLITE_WARNING (28), whatever the extended bits,
+// as in SQLITE_NOTICE_RECOVER_WAL (283) or SQLITE_WARNING_AUTOINDEX (284),
+// SQLite's hint that it planned a query with an automatic index. Every
+// library's callback logs a note below the error level.
+constexpr bool isSqliteNote(int code) {
+  int const primary = code & 0xff;
+  return primary == 27 || primary == 28;
+}
+
 // Runs `install` for the first caller in the process that names `setting`,
 // whichever library it sits in, and nothing for every later one. Like
 // std::call_once, a later caller waits until the first `install` has

@@ -15,6 +15,10 @@ void logDebug(std::string const& text, unsigned indent) {
   qor::logging::log(text, _stream(), indent, qor::logging::LogMsgType::Debug);
 }
 
+void logInfo(std::string const& text, unsigned indent) {
+  qor::logging::log(text, _stream(), indent, qor::logging::LogMsgType::Info);
+}
+
 void logError(std::string const& text, unsigned indent) {
   qor::logging::log(text, _stream(), indent, qor::logging::LogMsgType::Error);
 }

@@ -85,7 +85,12 @@ int _callbackFunctionExec(void* userData, int columnCount, char** values, char**
 
 void callbackFunction(void*, int code, char const* text) {
   try {
-    logError(texts::errorLogLine(code, text == nullptr ? "" : text));
+    std::string const line = texts::errorLogLine(code, text == nullptr ? "" : text);
+    if (qor::independent::isSqliteNote(code)) {
+      logInfo(line);
+    } else {
+      logError(line);
+    }
   } catch (...) {
   }
 }

@@ -75,7 +75,9 @@ class DatabaseConnection {
 };
 
 // SQLite's error-log callback: every message SQLite logs becomes an error
-// line of the stream "err". Installed by the first connection, unless
+// line of the stream "err", but a notice or warning
+// (independent::isSqliteNote, such as an automatic index) an information
+// line of the stream "log". Installed by the first connection, unless
 // another library of the process opened one before. Never throws.
 void callbackFunction(void* context, int code, char const* message);
 

@@ -37,8 +37,10 @@ using ExecRowHandler = std::function<int(int, char**, char**)>;
 int _callbackFunctionExec(void* userData, int columnCount, char** values, char** names);
 
 // SQLite's error-log callback: writes every message SQLite logs as an error
-// line. Installed by the first connection, unless another library of the
-// process opened one before. Never throws.
+// line, but a notice or warning (independent::isSqliteNote, such as an
+// automatic index) as an information line. Installed by the first
+// connection, unless another library of the process opened one before.
+// Never throws.
 void callbackFunction(void* userData, int code, char const* text);
 
 // An open connection. Owned by one user (the pool, or the database updater)
