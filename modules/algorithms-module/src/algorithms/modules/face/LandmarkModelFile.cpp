@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <istream>
 #include <limits>
@@ -30,6 +33,66 @@ constexpr int kVersion = 1;
 std::string _decimal(std::uint64_t value) { return std::to_string(value); }
 
 std::string _because(int error) { return " (" + std::generic_category().message(error) + ")"; }
+
+// The values a float of the model may take; none that is not a finite number.
+struct Span {
+  float least;
+  float most;
+};
+// A split's threshold is compared with the difference of two pixels'
+// intensities: any finite number is one.
+constexpr Span kFinite{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+// The initial shape is in coordinates of the face box ((0, 0) its top left,
+// (1, 1) its bottom right), and every fit starts from it; the shipped model's
+// values lie within 0.03 and 1.07, a trained shape's about the box. A value a
+// whole box away from it is no face's shape and moves the regions derived
+// from a fit off the face; a box's width either side leaves room for any
+// trained shape.
+constexpr Span kShapeSpan{-1.0f, 2.0f};
+// A leaf moves the shape's points and a delta places a feature off a part,
+// both in box units (the shipped model's below 0.061 and 0.19). dlib turns
+// a fitted point into whole pixels with static_cast<long>(std::floor(x +
+// 0.5)) (dlib/geometry/vector.h), undefined beyond long's range: within
+// 1e6, a fit's points stay in range while the trees are few enough.
+constexpr Span kShiftSpan{-1e6f, 1e6f};
+
+bool _within(float value, Span span) { return value >= span.least && value <= span.most; }
+
+// A float of dlib's binary form as dlib makes it (dlib/float_details.h): the
+// mantissa times two to the exponent, as a float, so that a large exponent
+// overflows to infinity; the exponent 32000 stands for infinity, 32001 for
+// minus infinity and those above for NaN.
+float _binaryFloat(std::int64_t mantissa, std::int16_t exponent) {
+  constexpr std::int16_t kInfinity = 32000;
+  auto const rounded = static_cast<float>(mantissa);
+  // Scaled as a double, the float's 24 bits lose nothing for these
+  // exponents, and the one rounding to float is the one std::ldexp makes:
+  // the same value, at a fraction of its cost over the model's 16 million
+  // floats.
+  if (exponent >= -1000 && exponent <= 900) {
+    auto const scale = std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+    return static_cast<float>(static_cast<double>(rounded) * scale);
+  }
+  if (exponent < kInfinity) return std::ldexp(rounded, exponent);
+  if (exponent == kInfinity) return std::numeric_limits<float>::infinity();
+  if (exponent == kInfinity + 1) return -std::numeric_limits<float>::infinity();
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
+// An integer of dlib's form (see Walk::integer) from its control byte and
+// magnitude: negated when the control byte says so and T is signed.
+template <typename T>
+T _integerValue(unsigned control, std::uint64_t magnitude) {
+  if (std::is_signed_v<T> && (control & 0x80u) != 0) magnitude = 0 - magnitude;
+  return static_cast<T>(magnitude);
+}
+
+// The `size` bytes at `bytes`, least significant first.
+std::uint64_t _magnitude(char const* bytes, unsigned size) {
+  std::uint64_t value = 0;
+  for (unsigned i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
 
 // The model file as a stream buffer over chunks read from it: the walk takes
 // its bytes straight from the chunk, and a float in dlib's text form is read
@@ -61,9 +124,10 @@ class ChunkedFile final : public std::streambuf {
   std::uint64_t left() const { return size_ > offset() ? size_ - offset() : 0; }
 
   // Passes over up to `count` floats of dlib's binary form (see
-  // Walk::real) that lie whole in the chunk and are well formed; returns how
-  // many. The model is mostly such floats: this keeps the walk quick.
-  std::uint64_t skipBinaryFloats(std::uint64_t count) {
+  // Walk::real) that lie whole in the chunk, are well formed and lie within
+  // `span`; returns how many. The model is mostly such floats: this keeps
+  // the walk quick.
+  std::uint64_t skipBinaryFloats(std::uint64_t count, Span span) {
     constexpr std::ptrdiff_t kLongest = 1 + 8 + 1 + 2;
     char const* next = gptr();
     char const* const end = egptr();
@@ -72,9 +136,15 @@ class ChunkedFile final : public std::streambuf {
       auto const mantissa = static_cast<unsigned char>(next[0]);
       unsigned const mantissaSize = mantissa & 0x0Fu;
       if ((mantissa & 0x70u) != 0 || mantissaSize == 0 || mantissaSize > 8) break;
-      unsigned const exponentSize = static_cast<unsigned char>(next[1 + mantissaSize]) & 0x0Fu;
+      char const* const exponentAt = next + 1 + mantissaSize;
+      auto const exponent = static_cast<unsigned char>(exponentAt[0]);
+      unsigned const exponentSize = exponent & 0x0Fu;
       if (exponentSize == 0 || exponentSize > 2) break;
-      next += 2 + mantissaSize + exponentSize;
+      float const value = _binaryFloat(
+          _integerValue<std::int64_t>(mantissa, _magnitude(next + 1, mantissaSize)),
+          _integerValue<std::int16_t>(exponent, _magnitude(exponentAt + 1, exponentSize)));
+      if (!_within(value, span)) break;
+      next = exponentAt + 1 + exponentSize;
     }
     gbump(static_cast<int>(next - gptr()));
     return skipped;
@@ -182,7 +252,8 @@ class Walk {
   LandmarkModelLayout run() {
     LandmarkModelLayout layout;
     layout.parts = header();
-    layout.cascades = forests(2 * layout.parts, layout.trees);
+    layout.cascades = forests(2 * layout.parts);
+    layout.trees = trees_;
     anchors(layout.parts, layout.cascades);
     deltas(layout.cascades);
     layout.bytes = file_.offset();
@@ -200,28 +271,29 @@ class Walk {
     }
     where_ = {Part::shape};
     std::uint64_t const at = file_.offset();
-    std::uint64_t const length = column();
+    std::uint64_t const length = columnLength();
     if (length == 0 || length % 2 != 0) {
       _fail("the initial shape at byte " + _decimal(at) + " holds " + _decimal(length) +
             " values; a shape holds two per part, an even number above zero");
     }
+    reals(length, kShapeSpan);
     return length / 2;
   }
 
   // The features a cascade's splits compare are known only at its anchor
   // indices, which dlib reads after all forests: each forest leaves how many
   // its splits need in featuresOf_. A search stops after its cascade.
-  std::uint64_t forests(std::uint64_t shapeLength, std::uint64_t& trees) {
+  std::uint64_t forests(std::uint64_t shapeLength) {
     where_ = {Part::forests};
     std::uint64_t const cascades = count("cascades");
     for (std::uint64_t c = 0; c < cascades; ++c) {
       where_ = {Part::forest, c};
       std::uint64_t const forestTrees = count("trees");
+      trees_ += forestTrees;
       std::uint64_t needed = 0;
       for (std::uint64_t t = 0; t < forestTrees; ++t) {
         needed = std::max(needed, tree(c, t, shapeLength));
       }
-      trees += forestTrees;
       if (search_ && search_->cascade == c) break;
       featuresOf_.push_back(needed);
     }
@@ -239,7 +311,7 @@ class Walk {
       std::uint64_t const at = file_.offset();
       std::uint64_t const first = integer<unsigned long>();
       std::uint64_t const second = integer<unsigned long>();
-      real();  // the threshold
+      real(kFinite);  // the threshold
       std::uint64_t const index = std::max(first, second);
       if (search_ && search_->cascade == c && index >= search_->features) {
         _fail(_name(where_) + " at byte " + _decimal(at) + " compares feature " + _decimal(index) +
@@ -261,12 +333,13 @@ class Walk {
     for (std::uint64_t l = 0; l < leaves; ++l) {
       where_ = {Part::leaf, c, t, l};
       std::uint64_t const leafAt = file_.offset();
-      std::uint64_t const length = column();
+      std::uint64_t const length = columnLength();
       // A fit adds the leaf to its shape.
       if (length != shapeLength) {
         _fail(_name(where_) + " at byte " + _decimal(leafAt) + " holds " + _decimal(length) +
               " values; the initial shape holds " + _decimal(shapeLength));
       }
+      reals(length, kShiftSpan);
     }
     return needed;
   }
@@ -308,8 +381,8 @@ class Walk {
       }
       for (std::uint64_t k = 0; k < length; ++k) {
         where_ = {Part::delta, c, 0, k};
-        real();
-        real();
+        real(kShiftSpan);
+        real(kShiftSpan);
       }
     }
   }
@@ -326,8 +399,7 @@ class Walk {
 
   [[noreturn]] void locateSplit(std::uint64_t cascade, std::uint64_t features) {
     Walk search(path_, SplitSearch{cascade, features});
-    std::uint64_t trees = 0;
-    search.forests(2 * search.header(), trees);
+    search.forests(2 * search.header());
     _fail("a split of cascade " + _decimal(cascade) + " compares a feature beyond its " +
           _decimal(features) +
           ", and is not there when read again: the file changed while it was read");
@@ -346,10 +418,10 @@ class Walk {
     return value;
   }
 
-  // A dlib::matrix<float, 0, 1> (dlib/matrix/matrix.h): rows and columns as
-  // longs, both negated by dlib's writer (either negative flips both back),
-  // then the values. Returns the number of values.
-  std::uint64_t column() {
+  // The length of a dlib::matrix<float, 0, 1> (dlib/matrix/matrix.h): rows
+  // and columns as longs, both negated by dlib's writer (either negative
+  // flips both back), before the values.
+  std::uint64_t columnLength() {
     std::uint64_t const at = file_.offset();
     long rows = integer<long>();
     long columns = integer<long>();
@@ -369,15 +441,19 @@ class Walk {
       _fail(_decimal(values) + " values counted at byte " + _decimal(at) + " for " + _name(where_) +
             ", more than the " + _decimal(file_.left()) + " bytes left");
     }
+    return values;
+  }
+
+  // A column's `values` floats, each within `span`.
+  void reals(std::uint64_t values, Span span) {
     for (std::uint64_t r = 0; r < values;) {
-      std::uint64_t const skipped = file_.skipBinaryFloats(values - r);
+      std::uint64_t const skipped = file_.skipBinaryFloats(values - r, span);
       r += skipped;
       if (skipped == 0) {
-        real();
+        real(span);
         ++r;
       }
     }
-    return values;
   }
 
   static long _negated(long value) {
@@ -391,7 +467,6 @@ class Walk {
   // looked at.
   template <typename T>
   T integer() {
-    using Unsigned = std::make_unsigned_t<T>;
     std::uint64_t const at = file_.offset();
     int const control = byte();
     unsigned const size = static_cast<unsigned>(control) & (std::is_signed_v<T> ? 0x0Fu : 0x8Fu);
@@ -401,35 +476,46 @@ class Walk {
       _fail("the number at byte " + _decimal(at) + " in " + _name(where_) +
             " is not one dlib reads (control byte " + hex + ")");
     }
-    Unsigned magnitude = 0;
+    std::uint64_t magnitude = 0;
     for (unsigned i = 0; i < size; ++i) {
-      magnitude = static_cast<Unsigned>(magnitude | static_cast<Unsigned>(byte()) << (8 * i));
+      magnitude |= static_cast<std::uint64_t>(byte()) << (8 * i);
     }
-    if constexpr (std::is_signed_v<T>) {
-      if ((control & 0x80) != 0) magnitude = static_cast<Unsigned>(Unsigned{0} - magnitude);
-    }
-    return static_cast<T>(magnitude);
+    return _integerValue<T>(static_cast<unsigned>(control), magnitude);
   }
 
   // A float (dlib/serialize.h, deserialize_floating_point): its mantissa
   // (int64) and exponent (int16) as integers when the first byte has none of
   // the bits 0x70, which dlib's writer never sets in a control byte and every
-  // character of the text form has; else dlib's old text form.
-  void real() {
+  // character of the text form has; else dlib's old text form. Refuses a
+  // value that is not a finite number or lies outside `span`.
+  void real(Span span) {
+    std::uint64_t const at = file_.offset();
     int const first = file_.sgetc();
     if (first == std::char_traits<char>::eof()) endOfFile();
+    float value = 0.0f;
     if ((first & 0x70) == 0) {
-      integer<std::int64_t>();
-      integer<std::int16_t>();
+      auto const mantissa = integer<std::int64_t>();
+      value = _binaryFloat(mantissa, integer<std::int16_t>());
     } else {
-      textReal();
+      value = textReal();
     }
+    if (_within(value, span)) return;
+    std::string const is =
+        "the number at byte " + _decimal(at) + " in " + _name(where_) + " is " + _shown(value);
+    if (!std::isfinite(value)) _fail(is + ", not a finite number");
+    _fail(is + "; its values lie within " + _shown(span.least) + " and " + _shown(span.most));
+  }
+
+  // The shortest text that reads back as `value`, whatever the locale.
+  static std::string _shown(float value) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
   }
 
   // dlib's old text form (old_deserialize_floating_point): "inf", "ninf" or
   // "NaN", of which only the first letter is looked at, or a number as an
   // istream without format flags reads it; then a space.
-  void textReal() {
+  float textReal() {
     std::uint64_t const at = file_.offset();
     std::istream text(&file_);
     // A read error of the file keeps its own text rather than pass for a
@@ -437,17 +523,27 @@ class Walk {
     text.exceptions(std::ios::badbit);
     text.flags(std::ios::fmtflags(0));
     int const first = text.peek();
-    int const letters = first == 'i' || first == 'N' ? 3 : first == 'n' ? 4 : 0;
-    for (int i = 0; i < letters; ++i) text.get();
-    if (letters == 0) {
-      float value = 0.0f;
+    float value = 0.0f;
+    int letters = 0;
+    if (first == 'i') {
+      value = std::numeric_limits<float>::infinity();
+      letters = 3;
+    } else if (first == 'n') {
+      value = -std::numeric_limits<float>::infinity();
+      letters = 4;
+    } else if (first == 'N') {
+      value = std::numeric_limits<float>::quiet_NaN();
+      letters = 3;
+    } else {
       text >> value;
     }
+    for (int i = 0; i < letters; ++i) text.get();
     if (text.get() != ' ') {
       if (text.eof()) endOfFile();
       _fail("the number at byte " + _decimal(at) + " in " + _name(where_) +
             " is in neither of dlib's forms");
     }
+    return value;
   }
 
   int byte() {
@@ -467,6 +563,8 @@ class Walk {
   // Per cascade read: the features its splits need, then the features its
   // anchor indices place.
   std::vector<std::uint64_t> featuresOf_;
+  // Over the cascades read.
+  std::uint64_t trees_ = 0;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -52,20 +53,20 @@ std::string _integer(std::uint64_t magnitude, bool negative = false) {
   return bytes;
 }
 
-// A float as dlib writes it: mantissa and exponent as integers.
-std::string _real(float value) {
-  long const mantissa = std::lround(std::ldexp(value, 16));
-  return _integer(static_cast<std::uint64_t>(std::labs(mantissa)), mantissa < 0) +
-         _integer(16, /*negative=*/true);
+// A float in dlib's binary form: mantissa and exponent as integers, the
+// value mantissa * 2^exponent (dlib/float_details.h).
+std::string _binary(std::int64_t mantissa, int exponent) {
+  return _integer(static_cast<std::uint64_t>(std::abs(mantissa)), mantissa < 0) +
+         _integer(static_cast<std::uint64_t>(std::abs(exponent)), exponent < 0);
 }
 
-// A dlib::matrix<float, 0, 1>: rows and columns, negated as dlib writes
-// them, then the values.
-std::string _column(std::vector<float> const& values) {
-  std::string bytes = _integer(values.size(), /*negative=*/true) + _integer(1, true);
-  for (float value : values) bytes += _real(value);
-  return bytes;
-}
+// A float as dlib writes it.
+std::string _real(float value) { return _binary(std::lround(std::ldexp(value, 16)), -16); }
+
+// Exponents dlib reads as infinity, minus infinity and NaN.
+constexpr int kInfinity = 32000;
+constexpr int kMinusInfinity = 32001;
+constexpr int kNaN = 32002;
 
 struct Spot {
   std::size_t at;
@@ -74,10 +75,11 @@ struct Spot {
 
 std::string _at(Spot spot) { return "at byte " + std::to_string(spot.at); }
 
-// A shape-predictor model of 68 parts as dlib serializes one
-// (dlib/image_processing/shape_predictor.h): two cascades of two trees, each
-// of three splits and four leaves, over four features per cascade. It
-// records where its items lie, named as the walk names them.
+// A shape-predictor model of 68 parts (or as many as asked) as dlib
+// serializes one (dlib/image_processing/shape_predictor.h): two cascades of
+// two trees, each of three splits and four leaves, over four features per
+// cascade. It records where its items lie, named as the walk names them,
+// and where each of its trees, anchor indices and column values lie.
 class SmallModel {
  public:
   static constexpr int kParts = 68;
@@ -86,21 +88,22 @@ class SmallModel {
   static constexpr int kSplits = 3;
   static constexpr int kFeatures = 4;
 
-  SmallModel() {
+  explicit SmallModel(int parts = kParts) {
     put("version", _integer(1));
     std::vector<float> shape;
-    for (int i = 0; i < kParts; ++i) {
-      double const turn = 2.0 * std::numbers::pi * i / kParts;
+    for (int i = 0; i < parts; ++i) {
+      double const turn = 2.0 * std::numbers::pi * i / parts;
       shape.push_back(static_cast<float>(0.5 + 0.35 * std::cos(turn)));
       shape.push_back(static_cast<float>(0.5 + 0.4 * std::sin(turn)));
     }
     put("initial shape size", _integer(shape.size(), true) + _integer(1, true));
-    for (float value : shape) bytes_ += _real(value);
+    putValues("the initial shape", shape);
 
     put("forests count", _integer(kCascades));
     for (int c = 0; c < kCascades; ++c) {
       std::string const cascade = " of cascade " + std::to_string(c);
       put("cascade " + std::to_string(c) + " trees", _integer(kTrees));
+      std::size_t const treesAt = bytes_.size();
       for (int t = 0; t < kTrees; ++t) {
         std::string const tree = "tree " + std::to_string(t) + cascade;
         put(tree + " splits", _integer(kSplits));
@@ -113,19 +116,25 @@ class SmallModel {
           spots_[split] = {start, bytes_.size() - start};
         }
         put(tree + " leaves", _integer(kSplits + 1));
-        for (int l = 0; l <= kSplits; ++l) {
-          put("leaf " + std::to_string(l) + " of " + tree,
-              leaf(static_cast<float>(l - 1.5) / 256.0f));
+        for (int l = 0; l < kSplits + 1; ++l) {
+          std::string const leaf = "leaf " + std::to_string(l) + " of " + tree;
+          std::size_t const start = bytes_.size();
+          put(leaf + " size", _integer(2 * parts, true) + _integer(1, true));
+          putValues(leaf, std::vector<float>(2 * parts, static_cast<float>(l - 1.5) / 256.0f));
+          spots_[leaf] = {start, bytes_.size() - start};
         }
       }
+      spots_["trees" + cascade] = {treesAt, bytes_.size() - treesAt};
     }
     put("anchor lists count", _integer(kCascades));
     for (int c = 0; c < kCascades; ++c) {
       put("cascade " + std::to_string(c) + " anchors", _integer(kFeatures));
+      std::size_t const anchorsAt = bytes_.size();
       for (int k = 0; k < kFeatures; ++k) {
         put("anchor " + std::to_string(k) + " of cascade " + std::to_string(c),
-            _integer(k * kParts / kFeatures));
+            _integer(k * parts / kFeatures));
       }
+      spots_["anchors of cascade " + std::to_string(c)] = {anchorsAt, bytes_.size() - anchorsAt};
     }
     put("delta lists count", _integer(kCascades));
     for (int c = 0; c < kCascades; ++c) {
@@ -137,8 +146,12 @@ class SmallModel {
     }
   }
 
+  // A dlib::matrix<float, 0, 1>: rows and columns, negated as dlib writes
+  // them, then the values.
   static std::string leaf(float shift, int values = 2 * kParts) {
-    return _column(std::vector<float>(values, shift));
+    std::string bytes = _integer(values, /*negative=*/true) + _integer(1, true);
+    for (int i = 0; i < values; ++i) bytes += _real(shift);
+    return bytes;
   }
 
   std::string const& bytes() const { return bytes_; }
@@ -168,6 +181,13 @@ class SmallModel {
   void put(std::string const& name, std::string const& item) {
     spots_[name] = {bytes_.size(), item.size()};
     bytes_ += item;
+  }
+
+  // Values named "value <i> of <column>".
+  void putValues(std::string const& column, std::vector<float> const& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      put("value " + std::to_string(i) + " of " + column, _real(values[i]));
+    }
   }
 
   std::string bytes_;
@@ -230,6 +250,16 @@ void _expectRefused(std::filesystem::path const& file, std::vector<std::string> 
                                            "file '" +
                                            file.string() + "': "));
   for (std::string const& part : says) EXPECT_THAT(error, ::testing::HasSubstr(part));
+}
+
+void _expectEachRefused(std::vector<Damage> const& damages) {
+  qor::testing::TempFolder folder;
+  for (Damage const& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::filesystem::path const file = folder.path() / "model.dat";
+    qor::testing::writeFile(file, damage.bytes);
+    _expectRefused(file, damage.says);
+  }
 }
 
 TEST(LandmarkModelFileTest, ADamagedModelFailsTheAlignersConstructionWithoutAllocating) {
@@ -297,13 +327,74 @@ TEST(LandmarkModelFileTest, ADamagedModelFailsTheAlignersConstructionWithoutAllo
        cut,
        {"the file ends at byte " + std::to_string(cut.size()) + ", in delta 3 of cascade 1"}},
   };
-  qor::testing::TempFolder folder;
-  for (Damage const& damage : damages) {
-    SCOPED_TRACE(damage.name);
-    std::filesystem::path const file = folder.path() / "model.dat";
-    qor::testing::writeFile(file, damage.bytes);
-    _expectRefused(file, damage.says);
-  }
+  _expectEachRefused(damages);
+}
+
+TEST(LandmarkModelFileTest, AModelWithNumbersNoFitCanUseFailsTheAlignersConstruction) {
+  // The walk checked only counts and indices: one initial-shape value of
+  // 1e30 made most face regions the whole photo, a NaN or an infinity there
+  // moved them and lost tilts, and one in a leaf failed every photo with a
+  // face.
+  SmallModel const& model = _smallModel();
+  auto const number = [&](std::string const& spot, std::string const& item) {
+    return "the number " + _at(model.spot(spot)) + " in " + item + " is ";
+  };
+  std::string const shapeValue = "value 17 of the initial shape";
+  std::string const shape = "the initial shape";
+  std::string const leafValue = "value 40 of leaf 1 of tree 0 of cascade 1";
+  std::string const leaf = "leaf 1 of tree 0 of cascade 1";
+  std::string const threshold = "split 2 of tree 1 of cascade 0 threshold";
+  std::string const split = "split 2 of tree 1 of cascade 0";
+  std::string const delta = "delta 2 of cascade 1";
+  std::string const notFinite = ", not a finite number";
+  std::vector<Damage> const damages = {
+      {"a NaN in the initial shape",
+       model.edited({{shapeValue, _binary(1, kNaN)}}),
+       {number(shapeValue, shape) + "nan" + notFinite}},
+      {"an exponent above NaN's in the initial shape",
+       model.edited({{shapeValue, _binary(-3, 32767)}}),
+       {number(shapeValue, shape) + "nan" + notFinite}},
+      {"about 1e30 (2^100) in the initial shape",
+       model.edited({{shapeValue, _binary(1, 100)}}),
+       {number(shapeValue, shape) + "1.2676506e+30; its values lie within -1 and 2"}},
+      {"an initial shape value just above its span",
+       model.edited({{shapeValue, _binary(2049, -10)}}),
+       {number(shapeValue, shape) + "2.0009766; its values lie within -1 and 2"}},
+      {"an initial shape value below its span, in the text form",
+       model.edited({{shapeValue, "-2 "}}),
+       {number(shapeValue, shape) + "-2; its values lie within -1 and 2"}},
+      {"\"ninf\" in the initial shape, in the text form",
+       model.edited({{shapeValue, "ninf "}}),
+       {number(shapeValue, shape) + "-inf" + notFinite}},
+      {"an infinite leaf",
+       model.edited({{leafValue, _binary(1, kInfinity)}}),
+       {number(leafValue, leaf) + "inf" + notFinite}},
+      {"a leaf whose finite mantissa and exponent overflow a float",
+       model.edited({{leafValue, _binary(1, 128)}}),
+       {number(leafValue, leaf) + "inf" + notFinite}},
+      {"a leaf value past its span",
+       model.edited({{leafValue, _binary(-1'000'001, 0)}}),
+       {number(leafValue, leaf) + "-1000001; its values lie within -1e+06 and 1e+06"}},
+      {"\"inf\" in a leaf, in the text form",
+       model.edited({{leafValue, "inf "}}),
+       {number(leafValue, leaf) + "inf" + notFinite}},
+      {"a leaf value past its span, in the text form",
+       model.edited({{leafValue, "1e7 "}}),
+       {number(leafValue, leaf) + "1e+07; its values lie within -1e+06 and 1e+06"}},
+      {"an infinite threshold of mantissa 0",
+       model.edited({{threshold, _binary(0, kInfinity)}}),
+       {number(threshold, split) + "inf" + notFinite}},
+      {"a threshold of minus infinity",
+       model.edited({{threshold, _binary(5, kMinusInfinity)}}),
+       {number(threshold, split) + "-inf" + notFinite}},
+      {"\"NaN\" in a threshold, in the text form",
+       model.edited({{threshold, "NaN "}}),
+       {number(threshold, split) + "nan" + notFinite}},
+      {"a delta that overflows a float",
+       model.edited({{delta, _binary(3, 127) + _real(0.0f)}}),
+       {number(delta, delta) + "inf" + notFinite}},
+  };
+  _expectEachRefused(damages);
 }
 
 // The real model with the number at `spot` replaced, in `file`.
@@ -320,7 +411,8 @@ void _realModelWith(std::filesystem::path const& file, Spot spot, std::string co
 
 TEST(LandmarkModelFileTest, TheRealModelWithADamagedNumberFailsTheAlignersConstruction) {
   // The real model with its first split's feature index at 2^40 + 499 was
-  // accepted and crashed the server at its first face.
+  // accepted and crashed the server at its first face; with a NaN in its
+  // initial shape it was accepted and moved every face region.
   std::ifstream in(testing::landmarkModelPath(), std::ios::binary);
   // Its numbers up to its first split: the version, the initial shape (its
   // floats are in dlib's binary form, two numbers each), the number of
@@ -337,7 +429,11 @@ TEST(LandmarkModelFileTest, TheRealModelWithADamagedNumberFailsTheAlignersConstr
   next();
   std::uint64_t const rows = next().first;
   next();
-  for (std::uint64_t i = 0; i < 2 * rows; ++i) next();
+  Spot shapeValue{at, 0};
+  for (std::uint64_t i = 0; i < 2 * rows; ++i) {
+    next();
+    if (i == 1) shapeValue.size = at - shapeValue.at;  // the first value's two numbers
+  }
   next();
   next();
   Spot const splits = next().second;
@@ -353,6 +449,9 @@ TEST(LandmarkModelFileTest, TheRealModelWithADamagedNumberFailsTheAlignersConstr
   _realModelWith(file, splits, _integer(kRaisedCount));
   _expectRefused(file, {std::to_string(kRaisedCount) + " splits counted " + _at(splits) +
                         " for tree 0 of cascade 0, more than the "});
+  _realModelWith(file, shapeValue, _binary(1, kNaN));
+  _expectRefused(file, {"the number " + _at(shapeValue) +
+                        " in the initial shape is nan, not a finite number"});
 }
 
 // Landmarks of one face on a plain photo.
@@ -382,7 +481,17 @@ TEST(LandmarkModelFileTest, TheFormsDlibReadsLoadAndFit) {
        model.edited({{"initial shape size", _integer(136) + _integer(1)}})},
       {"thresholds in the old text form",
        model.edited({{"split 0 of tree 0 of cascade 0 threshold", "1 "},
-                     {"split 1 of tree 0 of cascade 0 threshold", "inf "}})},
+                     {"split 1 of tree 0 of cascade 0 threshold", "-25 "}})},
+      {"initial shape values at the ends of their span",
+       model.edited({{"value 0 of the initial shape", _binary(-1, 0)},
+                     {"value 1 of the initial shape", _binary(1, 1)}})},
+      {"leaf values at the ends of their span and one too small for a float",
+       model.edited({{"value 0 of leaf 0 of tree 0 of cascade 0", _binary(1'000'000, 0)},
+                     {"value 1 of leaf 0 of tree 0 of cascade 0", "-1e6 "},
+                     {"value 2 of leaf 0 of tree 0 of cascade 0", _binary(-5, -1100)}})},
+      {"a threshold and a delta near the largest float",
+       model.edited({{"split 1 of tree 1 of cascade 1 threshold", _binary(-0xFFFFFF, 104)},
+                     {"delta 1 of cascade 0", _real(0.0f) + _binary(1, -2000)}})},
       {"a tree with more leaves than its splits reach",
        model.edited({{"tree 1 of cascade 1 leaves", _integer(5)},
                      {"leaf 3 of tree 1 of cascade 1",

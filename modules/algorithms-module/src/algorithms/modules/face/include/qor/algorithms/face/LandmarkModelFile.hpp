@@ -34,17 +34,21 @@ struct LandmarkModelLayout {
 ///   indices of every split are below the features of the split's cascade;
 /// - every tree has at least one leaf more than splits (a traversal can end
 ///   in any leaf from 0 to the number of splits), and every leaf is as long
-///   as the initial shape.
+///   as the initial shape;
+/// - every float (initial shape, split thresholds, leaves, deltas) is a
+///   finite number as dlib makes it, a float; the initial shape's lie within
+///   -1 and 2 (box units: the face box spans 0 to 1), the leaves' and
+///   deltas' within -1e6 and 1e6.
 /// Numbers in dlib's old text form of floats are read as dlib reads them, in
 /// the global locale.
 ///
 /// Otherwise throws std::runtime_error, whose text says what is wrong, names
 /// the item (cascade, tree, split, leaf, anchor index or delta, each counted
-/// from 0) and gives the byte offset at which it starts: for a file that
-/// cannot be opened or read or is not a regular file, that ends inside the
-/// model, that holds a number dlib does not read, that counts more items
-/// than bytes are left after the count (every item takes at least one), or
-/// that breaks a rule above.
+/// from 0) and gives the byte offset at which it starts (for a float out of
+/// bounds, the float's own): for a file that cannot be opened or read or is
+/// not a regular file, that ends inside the model, that holds a number dlib
+/// does not read, that counts more items than bytes are left after the count
+/// (every item takes at least one), or that breaks a rule above.
 ///
 /// Reads the file once, up to the model's end, in chunks of 1 MiB; a split
 /// index out of range is located by a second walk up to its cascade. Holds
