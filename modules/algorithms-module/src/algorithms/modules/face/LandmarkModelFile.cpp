@@ -34,6 +34,27 @@ std::string _decimal(std::uint64_t value) { return std::to_string(value); }
 
 std::string _because(int error) { return " (" + std::generic_category().message(error) + ")"; }
 
+// The most a model may ask of a fit and of the start, ten times the shipped
+// 68-part model's (Debian's libdlib-data: 15 cascades of 500 trees, each of 15
+// splits and 16 leaves, 500 features per cascade), so that a model that
+// passes costs a fit and the start at most about ten times what that one
+// does; a 194-part model trained the same way needs about three times its
+// values and passes. A cascade costs every fit a transform of its shape and
+// its features, a tree a descent and the adding of a leaf to the shape; the
+// start holds every split and leaf.
+struct Bound {
+  std::uint64_t most;
+  char const* items;
+  char const* holder;
+};
+constexpr Bound kMostParts{1'000, "parts", "a model"};          // 68; a fit allocates its shape
+constexpr Bound kMostCascades{150, "cascades", "a model"};      // 15
+constexpr Bound kMostFeatures{5'000, "features", "a cascade"};  // 500; allocated at every fit
+constexpr Bound kMostTrees{75'000, "trees", "a model"};         // 7,500
+constexpr Bound kMostValuesAdded{10'200'000, "values a fit adds", "a model"};  // 7,500 × 136
+constexpr Bound kMostLeaves{1'200'000, "leaves", "a model"};  // 120,000; the splits are fewer
+constexpr Bound kMostLeafValues{163'200'000, "leaf values", "a model"};  // 120,000 × 136: 65 MB
+
 // The values a float of the model may take; none that is not a finite number.
 struct Span {
   float least;
@@ -53,7 +74,8 @@ constexpr Span kShapeSpan{-1.0f, 2.0f};
 // both in box units (the shipped model's below 0.061 and 0.19). dlib turns
 // a fitted point into whole pixels with static_cast<long>(std::floor(x +
 // 0.5)) (dlib/geometry/vector.h), undefined beyond long's range: within
-// 1e6, a fit's points stay in range while the trees are few enough.
+// 1e6, the points of a fit over at most kMostTrees trees stay within 7.5e10
+// box units, in range for any box narrower than 1e8 pixels.
 constexpr Span kShiftSpan{-1e6f, 1e6f};
 
 bool _within(float value, Span span) { return value >= span.least && value <= span.most; }
@@ -276,6 +298,7 @@ class Walk {
       _fail("the initial shape at byte " + _decimal(at) + " holds " + _decimal(length) +
             " values; a shape holds two per part, an even number above zero");
     }
+    atMost(length / 2, kMostParts, at, "holds");
     reals(length, kShapeSpan);
     return length / 2;
   }
@@ -285,11 +308,23 @@ class Walk {
   // its splits need in featuresOf_. A search stops after its cascade.
   std::uint64_t forests(std::uint64_t shapeLength) {
     where_ = {Part::forests};
+    std::uint64_t const at = file_.offset();
     std::uint64_t const cascades = count("cascades");
+    atMost(cascades, kMostCascades, at, "hold");
     for (std::uint64_t c = 0; c < cascades; ++c) {
       where_ = {Part::forest, c};
+      std::uint64_t const forestAt = file_.offset();
       std::uint64_t const forestTrees = count("trees");
+      // A cascade without trees leaves the shape as it is, yet costs every
+      // fit its transform and features; dlib's training writes none.
+      if (forestTrees == 0) {
+        _fail(_name(where_) + " at byte " + _decimal(forestAt) +
+              " has no trees; every cascade of a trained model has some");
+      }
       trees_ += forestTrees;
+      atMost(trees_, kMostTrees, forestAt, "brings the model to");
+      valuesAdded_ += forestTrees * shapeLength;
+      atMost(valuesAdded_, kMostValuesAdded, forestAt, "brings the model to");
       std::uint64_t needed = 0;
       for (std::uint64_t t = 0; t < forestTrees; ++t) {
         needed = std::max(needed, tree(c, t, shapeLength));
@@ -330,6 +365,10 @@ class Walk {
             " leaves for its " + _decimal(splits) + " splits; a fit can end in any of " +
             _decimal(splits + 1));
     }
+    leaves_ += leaves;
+    atMost(leaves_, kMostLeaves, at, "brings the model to");
+    leafValues_ += leaves * shapeLength;
+    atMost(leafValues_, kMostLeafValues, at, "brings the model to");
     for (std::uint64_t l = 0; l < leaves; ++l) {
       where_ = {Part::leaf, c, t, l};
       std::uint64_t const leafAt = file_.offset();
@@ -351,7 +390,15 @@ class Walk {
     listPerCascade("the anchor index lists", cascades);
     for (std::uint64_t c = 0; c < cascades; ++c) {
       where_ = {Part::anchors, c};
+      std::uint64_t const at = file_.offset();
       std::uint64_t const features = count("anchor indices");
+      // A cascade without features gives its trees nothing to compare, yet
+      // costs every fit its transform; dlib's training writes none.
+      if (features == 0) {
+        _fail(_name(where_) + " at byte " + _decimal(at) +
+              " are none; every cascade of a trained model has features");
+      }
+      atMost(features, kMostFeatures, at, "place");
       for (std::uint64_t k = 0; k < features; ++k) {
         where_ = {Part::anchor, c, 0, k};
         std::uint64_t const indexAt = file_.offset();
@@ -403,6 +450,15 @@ class Walk {
     _fail("a split of cascade " + _decimal(cascade) + " compares a feature beyond its " +
           _decimal(features) +
           ", and is not there when read again: the file changed while it was read");
+  }
+
+  // Refuses the item being read, which starts at byte `at`, when `value` is
+  // above the bound: "<item> at byte <at> <says> <value> <items>, ...".
+  void atMost(std::uint64_t value, Bound const& bound, std::uint64_t at, char const* says) const {
+    if (value <= bound.most) return;
+    _fail(_name(where_) + " at byte " + _decimal(at) + " " + says + " " + _decimal(value) + " " +
+          bound.items + ", more than the " + _decimal(bound.most) + " " + bound.holder +
+          " may have");
   }
 
   // A std::vector's length (dlib/serialize.h): an unsigned long before its
@@ -563,8 +619,11 @@ class Walk {
   // Per cascade read: the features its splits need, then the features its
   // anchor indices place.
   std::vector<std::uint64_t> featuresOf_;
-  // Over the cascades read.
+  // Over the cascades read, for the bounds.
   std::uint64_t trees_ = 0;
+  std::uint64_t valuesAdded_ = 0;
+  std::uint64_t leaves_ = 0;
+  std::uint64_t leafValues_ = 0;
 };
 
 }  // namespace

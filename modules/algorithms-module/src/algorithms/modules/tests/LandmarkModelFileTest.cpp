@@ -397,6 +397,75 @@ TEST(LandmarkModelFileTest, AModelWithNumbersNoFitCanUseFailsTheAlignersConstruc
   _expectEachRefused(damages);
 }
 
+// A model of `cascades` cascades without trees or features, on the initial
+// shape of `model`.
+std::string _emptyCascades(SmallModel const& model, std::uint64_t cascades) {
+  std::string bytes = model.bytes().substr(0, model.spot("forests count").at);
+  for (int list = 0; list < 3; ++list) {
+    bytes += _integer(cascades);
+    for (std::uint64_t c = 0; c < cascades; ++c) bytes += _integer(0);
+  }
+  return bytes;
+}
+
+TEST(LandmarkModelFileTest, AModelThatAsksTooMuchOfAFitFailsTheAlignersConstruction) {
+  // Counts were checked only against the bytes left: 100,000 cascades
+  // without trees (600 KB) made 10 face photos take 275 s instead of 15 s,
+  // and 16 million (96 MB) took 1.3 GB and 11 s at the start.
+  SmallModel const& model = _smallModel();
+  SmallModel const wide(1000);
+  SmallModel const single(1);
+  // Bytes after a model, so that a raised count stays below the bytes left.
+  std::string const after(1'300'000, '\0');
+  auto const brings = [](SmallModel const& on, std::string const& item, std::string const& spot,
+                         std::string const& total, std::string const& bound) {
+    return item + " " + _at(on.spot(spot)) + " brings the model to " + total + ", more than the " +
+           bound + " a model may have";
+  };
+  std::vector<Damage> const damages = {
+      {"100,000 cascades without trees",
+       _emptyCascades(model, 100'000),
+       {"the forests " + _at(model.spot("forests count")) +
+        " hold 100000 cascades, more than the 150 a model may have"}},
+      {"151 cascades",
+       model.edited({{"forests count", _integer(151)}}) + after,
+       {"the forests " + _at(model.spot("forests count")) +
+        " hold 151 cascades, more than the 150 a model may have"}},
+      {"a cascade without trees",
+       model.edited({{"cascade 1 trees", _integer(0)}, {"trees of cascade 1", ""}}),
+       {"the forest of cascade 1 " + _at(model.spot("cascade 1 trees")) +
+        " has no trees; every cascade of a trained model has some"}},
+      {"a cascade without features",
+       model.edited({{"cascade 0 anchors", _integer(0)}, {"anchors of cascade 0", ""}}),
+       {"the anchor indices of cascade 0 " + _at(model.spot("cascade 0 anchors")) +
+        " are none; every cascade of a trained model has features"}},
+      {"1,001 parts",
+       model.edited({{"initial shape size", _integer(2002, true) + _integer(1, true)}}),
+       {"the initial shape " + _at(model.spot("initial shape size")) +
+        " holds 1001 parts, more than the 1000 a model may have"}},
+      {"5,001 features of a cascade",
+       model.edited({{"cascade 1 anchors", _integer(5'001)}}) + after,
+       {"the anchor indices of cascade 1 " + _at(model.spot("cascade 1 anchors")) +
+        " place 5001 features, more than the 5000 a cascade may have"}},
+      {"75,001 trees over the cascades",
+       model.edited({{"cascade 1 trees", _integer(74'999)}}) + after,
+       {brings(model, "the forest of cascade 1", "cascade 1 trees", "75001 trees", "75000")}},
+      {"5,101 trees of 1,000 parts",
+       wide.edited({{"cascade 1 trees", _integer(5'099)}}) + after,
+       {brings(wide, "the forest of cascade 1", "cascade 1 trees", "10202000 values a fit adds",
+               "10200000")}},
+      {"1,200,001 leaves of one part",
+       single.edited({{"tree 1 of cascade 0 leaves", _integer(1'199'997)}}) + after,
+       {brings(single, "tree 1 of cascade 0", "tree 1 of cascade 0 leaves", "1200001 leaves",
+               "1200000")}},
+      {"81,601 leaves of 1,000 parts",
+       wide.edited({{"tree 1 of cascade 0 leaves", _integer(81'597)}}) + after,
+       {brings(wide, "tree 1 of cascade 0", "tree 1 of cascade 0 leaves", "163202000 leaf values",
+               "163200000")}},
+  };
+  _expectEachRefused(damages);
+}
+
 // The real model with the number at `spot` replaced, in `file`.
 void _realModelWith(std::filesystem::path const& file, Spot spot, std::string const& number) {
   std::ifstream in(testing::landmarkModelPath(), std::ios::binary);

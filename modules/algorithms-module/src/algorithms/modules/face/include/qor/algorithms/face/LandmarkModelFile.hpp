@@ -24,12 +24,18 @@ struct LandmarkModelLayout {
 };
 
 /// Walks the shape-predictor model file at `path` and returns its layout
-/// when dlib's reader reads it and a fit on it stays inside the model:
+/// when dlib's reader reads it and a fit on it stays inside the model and
+/// within a small multiple of the work and memory of the shipped 68-part
+/// model:
 /// - the version is 1; the initial shape is one column of an even, non-zero
-///   length;
-/// - there are as many anchor-index lists and delta lists as forests
-///   (cascades), and each cascade has as many deltas as anchor indices (its
-///   features);
+///   length, of at most 1,000 parts;
+/// - there are at most 150 forests (cascades), each of at least one tree,
+///   and as many anchor-index lists and delta lists as forests; each
+///   cascade has as many deltas as anchor indices (its features), at least
+///   one and at most 5,000;
+/// - over all cascades at most 75,000 trees and 1,200,000 leaves, at most
+///   10,200,000 values a fit adds (trees times the shape's length) and
+///   163,200,000 leaf values (leaves times the shape's length);
 /// - every anchor index is below the number of parts, and both feature
 ///   indices of every split are below the features of the split's cascade;
 /// - every tree has at least one leaf more than splits (a traversal can end
