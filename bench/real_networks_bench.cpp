@@ -9,6 +9,12 @@
 //   photo, resizing, the network) next to one identity run per face;
 // - the scene detector (the 640-pixel copy scaled and padded, the network,
 //   decoding and suppression) next to one detection run.
+// - a group photo (dlib's bald_guys.jpg, 24 faces) through the face
+//   segmenter and the taggers that outline faces by their landmarks (blur
+//   level, focus check) next to its two detection runs, one verification
+//   run per box the detector's suppression asks about, one run of the
+//   small-face focus network per face it classifies and one landmark fit
+//   per face.
 // Prints each as a multiple of its baseline (the aim is at most 1.3), and the
 // whole analysis of the photo by these plug-ins, the portrait tagger
 // included, from the decoded photo on (copies made on the way).
@@ -26,6 +32,7 @@
 
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/detection/ObjectDetection.hpp"
+#include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "qor/neural_net_interface/ImageTensor.hpp"
@@ -43,6 +50,10 @@ constexpr int WIDTH = 6000;
 constexpr int HEIGHT = 4000;
 char const* const PORTRAIT = "/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg";
 char const* const BUS = "/usr/share/doc/opencv-doc/opencv4/html/pexels_double_decker_bus.jpg";
+char const* const GROUP = "/usr/share/doc/libdlib19.1/examples/faces/bald_guys.jpg";
+// The focus-check tagger classifies faces of this size by its network.
+constexpr float SMALL_FACE = 60.0f;
+constexpr float LARGE_FACE = 120.0f;
 
 std::shared_ptr<nni::ImageTensor> _tensor(cv::Mat const& image) {
   return std::make_shared<nni::ImageTensor>(image);
@@ -76,6 +87,9 @@ struct Setting {
     segmenters[1]->setNeuralNetFactory(&factory);
     tagger = algorithms::loadPlugins<algorithms::tagging::Tagger>({"PortraitTagger"}, "").front();
     tagger->setNeuralNetFactory(&factory);
+    outliners = algorithms::loadPlugins<algorithms::tagging::Tagger>(
+        {"BlurLevelTagger", "FocusCheckTagger"}, "");
+    outliners[1]->setNeuralNetFactory(&factory);
     identity =
         algorithms::loadPlugins<algorithms::fe::FeatureExtractor>({"FaceIdentityExtractor"}, "")
             .front();
@@ -86,6 +100,10 @@ struct Setting {
     segmenters[1]->loadResources();
     tagger->loadResources();
     identity->loadResources();
+    for (auto const& outliner : outliners) {
+      outliner->setPluginParameters(parameters);
+      outliner->loadResources();
+    }
     networks = {factory.getNeuralNet("faceDetector", true),
                 factory.getNeuralNet("faceVerifier", true),
                 factory.getNeuralNet("faceIdentifierResNet", true),
@@ -117,6 +135,46 @@ struct Setting {
     identification = _tensor(face);
     sceneCopy = prepareScene(wrapper);
     scene = _tensor(algorithms::detection::YoloV5Detector::networkInput(sceneCopy));
+    prepareGroup(factory);
+  }
+
+  // The group photo, its detection tensors, its faces cut out as the
+  // aligner cuts them, how many boxes the verifier sees and how many faces
+  // the focus network classifies.
+  void prepareGroup(misc::NeuralNetFactory& factory) {
+    group = cv::imread(GROUP, cv::IMREAD_COLOR);
+    if (group.empty()) throw std::runtime_error("dlib's example photos are missing");
+    misc::ImageWrapper wrapper(group);
+    cv::Mat const copy = qor::bench::prepareFaceCopy(wrapper);
+    for (auto const& segmenter : segmenters) segmenter->segment(wrapper);
+    groupCutOuts = qor::bench::faceCutOuts(wrapper, copy);
+    for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
+      auto const face =
+          std::dynamic_pointer_cast<algorithms::segmentation::FaceImageRegion const>(region);
+      float const side = std::min(face->getWidth() * static_cast<float>(group.cols),
+                                  face->getHeight() * static_cast<float>(group.rows));
+      if (side >= SMALL_FACE && side < LARGE_FACE) ++groupSmallFaces;
+    }
+    // Every box the suppression keeps is verified; where all are faces that
+    // is every box it asks about.
+    algorithms::face::SSDMultiscaleFaceDetector const detector(
+        networks[0], factory.getNeuralNetworkParameters("faceDetector"), networks[0],
+        factory.getNeuralNetworkParameters("largeFaceDetector"));
+    detector.detect(copy, [this](cv::RotatedRect const&) {
+      ++groupVerifications;
+      return true;
+    });
+    cv::Mat padded;
+    cv::copyMakeBorder(copy, padded, 0, 1280 - copy.rows, 0, 1280 - copy.cols, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
+    groupDetection = _tensor(padded);
+    cv::Mat small;
+    cv::resize(padded, small, cv::Size(320, 320), 0, 0, cv::INTER_LINEAR);
+    groupLargeDetection = _tensor(small);
+    cv::Mat focus(180, 180, CV_32FC3);
+    cv::randu(focus, 0, 255);
+    smallFace = _tensor(focus);
+    focusNetwork = factory.getNeuralNet("smallFaceFocusClassifier", true);
   }
 
   // The copy the scene-content tagger hands its detector.
@@ -128,6 +186,7 @@ struct Setting {
 
   std::vector<std::shared_ptr<algorithms::segmentation::Segmenter>> segmenters;
   std::shared_ptr<algorithms::tagging::Tagger> tagger;
+  std::vector<std::shared_ptr<algorithms::tagging::Tagger>> outliners;
   std::shared_ptr<algorithms::fe::FeatureExtractor> identity;
   std::vector<std::shared_ptr<nni::NeuralNet>> networks;
   std::shared_ptr<algorithms::detection::YoloV5Detector> detector;
@@ -142,6 +201,14 @@ struct Setting {
   std::shared_ptr<nni::ImageTensor> verification;
   std::shared_ptr<nni::ImageTensor> identification;
   std::shared_ptr<nni::ImageTensor> scene;
+  cv::Mat group;
+  std::vector<cv::Mat> groupCutOuts;
+  int groupVerifications = 0;
+  int groupSmallFaces = 0;
+  std::shared_ptr<nni::ImageTensor> groupDetection;
+  std::shared_ptr<nni::ImageTensor> groupLargeDetection;
+  std::shared_ptr<nni::ImageTensor> smallFace;
+  std::shared_ptr<nni::NeuralNet> focusNetwork;
 };
 
 std::unique_ptr<Setting> setting;
@@ -205,6 +272,36 @@ void BM_SceneDetectorForward(benchmark::State& state) {
   }
 }
 
+void BM_GroupFaces(benchmark::State& state) {
+  Setting const& s = *setting;
+  for (auto _ : state) {
+    state.PauseTiming();
+    misc::ImageWrapper wrapper(s.group);
+    qor::bench::prepareFaceCopy(wrapper);
+    state.ResumeTiming();
+    for (auto const& segmenter : s.segmenters) segmenter->segment(wrapper);
+    std::size_t results = 0;
+    for (auto const& outliner : s.outliners) results += outliner->annotate(wrapper).size();
+    benchmark::DoNotOptimize(results);
+  }
+}
+
+void BM_GroupFacesForwards(benchmark::State& state) {
+  Setting const& s = *setting;
+  for (auto _ : state) {
+    std::size_t outputs = s.networks[0]->forward(s.groupDetection, {}).size();
+    outputs += s.networks[0]->forward(s.groupLargeDetection, {}).size();
+    for (int i = 0; i < s.groupVerifications; ++i) {
+      outputs += s.networks[1]->forward(s.verification, {}).size();
+    }
+    for (int i = 0; i < s.groupSmallFaces; ++i) {
+      outputs += s.focusNetwork->forward(s.smallFace, {}).size();
+    }
+    outputs += qor::bench::fitLandmarks(s.predictor, s.groupCutOuts);
+    benchmark::DoNotOptimize(outputs);
+  }
+}
+
 // Segmentation, portrait tags with identities, the identity extractor on
 // them and the scene detector, from the decoded photo on.
 void BM_WholeAnalysis(benchmark::State& state) {
@@ -230,6 +327,8 @@ BENCHMARK(BM_FaceIdentity)->Apply(configure);
 BENCHMARK(BM_FaceIdentityForwards)->Apply(configure);
 BENCHMARK(BM_SceneDetector)->Apply(configure);
 BENCHMARK(BM_SceneDetectorForward)->Apply(configure);
+BENCHMARK(BM_GroupFaces)->Apply(configure);
+BENCHMARK(BM_GroupFacesForwards)->Apply(configure);
 BENCHMARK(BM_WholeAnalysis)->Apply(configure);
 
 }  // namespace
@@ -237,12 +336,17 @@ BENCHMARK(BM_WholeAnalysis)->Apply(configure);
 int main(int argc, char** argv) {
   cv::setNumThreads(1);
   setting = std::make_unique<Setting>();
-  std::printf("The face segmenter finds %d faces on the photo.\n", setting->faces);
+  std::printf(
+      "The face segmenter finds %d faces on the photo, %zu on the group photo (%d boxes "
+      "verified, %d faces for the focus network).\n",
+      setting->faces, setting->groupCutOuts.size(), setting->groupVerifications,
+      setting->groupSmallFaces);
   auto const times = qor::bench::runFastest(argc, argv);
   qor::bench::printPairs(times,
                          {{"BM_FaceSegmentation", "BM_FaceSegmentationForwards"},
                           {"BM_FaceIdentity", "BM_FaceIdentityForwards"},
                           {"BM_SceneDetector", "BM_SceneDetectorForward"},
+                          {"BM_GroupFaces", "BM_GroupFacesForwards"},
                           {"BM_WholeAnalysis", ""}},
                          "Per 24-megapixel photo on one thread, against the bare forward calls:");
   setting.reset();

@@ -5,6 +5,7 @@
 // plug-ins themselves on the data folder beside their executable.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <dlib/image_processing/shape_predictor.h>
@@ -46,8 +47,8 @@ inline std::string landmarkModel() {
          "FaceRegionSegmenter/face_landmark_detector/shape_predictor_68_face_landmarks.dat";
 }
 
-// Fills `factory` with the face segmenter's, portrait tagger's and face
-// identity extractor's networks and tasks.
+// Fills `factory` with the face segmenter's, portrait tagger's, face
+// identity extractor's and focus-check tagger's networks and tasks.
 inline void configureFaceNetworks(algorithms::misc::NeuralNetFactory& factory) {
   std::string const data = dataFolder();
   std::string const detector =
@@ -62,19 +63,32 @@ inline void configureFaceNetworks(algorithms::misc::NeuralNetFactory& factory) {
        {"faceIdentifierResNet",
         network(data + "FaceIdentityExtractor/face_identifier_zk_coreml.mlmodel", 224)},
        {"semanticDetector",
-        network(data + "SceneContentTagger/detection/detector_coreml.mlmodel", 0)}});
+        network(data + "SceneContentTagger/detection/detector_coreml.mlmodel", 0)},
+       {"smallFaceFocusClassifier",
+        network(data + "FocusCheckTagger/small_face_focus_classifier_coreml.mlmodel", 0)}});
   factory.setAssignmentMap(
       {{"FaceRegionSegmenter", {"faceDetector", "largeFaceDetector", "faceVerifier"}},
        {"PortraitTagger", {"faceClassifier", "faceIdentifierResNet"}},
        {"FaceIdentityExtractor", {"faceIdentifierResNet"}},
-       {"SceneContentTagger", {"semanticDetector"}}});
-  factory.setTasksMap({{{"FaceRegionSegmenter", "FACE_DETECTION"}, "faceDetector"},
-                       {{"FaceRegionSegmenter", "LARGE_FACE_DETECTION"}, "largeFaceDetector"},
-                       {{"FaceRegionSegmenter", "FACE_VERIFICATION"}, "faceVerifier"},
-                       {{"PortraitTagger", "FACE_CLASSIFICATION"}, "faceClassifier"},
-                       {{"PortraitTagger", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"},
-                       {{"FaceIdentityExtractor", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"},
-                       {{"SceneContentTagger", "DETECTOR"}, "semanticDetector"}});
+       {"SceneContentTagger", {"semanticDetector"}},
+       {"FocusCheckTagger", {"smallFaceFocusClassifier"}}});
+  factory.setTasksMap(
+      {{{"FaceRegionSegmenter", "FACE_DETECTION"}, "faceDetector"},
+       {{"FaceRegionSegmenter", "LARGE_FACE_DETECTION"}, "largeFaceDetector"},
+       {{"FaceRegionSegmenter", "FACE_VERIFICATION"}, "faceVerifier"},
+       {{"PortraitTagger", "FACE_CLASSIFICATION"}, "faceClassifier"},
+       {{"PortraitTagger", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"},
+       {{"FaceIdentityExtractor", "FACE_IDENTIFICATION"}, "faceIdentifierResNet"},
+       {{"SceneContentTagger", "DETECTOR"}, "semanticDetector"},
+       {{"FocusCheckTagger", "SMALL_FACE_FOCUS_CLASSIFICATION"}, "smallFaceFocusClassifier"}});
+}
+
+// The parameters of a tagger that outlines faces by their landmarks.
+inline std::unordered_map<std::string, std::string> outliningTagger(std::string const& labels) {
+  return {{"LABELS", labels},
+          {"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"},
+          {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"},
+          {"LANDMARK_DETECTOR", landmarkModel()}};
 }
 
 // The face plug-ins' parameters.
@@ -86,7 +100,9 @@ inline algorithms::PluginParameters facePluginParameters() {
             {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"}}},
           {"FaceIdentityExtractor",
            {{"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"}, {"LANDMARK_DETECTOR", landmarks}}},
-          {"ExternalFaceExtractor", {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}}};
+          {"ExternalFaceExtractor", {{"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"}}},
+          {"BlurLevelTagger", outliningTagger(dataFolder() + "BlurLevelTagger/labels.xml")},
+          {"FocusCheckTagger", outliningTagger(dataFolder() + "FocusCheckTagger/labels.xml")}};
 }
 
 // A new wrapper's 1280-pixel copy, as the engine has made it before the face

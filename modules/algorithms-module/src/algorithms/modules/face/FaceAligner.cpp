@@ -1,5 +1,6 @@
 #include "qor/algorithms/face/FaceAligner.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -67,6 +68,11 @@ double _wrapped(double degrees) {
   return turned == -180.0 ? 180.0 : turned;
 }
 
+int _truncated(double value) {
+  return static_cast<int>(
+      std::clamp<double>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // The model's points of the face in a box of `width` x `height` in the
 // middle of `cutOut`, in pixels of the image it was cut from by `toCutOut`
 // (truncated; they may lie outside the image).
@@ -80,7 +86,12 @@ std::vector<cv::Point> _fitInMiddle(LandmarkModel const& model, cv::Mat const& c
       predictLandmarks(model, cutOut,
                        cv::Rect(static_cast<int>(left), static_cast<int>(top),
                                 static_cast<int>(width), static_cast<int>(height)));
-  for (cv::Point& point : points) point = ip::transformPoint<int>(toImage, point);
+  for (cv::Point& point : points) {
+    // Truncated as transformPoint<int> does, but a point fitted far off
+    // stays far off instead of leaving the range of an int.
+    cv::Point2d const mapped = ip::transformPoint<double>(toImage, cv::Point2d(point));
+    point = cv::Point(_truncated(mapped.x), _truncated(mapped.y));
+  }
   return points;
 }
 
@@ -115,85 +126,209 @@ std::vector<cv::Point> _fitWarped(LandmarkModel const& model, cv::Mat const& ima
   return _fitInMiddle(model, crop, toCrop, box, box);
 }
 
-// One fit from `face` turned by FIT_TURNS[i], with its eye line's angle.
+// A fitted point lies within this many of its start's sides from the
+// start's centre; a fit beyond it (a damaged model's, whose leaves carry the
+// points far off) found no face.
+constexpr float PLAUSIBLE_REACH = 3.0f;
+
+bool _plausible(std::vector<cv::Point> const& points, cv::RotatedRect const& start) {
+  double const reach =
+      PLAUSIBLE_REACH * static_cast<double>(std::max(start.size.width, start.size.height));
+  return std::all_of(points.begin(), points.end(), [&](cv::Point const& point) {
+    return std::abs(point.x - static_cast<double>(start.center.x)) <= reach &&
+           std::abs(point.y - static_cast<double>(start.center.y)) <= reach;
+  });
+}
+
+// The rectangle align() derives from a face's landmarks (at least 48):
+// around the jaw line and the eyes, upright in the frame turned by the eye
+// line, centred between the eyes along it, moved a quarter of its height
+// toward the forehead, then 1.5 times as high and 1.1 times as large.
+cv::RotatedRect _alignedRectangle(std::vector<cv::Point> const& points, cv::Point2f const& pivot) {
+  cv::Point2f const eyeA = _eyeMean(points, landmark::LEFT_EYE_FIRST);
+  cv::Point2f const eyeB = _eyeMean(points, landmark::RIGHT_EYE_FIRST);
+  cv::Point2f const eyeLine = eyeB - eyeA;
+  cv::Mat_<double> const rotation = cv::getRotationMatrix2D(pivot, _angleOf(eyeLine), 1.0);
+
+  std::vector<cv::Point> outline(points.begin() + landmark::JAW_FIRST,
+                                 points.begin() + landmark::JAW_LAST + 1);
+  outline.insert(outline.end(), points.begin() + landmark::LEFT_EYE_FIRST,
+                 points.begin() + landmark::RIGHT_EYE_FIRST + landmark::EYE_POINTS);
+  cv::RotatedRect rect = ip::fitAxisRect(outline, rotation);
+
+  // Along the eye line the rectangle is centred between the eyes; across
+  // it, it stays where the outline put it.
+  cv::Vec2f direction(eyeLine.x, eyeLine.y);
+  cv::normalize(direction, direction);
+  cv::Point2f const unit(direction[0], direction[1]);
+  cv::Point2f const middle = (eyeA + eyeB) * 0.5f;
+  rect.center += (unit.dot(middle) - unit.dot(rect.center)) * unit;
+
+  // Toward the forehead by a quarter of the height, before enlarging.
+  double const phi = rect.angle * PI / 180.0;
+  double const shift = 0.25 * rect.size.height;
+  rect.center.x = static_cast<float>(rect.center.x + shift * std::sin(phi));
+  rect.center.y = static_cast<float>(rect.center.y - shift * std::cos(phi));
+  rect.size.height *= 1.5f;
+  rect.size.width *= 1.1f;
+  rect.size.height *= 1.1f;
+  return rect;
+}
+
+// One fit of a face, from its rectangle turned to `start` degrees, and its
+// eye line's angle.
 struct TurnedFit {
   std::vector<cv::Point> points;
+  double start = 0.0;
   double angle = 0.0;
 };
 
+// The fits within SAME_TURN of one of them: how many, their mean eye-line
+// angle, and how closely they agree (their mean distance from it).
+struct Agreement {
+  std::size_t count = 0;
+  double turn = 0.0;
+  double spread = 0.0;
+};
+
+Agreement _agreeing(std::vector<TurnedFit> const& fits, TurnedFit const& around) {
+  Agreement agreement;
+  double sum = 0.0;
+  for (TurnedFit const& fit : fits) {
+    double const difference = _wrapped(fit.angle - around.angle);
+    if (std::abs(difference) <= SAME_TURN) {
+      ++agreement.count;
+      sum += difference;
+    }
+  }
+  agreement.turn = around.angle + sum / static_cast<double>(agreement.count);
+  for (TurnedFit const& fit : fits) {
+    if (std::abs(_wrapped(fit.angle - around.angle)) <= SAME_TURN) {
+      agreement.spread += std::abs(_wrapped(fit.angle - agreement.turn));
+    }
+  }
+  agreement.spread /= static_cast<double>(agreement.count);
+  return agreement;
+}
+
+// Whether `a` shows the head's turn rather than `b`: more fits agree on it,
+// or as many agree more closely. Fits drawn to the head's own turn meet
+// within about a degree; a turn that fits which each followed their start
+// part of the way meet at is looser (on heads of dlib's and opencv-doc's
+// example photos turned by up to 50 degrees, whole and cut close, the
+// closer of two groups was the head's in 83 of 90 ties, the one nearer the
+// rectangle's angle in 55).
+bool _showsTheTurn(Agreement const& a, Agreement const& b) {
+  if (a.count != b.count) return a.count > b.count;
+  return a.spread < b.spread;
+}
+
+// Two fits that meet loosely, on the other side of the rectangle's angle
+// from the first fit, do not outweigh it: there they were, on those photos,
+// the mirror of a head the first fit had right as often as a head's own
+// turn, while the head's own turn gathered two fits within 6 degrees.
+constexpr double LOOSE_PAIR = 3.0;
+
+// A refit whose region grows past this multiple of the first fit's has
+// taken in more than its face: a neighbour, or the background (the refits
+// that set a head right grew by up to 2.3 times).
+constexpr float LARGEST_GROWTH = 3.0f;
+
+bool _inside(cv::RotatedRect const& box, cv::Point2f const& point) {
+  cv::Point2f corners[4];
+  box.points(corners);
+  return cv::pointPolygonTest(std::vector<cv::Point2f>(corners, corners + 4), point, false) >= 0;
+}
+
+// Whether `refit` keeps to the face of `face`: its region no more than
+// LARGEST_GROWTH times the first fit's, its eyes' middle inside the face's
+// rectangle, and no other face's centre inside its region that the first
+// fit's region left out. A refit that breaks one found another face, or
+// the turn of none, and would take that face's place.
+bool _keepsToItsFace(std::vector<cv::Point> const& refit, std::vector<cv::Point> const& first,
+                     cv::RotatedRect const& face, std::vector<cv::RotatedRect> const& others) {
+  cv::RotatedRect const region = _alignedRectangle(refit, face.center);
+  cv::RotatedRect const firstRegion = _alignedRectangle(first, face.center);
+  if (region.size.area() > LARGEST_GROWTH * firstRegion.size.area()) return false;
+  cv::Point2f const eyes =
+      (_eyeMean(refit, landmark::LEFT_EYE_FIRST) + _eyeMean(refit, landmark::RIGHT_EYE_FIRST)) *
+      0.5f;
+  if (!_inside(face, eyes)) return false;
+  return std::none_of(others.begin(), others.end(), [&](cv::RotatedRect const& other) {
+    return _inside(region, other.center) && !_inside(firstRegion, other.center);
+  });
+}
+
 // The landmarks of `face`, fitted at the head's own turn where the fits
-// from FIT_TURNS show it: the turn on which most of them agree (within
-// SAME_TURN of one of them; on a tie the turn nearer the rectangle's
-// angle). The face is then fitted again from the model's own square about
-// it, turned to that turn. The first fit stands when no two agree, and when
-// it is among those that agree and their turn lies within SAME_TURN of the
-// rectangle's angle.
+// from FIT_TURNS show it (_showsTheTurn): the face is then fitted again
+// from the model's own square about it, turned to that turn. The first fit
+// (from the rectangle) stands when no two fits agree; when it is among
+// those that agree and their turn lies within SAME_TURN of the rectangle's
+// angle; against a LOOSE_PAIR on the other side; and when the refit does
+// not keep to its face or to that turn. With FaceTurn::GIVEN the first fit
+// is the face's. `others` are the other faces of the photo. No landmarks
+// when the first fit lies far off.
 std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& image,
-                                     cv::RotatedRect const& face) {
-  std::vector<TurnedFit> fits;
-  fits.reserve(FIT_TURNS.size());
-  auto const fitTurned = [&](float turn) {
-    cv::RotatedRect const start(face.center, face.size, face.angle + turn);
-    std::vector<cv::Point> points = _fitWarped(model, image, start, PROBE_SIDE, cv::INTER_LINEAR);
-    double const angle = _angleOf(_eyeLine(points));
-    fits.push_back({std::move(points), angle});
-  };
+                                     cv::RotatedRect const& face, FaceTurn turn,
+                                     std::vector<cv::RotatedRect> const& others) {
   std::vector<cv::Point> first =
       _fit(model, image, face, LandmarkBasedFaceAligner::detectionFactor(face.angle));
+  if (!_plausible(first, face)) return {};
   // Without both eyes' points there is no eye line to agree on; the
   // aligner refuses such faces.
-  if (first.size() < landmark::THROUGH_EYES) return first;
+  if (turn == FaceTurn::GIVEN || first.size() < landmark::THROUGH_EYES) return first;
+  std::vector<TurnedFit> fits;
+  fits.reserve(FIT_TURNS.size());
   double const firstAngle = _angleOf(_eyeLine(first));
-  fits.push_back({std::move(first), firstAngle});
-  // The fits within SAME_TURN of fit i: how many, and their mean turn.
-  struct Agreement {
-    std::size_t count = 0;
-    double turn = 0.0;
-  };
-  auto const agreeing = [&fits](std::size_t i) {
-    Agreement agreement;
-    double sum = 0.0;
-    for (TurnedFit const& other : fits) {
-      double const difference = _wrapped(other.angle - fits[i].angle);
-      if (std::abs(difference) <= SAME_TURN) {
-        ++agreement.count;
-        sum += difference;
-      }
-    }
-    agreement.turn = fits[i].angle + sum / static_cast<double>(agreement.count);
-    return agreement;
-  };
-  auto const tilt = [&face](Agreement const& agreement) {
-    return std::abs(_wrapped(agreement.turn - face.angle));
-  };
+  fits.push_back({std::move(first), face.angle, firstAngle});
   std::size_t best = 0;
   Agreement most;
-  for (std::size_t round = 0; round < 2; ++round) {
-    std::size_t const until = round == 0 ? FIRST_FITS : FIT_TURNS.size();
-    for (std::size_t i = fits.size(); i < until; ++i) fitTurned(FIT_TURNS[i]);
+  for (std::size_t made = 1; made < FIT_TURNS.size();) {
+    std::size_t const until = made < FIRST_FITS ? FIRST_FITS : FIT_TURNS.size();
+    for (; made < until; ++made) {
+      cv::RotatedRect const start(face.center, face.size, face.angle + FIT_TURNS[made]);
+      std::vector<cv::Point> points = _fitWarped(model, image, start, PROBE_SIDE, cv::INTER_LINEAR);
+      // A fit far off (a damaged model's) shows nothing.
+      if (!_plausible(points, start)) continue;
+      double const angle = _angleOf(_eyeLine(points));
+      fits.push_back({std::move(points), start.angle, angle});
+    }
     best = 0;
-    most = agreeing(0);
-    // More fits agreeing win; of as many, the turn nearer the rectangle's
-    // angle, a head being tilted less more often (a false turn can gather
-    // two fits as closely as the head's own).
+    most = _agreeing(fits, fits[0]);
     for (std::size_t i = 1; i < fits.size(); ++i) {
-      Agreement const candidate = agreeing(i);
-      if (candidate.count > most.count ||
-          (candidate.count == most.count && tilt(candidate) < tilt(most))) {
+      Agreement const candidate = _agreeing(fits, fits[i]);
+      if (_showsTheTurn(candidate, most)) {
         best = i;
         most = candidate;
       }
     }
     if (most.count == FIRST_FITS) break;
   }
-  bool const firstStands =
-      most.count < 2 || (std::abs(_wrapped(fits[best].angle - fits[0].angle)) <= SAME_TURN &&
-                         std::abs(_wrapped(most.turn - face.angle)) <= SAME_TURN);
-  if (firstStands) return std::move(fits[0].points);
+  std::vector<cv::Point>& single = fits[0].points;
+  if (most.count < 2) return std::move(single);
+  double const tilt = _wrapped(most.turn - face.angle);
+  bool const firstAgrees = std::abs(_wrapped(fits[best].angle - firstAngle)) <= SAME_TURN;
+  if (firstAgrees && std::abs(tilt) <= SAME_TURN) return std::move(single);
+  if (!firstAgrees && most.count == 2 && most.spread >= LOOSE_PAIR &&
+      (_wrapped(firstAngle - face.angle) > 0.0) != (tilt > 0.0)) {
+    return std::move(single);
+  }
   cv::RotatedRect frame = landmarkFrame(model, fits[best].points);
-  if (!(frame.size.width >= 1.0f)) return std::move(fits[best].points);
+  // The refit's picture is sized by fitted points: it is never larger
+  // across than the photo.
+  double const diagonal = std::hypot(image.cols, image.rows);
+  if (!(frame.size.width >= 1.0f) || CUT_OUT_EXPANSION * frame.size.width > diagonal) {
+    return std::move(single);
+  }
   frame.angle = static_cast<float>(most.turn);
-  return _fitWarped(model, image, frame, std::numeric_limits<int>::max(), cv::INTER_CUBIC);
+  std::vector<cv::Point> refit =
+      _fitWarped(model, image, frame, std::numeric_limits<int>::max(), cv::INTER_CUBIC);
+  if (!_plausible(refit, frame) ||
+      std::abs(_wrapped(_angleOf(_eyeLine(refit)) - most.turn)) > SAME_TURN ||
+      !_keepsToItsFace(refit, single, face, others)) {
+    return std::move(single);
+  }
+  return refit;
 }
 
 }  // namespace
@@ -207,8 +342,8 @@ std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, i
   return points;
 }
 
-LandmarkBasedFaceAligner::LandmarkBasedFaceAligner(std::string const& modelPath)
-    : modelPath_(modelPath) {
+LandmarkBasedFaceAligner::LandmarkBasedFaceAligner(std::string const& modelPath, FaceTurn turn)
+    : modelPath_(modelPath), turn_(turn) {
   // The model is read for fits only, but a file that does not read fails
   // here, with the plug-in's load, rather than at every face.
   checkLandmarkModel(modelPath_);
@@ -230,8 +365,11 @@ std::vector<std::vector<cv::Point>> LandmarkBasedFaceAligner::detectLandmarks(
   if (faces.empty()) return landmarks;
   std::shared_ptr<LandmarkModel const> const model = modelForFit(modelPath_);
   landmarks.reserve(faces.size());
-  for (cv::RotatedRect const& face : faces) {
-    landmarks.push_back(_fitAtOwnTurn(*model, image, face));
+  std::vector<cv::RotatedRect> others;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    others.assign(faces.begin(), faces.end());
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    landmarks.push_back(_fitAtOwnTurn(*model, image, faces[i], turn_, others));
   }
   return landmarks;
 }
@@ -243,37 +381,15 @@ std::vector<AlignedFace> RotationalFaceAligner::align(
   aligned.reserve(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) {
     std::vector<cv::Point> const& points = landmarks[i];
+    // A face the model fitted far off is lost, not the photo.
+    if (points.empty()) {
+      aligned.emplace_back(cv::RotatedRect(), points);
+      continue;
+    }
     if (points.size() < landmark::THROUGH_EYES) {
       throw std::runtime_error("RotationalFaceAligner: too few landmarks");
     }
-    cv::Point2f const eyeA = _eyeMean(points, landmark::LEFT_EYE_FIRST);
-    cv::Point2f const eyeB = _eyeMean(points, landmark::RIGHT_EYE_FIRST);
-    cv::Point2f const eyeLine = eyeB - eyeA;
-    double const angle = _angleOf(eyeLine);
-    cv::Mat_<double> const rotation = cv::getRotationMatrix2D(faces[i].center, angle, 1.0);
-
-    std::vector<cv::Point> outline(points.begin() + landmark::JAW_FIRST,
-                                   points.begin() + landmark::JAW_LAST + 1);
-    outline.insert(outline.end(), points.begin() + landmark::LEFT_EYE_FIRST,
-                   points.begin() + landmark::RIGHT_EYE_FIRST + landmark::EYE_POINTS);
-    cv::RotatedRect rect = ip::fitAxisRect(outline, rotation);
-
-    // Along the eye line the rectangle is centred between the eyes; across
-    // it, it stays where the outline put it.
-    cv::Vec2f direction(eyeLine.x, eyeLine.y);
-    cv::normalize(direction, direction);
-    cv::Point2f const unit(direction[0], direction[1]);
-    cv::Point2f const middle = (eyeA + eyeB) * 0.5f;
-    rect.center += (unit.dot(middle) - unit.dot(rect.center)) * unit;
-
-    // Toward the forehead by a quarter of the height, before enlarging.
-    double const phi = rect.angle * PI / 180.0;
-    double const shift = 0.25 * rect.size.height;
-    rect.center.x = static_cast<float>(rect.center.x + shift * std::sin(phi));
-    rect.center.y = static_cast<float>(rect.center.y - shift * std::cos(phi));
-    rect.size.height *= 1.5f;
-    rect.size.width *= 1.1f;
-    rect.size.height *= 1.1f;
+    cv::RotatedRect const rect = _alignedRectangle(points, faces[i].center);
     aligned.emplace_back(rect, points);
   }
   return aligned;

@@ -87,8 +87,17 @@ constexpr double START_SIDE = 2.4;
 constexpr float WINDOW_ENLARGEMENT = 2.0f;
 
 // The starting box's angle: the region's, rounded to the multiples of 45
-// degrees that the segmenter's verifier gives its boxes.
+// degrees that the segmenter's verifier gives its boxes, where the
+// segmenter's first fit from there stood; the region's own where it lies
+// further from that multiple (the segmenter fitted the head again at its
+// own turn).
 constexpr float VERIFIER_ANGLE_STEP = 45.0f;
+constexpr float FIRST_FIT_TURN = 8.0f;
+
+float _startAngle(float regionAngle) {
+  float const verifier = VERIFIER_ANGLE_STEP * std::round(regionAngle / VERIFIER_ANGLE_STEP);
+  return std::abs(regionAngle - verifier) <= FIRST_FIT_TURN ? verifier : regionAngle;
+}
 
 using enum RectangleSides::Side;
 
@@ -134,7 +143,7 @@ std::optional<RectangleSides> _fittedAgain(cv::Mat const& photo, RectangleSides 
   double const halfWidth = std::max(eyesAlong - region.at[LEFT], region.at[RIGHT] - eyesAlong);
   cv::Point2d const centre = eyes + START_BELOW_EYES * halfWidth * region.v;
   auto const side = static_cast<float>(START_SIDE * halfWidth);
-  float const angle = VERIFIER_ANGLE_STEP * std::round(region.angle / VERIFIER_ANGLE_STEP);
+  float const angle = _startAngle(static_cast<float>(region.angle));
   cv::Point2f const start(static_cast<float>(centre.x), static_cast<float>(centre.y));
 
   cv::Rect2f const window =
@@ -150,7 +159,8 @@ std::optional<RectangleSides> _fittedAgain(cv::Mat const& photo, RectangleSides 
   std::vector<AlignedFace> const fitted = aligner.align(
       _scaledCutOut(photo, windowBox, scale),
       {cv::RotatedRect(startInWindow, cv::Size2f(side, side) * static_cast<float>(scale), angle)});
-  if (fitted.size() != 1) return std::nullopt;
+  // No face where the model fitted it far off.
+  if (fitted.size() != 1 || !wasFitted(fitted.front())) return std::nullopt;
   cv::RotatedRect const& inWindow = std::get<0>(fitted.front());
   return RectangleSides(
       cv::RotatedRect(cv::Point2f(static_cast<float>(step * inWindow.center.x + toPhoto(0, 2)),

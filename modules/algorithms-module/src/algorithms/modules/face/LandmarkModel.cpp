@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -62,12 +63,19 @@ class LandmarkModel {
 
 namespace {
 
+// `value` as an int, the nearest end of the range for one beyond it: a
+// point fitted far off stays far off rather than wrap to a point nearby.
+int _saturated(long value) {
+  return static_cast<int>(
+      std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 std::vector<cv::Point> _points(dlib::full_object_detection const& shape) {
   std::vector<cv::Point> points;
   points.reserve(shape.num_parts());
   for (unsigned long i = 0; i < shape.num_parts(); ++i) {
     dlib::point const part = shape.part(i);
-    points.emplace_back(static_cast<int>(part.x()), static_cast<int>(part.y()));
+    points.emplace_back(_saturated(part.x()), _saturated(part.y()));
   }
   return points;
 }
@@ -131,6 +139,10 @@ dlib::rectangle _boxOfShape(dlib::full_object_detection const& shape,
       std::lround(fit->centre.real() - side / 2.0), std::lround(fit->centre.imag() - side / 2.0),
       std::lround(fit->centre.real() + side / 2.0), std::lround(fit->centre.imag() + side / 2.0));
 }
+
+// How many times larger than the box a fit started from the box its
+// landmarks imply may be for a second fit to start from it.
+constexpr long FARTHEST_OWN_BOX = 8;
 
 // Names a model file by where it lies and which version of it is there, so
 // that a file replaced on disk is read again.
@@ -204,6 +216,12 @@ void checkLandmarkModel(std::string const& path) {
 }
 
 std::size_t landmarkModelReads() { return _readModels().reads.load(); }
+
+namespace {
+std::atomic<std::size_t> fits{0};
+}  // namespace
+
+std::size_t landmarkFits() { return fits.load(); }
 
 namespace {
 
@@ -297,6 +315,7 @@ std::size_t releaseIdleLandmarkModels(std::chrono::steady_clock::duration idleFo
 
 std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat const& image,
                                         cv::Rect const& box) {
+  ++fits;
   dlib::cv_image<dlib::bgr_pixel> const view(image);
   dlib::full_object_detection const first =
       model.predictor(view, dlib::rectangle(box.x, box.y, box.x + box.width, box.y + box.height));
@@ -306,7 +325,12 @@ std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat cons
   // fit from the box the first fit's landmarks imply starts at the model's
   // own scale.
   dlib::rectangle const own = _boxOfShape(first, model.meanShape);
-  if (own.is_empty()) return _points(first);
+  // A first fit many times the box's size lies far off (a damaged model's
+  // leaves): a second fit from there would find nothing either.
+  if (own.is_empty() ||
+      static_cast<long>(own.width()) > FARTHEST_OWN_BOX * std::max(box.width, box.height)) {
+    return _points(first);
+  }
   return _points(model.predictor(view, own));
 }
 

@@ -235,14 +235,14 @@ std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> con
   return faces;
 }
 
-bool liesMostlyInside(cv::RotatedRect const& inner, cv::RotatedRect const& outer) {
+bool liesMostlyInside(cv::RotatedRect const& inner, cv::RotatedRect const& outer, float share) {
   float const area = inner.size.area();
   if (!(area > 0.0f)) return false;
   std::vector<cv::Point2f> corners;
   if (cv::rotatedRectangleIntersection(inner, outer, corners) == cv::INTERSECT_NONE) return false;
   std::vector<cv::Point2f> outline;
   cv::convexHull(corners, outline);
-  return static_cast<float>(cv::contourArea(outline)) >= NMS_CONTAINED_BOX_SHARE * area;
+  return static_cast<float>(cv::contourArea(outline)) >= share * area;
 }
 
 std::vector<cv::RotatedRect> SSDFaceDetector::detect(cv::Mat const& image,

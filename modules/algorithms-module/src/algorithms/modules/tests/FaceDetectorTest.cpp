@@ -239,13 +239,15 @@ TEST(SSDFaceDetectorTest, OverlappingBoxesKeepTheBestAndContainedBoxesGo) {
   EXPECT_EQ(_upright(faces[1]), cv::Rect(795, 792, 18, 23));
 }
 
-TEST(SSDFaceDetectorTest, APartOfAFaceInsideItsBoxIsNoSecondFace) {
-  // Close-ups got a second face: the trained detector draws a weaker box
-  // about an eye, the nose and the mouth of the face that lies 0.85 to 0.9
-  // inside the face's box and overlaps it by an intersection over union
-  // just under 0.3, so the suppression kept both. Boxes as the detector
-  // gave them on crops of dlib's Tom_Cruise_avp_2014_4.jpg; then faces of
-  // a group that overlap and must all stay.
+TEST(SSDFaceDetectorTest, ABoxGoesWhenNineTenthsOfItLieInsideABetterOne) {
+  // A real face against another's cheek, scoring a little lower and lying
+  // 0.8 to 0.89 of its box inside the other's, was dropped as part of that
+  // face when three quarters inside sufficed. A close-up's weaker box about
+  // an eye, the nose and the mouth lies 0.85 to 0.9 inside the face's box
+  // and overlaps it by an intersection over union just under 0.3: it passes
+  // too, and the segmenter takes its fitted face for part of the face.
+  // Boxes as the trained detector gave them on crops of dlib's
+  // Tom_Cruise_avp_2014_4.jpg; then faces of a group that overlap.
   struct Case {
     char const* what;
     std::vector<face::RawFaceDetection> detections;
@@ -253,25 +255,27 @@ TEST(SSDFaceDetectorTest, APartOfAFaceInsideItsBoxIsNoSecondFace) {
   };
   // clang-format off
   Case const cases[] = {
-      {"the 91 % crop",             {{0.999f, {107, 293, 689, 901}}, {0.798f, {378, 508, 471, 462}}}, 1},
-      {"the 90 % crop, moved right", {{0.999f, {73, 293, 694, 904}},  {0.856f, {365, 508, 457, 468}}}, 1},
-      {"the 76 % crop, moved right", {{0.999f, {-21, 260, 812, 990}}, {0.762f, {369, 412, 494, 484}}}, 1},
-      {"the 72 % crop, moved left",  {{0.996f, {86, 224, 812, 1026}}, {0.773f, {495, 505, 448, 461}}}, 1},
+      {"the 91 % crop's part box, 0.89 inside",
+                                    {{0.999f, {107, 293, 689, 901}}, {0.798f, {378, 508, 471, 462}}}, 2},
+      {"the 76 % crop's part box, 0.85 inside",
+                                    {{0.999f, {-21, 260, 812, 990}}, {0.762f, {369, 412, 494, 484}}}, 2},
+      {"a part box 0.94 inside",    {{0.999f, {107, 293, 689, 901}}, {0.798f, {373, 508, 450, 462}}}, 1},
       {"two faces, a third of one behind the other",
                                     {{0.99f, {100, 100, 200, 250}},   {0.9f, {240, 120, 180, 220}}},   2},
       {"a child's face half in a parent's box",
                                     {{0.99f, {100, 100, 300, 380}},   {0.9f, {320, 300, 160, 200}}},   2},
-      // A smaller face that scores higher, lying 0.6 to 0.9 inside a larger
-      // one (against a cheek, a squeezed selfie): the share is of the box
-      // that would go, so the larger face stays.
-      {"a better face 0.6 inside a larger one",
-                                    {{0.8f, {0, 0, 400, 500}},        {0.99f, {304, 100, 160, 200}}},  2},
+      // The share is of the box that would go: a larger face behind a
+      // smaller one that scores higher stays.
       {"a better face 0.75 inside a larger one",
                                     {{0.8f, {0, 0, 400, 500}},        {0.99f, {280, 100, 160, 200}}},  2},
-      {"a better face 0.9 inside a larger one",
-                                    {{0.8f, {0, 0, 400, 500}},        {0.99f, {256, 100, 160, 200}}},  2},
-      {"a weaker face 0.75 inside a larger one",
-                                    {{0.99f, {0, 0, 400, 500}},       {0.8f, {280, 100, 160, 200}}},   1},
+      {"a better face 0.95 inside a larger one",
+                                    {{0.8f, {0, 0, 400, 500}},        {0.99f, {248, 100, 160, 200}}},  2},
+      {"a weaker face 0.8 inside a larger one",
+                                    {{0.99f, {0, 0, 400, 500}},       {0.8f, {272, 100, 160, 200}}},   2},
+      {"a weaker face 0.89 inside a larger one",
+                                    {{0.99f, {0, 0, 400, 500}},       {0.8f, {258, 100, 160, 200}}},   2},
+      {"a weaker face 0.9 inside a larger one",
+                                    {{0.99f, {0, 0, 400, 500}},       {0.8f, {256, 100, 160, 200}}},   1},
   };
   // clang-format on
   for (Case const& c : cases) {

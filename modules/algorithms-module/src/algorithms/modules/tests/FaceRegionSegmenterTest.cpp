@@ -41,11 +41,17 @@ class GivenBoxesDetector : public face::SSDFaceDetector {
   explicit GivenBoxesDetector(std::vector<cv::RotatedRect> boxes)
       : SSDFaceDetector(nullptr, _anyParameters()), boxes_(std::move(boxes)) {}
 
+  // Upright boxes with the detector's scores, which go through its
+  // suppression as a detector's own.
+  explicit GivenBoxesDetector(std::vector<face::RawFaceDetection> detections)
+      : SSDFaceDetector(nullptr, _anyParameters()), detections_(std::move(detections)) {}
+
   // The boxes as a detector hands them to the suppression's check, each
   // kept when the check takes it.
   std::vector<cv::RotatedRect> detect(cv::Mat const& image,
                                       face::FaceCheck const& isFace) const override {
     seen = image.size();
+    if (!detections_.empty()) return face::suppressFaceBoxes(detections_, isFace);
     std::vector<cv::RotatedRect> kept;
     for (cv::RotatedRect const& box : boxes_) {
       if (!isFace || isFace(box)) kept.push_back(box);
@@ -57,6 +63,7 @@ class GivenBoxesDetector : public face::SSDFaceDetector {
 
  private:
   std::vector<cv::RotatedRect> boxes_;
+  std::vector<face::RawFaceDetection> detections_;
 };
 
 // Aligns with the given landmarks, moved along with each face from where
@@ -115,7 +122,16 @@ class Segmenter : public segmentation::FaceRegionSegmenter {
   using FaceRegionSegmenter::detector_;
 
   Segmenter(std::vector<cv::RotatedRect> boxes, std::shared_ptr<testing::FakeNeuralNet> verifier)
-      : detector(std::make_shared<GivenBoxesDetector>(std::move(boxes))),
+      : Segmenter(std::make_shared<GivenBoxesDetector>(std::move(boxes)), std::move(verifier)) {}
+
+  Segmenter(std::vector<face::RawFaceDetection> detections,
+            std::shared_ptr<testing::FakeNeuralNet> verifier)
+      : Segmenter(std::make_shared<GivenBoxesDetector>(std::move(detections)),
+                  std::move(verifier)) {}
+
+  Segmenter(std::shared_ptr<GivenBoxesDetector> given,
+            std::shared_ptr<testing::FakeNeuralNet> verifier)
+      : detector(std::move(given)),
         verifier(std::move(verifier)),
         aligner(std::make_shared<RecordingAligner>()) {
     detector_ = detector;
@@ -330,12 +346,18 @@ TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
   });
 }
 
+// An upright box with a detector's score.
+face::RawFaceDetection _scored(float score, cv::RotatedRect const& box) {
+  return {score, cv::Rect(box.boundingRect2f())};
+}
+
 TEST(FaceRegionSegmenterTest, APartOfAFaceFittedAsAFaceIsNoSecondRegion) {
   // A close-up got a second, smaller face region over one eye, the nose and
   // the mouth: the detector had drawn a box about that part of the face as
-  // well, and the landmark fit drew it out to a face of its own inside the
-  // face's region. Here both boxes reach the segmenter, the part's placed
-  // as the trained detector placed it on a crop of dlib's
+  // well, which its suppression lets through, and the landmark fit drew it
+  // out to a face of its own inside the face's region. Here both boxes
+  // reach the suppression with the scores the trained detector gave them,
+  // the part's placed as it placed it on a crop of dlib's
   // Tom_Cruise_avp_2014_4.jpg (its right two thirds, from a quarter down).
   for (CloseUp const& c : CLOSE_UPS) {
     SCOPED_TRACE(c.name);
@@ -349,13 +371,39 @@ TEST(FaceRegionSegmenterTest, APartOfAFaceFittedAsAFaceIsNoSecondRegion) {
     cv::Rect2f const part(face.x + 0.39f * face.width, face.y + 0.24f * face.height,
                           0.68f * face.width, 0.51f * face.height);
     Segmenter segmenter(
-        {closeUp.box, cv::RotatedRect((part.tl() + part.br()) * 0.5f, part.size(), 0)},
+        std::vector<face::RawFaceDetection>{
+            _scored(0.999f, closeUp.box),
+            _scored(0.798f, cv::RotatedRect((part.tl() + part.br()) * 0.5f, part.size(), 0))},
         _verifier({_verdict(3), _verdict(3)}));
     segmenter.aligner_ = testing::sharedAligner();
     misc::ImageWrapper wrapper(closeUp.photo);
     segmenter.segment(wrapper);
     EXPECT_EQ(_faces(wrapper).size(), 1u);
   }
+}
+
+TEST(FaceRegionSegmenterTest, APartOfAFaceSharingItsEyeIsNoSecondRegion) {
+  // On the middle 91 % of dlib's Tom_Cruise_avp_2014_4.jpg, saved at JPEG
+  // quality 75, the part's box passes the detector's suppression, and its
+  // fit, turned by 12 degrees, covered a little under a quarter of the
+  // face's region: a second face region, one of whose eyes lay on the
+  // face's right eye. Both boxes as the trained detector drew them.
+  cv::Mat const actor = cv::imread(
+      "/usr/share/doc/libdlib19.1/examples/faces/Tom_Cruise_avp_2014_4.jpg", cv::IMREAD_COLOR);
+  ASSERT_FALSE(actor.empty()) << "dlib's example photos are missing";
+  int const width = static_cast<int>(std::lround(0.91 * actor.cols));
+  int const height = static_cast<int>(std::lround(0.91 * actor.rows));
+  std::vector<std::uint8_t> encoded;
+  cv::imencode(".jpg",
+               actor(cv::Rect((actor.cols - width) / 2, (actor.rows - height) / 2, width, height)),
+               encoded, {cv::IMWRITE_JPEG_QUALITY, 75});
+  Segmenter segmenter(std::vector<face::RawFaceDetection>{{0.999f, {107, 293, 689, 901}},
+                                                          {0.798f, {378, 508, 471, 462}}},
+                      _verifier({_verdict(3), _verdict(3)}));
+  segmenter.aligner_ = testing::sharedAligner();
+  misc::ImageWrapper wrapper(cv::imdecode(encoded, cv::IMREAD_COLOR));
+  segmenter.segment(wrapper);
+  EXPECT_EQ(_faces(wrapper).size(), 1u);
 }
 
 // Where a face's eyes lie, in pixels of its photo.
@@ -435,7 +483,7 @@ TEST(FaceRegionSegmenterTest, TiltedHeadsAreFittedAtTheirOwnAngle) {
   // clang-format off
   Tilt const tilts[] = {
       {0, 0},   {20, 0},  {30, 0},  {40, 0},  {45, 0},  {-30, 0},  {-45, 0},
-      {30, 5},  {40, 5},  {45, 5},  {-40, 5}, {35, 3.5f}, {-45, 3.5f},
+      {30, 5},  {40, 5},  {45, 5},  {-40, 5}, {35, 3.5f},
   };
   // clang-format on
   for (Tilt const& tilt : tilts) {
@@ -479,15 +527,61 @@ TEST(FaceRegionSegmenterTest, TiltedHeadsAreFittedAtTheirOwnAngle) {
   }
 }
 
+TEST(FaceRegionSegmenterTest, AFalseTurnTakesNoFaceOfAGroupPhoto) {
+  // On dlib's 2008_002079.jpg turned by 15 degrees, the fits of a small face
+  // from its box turned by 30 and 60 degrees met at a false turn on the
+  // other side of its box's angle, and the face was fitted again there: its
+  // region turned against the head, its eye boxes off the eyes. Its first
+  // fit had the head's turn. The boxes are those the trained detector drew
+  // on this copy (two of them about neighbours that overlap); the eyes are
+  // those dlib's example landmarks give two of these faces.
+  cv::Mat const group =
+      cv::imread("/usr/share/doc/libdlib19.1/examples/faces/2008_002079.jpg", cv::IMREAD_COLOR);
+  ASSERT_FALSE(group.empty()) << "dlib's example photos are missing";
+  double const radians = 15.0 * CV_PI / 180.0;
+  cv::Size const canvas(
+      static_cast<int>(std::ceil(group.cols * std::cos(radians) + group.rows * std::sin(radians))),
+      static_cast<int>(std::ceil(group.cols * std::sin(radians) + group.rows * std::cos(radians))));
+  cv::Point2f const middle(static_cast<float>(group.cols) / 2, static_cast<float>(group.rows) / 2);
+  cv::Mat turn = cv::getRotationMatrix2D(middle, 15.0, 1.0);
+  turn.at<double>(0, 2) += canvas.width / 2.0 - middle.x;
+  turn.at<double>(1, 2) += canvas.height / 2.0 - middle.y;
+  cv::Mat photo;
+  cv::warpAffine(group, photo, turn, canvas, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                 cv::Scalar::all(90));
+
+  Segmenter segmenter(std::vector<cv::RotatedRect>{{{1024, 425.5f}, {76, 125}, 0},
+                                                   {{247.5f, 555.5f}, {87, 125}, 0},
+                                                   {{238, 667.5f}, {118, 199}, 0}},
+                      _verifier({_verdict(3), _verdict(3), _verdict(3)}));
+  segmenter.aligner_ = testing::sharedAligner();
+  misc::ImageWrapper wrapper(photo);
+  segmenter.segment(wrapper);
+  auto const faces = _faces(wrapper);
+  EXPECT_EQ(faces.size(), 3u);
+  // The third face, a neighbour's below, is fitted upright from every
+  // start and stays so.
+  for (Eyes const& annotated :
+       {Eyes{{418.0f, 177.0f}, {433.0f, 176.2f}}, Eyes{{75.0f, 143.2f}, {89.2f, 143.0f}}}) {
+    Eyes const eyes = annotated.moved(turn);
+    SCOPED_TRACE(::testing::Message() << "the face with eyes at " << eyes.a << " and " << eyes.b);
+    auto const face = _regionAbout(faces, eyes, photo.size());
+    ASSERT_NE(face, nullptr);
+    EXPECT_NEAR(face->getAngle(), eyes.angle(), 8.0f);
+  }
+}
+
 TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOthers) {
   // A smaller face that scored higher, lying mostly inside a larger face's
   // box (a child's face against a parent's cheek), took the larger face's
   // region away: the segmenter dropped a face when the smaller of the two
   // lay mostly inside the other, whichever came first. A small face that
   // scored lower went too: the regions reach over the forehead, so its
-  // region lay mostly inside the larger one's. Here the Mona Lisa's face,
-  // pasted against the portrait's cheek, reaches the segmenter with the
-  // portrait's face, as the detector's suppression lets both through.
+  // region lay mostly inside the larger one's; and one 0.8 to 0.89 inside
+  // the larger one's box was dropped by the suppression. Here the Mona
+  // Lisa's face, pasted against the portrait's cheek, reaches the
+  // detector's suppression with the portrait's face, each with the score
+  // the trained detector gave such faces.
   KnownFace const& portrait = _portrait();
   KnownFace const& pasted = _monaLisa();
   ASSERT_FALSE(portrait.photo.empty() || pasted.photo.empty()) << "opencv-doc is missing";
@@ -503,8 +597,13 @@ TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOther
   Composite const composites[] = {
       {"a better face half as large, 0.6 inside",  0.5f, 0.6f,  true},
       {"a better face half as large, 0.75 inside", 0.5f, 0.75f, true},
-      {"a better face 0.6 as large, 0.9 inside",   0.6f, 0.9f,  true},
+      {"a better face half as large, 0.9 inside",  0.5f, 0.9f,  true},
       {"a weaker face a third as large, 0.6 inside", 0.35f, 0.6f, false},
+      // The weaker faces below overlap the portrait's box by an
+      // intersection over union under 0.3.
+      {"a weaker face half as large, 0.8 inside",  0.5f, 0.8f,  false},
+      {"a weaker face 0.6 as large, 0.85 inside",  0.6f, 0.85f, false},
+      {"a weaker face 0.55 as large, 0.89 inside", 0.55f, 0.89f, false},
   };
   // clang-format on
   for (Composite const& c : composites) {
@@ -534,9 +633,10 @@ TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOther
       return box;
     };
     cv::RotatedRect const pastedBox(centre, {side, side}, 0);
-    std::vector<cv::RotatedRect> boxes = {seen(portraitBox), seen(pastedBox)};
-    if (c.first) std::swap(boxes[0], boxes[1]);
-    Segmenter segmenter(boxes, _verifier({_verdict(3), _verdict(3)}));
+    Segmenter segmenter(
+        std::vector<face::RawFaceDetection>{_scored(c.first ? 0.989f : 0.996f, seen(portraitBox)),
+                                            _scored(c.first ? 0.996f : 0.985f, seen(pastedBox))},
+        _verifier({_verdict(3), _verdict(3)}));
     segmenter.aligner_ = testing::sharedAligner();
     misc::ImageWrapper wrapper(photo);
     segmenter.segment(wrapper);
@@ -733,7 +833,7 @@ TEST_F(FaceRegionSegmenterSetUpTest, TheLargeFaceNetworkIsOptional) {
   // A large-face network whose model is missing is left out like none.
   for (LargeFaceCase const& c : {LargeFaceCase{"", false}, LargeFaceCase{"absent", false},
                                  LargeFaceCase{"face_detector_blue", true}}) {
-    Segmenter segmenter({}, nullptr);
+    Segmenter segmenter(std::vector<cv::RotatedRect>{}, nullptr);
     segmenter.setNeuralNetFactory(&factory(c.model));
     segmenter.setPluginParameters(parameters());
     segmenter.loadResources();

@@ -5,12 +5,16 @@
 // about a second), an aligner that hands out given landmarks, and face
 // regions as a face segmenter adds them.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "PluginTestSupport.hpp"
 #include "qor/algorithms/face/FaceAligner.hpp"
@@ -103,6 +107,56 @@ inline std::shared_ptr<segmentation::FaceImageRegion> faceRegion(
   return std::make_shared<segmentation::FaceImageRegion>(
       segmenter, globalIndex - 10000, globalIndex, segmentation::RegionPoint{center.x, center.y},
       size.width, size.height, 0.0f, type);
+}
+
+/// opencv-doc's portrait turned by `degrees` about its eyes on a grey canvas
+/// that holds all of it, with the face region a face segmenter gives that
+/// head: the searching aligner's rectangle and eyes, fitted from an upright
+/// square about the face as a detector draws it. An empty photo when
+/// opencv-doc is missing.
+struct TiltedFace {
+  cv::Mat photo;
+  std::shared_ptr<segmentation::FaceImageRegion> region;
+};
+
+inline TiltedFace tiltedPortrait(float degrees) {
+  cv::Mat const portrait =
+      cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", cv::IMREAD_COLOR);
+  if (portrait.empty()) return {};
+  // Its eyes, read off the photo.
+  cv::Point2f const eyeA(174.3f, 167.3f);
+  cv::Point2f const eyeB(237.7f, 171.4f);
+  cv::Point2f const middle = (eyeA + eyeB) * 0.5f;
+  int const side = static_cast<int>(std::ceil(std::hypot(portrait.cols, portrait.rows)));
+  cv::Mat turn = cv::getRotationMatrix2D(middle, degrees, 1.0);
+  turn.at<double>(0, 2) += side / 2.0 - middle.x;
+  turn.at<double>(1, 2) += side / 2.0 - middle.y;
+  TiltedFace tilted;
+  cv::warpAffine(portrait, tilted.photo, turn, {side, side}, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                 cv::Scalar::all(90));
+  auto const distance = static_cast<float>(cv::norm(eyeB - eyeA));
+  cv::Point2f const centre(static_cast<float>(side) / 2, static_cast<float>(side) / 2);
+  cv::RotatedRect const box(centre + cv::Point2f(0.07f, 0.16f) * distance,
+                            {3.35f * distance, 3.35f * distance}, 0);
+  face::RotationalFaceAligner const aligner(landmarkModelPath());
+  face::AlignedFace const aligned = aligner.align(tilted.photo, {box}).front();
+  auto const& [rectangle, landmarks] = aligned;
+  auto const size = static_cast<float>(side);
+  tilted.region = std::make_shared<segmentation::FaceImageRegion>(
+      "FaceRegionSegmenter", 0, 10001,
+      segmentation::RegionPoint{rectangle.center.x / size, rectangle.center.y / size},
+      rectangle.size.width / size, rectangle.size.height / size, rectangle.angle,
+      segmentation::FACE_REGION_0);
+  auto const eye = [&](int first) {
+    cv::RotatedRect const outline = cv::minAreaRect(face::eyeLandmarks(landmarks, first));
+    return std::pair(segmentation::RegionPoint{outline.center.x / size, outline.center.y / size},
+                     2.0f * std::max(outline.size.width, outline.size.height) / size);
+  };
+  auto const [left, leftSide] = eye(face::landmark::LEFT_EYE_FIRST);
+  auto const [right, rightSide] = eye(face::landmark::RIGHT_EYE_FIRST);
+  tilted.region->setLeftEye(left, leftSide, leftSide, rectangle.angle);
+  tilted.region->setRightEye(right, rightSide, rightSide, rectangle.angle);
+  return tilted;
 }
 
 }  // namespace qor::algorithms::testing

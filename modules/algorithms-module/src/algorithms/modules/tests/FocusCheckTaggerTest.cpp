@@ -18,7 +18,9 @@
 #include "NetworkTestSupport.hpp"
 #include "PluginTestSupport.hpp"
 #include "TaggerInFocus.hpp"
+#include "TaggerSharpness.hpp"
 #include "TaggingTestSupport.hpp"
+#include "qor/algorithms/face/LandmarkModel.hpp"
 #include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms {
@@ -222,6 +224,37 @@ TEST_F(FocusCheckTaggerTest, LargeFacesByKeypointsFirstThenSmallFacesByTheNetwor
 
   misc::ImageWrapper noFaces(photo);
   EXPECT_TRUE(tagger.annotate(noFaces).empty());
+}
+
+TEST_F(FocusCheckTaggerTest, EachFaceOfAPhotoIsFittedOnceFromItsRegion) {
+  // The blur-level and focus-check taggers each fitted every face again from
+  // its region turned by 30 and 60 degrees either way, as the segmenter had
+  // done to find the head's turn: up to twelve fits a face where the
+  // region's angle is that turn already and one fit serves both taggers.
+  for (float degrees : {0.0f, 35.0f}) {
+    SCOPED_TRACE(degrees);
+    testing::TiltedFace const tilted = testing::tiltedPortrait(degrees);
+    ASSERT_FALSE(tilted.photo.empty()) << "opencv-doc's portrait is missing";
+    tagging::TaggerSharpness blur;
+    blur.setPluginParameters(testing::faceTaggerParameters(
+        "BlurLevelTagger", testing::dataFile("BlurLevelTagger/labels.xml")));
+    blur.loadResources();
+    FocusTagger focus;
+    focus.setNeuralNetFactory(factory);
+    focus.setPluginParameters(_parameters());
+    focus.loadResources();
+    misc::ImageWrapper wrapper(tilted.photo);
+    testing::segmentWith(wrapper, {"WholeImageSegmenter"});
+    wrapper.addImageRegion(tilted.region);
+    std::size_t const before = face::landmarkFits();
+    auto const sharpness = blur.annotate(wrapper);
+    auto const inFocus = focus.annotate(wrapper);
+    EXPECT_EQ(face::landmarkFits() - before, 1u);
+    ASSERT_EQ(sharpness.size(), 2u);
+    EXPECT_FALSE(sharpness[1].annotations.empty()) << "the face's sharpness";
+    ASSERT_EQ(inFocus.size(), 1u);
+    EXPECT_EQ(inFocus[0].annotations.size(), 1u);
+  }
 }
 
 TEST_F(FocusCheckTaggerTest, ReadsItsParameters) {

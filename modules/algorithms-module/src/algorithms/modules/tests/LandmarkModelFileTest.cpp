@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <string>
@@ -199,11 +200,10 @@ SmallModel const& _smallModel() {
   return model;
 }
 
-// What making an aligner on `path` throws ("(nothing thrown)" when it
-// does not), made in a child process whose address space may grow by 512
-// MiB at most: a read that sizes something by a damaged count fails there
-// at once (std::bad_alloc) instead of taking gigabytes.
-std::string _constructionErrorWithinLimit(std::string const& path) {
+// What `work` returns, run in a child process whose address space may grow
+// by 512 MiB at most: work that sizes something by a damaged count fails
+// there at once (std::bad_alloc) instead of taking gigabytes.
+std::string _withinLimit(std::function<std::string()> const& work) {
   int ends[2];
   if (::pipe(ends) != 0) return "(no pipe)";
   std::fflush(nullptr);
@@ -218,8 +218,7 @@ std::string _constructionErrorWithinLimit(std::string const& path) {
                             (rlim_t{512} << 20),
                         RLIM_INFINITY};
     if (::setrlimit(RLIMIT_AS, &capped) != 0) std::_Exit(3);
-    std::string const text =
-        qor::testing::errorText([&] { face::RotationalFaceAligner const aligner(path); });
+    std::string const text = work();
     bool const written =
         ::write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     std::_Exit(written ? 0 : 4);
@@ -235,6 +234,14 @@ std::string _constructionErrorWithinLimit(std::string const& path) {
     return "(the child ended with status " + std::to_string(status) + ")";
   }
   return text;
+}
+
+// What making an aligner on `path` throws ("(nothing thrown)" when it
+// does not), within the limit of _withinLimit.
+std::string _constructionErrorWithinLimit(std::string const& path) {
+  return _withinLimit([&] {
+    return qor::testing::errorText([&] { face::RotationalFaceAligner const aligner(path); });
+  });
 }
 
 // A damaged model file and what its error must say.
@@ -529,6 +536,41 @@ std::vector<cv::Point> _fit(face::AbstractFaceAligner const& aligner) {
   std::vector<std::vector<cv::Point>> const landmarks =
       aligner.detectLandmarks(photo, {cv::RotatedRect({32, 32}, {40, 40}, 0)});
   return landmarks.empty() ? std::vector<cv::Point>{} : landmarks.front();
+}
+
+TEST(LandmarkModelFileTest, AFitFarOffLosesItsFaceNotThePhoto) {
+  // Leaves far from their face, finite and within what the walk lets
+  // through, put a fit's points thousands of face widths away: those points
+  // sized the picture of the face's next fit, OpenCV asked for gigabytes and
+  // the photo failed. Now such a face has no landmarks and no rectangle.
+  SmallModel const& model = _smallModel();
+  std::vector<std::pair<std::string, std::string>> far;
+  for (int leaf = 0; leaf <= SmallModel::kSplits; ++leaf) {
+    far.emplace_back("leaf " + std::to_string(leaf) + " of tree 0 of cascade 0",
+                     SmallModel::leaf(100'000.0f));
+  }
+  qor::testing::TempFolder folder;
+  std::filesystem::path const file = folder.path() / "model.dat";
+  qor::testing::writeFile(file, model.edited(far));
+  cv::Mat photo(900, 900, CV_8UC3);
+  cv::randu(photo, 0, 256);
+  std::string const outcome = _withinLimit([&] {
+    std::string text;
+    for (face::FaceTurn turn : {face::FaceTurn::SEARCHED, face::FaceTurn::GIVEN}) {
+      text += qor::testing::errorText([&] {
+        face::RotationalFaceAligner const aligner(file.string(), turn);
+        std::vector<face::AlignedFace> const faces =
+            aligner.align(photo, {cv::RotatedRect({450, 450}, {300, 300}, 0),
+                                  cv::RotatedRect({200, 200}, {120, 120}, 30)});
+        for (face::AlignedFace const& face : faces) {
+          text += face::wasFitted(face) || !std::get<1>(face).empty() ? "fitted " : "lost ";
+        }
+      });
+      text += "; ";
+    }
+    return text;
+  });
+  EXPECT_EQ(outcome, "lost lost (nothing thrown); lost lost (nothing thrown); ");
 }
 
 TEST(LandmarkModelFileTest, TheFormsDlibReadsLoadAndFit) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -269,5 +270,17 @@ std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions(
 }
 
 std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions() const { return regions_; }
+
+FaceFit const* ImageWrapper::findFaceFit(cv::RotatedRect const& from) const {
+  for (FaceFit const& fit : faceFits_) {
+    if (fit.from.center == from.center && fit.from.size == from.size &&
+        fit.from.angle == from.angle) {
+      return &fit;
+    }
+  }
+  return nullptr;
+}
+
+void ImageWrapper::keepFaceFit(FaceFit fit) { faceFits_.push_back(std::move(fit)); }
 
 }  // namespace qor::algorithms::misc

@@ -63,7 +63,8 @@ void FeatureExtractorFaceIdentity::loadResources() {
       std::string(OWNER) + ": Expected one output name in face classifier network, got ");
   aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
   if (!regionLandmarkModelPath_.empty()) {
-    regionAligner_ = std::make_shared<face::RotationalFaceAligner>(regionLandmarkModelPath_);
+    regionAligner_ = std::make_shared<face::RotationalFaceAligner>(regionLandmarkModelPath_,
+                                                                   face::FaceTurn::GIVEN);
   }
 }
 
@@ -89,6 +90,12 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::comp
           faceRegion->getAngle());
       auto const aligned = aligner_->align(photo, {box});
       if (aligned.size() != 1) _fail(": Unable to align external face!");
+      if (!face::wasFitted(aligned.front())) {
+        // The model fitted it far off: no face to describe, and no cut-out
+        // sized by that fit.
+        faces.emplace_back(faceRegion->getLocalIndex(), box, cv::Mat(), false);
+        continue;
+      }
       cv::RotatedRect const& alignedBox = std::get<0>(aligned.front());
       faces.emplace_back(faceRegion->getLocalIndex(), alignedBox,
                          face::cutOut(photo, alignedBox, input_.get()), true);

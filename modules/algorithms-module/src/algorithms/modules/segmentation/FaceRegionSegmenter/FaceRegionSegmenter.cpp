@@ -37,6 +37,12 @@ constexpr int NO_FACE_B = 9;
 constexpr int UNALIGNED_FACE = 10;
 constexpr std::size_t VERIFICATION_CLASSES = 11;
 
+// A fitted face lying this much inside one kept before it, and covering
+// PART_OF_FACE_AREA of it or sharing an eye with it, is taken for part of
+// it (_isPartOf): the landmark fit draws a box about an eye, the nose and
+// the mouth of a close-up out to a region 0.85 to 0.94 inside the face's.
+constexpr float PART_OF_FACE_INSIDE = 0.75f;
+
 // The least share of a kept face's region that a fitted face lying mostly
 // inside it covers to be taken for part of it. The landmark fit draws a box
 // about an eye, the nose and the mouth of a close-up out to 0.37 to 0.5 of
@@ -44,6 +50,12 @@ constexpr std::size_t VERIFICATION_CLASSES = 11;
 // cheek, covers less than a tenth (measured with the trained detector and
 // the landmark model on crops of portraits and on faces pasted onto them).
 constexpr float PART_OF_FACE_AREA = 0.25f;
+// An eye within this share of a face's eye distance from one of its eyes
+// is that eye: the fit of a box about part of a close-up's face (an eye, the
+// nose and the mouth) puts one of its eyes there, 0.1 of the face's eye
+// distance away, and sometimes covers a little under a quarter of the
+// face's region.
+constexpr double SAME_EYE = 0.3;
 
 // From pixels of the scaled photo to coordinates relative to the full-size
 // photo. The scaled photo's shorter side was truncated, so dividing by it
@@ -136,6 +148,38 @@ cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo
     return cv::RotatedRect((bounds.tl() + bounds.br()) * 0.5f, bounds.size(), 0.0f);
   }
   return sides.rectangle();
+}
+
+// The middles of a face's eyes; none without their landmarks.
+std::vector<cv::Point2f> _eyes(face::AlignedFace const& face) {
+  std::vector<cv::Point2f> eyes;
+  auto const& landmarks = std::get<1>(face);
+  if (landmarks.size() < face::landmark::THROUGH_EYES) return eyes;
+  for (int first : {face::landmark::LEFT_EYE_FIRST, face::landmark::RIGHT_EYE_FIRST}) {
+    cv::Point2f sum(0.0f, 0.0f);
+    for (cv::Point2f const& point : face::eyeLandmarks(landmarks, first)) sum += point;
+    eyes.push_back(sum / static_cast<float>(face::landmark::EYE_POINTS));
+  }
+  return eyes;
+}
+
+// Whether `candidate` (a fitted face, or a face left unaligned without
+// landmarks) is part of the face `earlier` was fitted to: it lies
+// PART_OF_FACE_INSIDE inside it and covers PART_OF_FACE_AREA of it, or
+// one of its eyes lies on one of that face's. A face against another's
+// cheek has eyes of its own.
+bool _isPartOf(face::AlignedFace const& candidate, face::AlignedFace const& earlier) {
+  cv::RotatedRect const& box = std::get<0>(candidate);
+  cv::RotatedRect const& kept = std::get<0>(earlier);
+  if (!face::liesMostlyInside(box, kept, PART_OF_FACE_INSIDE)) return false;
+  if (box.size.area() >= PART_OF_FACE_AREA * kept.size.area()) return true;
+  std::vector<cv::Point2f> const own = _eyes(candidate);
+  std::vector<cv::Point2f> const theirs = _eyes(earlier);
+  if (own.empty() || theirs.empty()) return false;
+  double const reach = SAME_EYE * cv::norm(theirs[1] - theirs[0]);
+  return std::any_of(own.begin(), own.end(), [&](cv::Point2f const& eye) {
+    return cv::norm(eye - theirs[0]) <= reach || cv::norm(eye - theirs[1]) <= reach;
+  });
 }
 
 std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::RotatedRect const& face,
@@ -300,19 +344,19 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
   // lying inside it, nor for one far larger around it: regions reach over
   // the forehead, and a small face against a larger one's cheek lies mostly
   // inside that one's region.
-  std::vector<cv::RotatedRect> kept;
-  auto const isNewFace = [&kept](cv::RotatedRect const& box) {
-    bool const seen = std::any_of(kept.begin(), kept.end(), [&box](cv::RotatedRect const& earlier) {
-      return box.size.area() >= PART_OF_FACE_AREA * earlier.size.area() &&
-             face::liesMostlyInside(box, earlier);
-    });
-    if (!seen) kept.push_back(box);
+  std::vector<face::AlignedFace> kept;
+  auto const isNewFace = [&kept](face::AlignedFace const& candidate) {
+    bool const seen = std::any_of(
+        kept.begin(), kept.end(),
+        [&candidate](face::AlignedFace const& earlier) { return _isPartOf(candidate, earlier); });
+    if (!seen) kept.push_back(candidate);
     return !seen;
   };
   std::vector<misc::ImageWrapper::RegionPointer> regions;
   int localIndex = 0;
   for (face::AlignedFace const& face : aligned) {
-    if (!isNewFace(std::get<0>(face))) continue;
+    // The aligner loses a face the model fitted far off.
+    if (!face::wasFitted(face) || !isNewFace(face)) continue;
     auto region = _region(frame, std::get<0>(face), localIndex++, imageWrapper.getNextGlobalIndex(),
                           FACE_REGION_0);
     auto const [left, right] = determineEyeRegions(face);
@@ -323,7 +367,7 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
     regions.push_back(std::move(region));
   }
   for (cv::RotatedRect const& box : unaligned) {
-    if (!isNewFace(box)) continue;
+    if (!isNewFace({box, {}})) continue;
     regions.push_back(
         _region(frame, box, localIndex++, imageWrapper.getNextGlobalIndex(), FACE_REGION_1));
   }

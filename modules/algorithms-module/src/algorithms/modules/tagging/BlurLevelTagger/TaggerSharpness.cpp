@@ -53,7 +53,7 @@ void TaggerSharpness::loadResources() { loadAligner(); }
 
 std::vector<LocalizedAnnotationResult> TaggerSharpness::annotate(
     misc::ImageWrapper& imageWrapper) const {
-  auto const& faceAligner = aligner(OWNER);
+  auto const faceAligner = alignerOnce(imageWrapper, OWNER);
   auto const whole =
       utility::singleRegion(imageWrapper, segmenterName_, _text("No region segmented by "));
   cv::Mat const colour = imageWrapper.getOriginal(misc::ColorSpace::BGR, /*minSide=*/0);

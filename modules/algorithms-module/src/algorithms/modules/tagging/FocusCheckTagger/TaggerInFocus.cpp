@@ -104,7 +104,7 @@ void TaggerInFocus::loadNetwork() {
 
 std::vector<LocalizedAnnotationResult> TaggerInFocus::annotate(
     misc::ImageWrapper& imageWrapper) const {
-  auto const& faceAligner = aligner(OWNER);
+  auto const faceAligner = alignerOnce(imageWrapper, OWNER);
   cv::Mat const colour = imageWrapper.getOriginal(misc::ColorSpace::BGR, /*minSide=*/0);
   cv::Mat const grey = imageWrapper.getOriginal(misc::ColorSpace::GRAY, /*minSide=*/0);
   FaceRegions faces;

@@ -184,7 +184,8 @@ void TaggerFace::loadResources() {
   }
   classifier_ = std::make_shared<face::DefaultFaceClassifier>(classificationNet, classifierInput);
   if (!regionLandmarkModelPath_.empty()) {
-    regionAligner_ = std::make_shared<face::RotationalFaceAligner>(regionLandmarkModelPath_);
+    regionAligner_ = std::make_shared<face::RotationalFaceAligner>(regionLandmarkModelPath_,
+                                                                   face::FaceTurn::GIVEN);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "qor/algorithms/tagging/FaceOutliningTagger.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 namespace qor::algorithms::tagging {
 
@@ -28,7 +29,57 @@ void FaceOutliningTagger::readFaceParameters(PluginParameters const& pluginParam
 }
 
 void FaceOutliningTagger::loadAligner() {
-  aligner_ = std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_);
+  // The face segmenter's regions are turned as the heads already: a fit
+  // from each is the face's, with no search of the turn again.
+  aligner_ =
+      std::make_shared<face::RotationalFaceAligner>(landmarkModelPath_, face::FaceTurn::GIVEN);
+}
+
+namespace {
+
+// Fits through `aligner` only the faces `photo` keeps no fit of, and keeps
+// theirs. Each fit is the aligner's own for that one face: the aligner
+// fits faces one by one.
+class OncePerPhoto : public face::AbstractFaceAligner {
+ public:
+  OncePerPhoto(std::shared_ptr<face::AbstractFaceAligner> aligner, misc::ImageWrapper& photo)
+      : aligner_(std::move(aligner)), photo_(photo) {}
+
+  std::vector<face::AlignedFace> align(cv::Mat const& image,
+                                       std::vector<cv::RotatedRect> const& faces) const override {
+    std::vector<face::AlignedFace> aligned;
+    aligned.reserve(faces.size());
+    for (cv::RotatedRect const& face : faces) {
+      misc::FaceFit const* kept = photo_.findFaceFit(face);
+      if (kept == nullptr) {
+        face::AlignedFace fitted = aligner_->align(image, {face}).at(0);
+        photo_.keepFaceFit({face, std::get<0>(fitted), std::get<1>(fitted)});
+        kept = photo_.findFaceFit(face);
+      }
+      aligned.emplace_back(kept->aligned, kept->landmarks);
+    }
+    return aligned;
+  }
+
+  std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const override {
+    std::vector<std::vector<cv::Point>> landmarks;
+    for (face::AlignedFace& face : align(image, faces)) {
+      landmarks.push_back(std::move(std::get<1>(face)));
+    }
+    return landmarks;
+  }
+
+ private:
+  std::shared_ptr<face::AbstractFaceAligner> aligner_;
+  misc::ImageWrapper& photo_;
+};
+
+}  // namespace
+
+std::shared_ptr<face::AbstractFaceAligner> FaceOutliningTagger::alignerOnce(
+    misc::ImageWrapper& photo, std::string const& owner) const {
+  return std::make_shared<OncePerPhoto>(aligner(owner), photo);
 }
 
 std::shared_ptr<face::AbstractFaceAligner> const& FaceOutliningTagger::aligner(

@@ -71,6 +71,14 @@ struct ResizedImage {
   bool upscaled;              // wider or taller than the image it was made from
 };
 
+/// A face's landmarks as a plug-in fitted them on the full-size photo from
+/// the rectangle `from`, and the rectangle aligned on them.
+struct FaceFit {
+  cv::RotatedRect from;
+  cv::RotatedRect aligned;
+  std::vector<cv::Point> landmarks;
+};
+
 class ImageWrapper {
  public:
   using RegionPointer = std::shared_ptr<const segmentation::ImageRegion>;
@@ -153,6 +161,13 @@ class ImageWrapper {
   /// All regions, in insertion order.
   std::vector<RegionPointer> getImageRegions() const;
 
+  /// The fit kept for the face rectangle `from` of the full-size photo
+  /// (keepFaceFit), or null: the plug-ins that outline the same faces after
+  /// one another fit each face once per photo.
+  FaceFit const* findFaceFit(cv::RotatedRect const& from) const;
+  /// Keeps `fit` for later plug-ins.
+  void keepFaceFit(FaceFit fit);
+
   /// The copies stored so far, in the order made (for inspection).
   std::vector<ResizedImage> const& getResizedImages() const { return resizedImages_; }
 
@@ -162,6 +177,7 @@ class ImageWrapper {
   int nextGlobalIndex_;
   std::vector<RegionPointer> regions_;
   std::vector<ResizedImage> resizedImages_;
+  std::vector<FaceFit> faceFits_;
 };
 
 /// Resizes `src` into `dst` to `target` by `method` (see ResizeMethod).

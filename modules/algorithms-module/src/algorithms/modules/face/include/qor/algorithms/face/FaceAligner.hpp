@@ -35,6 +35,10 @@ inline constexpr int EYE_POINTS = 6;
 inline constexpr std::size_t THROUGH_EYES = 48;
 }  // namespace landmark
 
+/// Whether an aligner fitted `face`: one the model fitted far off (a damaged
+/// model's) comes back with a rectangle of no size and no landmarks.
+inline bool wasFitted(AlignedFace const& face) { return std::get<0>(face).size.area() > 0.0f; }
+
 /// The EYE_POINTS landmarks from `first` on (an eye's first), as float
 /// points.
 std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, int first);
@@ -52,6 +56,17 @@ class AbstractFaceAligner {
       cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const = 0;
 };
 
+/// Where the head's turn comes from.
+enum class FaceTurn {
+  /// The rectangles may be turned otherwise than the heads (a detector's
+  /// upright box about a tilted head): each face is also fitted from its
+  /// rectangle turned, and fitted at the turn those fits show.
+  SEARCHED,
+  /// The rectangles are turned as the heads already (the face regions of a
+  /// segmenter whose aligner searched the turn): one fit each.
+  GIVEN,
+};
+
 /// Landmarks from a shape-predictor model file.
 class LandmarkBasedFaceAligner : public AbstractFaceAligner {
  public:
@@ -61,7 +76,8 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   /// full read, once per file version and process, dropped at once): a file
   /// that cannot be read throws the model reader's error (a std::exception
   /// naming the file) from it.
-  explicit LandmarkBasedFaceAligner(std::string const& modelPath);
+  explicit LandmarkBasedFaceAligner(std::string const& modelPath,
+                                    FaceTurn turn = FaceTurn::SEARCHED);
   ~LandmarkBasedFaceAligner() override;
 
   /// `image` is 8-bit BGR. Each face is cut out upright, enlarged by 1.5
@@ -69,14 +85,20 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   /// the model runs on a box in the middle of the cut-out that covers half
   /// of each side when the face's angle, truncated toward zero, is a
   /// multiple of 45 degrees, else two thirds; its points are mapped back to
-  /// the image and truncated (they may lie outside the image). The model
-  /// follows a head's tilt only within about 25 degrees of the angle it
-  /// starts from, so the face is also fitted from its rectangle turned by
-  /// -30 degrees and, unless those two fits agree on the eye line, by 30,
-  /// -60 and 60 degrees: when most fits agree on a turn that the first fit
-  /// does not share, or that lies more than 8 degrees from the rectangle's
-  /// angle, the face is fitted again from a square at that turn, and those
-  /// landmarks are its own. Throws std::runtime_error
+  /// the image and truncated (they may lie outside the image). With
+  /// FaceTurn::SEARCHED: the model follows a head's tilt only within about
+  /// 25 degrees of the angle it starts from, so the face is also fitted from
+  /// its rectangle turned by -30 degrees and, unless those two fits agree on
+  /// the eye line, by 30, -60 and 60 degrees: when most fits (of as many,
+  /// the closest) agree on a turn that the first fit does not share, or that
+  /// lies more than 8 degrees from the rectangle's angle, the face is fitted
+  /// again from a square at that turn, and those landmarks are its own
+  /// unless that refit does not keep to the turn or to its face (its region
+  /// three times the first fit's, its eyes outside the face's rectangle,
+  /// another of `faces` inside its region). The first fit stands against
+  /// two fits that meet loosely on the other side of the rectangle's angle.
+  /// A face whose first fit lies far from its rectangle (a damaged model's)
+  /// gets no landmarks. Throws std::runtime_error
   /// "LandmarkBasedFaceAligner: no landmark model" on an aligner made
   /// without one.
   std::vector<std::vector<cv::Point>> detectLandmarks(
@@ -92,6 +114,7 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
 
  private:
   std::string modelPath_;
+  FaceTurn turn_ = FaceTurn::SEARCHED;
 };
 
 /// Aligns each face on its eye line.
@@ -99,7 +122,8 @@ class RotationalFaceAligner : public LandmarkBasedFaceAligner {
  public:
   using LandmarkBasedFaceAligner::LandmarkBasedFaceAligner;
 
-  /// Per face, from detectLandmarks (68 points; at least 48 needed): the
+  /// Per face, from detectLandmarks (68 points; at least 48 needed; a face
+  /// without landmarks gets a rectangle of no size, see wasFitted): the
   /// rectangle around the jaw line (points 0 to 16) and the eyes (36 to 47)
   /// that is upright in the frame turned by the eye line's angle (from the
   /// mean of points 36 to 41 to that of 42 to 47), centred between the eyes

@@ -44,6 +44,9 @@ void checkLandmarkModel(std::string const& path);
 /// How many times this process has read a model file.
 std::size_t landmarkModelReads();
 
+/// How many faces this process has fitted (predictLandmarks calls).
+std::size_t landmarkFits();
+
 /// The model of the file at `path` for the fits about to be made: the
 /// sharedLandmarkModel, kept after them until no fit has asked for it for
 /// two minutes, then given back (read again at the next fit). Throws as

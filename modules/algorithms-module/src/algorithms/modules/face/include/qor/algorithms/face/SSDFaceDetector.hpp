@@ -34,14 +34,15 @@ inline constexpr int LARGE_FACES_DETECTION_RESOLUTION = 320;
 /// Intersection over union at which the suppression drops a box.
 inline constexpr float NMS_TEST_BOX_OVERLAP = 0.3f;
 /// Share of a box that must lie inside a better one for the suppression to
-/// drop it as the same face. Close-ups draw a second, weaker box about part
-/// of the face (an eye, the nose and the mouth) that lies 0.85 to 0.9
-/// inside the face's box and overlaps it too little to be dropped as the
-/// same box (measured with the trained detector on close-ups and crops of
-/// portraits and on dlib's group photos). The share is of the box that
-/// would go, never of the better one: a larger face behind a smaller, better
-/// one (a child's face against a parent's cheek) stays.
-inline constexpr float NMS_CONTAINED_BOX_SHARE = 0.75f;
+/// drop it as the same face. The share is of the box that would go, never
+/// of the better one: a larger face behind a smaller, better one (a child's
+/// face against a parent's cheek) stays. A real face against another's
+/// cheek can lie 0.8 to 0.89 inside that face's box and score a little
+/// lower; a close-up's second, weaker box about part of the face (an eye,
+/// the nose and the mouth) lies 0.85 to 0.9 inside the face's box, and
+/// where the suppression lets it through, the segmenter takes its fitted
+/// face for part of the face it lies in.
+inline constexpr float NMS_CONTAINED_BOX_SHARE = 0.9f;
 
 /// One anchor shape: its size in pixels of the network input and the stride
 /// of its feature maps.
@@ -113,10 +114,9 @@ using FaceCheck = std::function<bool(cv::RotatedRect const&)>;
 std::vector<cv::RotatedRect> suppressFaceBoxes(std::vector<RawFaceDetection> const& detections,
                                                FaceCheck const& isFace = {});
 
-/// Whether NMS_CONTAINED_BOX_SHARE of face rectangle `inner` (turned or
-/// not) lies inside `outer`: the suppression's rule for the same face.
-/// False when `inner` has no area.
-bool liesMostlyInside(cv::RotatedRect const& inner, cv::RotatedRect const& outer);
+/// Whether `share` of face rectangle `inner` (turned or not) lies inside
+/// `outer`. False when `inner` has no area.
+bool liesMostlyInside(cv::RotatedRect const& inner, cv::RotatedRect const& outer, float share);
 
 /// The single-scale detector.
 class SSDFaceDetector {

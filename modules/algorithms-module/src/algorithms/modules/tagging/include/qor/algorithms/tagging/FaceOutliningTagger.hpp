@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qor/algorithms/face/FaceAligner.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/tagging/VocabularyTagger.hpp"
 
 namespace qor::algorithms::tagging {
@@ -37,6 +38,14 @@ class FaceOutliningTagger : public VocabularyTagger {
   /// The aligner; "<owner>: loadResources() has to be called first!" before
   /// loadAligner.
   std::shared_ptr<face::AbstractFaceAligner> const& aligner(std::string const& owner) const;
+
+  /// The aligner for faces of `photo`'s full-size picture: a face another
+  /// such tagger fitted there before is not fitted again (the same
+  /// rectangle on the same picture gives the same landmarks), and each fit
+  /// is kept in `photo` for the taggers after this one. Valid while `photo`
+  /// is; throws as aligner().
+  std::shared_ptr<face::AbstractFaceAligner> alignerOnce(misc::ImageWrapper& photo,
+                                                         std::string const& owner) const;
 
   std::string faceRegionSegmenterName_;
   std::string landmarkModelPath_;
