@@ -14,7 +14,8 @@
 //   level, focus check) next to its two detection runs, one verification
 //   run per box the detector's suppression asks about, one run of the
 //   small-face focus network per face it classifies and one landmark fit
-//   per face.
+//   per face (the aligner's own, from the face's region, with no search of
+//   its turn).
 // Prints each as a multiple of its baseline (the aim is at most 1.3), and the
 // whole analysis of the photo by these plug-ins, the portrait tagger
 // included, from the decoded photo on (copies made on the way).
@@ -32,6 +33,7 @@
 
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/detection/ObjectDetection.hpp"
+#include "qor/algorithms/face/FaceAligner.hpp"
 #include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
@@ -147,10 +149,11 @@ struct Setting {
     misc::ImageWrapper wrapper(group);
     cv::Mat const copy = qor::bench::prepareFaceCopy(wrapper);
     for (auto const& segmenter : segmenters) segmenter->segment(wrapper);
-    groupCutOuts = qor::bench::faceCutOuts(wrapper, copy);
+    groupCopy = copy;
     for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
       auto const face =
           std::dynamic_pointer_cast<algorithms::segmentation::FaceImageRegion const>(region);
+      groupFaces.push_back(face->getPixelRectangle(copy));
       float const side = std::min(face->getWidth() * static_cast<float>(group.cols),
                                   face->getHeight() * static_cast<float>(group.rows));
       if (side >= SMALL_FACE && side < LARGE_FACE) ++groupSmallFaces;
@@ -175,6 +178,8 @@ struct Setting {
     cv::randu(focus, 0, 255);
     smallFace = _tensor(focus);
     focusNetwork = factory.getNeuralNet("smallFaceFocusClassifier", true);
+    singleFit = std::make_shared<algorithms::face::RotationalFaceAligner>(
+        qor::bench::landmarkModel(), algorithms::face::FaceTurn::GIVEN);
   }
 
   // The copy the scene-content tagger hands its detector.
@@ -202,7 +207,9 @@ struct Setting {
   std::shared_ptr<nni::ImageTensor> identification;
   std::shared_ptr<nni::ImageTensor> scene;
   cv::Mat group;
-  std::vector<cv::Mat> groupCutOuts;
+  cv::Mat groupCopy;
+  std::vector<cv::RotatedRect> groupFaces;
+  std::shared_ptr<algorithms::face::RotationalFaceAligner> singleFit;
   int groupVerifications = 0;
   int groupSmallFaces = 0;
   std::shared_ptr<nni::ImageTensor> groupDetection;
@@ -297,7 +304,7 @@ void BM_GroupFacesForwards(benchmark::State& state) {
     for (int i = 0; i < s.groupSmallFaces; ++i) {
       outputs += s.focusNetwork->forward(s.smallFace, {}).size();
     }
-    outputs += qor::bench::fitLandmarks(s.predictor, s.groupCutOuts);
+    outputs += s.singleFit->detectLandmarks(s.groupCopy, s.groupFaces).size();
     benchmark::DoNotOptimize(outputs);
   }
 }
@@ -339,7 +346,7 @@ int main(int argc, char** argv) {
   std::printf(
       "The face segmenter finds %d faces on the photo, %zu on the group photo (%d boxes "
       "verified, %d faces for the focus network).\n",
-      setting->faces, setting->groupCutOuts.size(), setting->groupVerifications,
+      setting->faces, setting->groupFaces.size(), setting->groupVerifications,
       setting->groupSmallFaces);
   auto const times = qor::bench::runFastest(argc, argv);
   qor::bench::printPairs(times,

@@ -223,10 +223,11 @@ bool _showsTheTurn(Agreement const& a, Agreement const& b) {
   return a.spread < b.spread;
 }
 
-// Two fits that meet loosely, on the other side of the rectangle's angle
-// from the first fit, do not outweigh it: there they were, on those photos,
-// the mirror of a head the first fit had right as often as a head's own
-// turn, while the head's own turn gathered two fits within 6 degrees.
+// Two fits that meet loosely (6 degrees apart or more: each LOOSE_PAIR from
+// their mean), on the other side of the rectangle's angle from the first
+// fit, do not outweigh it: of 9 such pairs on those photos, 1 had the
+// head's turn and 3 the mirror of a head the first fit had right, while two
+// fits drawn to a head's own turn mostly meet within a degree or two.
 constexpr double LOOSE_PAIR = 3.0;
 
 // A refit whose region grows past this multiple of the first fit's has
@@ -265,7 +266,7 @@ bool _keepsToItsFace(std::vector<cv::Point> const& refit, std::vector<cv::Point>
 // (from the rectangle) stands when no two fits agree; when it is among
 // those that agree and their turn lies within SAME_TURN of the rectangle's
 // angle; against a LOOSE_PAIR on the other side; and when the refit does
-// not keep to its face or to that turn. With FaceTurn::GIVEN the first fit
+// not keep to its face. With FaceTurn::GIVEN the first fit
 // is the face's. `others` are the other faces of the photo. No landmarks
 // when the first fit lies far off.
 std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& image,
@@ -323,9 +324,7 @@ std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& 
   frame.angle = static_cast<float>(most.turn);
   std::vector<cv::Point> refit =
       _fitWarped(model, image, frame, std::numeric_limits<int>::max(), cv::INTER_CUBIC);
-  if (!_plausible(refit, frame) ||
-      std::abs(_wrapped(_angleOf(_eyeLine(refit)) - most.turn)) > SAME_TURN ||
-      !_keepsToItsFace(refit, single, face, others)) {
+  if (!_plausible(refit, frame) || !_keepsToItsFace(refit, single, face, others)) {
     return std::move(single);
   }
   return refit;

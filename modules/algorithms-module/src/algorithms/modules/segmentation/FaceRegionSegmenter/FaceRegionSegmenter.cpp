@@ -37,24 +37,24 @@ constexpr int NO_FACE_B = 9;
 constexpr int UNALIGNED_FACE = 10;
 constexpr std::size_t VERIFICATION_CLASSES = 11;
 
-// A fitted face lying this much inside one kept before it, and covering
-// PART_OF_FACE_AREA of it or sharing an eye with it, is taken for part of
-// it (_isPartOf): the landmark fit draws a box about an eye, the nose and
-// the mouth of a close-up out to a region 0.85 to 0.94 inside the face's.
-constexpr float PART_OF_FACE_INSIDE = 0.75f;
-
-// The least share of a kept face's region that a fitted face lying mostly
-// inside it covers to be taken for part of it. The landmark fit draws a box
-// about an eye, the nose and the mouth of a close-up out to 0.37 to 0.5 of
-// the face's region; a real face a third as wide as another, against its
-// cheek, covers less than a tenth (measured with the trained detector and
-// the landmark model on crops of portraits and on faces pasted onto them).
+// A fitted face is taken for part of one kept before it (_isPartOf) when
+// it lies PART_OF_FACE_INSIDE inside it and covers PART_OF_FACE_AREA of it,
+// as the detector's suppression takes a box for a face it lies in, or when
+// it lies EYE_SHARER_INSIDE inside it with an eye on one of its eyes. The
+// landmark fit draws a box about an eye, the nose and the mouth of a
+// close-up out to a region 0.85 to 0.94 inside the face's, covering 0.37 to
+// 0.5 of it (once, fitted again at a turn of its own, 0.248), with one of
+// its eyes on one of the face's, 0.1 of the face's eye distance away; a
+// real face against another's cheek, 0.75 to 0.9 inside its region and a
+// quarter as large or more, has eyes of its own (324 crops of dlib's
+// Tom_Cruise_avp_2014_4.jpg, 95 to 60 %, one region each; 288 faces 0.4
+// to 0.7 as tall as a portrait's, pasted against its cheek, none lost to
+// the portrait's region).
+constexpr float PART_OF_FACE_INSIDE = 0.9f;
 constexpr float PART_OF_FACE_AREA = 0.25f;
+constexpr float EYE_SHARER_INSIDE = 0.75f;
 // An eye within this share of a face's eye distance from one of its eyes
-// is that eye: the fit of a box about part of a close-up's face (an eye, the
-// nose and the mouth) puts one of its eyes there, 0.1 of the face's eye
-// distance away, and sometimes covers a little under a quarter of the
-// face's region.
+// is that eye.
 constexpr double SAME_EYE = 0.3;
 
 // From pixels of the scaled photo to coordinates relative to the full-size
@@ -164,15 +164,16 @@ std::vector<cv::Point2f> _eyes(face::AlignedFace const& face) {
 }
 
 // Whether `candidate` (a fitted face, or a face left unaligned without
-// landmarks) is part of the face `earlier` was fitted to: it lies
-// PART_OF_FACE_INSIDE inside it and covers PART_OF_FACE_AREA of it, or
-// one of its eyes lies on one of that face's. A face against another's
-// cheek has eyes of its own.
+// landmarks) is part of the face `earlier` was fitted to (see
+// PART_OF_FACE_INSIDE).
 bool _isPartOf(face::AlignedFace const& candidate, face::AlignedFace const& earlier) {
   cv::RotatedRect const& box = std::get<0>(candidate);
   cv::RotatedRect const& kept = std::get<0>(earlier);
-  if (!face::liesMostlyInside(box, kept, PART_OF_FACE_INSIDE)) return false;
-  if (box.size.area() >= PART_OF_FACE_AREA * kept.size.area()) return true;
+  if (!face::liesMostlyInside(box, kept, EYE_SHARER_INSIDE)) return false;
+  if (box.size.area() >= PART_OF_FACE_AREA * kept.size.area() &&
+      face::liesMostlyInside(box, kept, PART_OF_FACE_INSIDE)) {
+    return true;
+  }
   std::vector<cv::Point2f> const own = _eyes(candidate);
   std::vector<cv::Point2f> const theirs = _eyes(earlier);
   if (own.empty() || theirs.empty()) return false;

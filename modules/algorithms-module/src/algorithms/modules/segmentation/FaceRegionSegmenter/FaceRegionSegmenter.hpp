@@ -27,10 +27,10 @@ namespace qor::algorithms::segmentation {
 /// non-face, a face left unaligned) as the detector's suppression reaches
 /// it, so that only faces suppress other boxes, and faces at one of the
 /// eight angles are aligned on their 68 landmarks: region type 4 with both
-/// eyes, then the unaligned faces as type 5 without eyes. A face lying
-/// three quarters inside one kept before it and covering a quarter of it at
-/// least, or with an eye on one of its eyes, is part of that face and gets
-/// no region of its own. The aligner searches each head's turn once per
+/// eyes, then the unaligned faces as type 5 without eyes. A face lying nine
+/// tenths inside one kept before it and covering a quarter of it at least,
+/// or three quarters inside it with an eye on one of its eyes, is part of
+/// that face and gets no region of its own. The aligner searches each head's turn once per
 /// photo; the plug-ins that fit these regions' faces again start from it.
 /// Coordinates are relative to the full-size photo.
 ///

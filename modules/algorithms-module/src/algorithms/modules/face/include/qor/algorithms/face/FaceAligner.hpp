@@ -93,7 +93,7 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   /// the closest) agree on a turn that the first fit does not share, or that
   /// lies more than 8 degrees from the rectangle's angle, the face is fitted
   /// again from a square at that turn, and those landmarks are its own
-  /// unless that refit does not keep to the turn or to its face (its region
+  /// unless that refit does not keep to its face (its region
   /// three times the first fit's, its eyes outside the face's rectangle,
   /// another of `faces` inside its region). The first fit stands against
   /// two fits that meet loosely on the other side of the rectangle's angle.
