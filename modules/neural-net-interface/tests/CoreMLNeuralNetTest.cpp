@@ -460,8 +460,10 @@ TEST_F(CoreMLNeuralNetTest, AChangedCompiledCopyFailsNoConcurrentPass) {
        }},
   };
   // Large enough that passes begun together overlap, so that the pool lends
-  // every instance.
-  constexpr int kRows = 1 << 17;
+  // every instance: a pass outlasts a time slice of a busy machine (a pass
+  // of 1 << 17 rows did not, and on 2 busy cores the instance that kept its
+  // weights served every pass of 50 rounds in one run of 8).
+  constexpr int kRows = 1 << 20;
   std::vector<float> values(kRows * 3);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000);
   const auto input = floatTensor(Shape{1, kRows, 3}, values);
@@ -474,10 +476,15 @@ TEST_F(CoreMLNeuralNetTest, AChangedCompiledCopyFailsNoConcurrentPass) {
     EXPECT_EQ(net->forward(input, {}).at("same")->flattenAsFloat(), values);
     platform::Model::releaseIdleNetworks(0s);
     c.apply(copy);
+    const bool damaged = qor::testing::readFile(copy) != qor::testing::readFile(model);
 
     int failed = 0;
-    bool everyInstanceRan = false;
-    for (int round = 0; round < 5 && !everyInstanceRan; ++round) {
+    // Passes begun together may still not overlap, and the instance that
+    // kept its weights then serves them all without reading the copy:
+    // rounds go on until every instance has run, or until a damaged copy
+    // has been compiled again.
+    bool settled = false;
+    for (int round = 0; round < 50 && !settled; ++round) {
       std::vector<std::future<bool>> passes;
       qor::testing::Gate start;
       for (int i = 0; i < 4; ++i) {
@@ -494,7 +501,9 @@ TEST_F(CoreMLNeuralNetTest, AChangedCompiledCopyFailsNoConcurrentPass) {
       start.open();
       for (auto& pass : passes) failed += pass.get() ? 0 : 1;
       // Every instance that ran is read again or drops its weights.
-      everyInstanceRan = platform::Model::releaseIdleNetworks(0s) == 4;
+      const bool everyInstanceRan = platform::Model::releaseIdleNetworks(0s) == 4;
+      settled = everyInstanceRan ||
+                (damaged && qor::testing::readFile(copy) == qor::testing::readFile(model));
     }
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(qor::testing::readFile(copy), qor::testing::readFile(model))
