@@ -46,15 +46,9 @@ constexpr double SAME_TURN = 8.0;
 // only show the head's turn, which needs no more than a face of 160 pixels.
 constexpr int PROBE_SIDE = 240;
 
-cv::Point2f _eyeMean(std::vector<cv::Point> const& points, int first) {
-  cv::Point2f sum(0.0f, 0.0f);
-  for (cv::Point2f const& point : eyeLandmarks(points, first)) sum += point;
-  return sum / static_cast<float>(landmark::EYE_POINTS);
-}
-
 // The line from eye A to eye B (at least 48 points).
 cv::Point2f _eyeLine(std::vector<cv::Point> const& points) {
-  return _eyeMean(points, landmark::RIGHT_EYE_FIRST) - _eyeMean(points, landmark::LEFT_EYE_FIRST);
+  return eyeMiddle(points, landmark::RIGHT_EYE_FIRST) - eyeMiddle(points, landmark::LEFT_EYE_FIRST);
 }
 
 // The angle of `eyeLine` in degrees.
@@ -145,8 +139,8 @@ bool _plausible(std::vector<cv::Point> const& points, cv::RotatedRect const& sta
 // line, centred between the eyes along it, moved a quarter of its height
 // toward the forehead, then 1.5 times as high and 1.1 times as large.
 cv::RotatedRect _alignedRectangle(std::vector<cv::Point> const& points, cv::Point2f const& pivot) {
-  cv::Point2f const eyeA = _eyeMean(points, landmark::LEFT_EYE_FIRST);
-  cv::Point2f const eyeB = _eyeMean(points, landmark::RIGHT_EYE_FIRST);
+  cv::Point2f const eyeA = eyeMiddle(points, landmark::LEFT_EYE_FIRST);
+  cv::Point2f const eyeB = eyeMiddle(points, landmark::RIGHT_EYE_FIRST);
   cv::Point2f const eyeLine = eyeB - eyeA;
   cv::Mat_<double> const rotation = cv::getRotationMatrix2D(pivot, _angleOf(eyeLine), 1.0);
 
@@ -252,7 +246,7 @@ bool _keepsToItsFace(std::vector<cv::Point> const& refit, std::vector<cv::Point>
   cv::RotatedRect const firstRegion = _alignedRectangle(first, face.center);
   if (region.size.area() > LARGEST_GROWTH * firstRegion.size.area()) return false;
   cv::Point2f const eyes =
-      (_eyeMean(refit, landmark::LEFT_EYE_FIRST) + _eyeMean(refit, landmark::RIGHT_EYE_FIRST)) *
+      (eyeMiddle(refit, landmark::LEFT_EYE_FIRST) + eyeMiddle(refit, landmark::RIGHT_EYE_FIRST)) *
       0.5f;
   if (!_inside(face, eyes)) return false;
   return std::none_of(others.begin(), others.end(), [&](cv::RotatedRect const& other) {
@@ -339,6 +333,12 @@ std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, i
     points.emplace_back(static_cast<float>(landmarks[i].x), static_cast<float>(landmarks[i].y));
   }
   return points;
+}
+
+cv::Point2f eyeMiddle(std::vector<cv::Point> const& landmarks, int first) {
+  cv::Point2f sum(0.0f, 0.0f);
+  for (cv::Point2f const& point : eyeLandmarks(landmarks, first)) sum += point;
+  return sum / static_cast<float>(landmark::EYE_POINTS);
 }
 
 LandmarkBasedFaceAligner::LandmarkBasedFaceAligner(std::string const& modelPath, FaceTurn turn)

@@ -9,7 +9,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +17,7 @@
 
 #include <dlib/image_processing/shape_predictor.h>
 #include <dlib/opencv/cv_image.h>
+#include <opencv2/core/saturate.hpp>
 
 #include "qor/algorithms/face/LandmarkModelFile.hpp"
 #include "qor/independent/SweepThread.hpp"
@@ -63,19 +63,14 @@ class LandmarkModel {
 
 namespace {
 
-// `value` as an int, the nearest end of the range for one beyond it: a
-// point fitted far off stays far off rather than wrap to a point nearby.
-int _saturated(long value) {
-  return static_cast<int>(
-      std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 std::vector<cv::Point> _points(dlib::full_object_detection const& shape) {
   std::vector<cv::Point> points;
   points.reserve(shape.num_parts());
   for (unsigned long i = 0; i < shape.num_parts(); ++i) {
     dlib::point const part = shape.part(i);
-    points.emplace_back(_saturated(part.x()), _saturated(part.y()));
+    // The nearest end of int's range for a coordinate beyond it: a point
+    // fitted far off stays far off rather than wrap to a point nearby.
+    points.emplace_back(cv::saturate_cast<int>(part.x()), cv::saturate_cast<int>(part.y()));
   }
   return points;
 }

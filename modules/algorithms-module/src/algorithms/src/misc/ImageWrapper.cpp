@@ -281,6 +281,8 @@ FaceFit const* ImageWrapper::findFaceFit(cv::RotatedRect const& from) const {
   return nullptr;
 }
 
-void ImageWrapper::keepFaceFit(FaceFit fit) { faceFits_.push_back(std::move(fit)); }
+FaceFit const& ImageWrapper::keepFaceFit(FaceFit fit) {
+  return faceFits_.emplace_back(std::move(fit));
+}
 
 }  // namespace qor::algorithms::misc

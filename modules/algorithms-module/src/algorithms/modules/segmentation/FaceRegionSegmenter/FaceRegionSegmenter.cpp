@@ -156,9 +156,7 @@ std::vector<cv::Point2f> _eyes(face::AlignedFace const& face) {
   auto const& landmarks = std::get<1>(face);
   if (landmarks.size() < face::landmark::THROUGH_EYES) return eyes;
   for (int first : {face::landmark::LEFT_EYE_FIRST, face::landmark::RIGHT_EYE_FIRST}) {
-    cv::Point2f sum(0.0f, 0.0f);
-    for (cv::Point2f const& point : face::eyeLandmarks(landmarks, first)) sum += point;
-    eyes.push_back(sum / static_cast<float>(face::landmark::EYE_POINTS));
+    eyes.push_back(face::eyeMiddle(landmarks, first));
   }
   return eyes;
 }

@@ -53,8 +53,7 @@ class OncePerPhoto : public face::AbstractFaceAligner {
       misc::FaceFit const* kept = photo_.findFaceFit(face);
       if (kept == nullptr) {
         face::AlignedFace fitted = aligner_->align(image, {face}).at(0);
-        photo_.keepFaceFit({face, std::get<0>(fitted), std::get<1>(fitted)});
-        kept = photo_.findFaceFit(face);
+        kept = &photo_.keepFaceFit({face, std::get<0>(fitted), std::get<1>(fitted)});
       }
       aligned.emplace_back(kept->aligned, kept->landmarks);
     }

@@ -165,8 +165,9 @@ class ImageWrapper {
   /// (keepFaceFit), or null: the plug-ins that outline the same faces after
   /// one another fit each face once per photo.
   FaceFit const* findFaceFit(cv::RotatedRect const& from) const;
-  /// Keeps `fit` for later plug-ins.
-  void keepFaceFit(FaceFit fit);
+  /// Keeps `fit` for later plug-ins; returns the kept fit, valid until the
+  /// next fit is kept.
+  FaceFit const& keepFaceFit(FaceFit fit);
 
   /// The copies stored so far, in the order made (for inspection).
   std::vector<ResizedImage> const& getResizedImages() const { return resizedImages_; }

@@ -43,6 +43,9 @@ inline bool wasFitted(AlignedFace const& face) { return std::get<0>(face).size.a
 /// points.
 std::vector<cv::Point2f> eyeLandmarks(std::vector<cv::Point> const& landmarks, int first);
 
+/// The mean of those EYE_POINTS landmarks: the eye's middle.
+cv::Point2f eyeMiddle(std::vector<cv::Point> const& landmarks, int first);
+
 class AbstractFaceAligner {
  public:
   virtual ~AbstractFaceAligner() = default;
