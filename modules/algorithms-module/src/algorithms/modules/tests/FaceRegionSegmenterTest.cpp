@@ -406,52 +406,16 @@ TEST(FaceRegionSegmenterTest, APartOfAFaceSharingItsEyeIsNoSecondRegion) {
   EXPECT_EQ(_faces(wrapper).size(), 1u);
 }
 
-// Where a face's eyes lie, in pixels of its photo.
-struct Eyes {
-  cv::Point2f a;  // landmarks 36 to 41, on the left of an upright face
-  cv::Point2f b;  // landmarks 42 to 47
+using testing::Eyes;
+using testing::KnownFace;
 
-  cv::Point2f middle() const { return (a + b) * 0.5f; }
-  float distance() const { return static_cast<float>(cv::norm(b - a)); }
-  float angle() const {
-    return static_cast<float>(std::atan2(b.y - a.y, b.x - a.x) * 180.0 / CV_PI);
-  }
-  Eyes moved(cv::Mat const& affine) const {
-    std::vector<cv::Point2f> points = {a, b};
-    cv::transform(points, points, affine);
-    return {points[0], points[1]};
-  }
-};
-
-// opencv-doc's portrait and the Mona Lisa, with their eyes (read off the
-// photos); empty pictures when opencv-doc is missing.
-struct KnownFace {
-  cv::Mat photo;
-  Eyes eyes;
-};
-
-KnownFace const& _portrait() {
-  static KnownFace const face{
-      cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", cv::IMREAD_COLOR),
-      {{174.3f, 167.3f}, {237.7f, 171.4f}}};
-  return face;
-}
-
+// The Mona Lisa, with her eyes (read off the photo).
 KnownFace const& _monaLisa() {
   static KnownFace const face{
       cv::imread("/usr/share/doc/opencv-doc/opencv4/html/julia_facedetect_sample.jpg",
                  cv::IMREAD_COLOR),
       {{207.0f, 204.6f}, {260.4f, 203.7f}}};
   return face;
-}
-
-// The square the segmenter takes of the upright box the trained detector
-// draws about a face with these eyes: on the portrait turned by -45
-// degrees, 3.35 times as wide as the eyes lie apart, its middle a little
-// right of and below theirs (2.6 to 3.4 times, upright to 45 degrees).
-cv::RotatedRect _detectionBox(Eyes const& eyes) {
-  float const side = 3.35f * eyes.distance();
-  return {eyes.middle() + cv::Point2f(0.07f, 0.16f) * eyes.distance(), {side, side}, 0};
 }
 
 // The face region of `faces` that lies about `eyes` (its eyes' middle
@@ -474,7 +438,7 @@ TEST(FaceRegionSegmenterTest, TiltedHeadsAreFittedAtTheirOwnAngle) {
   // the forehead, and an identity that missed the person's other photos.
   // The portrait turned on a canvas that holds all of it, and close-ups cut
   // from that; the box is upright about the face, as detectors draw it.
-  KnownFace const& portrait = _portrait();
+  KnownFace const& portrait = testing::portrait();
   ASSERT_FALSE(portrait.photo.empty()) << "opencv-doc's portrait is missing";
   struct Tilt {
     float degrees;
@@ -489,15 +453,9 @@ TEST(FaceRegionSegmenterTest, TiltedHeadsAreFittedAtTheirOwnAngle) {
   for (Tilt const& tilt : tilts) {
     SCOPED_TRACE(std::to_string(tilt.degrees) + " degrees, close-up " +
                  std::to_string(tilt.closeUp));
-    int const side =
-        static_cast<int>(std::ceil(std::hypot(portrait.photo.cols, portrait.photo.rows)));
-    cv::Mat turn = cv::getRotationMatrix2D(portrait.eyes.middle(), tilt.degrees, 1.0);
-    turn.at<double>(0, 2) += side / 2.0 - portrait.eyes.middle().x;
-    turn.at<double>(1, 2) += side / 2.0 - portrait.eyes.middle().y;
-    cv::Mat photo;
-    cv::warpAffine(portrait.photo, photo, turn, {side, side}, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(90));
-    Eyes eyes = portrait.eyes.moved(turn);
+    testing::TurnedPhoto const turned = testing::turnedAboutEyes(portrait, tilt.degrees);
+    cv::Mat photo = turned.photo;
+    Eyes eyes = portrait.eyes.moved(turned.turn);
     if (tilt.closeUp > 0) {
       int const cut = static_cast<int>(tilt.closeUp * eyes.distance());
       cv::Rect const window(static_cast<int>(eyes.middle().x) - cut / 2,
@@ -510,7 +468,7 @@ TEST(FaceRegionSegmenterTest, TiltedHeadsAreFittedAtTheirOwnAngle) {
     // The segmenter sees the photo at a longer side of 1280.
     float const scale = 1280.0f / static_cast<float>(std::max(photo.cols, photo.rows));
     Eyes const seen{eyes.a * scale, eyes.b * scale};
-    Segmenter segmenter({_detectionBox(seen)}, _verifier({_verdict(3)}));
+    Segmenter segmenter({testing::detectionBox(seen)}, _verifier({_verdict(3)}));
     segmenter.aligner_ = testing::sharedAligner();
     misc::ImageWrapper wrapper(photo);
     segmenter.segment(wrapper);
@@ -582,11 +540,11 @@ TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOther
   // Lisa's face, pasted against the portrait's cheek, reaches the
   // detector's suppression with the portrait's face, each with the score
   // the trained detector gave such faces.
-  KnownFace const& portrait = _portrait();
+  KnownFace const& portrait = testing::portrait();
   KnownFace const& pasted = _monaLisa();
   ASSERT_FALSE(portrait.photo.empty() || pasted.photo.empty()) << "opencv-doc is missing";
-  cv::RotatedRect const portraitBox = _detectionBox(portrait.eyes);
-  cv::RotatedRect const pastedFrom = _detectionBox(pasted.eyes);
+  cv::RotatedRect const portraitBox = testing::detectionBox(portrait.eyes);
+  cv::RotatedRect const pastedFrom = testing::detectionBox(pasted.eyes);
   struct Composite {
     char const* what;
     float size;    // the pasted face's box, as a share of the portrait's

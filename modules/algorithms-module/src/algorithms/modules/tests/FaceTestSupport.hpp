@@ -2,8 +2,9 @@
 
 // Faces for the tests of the aligners and of the taggers that outline faces:
 // the landmark model the build links (loaded once per test program, it takes
-// about a second), an aligner that hands out given landmarks, and face
-// regions as a face segmenter adds them.
+// about a second), an aligner that hands out given landmarks, face regions
+// as a face segmenter adds them, and opencv-doc's portrait with its eyes,
+// upright or turned, with the box a detector draws about its face.
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "FaceRegionSegmenter.hpp"
 #include "PluginTestSupport.hpp"
 #include "qor/algorithms/face/FaceAligner.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
@@ -109,53 +111,97 @@ inline std::shared_ptr<segmentation::FaceImageRegion> faceRegion(
       size.width, size.height, 0.0f, type);
 }
 
-/// opencv-doc's portrait turned by `degrees` about its eyes on a grey canvas
-/// that holds all of it, with the face region a face segmenter gives that
-/// head: the searching aligner's rectangle and eyes, fitted from an upright
-/// square about the face as a detector draws it. An empty photo when
-/// opencv-doc is missing.
+/// Where a face's eyes lie, in pixels of its photo.
+struct Eyes {
+  cv::Point2f a;  // landmarks 36 to 41, on the left of an upright face
+  cv::Point2f b;  // landmarks 42 to 47
+
+  cv::Point2f middle() const { return (a + b) * 0.5f; }
+  float distance() const { return static_cast<float>(cv::norm(b - a)); }
+  float angle() const {
+    return static_cast<float>(std::atan2(b.y - a.y, b.x - a.x) * 180.0 / CV_PI);
+  }
+  Eyes moved(cv::Mat const& affine) const {
+    std::vector<cv::Point2f> points = {a, b};
+    cv::transform(points, points, affine);
+    return {points[0], points[1]};
+  }
+};
+
+/// A photo with its face's eyes (read off the photo); an empty picture when
+/// the package that ships the photo is missing.
+struct KnownFace {
+  cv::Mat photo;
+  Eyes eyes;
+};
+
+/// opencv-doc's portrait.
+inline KnownFace const& portrait() {
+  static KnownFace const face{
+      cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", cv::IMREAD_COLOR),
+      {{174.3f, 167.3f}, {237.7f, 171.4f}}};
+  return face;
+}
+
+/// The square the segmenter takes of the upright box the trained detector
+/// draws about a face with these eyes: on the portrait turned by -45
+/// degrees, 3.35 times as wide as the eyes lie apart, its middle a little
+/// right of and below theirs (2.6 to 3.4 times, upright to 45 degrees).
+inline cv::RotatedRect detectionBox(Eyes const& eyes) {
+  float const side = 3.35f * eyes.distance();
+  return {eyes.middle() + cv::Point2f(0.07f, 0.16f) * eyes.distance(), {side, side}, 0};
+}
+
+/// A face's photo turned by `degrees` about its eyes' middle onto a grey
+/// square canvas that holds all of it, that middle at the canvas's centre;
+/// `turn` maps the photo's pixels onto the canvas.
+struct TurnedPhoto {
+  cv::Mat photo;
+  cv::Mat turn;
+};
+
+inline TurnedPhoto turnedAboutEyes(KnownFace const& face, float degrees) {
+  cv::Point2f const middle = face.eyes.middle();
+  int const side = static_cast<int>(std::ceil(std::hypot(face.photo.cols, face.photo.rows)));
+  TurnedPhoto turned;
+  turned.turn = cv::getRotationMatrix2D(middle, degrees, 1.0);
+  turned.turn.at<double>(0, 2) += side / 2.0 - middle.x;
+  turned.turn.at<double>(1, 2) += side / 2.0 - middle.y;
+  cv::warpAffine(face.photo, turned.photo, turned.turn, {side, side}, cv::INTER_LINEAR,
+                 cv::BORDER_CONSTANT, cv::Scalar::all(90));
+  return turned;
+}
+
+/// opencv-doc's portrait turned by `degrees` (turnedAboutEyes), with the
+/// face region a face segmenter gives that head: the searching aligner's
+/// rectangle and eyes, fitted from the detector's square about the face
+/// (detectionBox). An empty photo when opencv-doc is missing.
 struct TiltedFace {
   cv::Mat photo;
   std::shared_ptr<segmentation::FaceImageRegion> region;
 };
 
 inline TiltedFace tiltedPortrait(float degrees) {
-  cv::Mat const portrait =
-      cv::imread("/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", cv::IMREAD_COLOR);
-  if (portrait.empty()) return {};
-  // Its eyes, read off the photo.
-  cv::Point2f const eyeA(174.3f, 167.3f);
-  cv::Point2f const eyeB(237.7f, 171.4f);
-  cv::Point2f const middle = (eyeA + eyeB) * 0.5f;
-  int const side = static_cast<int>(std::ceil(std::hypot(portrait.cols, portrait.rows)));
-  cv::Mat turn = cv::getRotationMatrix2D(middle, degrees, 1.0);
-  turn.at<double>(0, 2) += side / 2.0 - middle.x;
-  turn.at<double>(1, 2) += side / 2.0 - middle.y;
-  TiltedFace tilted;
-  cv::warpAffine(portrait, tilted.photo, turn, {side, side}, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                 cv::Scalar::all(90));
-  auto const distance = static_cast<float>(cv::norm(eyeB - eyeA));
-  cv::Point2f const centre(static_cast<float>(side) / 2, static_cast<float>(side) / 2);
-  cv::RotatedRect const box(centre + cv::Point2f(0.07f, 0.16f) * distance,
-                            {3.35f * distance, 3.35f * distance}, 0);
+  KnownFace const& face = portrait();
+  if (face.photo.empty()) return {};
+  TurnedPhoto const turned = turnedAboutEyes(face, degrees);
+  TiltedFace tilted{turned.photo, nullptr};
   face::RotationalFaceAligner const aligner(landmarkModelPath());
-  face::AlignedFace const aligned = aligner.align(tilted.photo, {box}).front();
-  auto const& [rectangle, landmarks] = aligned;
-  auto const size = static_cast<float>(side);
-  tilted.region = std::make_shared<segmentation::FaceImageRegion>(
-      "FaceRegionSegmenter", 0, 10001,
-      segmentation::RegionPoint{rectangle.center.x / size, rectangle.center.y / size},
-      rectangle.size.width / size, rectangle.size.height / size, rectangle.angle,
-      segmentation::FACE_REGION_0);
-  auto const eye = [&](int first) {
-    cv::RotatedRect const outline = cv::minAreaRect(face::eyeLandmarks(landmarks, first));
-    return std::pair(segmentation::RegionPoint{outline.center.x / size, outline.center.y / size},
-                     2.0f * std::max(outline.size.width, outline.size.height) / size);
+  face::AlignedFace const aligned =
+      aligner.align(tilted.photo, {detectionBox(face.eyes.moved(turned.turn))}).front();
+  cv::RotatedRect const& rectangle = std::get<0>(aligned);
+  auto const size = static_cast<float>(tilted.photo.cols);
+  auto const relative = [size](cv::Point2f const& point) {
+    return segmentation::RegionPoint{point.x / size, point.y / size};
   };
-  auto const [left, leftSide] = eye(face::landmark::LEFT_EYE_FIRST);
-  auto const [right, rightSide] = eye(face::landmark::RIGHT_EYE_FIRST);
-  tilted.region->setLeftEye(left, leftSide, leftSide, rectangle.angle);
-  tilted.region->setRightEye(right, rightSide, rightSide, rectangle.angle);
+  tilted.region = std::make_shared<segmentation::FaceImageRegion>(
+      "FaceRegionSegmenter", 0, 10001, relative(rectangle.center), rectangle.size.width / size,
+      rectangle.size.height / size, rectangle.angle, segmentation::FACE_REGION_0);
+  auto const [left, right] = segmentation::determineEyeRegions(aligned);
+  tilted.region->setLeftEye(relative(left.center), left.size.width / size, left.size.height / size,
+                            left.angle);
+  tilted.region->setRightEye(relative(right.center), right.size.width / size,
+                             right.size.height / size, right.angle);
   return tilted;
 }
 
