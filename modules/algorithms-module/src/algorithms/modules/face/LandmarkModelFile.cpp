@@ -21,6 +21,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "qor/algorithms/face/FaceAligner.hpp"
+
 namespace qor::algorithms::face {
 
 namespace {
@@ -54,6 +56,13 @@ constexpr Bound kMostTrees{75'000, "trees", "a model"};         // 7,500
 constexpr Bound kMostValuesAdded{10'200'000, "values a fit adds", "a model"};  // 7,500 × 136
 constexpr Bound kMostLeaves{1'200'000, "leaves", "a model"};  // 120,000; the splits are fewer
 constexpr Bound kMostLeafValues{163'200'000, "leaf values", "a model"};  // 120,000 × 136: 65 MB
+
+// The face plug-ins read a fit's points by their place in the 68-point
+// layout, up to the last of the right eye (the aligner's jaw and eye line,
+// the segmenter's eye regions; the taggers outline whatever points there
+// are). dlib reads a model of fewer parts, such as its 5-point one, and
+// every photo with a face then fails at its alignment.
+constexpr std::uint64_t kLeastParts = landmark::THROUGH_EYES;
 
 // The values a float of the model may take; none that is not a finite number.
 struct Span {
@@ -297,6 +306,10 @@ class Walk {
     if (length == 0 || length % 2 != 0) {
       _fail("the initial shape at byte " + _decimal(at) + " holds " + _decimal(length) +
             " values; a shape holds two per part, an even number above zero");
+    }
+    if (length / 2 < kLeastParts) {
+      _fail("the initial shape at byte " + _decimal(at) + " holds " + _decimal(length / 2) +
+            " parts, fewer than the " + _decimal(kLeastParts) + " the face plug-ins read");
     }
     atMost(length / 2, kMostParts, at, "holds");
     reals(length, kShapeSpan);

@@ -421,7 +421,9 @@ TEST(LandmarkModelFileTest, AModelThatAsksTooMuchOfAFitFailsTheAlignersConstruct
   // and 16 million (96 MB) took 1.3 GB and 11 s at the start.
   SmallModel const& model = _smallModel();
   SmallModel const wide(1000);
-  SmallModel const single(1);
+  // The fewest parts a model may have, so that the leaves reach their bound
+  // well before their values reach theirs.
+  SmallModel const fewest(face::landmark::THROUGH_EYES);
   // Bytes after a model, so that a raised count stays below the bytes left.
   std::string const after(1'300'000, '\0');
   auto const brings = [](SmallModel const& on, std::string const& item, std::string const& spot,
@@ -461,9 +463,9 @@ TEST(LandmarkModelFileTest, AModelThatAsksTooMuchOfAFitFailsTheAlignersConstruct
        wide.edited({{"cascade 1 trees", _integer(5'099)}}) + after,
        {brings(wide, "the forest of cascade 1", "cascade 1 trees", "10202000 values a fit adds",
                "10200000")}},
-      {"1,200,001 leaves of one part",
-       single.edited({{"tree 1 of cascade 0 leaves", _integer(1'199'997)}}) + after,
-       {brings(single, "tree 1 of cascade 0", "tree 1 of cascade 0 leaves", "1200001 leaves",
+      {"1,200,001 leaves of 48 parts",
+       fewest.edited({{"tree 1 of cascade 0 leaves", _integer(1'199'997)}}) + after,
+       {brings(fewest, "tree 1 of cascade 0", "tree 1 of cascade 0 leaves", "1200001 leaves",
                "1200000")}},
       {"81,601 leaves of 1,000 parts",
        wide.edited({{"tree 1 of cascade 0 leaves", _integer(81'597)}}) + after,
@@ -471,6 +473,35 @@ TEST(LandmarkModelFileTest, AModelThatAsksTooMuchOfAFitFailsTheAlignersConstruct
                "163200000")}},
   };
   _expectEachRefused(damages);
+}
+
+TEST(LandmarkModelFileTest, AModelOfFewerPartsThanThePluginsReadFailsTheAlignersConstruction) {
+  // dlib's 5-point face model passed the walk and the start, and then every
+  // photo with a face failed at its alignment for too few landmarks.
+  constexpr int kRead = face::landmark::THROUGH_EYES;
+  std::vector<Damage> damages;
+  for (int parts : {5, kRead - 1}) {
+    SmallModel const model(parts);
+    damages.push_back({std::to_string(parts) + " parts",
+                       model.bytes(),
+                       {"the initial shape " + _at(model.spot("initial shape size")) + " holds " +
+                        std::to_string(parts) + " parts, fewer than the " + std::to_string(kRead) +
+                        " the face plug-ins read"}});
+  }
+  _expectEachRefused(damages);
+
+  SmallModel const fewest(kRead);
+  qor::testing::TempFolder folder;
+  std::filesystem::path const file = folder.path() / "model.dat";
+  qor::testing::writeFile(file, fewest.bytes());
+  EXPECT_EQ(face::walkLandmarkModelFile(file.string()).parts, std::uint64_t{kRead});
+  face::RotationalFaceAligner const aligner(file.string());
+  cv::Mat const photo(64, 64, CV_8UC3, cv::Scalar::all(128));
+  std::vector<face::AlignedFace> const faces =
+      aligner.align(photo, {cv::RotatedRect({32, 32}, {40, 40}, 0)});
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_TRUE(face::wasFitted(faces.front()));
+  EXPECT_EQ(std::get<1>(faces.front()).size(), std::size_t{kRead});
 }
 
 // The real model with the number at `spot` replaced, in `file`.

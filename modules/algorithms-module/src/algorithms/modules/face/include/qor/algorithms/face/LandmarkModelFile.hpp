@@ -27,8 +27,10 @@ struct LandmarkModelLayout {
 /// when dlib's reader reads it and a fit on it stays inside the model and
 /// within a small multiple of the work and memory of the shipped 68-part
 /// model:
-/// - the version is 1; the initial shape is one column of an even, non-zero
-///   length, of at most 1,000 parts;
+/// - the version is 1; the initial shape is one column of an even length,
+///   of at least the 48 parts the face plug-ins read (the 68-point layout up
+///   to the right eye's last point, landmark::THROUGH_EYES) and at most
+///   1,000 parts;
 /// - there are at most 150 forests (cascades), each of at least one tree,
 ///   and as many anchor-index lists and delta lists as forests; each
 ///   cascade has as many deltas as anchor indices (its features), at least
