@@ -262,6 +262,32 @@ void _logNonFinite(std::set<std::string> const& nonFinite, std::string_view file
                /*indent=*/0, logging::LogMsgType::Error);
 }
 
+// The faces the plug-ins left out of the photo's results (one the landmark
+// model fitted far off, one whose picture came out empty) while the photo
+// kept the rest, in one line with the photo, as the non-finite values.
+void _logLeftOutFaces(ImageWrapper const& image, std::string_view fileUri) {
+  std::vector<algorithms::misc::LeftOutFace> const& faces = image.getLeftOutFaces();
+  if (faces.empty()) return;
+  cv::Size const size = image.getOriginal(/*minSide=*/0).size();
+  std::string list;
+  for (algorithms::misc::LeftOutFace const& face : faces) {
+    int const left = cvRound(face.box.x * static_cast<float>(size.width));
+    int const top = cvRound(face.box.y * static_cast<float>(size.height));
+    int const width = cvRound(face.box.width * static_cast<float>(size.width));
+    int const height = cvRound(face.box.height * static_cast<float>(size.height));
+    std::string_view const reason = face.reason == algorithms::misc::FaceLeftOut::FITTED_FAR_OFF
+                                        ? texts::kFittedFarOff
+                                        : texts::kEmptyPicture;
+    list +=
+        (list.empty() ? "" : "; ") +
+        (face.regionIndex == 0 ? texts::leftOutFace(face.plugin, left, top, width, height, reason)
+                               : texts::leftOutRegion(face.plugin, face.regionIndex, left, top,
+                                                      width, height, reason));
+  }
+  logging::log(texts::facesLeftOut(list, fileUri), std::string(texts::kLogStream), /*indent=*/0,
+               logging::LogMsgType::Error);
+}
+
 }  // namespace
 
 template <class Transaction>
@@ -290,6 +316,7 @@ void RequestHandler<Transaction>::processImage(
   _tag(run, plugins);
   _extractFromTaggers(run, plugins);
   _logNonFinite(run.nonFinite, fileUri);
+  _logLeftOutFaces(image, fileUri);
 }
 
 template void RequestHandler<EngineTransaction>::processImage(

@@ -444,6 +444,41 @@ TEST_F(RegistrationTest, NotANumberFromATrainedNetworkIsNamedAndFromAPlaceholder
       << text;
 }
 
+// A face whose picture came out empty (on a landmark model whose start put
+// an eye corner far out, the segmenter brought a face it fitted far larger
+// than the photo in to the photo's edges until no width was left) failed the
+// whole photo, and a face the segmenter lost to a fit far off went unsaid.
+// The plug-ins now leave such a face out and note it on the photo's wrapper;
+// the photo keeps the rest, and one line names those faces with the photo.
+TEST_F(RegistrationTest, FacesLeftOutAreNamedInOneLineWithThePhoto) {
+  EngineSettings s = settings();
+  s.segmenters = {"WholeImageSegmenter", "FaceRegionSegmenter"};
+  s.minimumImageDimension = 50;
+  s.pluginParameters = {{"FaceRegionSegmenter",
+                         {{"FACES", "4 0.1 0.2 0.2 0.3"},
+                          {"LEFT_OUT", "0 1 0.5 0.25 0.1 0.2; 10001 2 0.1 0.2 0.2 0.3"}}}};
+  start(s);
+  LogCapture log;
+  std::string const uri = photo("faces.jpg", 300, 200);
+  engine::Status const status = registerOne(uri);
+  EXPECT_EQ(status.statusCode, 0U) << status.description;
+  EXPECT_EQ(count("FROM regions"), "2") << "the whole photo and its face";
+  std::string const line =
+      "RequestHandler: processImage: left out faces FaceRegionSegmenter face at 150,50 30x40: "
+      "fitted far off; FaceRegionSegmenter region 10001 at 30,40 60x60: empty picture for \"" +
+      uri + "\"\n";
+  std::string const text = log.text();
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find("left out faces"), text.rfind("left out faces")) << "one line\n" << text;
+
+  // Nothing left out: no line.
+  s.pluginParameters = {{"FaceRegionSegmenter", {{"FACES", "4 0.1 0.2 0.2 0.3"}}}};
+  start(s);
+  log.clear();
+  EXPECT_EQ(registerOne(photo("face.jpg", 300, 200)).statusCode, 0U);
+  EXPECT_EQ(log.text().find("left out faces"), std::string::npos) << log.text();
+}
+
 // Rotation handed the turned faces their descriptors but not their codes,
 // because the list of code tables stayed empty: rotated faces dropped out of
 // code-based face search.

@@ -41,11 +41,16 @@ cv::Matx23d _cutOutToPhoto(cv::RotatedRect const& box, double scale) {
 }
 
 // `box` (pixels of `photo`) cut out upright and scaled by `scale` in one
-// pass over the pixels it covers (_cutOutToPhoto), black outside the photo.
+// pass over the pixels it covers (_cutOutToPhoto), black outside the photo;
+// empty when a side scales to less than half a pixel.
 cv::Mat _scaledCutOut(cv::Mat const& photo, cv::RotatedRect const& box, double scale) {
+  cv::Size const size(cvRound(box.size.width * scale), cvRound(box.size.height * scale));
+  // warpAffine takes a size of no pixels for the photo's own: a box some
+  // hundred times longer than wide would come out as a picture of the
+  // photo's size.
+  if (size.empty()) return {};
   cv::Mat cut;
-  cv::warpAffine(photo, cut, _cutOutToPhoto(box, scale),
-                 cv::Size(cvRound(box.size.width * scale), cvRound(box.size.height * scale)),
+  cv::warpAffine(photo, cut, _cutOutToPhoto(box, scale), size,
                  cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
   return cut;
 }
@@ -100,6 +105,15 @@ float _startAngle(float regionAngle) {
 }
 
 using enum RectangleSides::Side;
+
+// Whether `box` shares no area with a photo of `size`.
+bool _whollyOutside(cv::RotatedRect const& box, cv::Size const& size) {
+  cv::RotatedRect const photo(
+      cv::Point2f(static_cast<float>(size.width) / 2.0f, static_cast<float>(size.height) / 2.0f),
+      cv::Size2f(static_cast<float>(size.width), static_cast<float>(size.height)), 0.0f);
+  std::vector<cv::Point2f> overlap;
+  return cv::rotatedRectangleIntersection(box, photo, overlap) == cv::INTERSECT_NONE;
+}
 
 // Whether `value` lies on 0 or on `limit`, not beyond: regions stored
 // before the segmenter brought them inside may reach past the photo, and
@@ -190,9 +204,12 @@ std::optional<cv::RotatedRect> _alignersFraming(segmentation::FaceImageRegion co
                             _pixels(region.getRightEyeCenter(), photo.size())) *
                            0.5;
   std::optional<RectangleSides> const fitted = _fittedAgain(photo, exact, eyes, aligner);
-  // A fit turned against the region found another face, or none.
+  // A fit turned against the region found another face, or none; so did a
+  // fit that lies wholly outside the photo, which holds the region and its
+  // eyes (moved out to it, a side took the cut far beyond the photo).
   if (!fitted ||
-      std::abs(std::remainder(fitted->angle - exact.angle, 360.0)) > VERIFIER_ANGLE_STEP / 2.0) {
+      std::abs(std::remainder(fitted->angle - exact.angle, 360.0)) > VERIFIER_ANGLE_STEP / 2.0 ||
+      _whollyOutside(fitted->rectangle(), photo.size())) {
     return {};
   }
   RectangleSides framing(region.getPixelRectangle(photo));
@@ -228,11 +245,18 @@ cv::Mat cutOut(cv::Mat const& photo, cv::RotatedRect const& box,
   return ip::regionOfInterest(photo, box, 1.0f).first;
 }
 
+bool coversNoPixel(segmentation::FaceImageRegion const& region, cv::Mat const& photo) {
+  cv::Size2f const size = region.getPixelRectangle(photo).size;
+  return !(size.width >= 1.0f && size.height >= 1.0f);
+}
+
 Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,
             misc::ImagePreprocessor const* input, AbstractFaceAligner const* aligner) {
   cv::RotatedRect const box(cv::Point2f(region.getCenter().first, region.getCenter().second),
                             cv::Size2f(region.getWidth(), region.getHeight()), region.getAngle());
   bool const frontal = region.getRegionType() == segmentation::FACE_REGION_0;
+  // Nothing to cut, nor to start a fit from.
+  if (coversNoPixel(region, photo)) return Face(region.getLocalIndex(), box, cv::Mat(), frontal);
   if (aligner != nullptr) {
     if (auto const framing = _alignersFraming(region, photo, *aligner)) {
       return Face(region.getLocalIndex(), box, cutOut(photo, *framing, input), frontal);
@@ -242,6 +266,21 @@ Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,
   double const scale = _shrinkingScale(pixels.size, input);
   return Face(region.getLocalIndex(), box,
               scale > 0.0 ? _scaledCutOut(photo, pixels, scale) : region.getRoi(photo), frontal);
+}
+
+void leaveOut(misc::ImageWrapper& photo, std::string const& plugin,
+              segmentation::FaceImageRegion const& region, misc::FaceLeftOut reason) {
+  // The bounds of the turned rectangle in pixels, where a turn is a turn
+  // (relative units stretch it with the photo's sides).
+  cv::Mat const full = photo.getOriginal(/*minSide=*/0);
+  cv::Rect2f const bounds = region.getPixelRectangle(full).boundingRect2f();
+  auto const columns = static_cast<float>(full.cols);
+  auto const rows = static_cast<float>(full.rows);
+  photo.leaveOutFace(
+      {plugin,
+       region.getGlobalIndex(),
+       {bounds.x / columns, bounds.y / rows, bounds.width / columns, bounds.height / rows},
+       reason});
 }
 
 std::string segmenterLandmarkModel(PluginParameters const& parameters,

@@ -218,6 +218,39 @@ TEST(FaceIdentityExtractorTest, RefusesWhatItCannotCut) {
             owner + "loadResources() has to be called first!");
 }
 
+TEST(FaceIdentityExtractorTest, NoPictureIsMadeOfABoxOffThePhotoOrWithoutWidth) {
+  // Where the aligner's framing of a region at the photo's edge was moved
+  // out to a fit lying wholly outside the photo, the face's picture reached
+  // far beyond the photo; and a box some hundred times longer than wide,
+  // cut for the network's letterbox, came out as a picture of the photo's
+  // own size (OpenCV takes a size without pixels for the source's). The
+  // framing now keeps to the region, and such a box gives no picture.
+  misc::Resize const letterbox({224, 224}, misc::ResizeMethod::FILL);
+  // A pixel wide and 600 high: a third of a pixel wide at the letterbox.
+  cv::Mat const tall = _waves({400, 1000});
+  segmentation::FaceImageRegion const thin("FaceRegionSegmenter", 0, 10001, {0.5f, 0.5f},
+                                           1.5f / 400.0f, 0.6f, 0.0f, segmentation::FACE_REGION_0);
+  EXPECT_TRUE(face::faceOf(thin, tall, &letterbox).image.empty());
+  EXPECT_TRUE(face::cutOut(tall, {{200, 500}, {1.2f, 600}, 0}, &letterbox).empty());
+  EXPECT_TRUE(face::faceOf(*testing::regionOfNoWidth(10001), tall, &letterbox).image.empty());
+
+  // A region whose left side the segmenter brought in to the photo's edge,
+  // with its eyes.
+  cv::Mat const photo = _waves({400, 300});
+  segmentation::FaceImageRegion edge("FaceRegionSegmenter", 0, 10001, {0.2f, 0.5f}, 0.4f, 0.6f,
+                                     0.0f, segmentation::FACE_REGION_0);
+  edge.setLeftEye({0.12f, 0.4f}, 0.05f, 0.03f, 0.0f);
+  edge.setRightEye({0.28f, 0.4f}, 0.05f, 0.03f, 0.0f);
+  // The fit again: upright as the region, far above and left of the photo
+  // (pixels of the window the fit sees).
+  FixedAligner const outside({{cv::RotatedRect({-3000.0f, -3000.0f}, {300, 400}, 0), {}}});
+  face::Face const asStored = face::faceOf(edge, photo, &letterbox);
+  face::Face const framed = face::faceOf(edge, photo, &letterbox, &outside);
+  ASSERT_EQ(outside.given.size(), 1u) << "fitted again from its eyes";
+  ASSERT_EQ(framed.image.size(), asStored.image.size());
+  EXPECT_EQ(cv::norm(framed.image, asStored.image, cv::NORM_INF), 0.0);
+}
+
 TEST(FaceIdentityExtractorTest, TakesOnlyDescriptorsOfTheIdentityLength) {
   fe::FeatureExtractorFaceIdentity const extractor;
   EXPECT_EQ(extractor.getDescriptorLength(), 128);
@@ -245,6 +278,16 @@ class FaceIdentitySetUpTest : public ::testing::Test {
              {{"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"},
               {"LANDMARK_DETECTOR", testing::landmarkModelPath()}}}};
   }
+
+  // Sets `extractor` up on the constant network.
+  static void setUpConstant(fe::FeatureExtractorFaceIdentity& extractor) {
+    extractor.setNeuralNetFactory(&factory("face_identifier_fixed"));
+    extractor.setPluginParameters(parameters());
+    extractor.loadResources();
+  }
+
+  // A plain photo of 800 x 600.
+  static cv::Mat plainPhoto() { return {600, 800, CV_8UC3, cv::Scalar(10, 20, 30)}; }
 };
 
 TEST_F(FaceIdentitySetUpTest, ReadsItsParametersAfterTheFactory) {
@@ -297,10 +340,8 @@ TEST_F(FaceIdentitySetUpTest, TheNetworkMustHaveOneOutput) {
 
   // The constant network's 128 values for every frontal face.
   fe::FeatureExtractorFaceIdentity ready;
-  ready.setNeuralNetFactory(&factory("face_identifier_fixed"));
-  ready.setPluginParameters(parameters());
-  ready.loadResources();
-  misc::ImageWrapper wrapper(cv::Mat(600, 800, CV_8UC3, cv::Scalar(10, 20, 30)));
+  setUpConstant(ready);
+  misc::ImageWrapper wrapper(plainPhoto());
   wrapper.addImageRegion(faceRegion(10001, {0.5f, 0.5f}, {0.2f, 0.3f}));
   auto const results = ready.compute(wrapper);
   ASSERT_EQ(results.size(), 1u);
@@ -309,6 +350,37 @@ TEST_F(FaceIdentitySetUpTest, TheNetworkMustHaveOneOutput) {
   expected[1] = -0.25f;
   expected[2] = 2.0f;
   EXPECT_EQ(results[0].descriptor.values, expected);
+}
+
+TEST_F(FaceIdentitySetUpTest, AFaceWithoutAPictureLosesItsDescriptorNotThePhoto) {
+  // A face region with no width (the segmenter's, for a face fitted far
+  // larger than the photo) was cut into an empty picture that failed the
+  // photo in the network's resizing, and a face given from outside with no
+  // width failed it in the aligner (dlib refused the empty cut-out). Now
+  // such faces get no descriptor, the photo's wrapper names them, and the
+  // photo keeps its other faces.
+  fe::FeatureExtractorFaceIdentity extractor;
+  setUpConstant(extractor);
+  misc::ImageWrapper wrapper(plainPhoto());
+  wrapper.addImageRegion(faceRegion(10001, {0.3f, 0.5f}, {0.2f, 0.3f}));
+  wrapper.addImageRegion(testing::regionOfNoWidth(10002));
+  auto const outside = testing::regionOfNoWidth(10003);
+  outside->setRegionType(segmentation::FACE_REGION_2);
+  wrapper.addImageRegion(outside);
+  auto const results = extractor.compute(wrapper);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].regionIndex, 10001);
+  EXPECT_EQ(testing::leftOutFaces(wrapper),
+            (std::vector<std::string>{"FaceIdentityExtractor 10002: empty picture",
+                                      "FaceIdentityExtractor 10003: empty picture"}));
+
+  // A face given from outside that the model fits far off is named too.
+  Extractor const farOff({{cv::RotatedRect(), {}}});
+  misc::ImageWrapper lost(plainPhoto());
+  lost.addImageRegion(faceRegion(10001, {0.5f, 0.5f}, {0.2f, 0.3f}, segmentation::FACE_REGION_2));
+  EXPECT_TRUE(farOff.compute(lost).empty());
+  EXPECT_EQ(testing::leftOutFaces(lost),
+            std::vector<std::string>{"FaceIdentityExtractor 10001: fitted far off"});
 }
 
 }  // namespace face_identity_extractor_test

@@ -93,6 +93,25 @@ class RecordingAligner : public testing::GivenLandmarksAligner {
   mutable std::vector<cv::RotatedRect> given;
 };
 
+// A RecordingAligner that loses, as a model that fits it far off does, the
+// face whose box is centred at `lost`.
+class LosingAligner : public RecordingAligner {
+ public:
+  explicit LosingAligner(cv::Point2f lost) : lost_(lost) {}
+
+  std::vector<face::AlignedFace> align(cv::Mat const& image,
+                                       std::vector<cv::RotatedRect> const& faces) const override {
+    std::vector<face::AlignedFace> aligned = RecordingAligner::align(image, faces);
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      if (faces[i].center == lost_) aligned[i] = {cv::RotatedRect(), {}};
+    }
+    return aligned;
+  }
+
+ private:
+  cv::Point2f lost_;
+};
+
 // Answers the i-th call with the i-th score list.
 std::shared_ptr<testing::FakeNeuralNet> _verifier(std::vector<std::vector<float>> verdicts,
                                                   std::vector<std::string> names = {
@@ -211,6 +230,30 @@ TEST(FaceRegionSegmenterTest, TheVerdictDecidesWhatEachBoxBecomes) {
   EXPECT_EQ(faces[2]->getAngle(), 0.0f);
   EXPECT_EQ(faces[2]->getLeftEyeWidth(), -1.0f);
   EXPECT_EQ(faces[2]->getRightEyeCenter(), (segmentation::RegionPoint{-1.0f, -1.0f}));
+}
+
+TEST(FaceRegionSegmenterTest, AFaceFittedFarOffIsNamedAndTheOthersKeepTheirRegions) {
+  // The segmenter passed over a face its landmark model fitted far off
+  // without a word: nothing told which face of the photo had gone. The
+  // photo's wrapper now names it by the square it was fitted from, relative
+  // to the photo, for the engine's log.
+  Segmenter segmenter({{{300, 300}, {100, 120}, 0}, {{900, 500}, {100, 100}, 0}},
+                      _verifier({_verdict(3), _verdict(3)}));
+  segmenter.aligner_ = std::make_shared<LosingAligner>(cv::Point2f(300, 300));
+  misc::ImageWrapper wrapper(cv::Mat(1200, 1600, CV_8UC3, cv::Scalar(30, 60, 90)));
+  segmenter.segment(wrapper);
+  auto const faces = _faces(wrapper);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0]->getGlobalIndex(), 10001);
+  ASSERT_EQ(testing::leftOutFaces(wrapper),
+            std::vector<std::string>{"FaceRegionSegmenter 0: fitted far off"});
+  // The square of 120 about (300, 300) on the copy of 1280 x 960 the
+  // detector saw.
+  cv::Rect2f const& box = wrapper.getLeftOutFaces().front().box;
+  EXPECT_FLOAT_EQ(box.x, 240.0f / 1280);
+  EXPECT_FLOAT_EQ(box.y, 240.0f / 960);
+  EXPECT_FLOAT_EQ(box.width, 120.0f / 1280);
+  EXPECT_FLOAT_EQ(box.height, 120.0f / 960);
 }
 
 TEST(FaceRegionSegmenterTest, CoordinatesAreRelativeToTheFullSizePhoto) {

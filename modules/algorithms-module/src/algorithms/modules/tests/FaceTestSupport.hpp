@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,7 +22,10 @@
 #include "FaceRegionSegmenter.hpp"
 #include "PluginTestSupport.hpp"
 #include "qor/algorithms/face/FaceAligner.hpp"
+#include "qor/algorithms/misc/ImageWrapper.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/testing/Files.hpp"
+#include "qor/testing/TempFolder.hpp"
 
 namespace qor::algorithms::testing {
 
@@ -37,6 +42,73 @@ inline PluginParameters faceTaggerParameters(std::string const& plugin, std::str
             {"WHOLE_IMAGE_SEGMENTER", "WholeImageSegmenter"},
             {"FACE_REGION_SEGMENTER", "FaceRegionSegmenter"},
             {"LANDMARK_DETECTOR", landmarkModelPath()}}}};
+}
+
+/// Writes into `file` a copy of the build's landmark model whose initial
+/// shape (the shape every fit starts from, in coordinates of the box: part
+/// i's x at value 2 i, its y at 2 i + 1) holds `value` at `index`. The
+/// shape is the first item after the version (dlib/serialize.h: its rows
+/// and columns, then each float as two integers, mantissa and exponent;
+/// an integer is a control byte, its low bits the count of bytes that
+/// follow, 0x80 for a negative value, then those bytes, least significant
+/// first). The model file check lets values up to 2 through.
+inline void writeLandmarkModelWithShapeValue(std::filesystem::path const& file, std::size_t index,
+                                             float value) {
+  std::string bytes = qor::testing::readFile(landmarkModelPath());
+  std::size_t at = 0;
+  auto const skipInteger = [&] { at += 1 + (static_cast<unsigned char>(bytes.at(at)) & 0x0F); };
+  skipInteger();                                              // the version
+  for (int i = 0; i < 2; ++i) skipInteger();                  // rows and columns
+  for (std::size_t i = 0; i < 2 * index; ++i) skipInteger();  // the values before
+  std::size_t const start = at;
+  skipInteger();
+  skipInteger();
+  // value = mantissa * 2^-16, the exponent written as a negative integer.
+  auto const mantissa = static_cast<std::int64_t>(std::lround(std::ldexp(value, 16)));
+  std::string number(1, '\0');
+  for (std::uint64_t rest = static_cast<std::uint64_t>(std::abs(mantissa)); rest != 0; rest >>= 8) {
+    number += static_cast<char>(rest & 0xFF);
+  }
+  number[0] = static_cast<char>((number.size() - 1) | (mantissa < 0 ? 0x80 : 0));
+  number += std::string("\x81\x10", 2);
+  bytes.replace(start, at - start, number);
+  qor::testing::writeFile(file, bytes);
+}
+
+/// The build's landmark model with part 36 (an eye corner) at x 1.99 in its
+/// initial shape, within what the model file check lets through: written
+/// once per test program, so that the program reads that model once.
+inline std::string const& farEyeCornerModelPath() {
+  static qor::testing::TempFolder const folder("far-eye-corner");
+  static std::string const path = [] {
+    std::filesystem::path const file = folder.path() / "shape_predictor_68_face_landmarks.dat";
+    writeLandmarkModelWithShapeValue(file, 2 * face::landmark::LEFT_EYE_FIRST, 1.99f);
+    return file.string();
+  }();
+  return path;
+}
+
+/// A frontal face region with no width left, as the segmenter gave the face
+/// of dlib's Tom_Cruise_avp_2014_4.jpg on the model of farEyeCornerModelPath:
+/// it fitted the face far larger than the photo, turned by -35 degrees, and
+/// brought that rectangle in to the photo's edges until one side lay on the
+/// other.
+inline std::shared_ptr<segmentation::FaceImageRegion> regionOfNoWidth(int globalIndex) {
+  return std::make_shared<segmentation::FaceImageRegion>(
+      "FaceRegionSegmenter", globalIndex - 10000, globalIndex,
+      segmentation::RegionPoint{0.65f, 0.58f}, 0.0f, 0.86f, -35.0f, segmentation::FACE_REGION_0);
+}
+
+/// The faces noted on `wrapper` as left out, each as "<plug-in> <region's
+/// global index>: <why>".
+inline std::vector<std::string> leftOutFaces(misc::ImageWrapper const& wrapper) {
+  std::vector<std::string> faces;
+  for (misc::LeftOutFace const& face : wrapper.getLeftOutFaces()) {
+    faces.push_back(
+        face.plugin + " " + std::to_string(face.regionIndex) + ": " +
+        (face.reason == misc::FaceLeftOut::FITTED_FAR_OFF ? "fitted far off" : "empty picture"));
+  }
+  return faces;
 }
 
 /// The aligner on the 68-point model, made on first use.

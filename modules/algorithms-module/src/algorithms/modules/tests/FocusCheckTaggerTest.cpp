@@ -226,14 +226,24 @@ TEST_F(FocusCheckTaggerTest, LargeFacesByKeypointsFirstThenSmallFacesByTheNetwor
   EXPECT_TRUE(tagger.annotate(noFaces).empty());
 }
 
-TEST_F(FocusCheckTaggerTest, EachFaceOfAPhotoIsFittedOnceFromItsRegion) {
+TEST_F(FocusCheckTaggerTest, EachFaceOfAPhotoIsFittedOnceFromItsRegionPerModel) {
   // The blur-level and focus-check taggers each fitted every face again from
   // its region turned by 30 and 60 degrees either way, as the segmenter had
   // done to find the head's turn: up to twelve fits a face where the
   // region's angle is that turn already and one fit serves both taggers.
-  for (float degrees : {0.0f, 35.0f}) {
-    SCOPED_TRACE(degrees);
-    testing::TiltedFace const tilted = testing::tiltedPortrait(degrees);
+  // The fit kept for the next tagger was then found by its rectangle alone,
+  // so a tagger on another landmark model took the first one's landmarks.
+  struct FitCase {
+    float degrees;
+    std::string const& focusModel;
+    std::size_t fits;
+  };
+  FitCase const cases[] = {{0.0f, testing::landmarkModelPath(), 1},
+                           {35.0f, testing::landmarkModelPath(), 1},
+                           {0.0f, testing::farEyeCornerModelPath(), 2}};
+  for (FitCase const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.degrees) + " degrees, " + c.focusModel);
+    testing::TiltedFace const tilted = testing::tiltedPortrait(c.degrees);
     ASSERT_FALSE(tilted.photo.empty()) << "opencv-doc's portrait is missing";
     tagging::TaggerSharpness blur;
     blur.setPluginParameters(testing::faceTaggerParameters(
@@ -241,7 +251,9 @@ TEST_F(FocusCheckTaggerTest, EachFaceOfAPhotoIsFittedOnceFromItsRegion) {
     blur.loadResources();
     FocusTagger focus;
     focus.setNeuralNetFactory(factory);
-    focus.setPluginParameters(_parameters());
+    PluginParameters parameters = _parameters();
+    parameters["FocusCheckTagger"]["LANDMARK_DETECTOR"] = c.focusModel;
+    focus.setPluginParameters(parameters);
     focus.loadResources();
     misc::ImageWrapper wrapper(tilted.photo);
     testing::segmentWith(wrapper, {"WholeImageSegmenter"});
@@ -249,11 +261,88 @@ TEST_F(FocusCheckTaggerTest, EachFaceOfAPhotoIsFittedOnceFromItsRegion) {
     std::size_t const before = face::landmarkFits();
     auto const sharpness = blur.annotate(wrapper);
     auto const inFocus = focus.annotate(wrapper);
-    EXPECT_EQ(face::landmarkFits() - before, 1u);
+    EXPECT_EQ(face::landmarkFits() - before, c.fits);
     ASSERT_EQ(sharpness.size(), 2u);
     EXPECT_FALSE(sharpness[1].annotations.empty()) << "the face's sharpness";
+    // The other model's fit is its own: whether it finds the face is not
+    // this test's matter.
+    if (c.fits > 1) continue;
     ASSERT_EQ(inFocus.size(), 1u);
     EXPECT_EQ(inFocus[0].annotations.size(), 1u);
+  }
+}
+
+// Fits every face far off, as a damaged landmark model does.
+class FarOffAligner : public face::AbstractFaceAligner {
+ public:
+  std::vector<face::AlignedFace> align(cv::Mat const& /*image*/,
+                                       std::vector<cv::RotatedRect> const& faces) const override {
+    return std::vector<face::AlignedFace>(faces.size(), {cv::RotatedRect(), {}});
+  }
+  std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& /*image*/, std::vector<cv::RotatedRect> const& faces) const override {
+    return std::vector<std::vector<cv::Point>>(faces.size());
+  }
+};
+
+// The blur-level tagger of the static library, to give it an aligner.
+class BlurTagger : public tagging::TaggerSharpness {
+ public:
+  using TaggerSharpness::aligner_;
+};
+
+TEST_F(FocusCheckTaggerTest, AFaceWithoutPictureOrOutlineIsLeftOutNotThePhoto) {
+  // A face region with no width (the segmenter's, for a face fitted far
+  // larger than the photo) failed the photo in either tagger's landmark fit
+  // (dlib refused the empty cut-out); a face the model fitted far off went
+  // unmeasured without a word in the blur-level tagger, and the focus-check
+  // tagger judged it unsharp by the keypoints inside an outline it did not
+  // have. Now each tagger leaves such a face out, names it on the photo's
+  // wrapper, and measures the others.
+  testing::TiltedFace const portrait = testing::tiltedPortrait(0.0f);
+  ASSERT_FALSE(portrait.photo.empty()) << "opencv-doc's portrait is missing";
+  BlurTagger blur;
+  blur.setPluginParameters(testing::faceTaggerParameters(
+      "BlurLevelTagger", testing::dataFile("BlurLevelTagger/labels.xml")));
+  blur.loadResources();
+  FocusTagger focus;
+  focus.setNeuralNetFactory(factory);
+  focus.setPluginParameters(_parameters());
+  focus.loadResources();
+  auto const model = focus.aligner_;
+  auto const farOff = std::make_shared<FarOffAligner>();
+  struct LeftOutCase {
+    char const* name;
+    std::shared_ptr<face::AbstractFaceAligner> aligner;
+    std::vector<misc::ImageWrapper::RegionPointer> faces;
+    std::vector<int> measured;  // the faces with tags
+    std::string leftOut;        // "<region>: <why>"
+  };
+  LeftOutCase const cases[] = {
+      {"a region of no width",
+       model,
+       {portrait.region, testing::regionOfNoWidth(10002)},
+       {10001},
+       "10002: empty picture"},
+      {"a face fitted far off", farOff, {portrait.region}, {}, "10001: fitted far off"},
+  };
+  for (LeftOutCase const& c : cases) {
+    for (tagging::FaceOutliningTagger* tagger :
+         std::initializer_list<tagging::FaceOutliningTagger*>{&blur, &focus}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + tagger->getName());
+      blur.aligner_ = c.aligner;
+      focus.aligner_ = c.aligner;
+      misc::ImageWrapper wrapper(portrait.photo);
+      testing::segmentWith(wrapper, {"WholeImageSegmenter"});
+      wrapper.addImageRegions(c.faces);
+      std::vector<int> measured;
+      for (auto const& [region, annotations] : tagger->annotate(wrapper)) {
+        if (region != 1 && !annotations.empty()) measured.push_back(region);
+      }
+      EXPECT_EQ(measured, c.measured);
+      EXPECT_EQ(testing::leftOutFaces(wrapper),
+                std::vector<std::string>{tagger->getName() + " " + c.leftOut});
+    }
   }
 }
 

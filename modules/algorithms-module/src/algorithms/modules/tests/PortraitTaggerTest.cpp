@@ -2,6 +2,7 @@
 // its attributes, the summary handed to the external face extractor, the
 // refusals, and its set-up on the classification network's vocabulary.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -376,6 +377,43 @@ TEST_F(PortraitTaggerSetUpTest, TagsWithTheConstantNetworks) {
   misc::ImageWrapper again(_picture());
   auto const unidentified = withoutIdentifier.annotateIntermediate(_photo(again, _frontalFaces(1)));
   EXPECT_TRUE(unidentified.at(1).intermediateResult.values.empty());
+}
+
+TEST_F(PortraitTaggerSetUpTest, AFaceWithoutAPictureLosesItsTagsNotThePhoto) {
+  // A face region with no width (the segmenter's, for a face fitted far
+  // larger than the photo) was cut into an empty picture, and resizing it
+  // for the networks failed the photo: it lost every tag, descriptor and
+  // region. Now that face alone goes without tags and identity; it still
+  // counts among the photo's faces, and the photo's wrapper names it.
+  tagging::TaggerFace tagger;
+  tagger.setNeuralNetFactory(&factory());
+  tagger.setPluginParameters(parameters());
+  tagger.loadResources();
+  misc::ImageWrapper wrapper(_picture());
+  auto faces = _frontalFaces(1);
+  faces.push_back(testing::regionOfNoWidth(10002));
+  auto const results = tagger.annotateIntermediate(_photo(wrapper, faces));
+  ASSERT_EQ(results.size(), 3u);
+  float const c = 0.99f;
+  Tags const image = _tags(results[0].annotationResult);
+  EXPECT_NE(std::find(image.begin(), image.end(), std::pair<std::string, float>{"two_people", c}),
+            image.end())
+      << ::testing::PrintToString(image);
+  EXPECT_EQ(results[1].annotationResult.regionIndex, 10001);
+  EXPECT_FALSE(results[1].annotationResult.annotations.empty());
+  EXPECT_EQ(results[1].intermediateResult.values.size(), 128u);
+  EXPECT_EQ(results[2].annotationResult.regionIndex, 10002);
+  EXPECT_TRUE(results[2].annotationResult.annotations.empty());
+  EXPECT_EQ(results[2].intermediateResult.regionIndex, 10002);
+  EXPECT_TRUE(results[2].intermediateResult.values.empty());
+  ASSERT_EQ(testing::leftOutFaces(wrapper),
+            std::vector<std::string>{"PortraitTagger 10002: empty picture"});
+  // The turned rectangle's bounds on the 1000 x 800 photo: 0.86 of its
+  // height, turned by 35 degrees, reaches 394 pixels across and 564 down.
+  cv::Rect2f const& box = wrapper.getLeftOutFaces().front().box;
+  EXPECT_NEAR(box.width * 1000.0f, 394.0f, 1.0f);
+  EXPECT_NEAR(box.height * 800.0f, 564.0f, 1.0f);
+  EXPECT_NEAR(box.x + box.width / 2.0f, 0.65f, 1e-3f);
 }
 
 TEST_F(PortraitTaggerSetUpTest, RefusesWhatItCannotUse) {

@@ -271,9 +271,10 @@ std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions(
 
 std::vector<ImageWrapper::RegionPointer> ImageWrapper::getImageRegions() const { return regions_; }
 
-FaceFit const* ImageWrapper::findFaceFit(cv::RotatedRect const& from) const {
+FaceFit const* ImageWrapper::findFaceFit(std::string const& model,
+                                         cv::RotatedRect const& from) const {
   for (FaceFit const& fit : faceFits_) {
-    if (fit.from.center == from.center && fit.from.size == from.size &&
+    if (fit.model == model && fit.from.center == from.center && fit.from.size == from.size &&
         fit.from.angle == from.angle) {
       return &fit;
     }
@@ -284,5 +285,7 @@ FaceFit const* ImageWrapper::findFaceFit(cv::RotatedRect const& from) const {
 FaceFit const& ImageWrapper::keepFaceFit(FaceFit fit) {
   return faceFits_.emplace_back(std::move(fit));
 }
+
+void ImageWrapper::leaveOutFace(LeftOutFace face) { leftOutFaces_.push_back(std::move(face)); }
 
 }  // namespace qor::algorithms::misc

@@ -88,21 +88,35 @@ std::vector<LocalizedDescriptorResult<float>> FeatureExtractorFaceIdentity::comp
                       faceRegion->getCenter().second * rows),
           cv::Size2f(faceRegion->getWidth() * columns, faceRegion->getHeight() * rows),
           faceRegion->getAngle());
-      auto const aligned = aligner_->align(photo, {box});
-      if (aligned.size() != 1) _fail(": Unable to align external face!");
-      if (!face::wasFitted(aligned.front())) {
-        // The model fitted it far off: no face to describe, and no cut-out
-        // sized by that fit.
-        faces.emplace_back(faceRegion->getLocalIndex(), box, cv::Mat(), false);
-        continue;
+      if (face::coversNoPixel(*faceRegion, photo)) {
+        // No pixel to align, nor a picture (below).
+        faces.emplace_back(faceRegion->getLocalIndex(), box, cv::Mat(), true);
+      } else {
+        auto const aligned = aligner_->align(photo, {box});
+        if (aligned.size() != 1) _fail(": Unable to align external face!");
+        if (!face::wasFitted(aligned.front())) {
+          // The model fitted it far off: no face to describe, and no
+          // cut-out sized by that fit.
+          face::leaveOut(imageWrapper, NAME, *faceRegion, misc::FaceLeftOut::FITTED_FAR_OFF);
+          faces.emplace_back(faceRegion->getLocalIndex(), box, cv::Mat(), false);
+          continue;
+        }
+        cv::RotatedRect const& alignedBox = std::get<0>(aligned.front());
+        faces.emplace_back(faceRegion->getLocalIndex(), alignedBox,
+                           face::cutOut(photo, alignedBox, input_.get()), true);
       }
-      cv::RotatedRect const& alignedBox = std::get<0>(aligned.front());
-      faces.emplace_back(faceRegion->getLocalIndex(), alignedBox,
-                         face::cutOut(photo, alignedBox, input_.get()), true);
     } else if (type == segmentation::FACE_REGION_0 || type == segmentation::FACE_REGION_1) {
       faces.push_back(face::faceOf(*faceRegion, photo, input_.get(), regionAligner_.get()));
     } else {
       _fail(": Unexpected region type from face segmenter!");
+    }
+    // A picture that came out empty (a region of no pixel, a framing far
+    // longer than wide) has nothing to describe: the face is left out and
+    // the photo keeps the others.
+    face::Face& face = faces.back();
+    if (face.frontal && face.image.empty()) {
+      face::leaveOut(imageWrapper, NAME, *faceRegion, misc::FaceLeftOut::EMPTY_PICTURE);
+      face.frontal = false;
     }
   }
   identifier_->classify(faces);

@@ -52,7 +52,10 @@ class FeatureExtractorFaceIdentity : public FeatureExtractor {
   void loadResources() override;
 
   /// One result (region's global index, descriptor) per frontal or
-  /// external face region, in region order. AlgorithmsException 100 for a
+  /// external face region, in region order, but none for a face whose
+  /// picture is cut empty or, from outside, that the model fits far off:
+  /// those are noted on the wrapper (ImageWrapper::leaveOutFace) and the
+  /// photo keeps its other faces. AlgorithmsException 100 for a
   /// photo with a side below 256 pixels; std::runtime_error
   /// "FeatureExtractorFaceIdentity: loadResources() has to be called
   /// first!", "...: Expected face image region from face segmenter!",

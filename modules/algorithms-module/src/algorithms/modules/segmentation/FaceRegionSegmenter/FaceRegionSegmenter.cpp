@@ -353,9 +353,20 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
   };
   std::vector<misc::ImageWrapper::RegionPointer> regions;
   int localIndex = 0;
-  for (face::AlignedFace const& face : aligned) {
-    // The aligner loses a face the model fitted far off.
-    if (!face::wasFitted(face) || !isNewFace(face)) continue;
+  for (std::size_t i = 0; i < aligned.size(); ++i) {
+    face::AlignedFace const& face = aligned[i];
+    // The aligner loses a face the model fitted far off, not the photo;
+    // the engine's log names it by the box it was fitted from.
+    if (!face::wasFitted(face)) {
+      cv::Rect2f const from = toAlign[i].boundingRect2f();
+      imageWrapper.leaveOutFace(
+          {NAME,
+           0,
+           {frame.x(from.x), frame.y(from.y), frame.x(from.width), frame.y(from.height)},
+           misc::FaceLeftOut::FITTED_FAR_OFF});
+      continue;
+    }
+    if (!isNewFace(face)) continue;
     auto region = _region(frame, std::get<0>(face), localIndex++, imageWrapper.getNextGlobalIndex(),
                           FACE_REGION_0);
     auto const [left, right] = determineEyeRegions(face);

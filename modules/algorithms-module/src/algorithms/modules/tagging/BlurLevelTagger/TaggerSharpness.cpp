@@ -70,6 +70,17 @@ std::vector<LocalizedAnnotationResult> TaggerSharpness::annotate(
   for (std::size_t i = 0; i < regions.size(); ++i) {
     auto const face = face::expectFaceRegion(regions[i], OWNER);
     if (face->getRegionType() != segmentation::FACE_REGION_0) continue;
+    // A face with no pixel to fit or measure, or one the model fitted far
+    // off (no outline to measure in), is left out. The fit is kept in the
+    // wrapper, so the mask's fit below is not made again.
+    if (face::coversNoPixel(*face, colour)) {
+      face::leaveOut(imageWrapper, NAME, *face, misc::FaceLeftOut::EMPTY_PICTURE);
+      continue;
+    }
+    if (!face::wasFitted(faceAligner->align(colour, {face->getPixelRectangle(colour)}).at(0))) {
+      face::leaveOut(imageWrapper, NAME, *face, misc::FaceLeftOut::FITTED_FAR_OFF);
+      continue;
+    }
     // A face that cannot be measured keeps what was measured before.
     try {
       cv::Mat const mask = determineFaceRegionMask(colour, regions[i], faceAligner);

@@ -39,9 +39,12 @@ class TaggerSharpness : public FaceOutliningTagger {
   /// segmented by <segmenter>" unless the segmenter added exactly one), then
   /// one per face region in the segmenter's order. A face that is not
   /// frontal, too small (below 120 pixels) or fails to be measured keeps
-  /// what was measured before the failure. "TaggerSharpness: Expected face
-  /// image region from face segmenter!" for a region that is no face;
-  /// "TaggerSharpness: loadResources() has to be called first!".
+  /// what was measured before the failure; a frontal face that covers no
+  /// pixel (face::coversNoPixel) or that the landmark model fits far off
+  /// gets nothing and is noted on the wrapper (ImageWrapper::leaveOutFace).
+  /// "TaggerSharpness: Expected face image region from face segmenter!" for
+  /// a region that is no face; "TaggerSharpness: loadResources() has to be
+  /// called first!".
   std::vector<LocalizedAnnotationResult> annotate(misc::ImageWrapper& imageWrapper) const override;
 };
 

@@ -109,7 +109,14 @@ std::vector<LocalizedAnnotationResult> TaggerInFocus::annotate(
   cv::Mat const grey = imageWrapper.getOriginal(misc::ColorSpace::GRAY, /*minSide=*/0);
   FaceRegions faces;
   for (auto const& region : imageWrapper.getImageRegions(faceRegionSegmenterName_)) {
-    if (region && region->getRegionType() == segmentation::FACE_REGION_0) faces.push_back(region);
+    if (!region || region->getRegionType() != segmentation::FACE_REGION_0) continue;
+    auto const face = face::expectFaceRegion(region, OWNER);
+    // No pixel to fit or judge.
+    if (face::coversNoPixel(*face, colour)) {
+      face::leaveOut(imageWrapper, NAME, *face, misc::FaceLeftOut::EMPTY_PICTURE);
+      continue;
+    }
+    faces.push_back(region);
   }
   std::vector<std::vector<cv::Point>> const hulls =
       computeFaceRegionHulls(colour, faces, faceAligner);
@@ -121,6 +128,12 @@ std::vector<LocalizedAnnotationResult> TaggerInFocus::annotate(
   std::vector<std::vector<cv::Point>> largeHulls, smallHulls;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     auto const face = face::expectFaceRegion(faces[i], OWNER);
+    // A face the model fitted far off has no outline: judged, it was all
+    // noise (small) or had no keypoints inside (large, judged unsharp).
+    if (hulls[i].empty()) {
+      face::leaveOut(imageWrapper, NAME, *face, misc::FaceLeftOut::FITTED_FAR_OFF);
+      continue;
+    }
     float const size = std::min(face->getWidth() * static_cast<float>(colour.cols),
                                 face->getHeight() * static_cast<float>(colour.rows));
     if (size >= LARGE_FACE) {

@@ -47,6 +47,9 @@ class TaggerInFocus : public FaceOutliningTagger {
 
   /// One result per analysed face: large faces first, then small ones, each
   /// group in the segmenter's order; a face without a verdict has no tags.
+  /// A face that covers no pixel (face::coversNoPixel) or that the
+  /// landmark model fits far off (no outline) is not analysed and is noted
+  /// on the wrapper (ImageWrapper::leaveOutFace).
   /// "TaggerInFocus: loadResources() has to be called first!" before
   /// loadResources; "TaggerInFocus: Expected face image region from face
   /// segmenter!" for a frontal region that is no face; the aligner's, the

@@ -222,9 +222,11 @@ std::vector<LocalizedIntermediateAnnotationResult> TaggerFace::annotateIntermedi
 
   std::vector<face::Face> faces;
   std::vector<bool> largeEnough;
+  std::vector<std::shared_ptr<segmentation::FaceImageRegion const>> faceRegions;
   faces.reserve(regions.size());
   for (auto const& region : regions) {
     auto const faceRegion = face::expectFaceRegion(region, OWNER);
+    faceRegions.push_back(faceRegion);
     segmentation::RegionType const type = faceRegion->getRegionType();
     if (type != segmentation::FACE_REGION_0 && type != segmentation::FACE_REGION_1) {
       throw std::runtime_error(std::string(OWNER) +
@@ -245,6 +247,14 @@ std::vector<LocalizedIntermediateAnnotationResult> TaggerFace::annotateIntermedi
     utility::ScoreList& scores = faceScores[i];
     if (!face.frontal) {
       scores.emplace_back(OTHER_FACE, 1.0f);
+      continue;
+    }
+    // A picture that came out empty (a region of no width, a framing far
+    // longer than wide) has nothing to classify or identify: the face gets
+    // no tags and no identity and adds nothing to the photo's scores, while
+    // it still counts among the photo's faces, since its region stands.
+    if (face.image.empty()) {
+      face::leaveOut(imageWrapper, NAME, *faceRegions[i], misc::FaceLeftOut::EMPTY_PICTURE);
       continue;
     }
     face.resetAttributes();

@@ -66,7 +66,10 @@ class TaggerFace : public VocabularyTagger {
   /// Nothing for a photo without face regions; else first the photo's entry
   /// (whole-image region: image tags, the five summary values), then one per
   /// face region in the segmenter's order (its tags, its identity vector,
-  /// empty without an identifier or for a face that is not frontal).
+  /// empty without an identifier or for a face that is not frontal). A
+  /// frontal face whose picture is cut empty (face::faceOf) gets an entry
+  /// without tags or identity and is noted on the wrapper
+  /// (ImageWrapper::leaveOutFace); it still counts among the photo's faces.
   /// Frontal faces of at least 64 x 64 pixels are classified; every frontal
   /// face is identified when an identifier is configured.
   /// AlgorithmsException 100 for a photo with a side below 256 pixels;

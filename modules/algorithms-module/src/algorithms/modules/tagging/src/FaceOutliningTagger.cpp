@@ -1,6 +1,7 @@
 #include "qor/algorithms/tagging/FaceOutliningTagger.hpp"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace qor::algorithms::tagging {
@@ -37,23 +38,25 @@ void FaceOutliningTagger::loadAligner() {
 
 namespace {
 
-// Fits through `aligner` only the faces `photo` keeps no fit of, and keeps
-// theirs. Each fit is the aligner's own for that one face: the aligner
-// fits faces one by one.
+// Fits through `aligner`, on the landmark model file `model`, only the
+// faces `photo` keeps no fit of on that model, and keeps theirs. Each fit
+// is the aligner's own for that one face: the aligner fits faces one by
+// one.
 class OncePerPhoto : public face::AbstractFaceAligner {
  public:
-  OncePerPhoto(std::shared_ptr<face::AbstractFaceAligner> aligner, misc::ImageWrapper& photo)
-      : aligner_(std::move(aligner)), photo_(photo) {}
+  OncePerPhoto(std::shared_ptr<face::AbstractFaceAligner> aligner, std::string model,
+               misc::ImageWrapper& photo)
+      : aligner_(std::move(aligner)), model_(std::move(model)), photo_(photo) {}
 
   std::vector<face::AlignedFace> align(cv::Mat const& image,
                                        std::vector<cv::RotatedRect> const& faces) const override {
     std::vector<face::AlignedFace> aligned;
     aligned.reserve(faces.size());
     for (cv::RotatedRect const& face : faces) {
-      misc::FaceFit const* kept = photo_.findFaceFit(face);
+      misc::FaceFit const* kept = photo_.findFaceFit(model_, face);
       if (kept == nullptr) {
         face::AlignedFace fitted = aligner_->align(image, {face}).at(0);
-        kept = &photo_.keepFaceFit({face, std::get<0>(fitted), std::get<1>(fitted)});
+        kept = &photo_.keepFaceFit({model_, face, std::get<0>(fitted), std::get<1>(fitted)});
       }
       aligned.emplace_back(kept->aligned, kept->landmarks);
     }
@@ -71,6 +74,7 @@ class OncePerPhoto : public face::AbstractFaceAligner {
 
  private:
   std::shared_ptr<face::AbstractFaceAligner> aligner_;
+  std::string model_;
   misc::ImageWrapper& photo_;
 };
 
@@ -78,7 +82,7 @@ class OncePerPhoto : public face::AbstractFaceAligner {
 
 std::shared_ptr<face::AbstractFaceAligner> FaceOutliningTagger::alignerOnce(
     misc::ImageWrapper& photo, std::string const& owner) const {
-  return std::make_shared<OncePerPhoto>(aligner(owner), photo);
+  return std::make_shared<OncePerPhoto>(aligner(owner), landmarkModelPath_, photo);
 }
 
 std::shared_ptr<face::AbstractFaceAligner> const& FaceOutliningTagger::aligner(

@@ -71,12 +71,32 @@ struct ResizedImage {
   bool upscaled;              // wider or taller than the image it was made from
 };
 
-/// A face's landmarks as a plug-in fitted them on the full-size photo from
-/// the rectangle `from`, and the rectangle aligned on them.
+/// A face's landmarks as a plug-in fitted them on the full-size photo with
+/// the landmark model file `model` from the rectangle `from`, and the
+/// rectangle aligned on them.
 struct FaceFit {
+  std::string model;
   cv::RotatedRect from;
   cv::RotatedRect aligned;
   std::vector<cv::Point> landmarks;
+};
+
+/// Why a plug-in left a face of the photo out of what it answers.
+enum class FaceLeftOut : std::int32_t {
+  FITTED_FAR_OFF = 1,  // the landmark model fitted the face far from its box
+  EMPTY_PICTURE = 2,   // the face's picture cut from the photo holds no pixel
+};
+
+/// A face a plug-in left out of what it answers for the photo, while the
+/// photo keeps everything else: the plug-in's name, the face region's
+/// global index (0 for a face given no region), the face's upright bounds
+/// relative to the photo's width and height (as regions give theirs), and
+/// why.
+struct LeftOutFace {
+  std::string plugin;
+  int regionIndex = 0;
+  cv::Rect2f box;
+  FaceLeftOut reason = FaceLeftOut::EMPTY_PICTURE;
 };
 
 class ImageWrapper {
@@ -161,13 +181,20 @@ class ImageWrapper {
   /// All regions, in insertion order.
   std::vector<RegionPointer> getImageRegions() const;
 
-  /// The fit kept for the face rectangle `from` of the full-size photo
-  /// (keepFaceFit), or null: the plug-ins that outline the same faces after
-  /// one another fit each face once per photo.
-  FaceFit const* findFaceFit(cv::RotatedRect const& from) const;
+  /// The fit kept for the face rectangle `from` of the full-size photo with
+  /// the landmark model file `model` (keepFaceFit), or null: the plug-ins
+  /// that outline the same faces after one another with one model fit each
+  /// face once per photo; a plug-in on another model fits it itself.
+  FaceFit const* findFaceFit(std::string const& model, cv::RotatedRect const& from) const;
   /// Keeps `fit` for later plug-ins; returns the kept fit, valid until the
   /// next fit is kept.
   FaceFit const& keepFaceFit(FaceFit fit);
+
+  /// Notes a face that a plug-in left out of what it answers, for the
+  /// engine's log of the photo.
+  void leaveOutFace(LeftOutFace face);
+  /// The faces noted so far, in the order noted.
+  std::vector<LeftOutFace> const& getLeftOutFaces() const { return leftOutFaces_; }
 
   /// The copies stored so far, in the order made (for inspection).
   std::vector<ResizedImage> const& getResizedImages() const { return resizedImages_; }
@@ -179,6 +206,7 @@ class ImageWrapper {
   std::vector<RegionPointer> regions_;
   std::vector<ResizedImage> resizedImages_;
   std::vector<FaceFit> faceFits_;
+  std::vector<LeftOutFace> leftOutFaces_;
 };
 
 /// Resizes `src` into `dst` to `target` by `method` (see ResizeMethod).

@@ -3,6 +3,7 @@
 // The face regions a face segmenter added, as the taggers that outline faces
 // take them.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,9 @@
 
 namespace qor::algorithms::misc {
 class ImagePreprocessor;
-}
+class ImageWrapper;
+enum class FaceLeftOut : std::int32_t;
+}  // namespace qor::algorithms::misc
 
 namespace qor::algorithms::face {
 
@@ -30,10 +33,17 @@ std::shared_ptr<segmentation::FaceImageRegion const> expectFaceRegion(
 /// network whose preprocessor `input` takes it next. Where `input` is a
 /// letterbox (FILL) that shrinks the cut-out, it is cut straight at the size
 /// that letterbox brings it to, reading only the pixels under the box: a
-/// face of a large photo costs no full-resolution cut-out. Otherwise the
+/// face of a large photo costs no full-resolution cut-out; empty where a
+/// side would be less than half a pixel at that size. Otherwise the
 /// full-resolution cut-out of ip::regionOfInterest with expansion 1.
 cv::Mat cutOut(cv::Mat const& photo, cv::RotatedRect const& box,
                misc::ImagePreprocessor const* input = nullptr);
+
+/// Whether `region` is less than a pixel wide or high on `photo`: nothing
+/// can be cut from it, nor a fit started from it. The segmenter brings a
+/// face it fitted far larger than the photo in to the photo's edges, which
+/// can bring one side onto the other.
+bool coversNoPixel(segmentation::FaceImageRegion const& region, cv::Mat const& photo);
 
 /// The face record of a face region the segmenter stored, on `photo` (the
 /// photo it was segmented on): the region's local index, its box as stored
@@ -53,11 +63,21 @@ cv::Mat cutOut(cv::Mat const& photo, cv::RotatedRect const& box,
 /// the same face in a wider photo. The result depends only on the stored
 /// region and `photo`: a region read back is cut the same. Without
 /// `aligner`, for any other region (one reaching past the photo is the
-/// aligner's own), and where the fit finds no face turned as the region is
-/// or moves no side out, the cut-out is as above. The aligner's errors pass.
+/// aligner's own), and where the fit finds no face turned as the region is,
+/// lies wholly outside the photo or moves no side out, the cut-out is as
+/// above. A region that covers no pixel (coversNoPixel) gets an empty
+/// cut-out, and so may a framing far longer than wide; the callers leave
+/// such a face out. The aligner's errors pass.
 Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,
             misc::ImagePreprocessor const* input = nullptr,
             AbstractFaceAligner const* aligner = nullptr);
+
+/// Notes on `photo` (ImageWrapper::leaveOutFace) that the plug-in `plugin`
+/// left the face of `region` out of what it answers, for `reason`: the
+/// region's global index and the upright bounds of its pixel rectangle on
+/// the full-size photo, relative to the photo's sides.
+void leaveOut(misc::ImageWrapper& photo, std::string const& plugin,
+              segmentation::FaceImageRegion const& region, misc::FaceLeftOut reason);
 
 /// The landmark model that the face segmenter `segmenter` is configured
 /// with in `parameters` (its "LANDMARK_DETECTOR"), which the plug-ins that

@@ -40,10 +40,10 @@ class FaceOutliningTagger : public VocabularyTagger {
   std::shared_ptr<face::AbstractFaceAligner> const& aligner(std::string const& owner) const;
 
   /// The aligner for faces of `photo`'s full-size picture: a face another
-  /// such tagger fitted there before is not fitted again (the same
-  /// rectangle on the same picture gives the same landmarks), and each fit
-  /// is kept in `photo` for the taggers after this one. Valid while `photo`
-  /// is; throws as aligner().
+  /// such tagger fitted there before on the same landmark model file is not
+  /// fitted again (the same rectangle on the same picture gives the same
+  /// landmarks), and each fit is kept in `photo` for the taggers after this
+  /// one. Valid while `photo` is; throws as aligner().
   std::shared_ptr<face::AbstractFaceAligner> alignerOnce(misc::ImageWrapper& photo,
                                                          std::string const& owner) const;
 
