@@ -389,6 +389,57 @@ TEST(FaceRegionSegmenterTest, CloseUpsAreFramedToTheChinAndWithinThePhoto) {
   });
 }
 
+TEST(FaceRegionSegmenterTest, AFaceFittedFarLargerThanThePhotoKeepsARegionWithinIt) {
+  // A face fitted far larger than the photo and turned (as a landmark model
+  // whose start put an eye corner far out fitted dlib's
+  // Tom_Cruise_avp_2014_4.jpg) was brought in to the photo by moving its
+  // sides until one lay on the other, and stored as a region of no width.
+  // It now takes the part of its bounding box inside the photo, upright:
+  // here the whole photo.
+  struct FarLarger {
+    char const* name;
+    float scale;       // the landmarks of uprightLandmarks, enlarged
+    float turn;        // and turned by this many degrees about their eyes
+    cv::Point2f eyes;  // whose middle then lies here
+  };
+  // clang-format off
+  FarLarger const cases[] = {
+      {"its width lost",  14, 35,  {400, 300}},
+      {"its height lost", 10, -35, {640, 480}},
+  };
+  // clang-format on
+  cv::Size const photo(1600, 1200);
+  for (FarLarger const& c : cases) {
+    SCOPED_TRACE(c.name);
+    cv::Mat affine = cv::getRotationMatrix2D({195, 200}, c.turn, c.scale);
+    affine.at<double>(0, 2) += c.eyes.x - 195;
+    affine.at<double>(1, 2) += c.eyes.y - 200;
+    std::vector<cv::Point2f> fitted;
+    cv::Mat(testing::uprightLandmarks()).convertTo(fitted, CV_32F);
+    cv::transform(fitted, fitted, affine);
+    std::vector<cv::Point> landmarks;
+    cv::Mat(fitted).convertTo(landmarks, CV_32S);
+    Segmenter segmenter({{c.eyes, {200, 200}, 0}}, _verifier({_verdict(3)}));
+    segmenter.aligner_ = std::make_shared<testing::GivenLandmarksAligner>(landmarks);
+    misc::ImageWrapper wrapper(cv::Mat(photo, CV_8UC3, cv::Scalar(30, 60, 90)));
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_GE(faces[0]->getWidth() * photo.width, 1.0f);
+    EXPECT_GE(faces[0]->getHeight() * photo.height, 1.0f);
+    for (cv::Point2f const& corner : _corners(*faces[0], photo)) {
+      EXPECT_GE(corner.x, -1e-3f) << corner;
+      EXPECT_LE(corner.x, photo.width * (1 + 1e-5f)) << corner;
+      EXPECT_GE(corner.y, -1e-3f) << corner;
+      EXPECT_LE(corner.y, photo.height * (1 + 1e-5f)) << corner;
+    }
+    EXPECT_EQ(faces[0]->getAngle(), 0.0f);
+    EXPECT_EQ(faces[0]->getCenter(), (segmentation::RegionPoint{0.5f, 0.5f}));
+    EXPECT_FLOAT_EQ(faces[0]->getWidth(), 1.0f);
+    EXPECT_FLOAT_EQ(faces[0]->getHeight(), 1.0f);
+  }
+}
+
 // An upright box with a detector's score.
 face::RawFaceDetection _scored(float score, cv::RotatedRect const& box) {
   return {score, cv::Rect(box.boundingRect2f())};

@@ -100,7 +100,9 @@ double _along(cv::Point2d const& p, int imageAxis) { return imageAxis == 0 ? p.x
 // a close-up would otherwise take a region running past the photo's edge
 // (the forehead margin above, the chin below). A side moves only as far as
 // a corner needs; a box that cannot be brought in that way (its centre
-// outside the photo) becomes the upright part of its bounding box inside.
+// outside the photo, or a turned box far larger than the photo, whose sides
+// come in until one lies on the other) becomes the upright part of its
+// bounding box inside.
 cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo) {
   face::RectangleSides sides(box);
   // The width axis's sides first (LEFT, RIGHT), then the height axis's.
@@ -143,11 +145,13 @@ cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo
       }
     }
   }
-  if (!inside) {
+  // Less than a pixel across holds no face.
+  cv::RotatedRect const within = sides.rectangle();
+  if (!inside || within.size.width < 1.0f || within.size.height < 1.0f) {
     cv::Rect2f const bounds = box.boundingRect2f() & cv::Rect2f(cv::Point2f(0, 0), photo);
     return cv::RotatedRect((bounds.tl() + bounds.br()) * 0.5f, bounds.size(), 0.0f);
   }
-  return sides.rectangle();
+  return within;
 }
 
 // The middles of a face's eyes; none without their landmarks.
