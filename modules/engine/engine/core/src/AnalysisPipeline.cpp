@@ -262,9 +262,10 @@ void _logNonFinite(std::set<std::string> const& nonFinite, std::string_view file
                /*indent=*/0, logging::LogMsgType::Error);
 }
 
-// The faces the plug-ins left out of the photo's results (one the landmark
-// model fitted far off, one whose picture came out empty) while the photo
-// kept the rest, in one line with the photo, as the non-finite values.
+}  // namespace
+
+// An error line, as the non-finite values': the engine's log file keeps no
+// other kind.
 void _logLeftOutFaces(ImageWrapper const& image, std::string_view fileUri) {
   std::vector<algorithms::misc::LeftOutFace> const& faces = image.getLeftOutFaces();
   if (faces.empty()) return;
@@ -287,8 +288,6 @@ void _logLeftOutFaces(ImageWrapper const& image, std::string_view fileUri) {
   logging::log(texts::facesLeftOut(list, fileUri), std::string(texts::kLogStream), /*indent=*/0,
                logging::LogMsgType::Error);
 }
-
-}  // namespace
 
 template <class Transaction>
 void RequestHandler<Transaction>::processImage(

@@ -209,6 +209,7 @@ TaggerResults _computeRecommendedTags(TaggingPlugins const& plugins, ImageBase c
     }
   }
   if (taggers.count(plugins.fullSizeTagger) != 0) results[plugins.fullSizeTagger];
+  _logLeftOutFaces(photo, file.fileUri());
   return results;
 }
 

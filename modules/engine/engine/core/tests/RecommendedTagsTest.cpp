@@ -184,6 +184,40 @@ TEST_F(RecommendedTagsTest, ATaggerRefusingASmallPhotoHasNoEntryButIsRecorded) {
   EXPECT_NE(std::find(plugins.begin(), plugins.end(), "CoreTestRegionTaggerB"), plugins.end());
 }
 
+// The faces the taggers of an extended analysis left out (one the landmark
+// model fitted far off, one whose picture came out empty) were noted on the
+// photo's wrapper and never logged: only the analysis of registration,
+// update and completion wrote their line. Recommended tags now write the
+// same line, for a registered photo and for one only calculated.
+TEST_F(RecommendedTagsTest, FacesLeftOutAreNamedInOneLineWithThePhoto) {
+  startWith([](EngineSettings& s) {
+    s.pluginParameters["FaceRegionSegmenter"]["LEFT_OUT"] =
+        "0 1 0.5 0.25 0.1 0.2; 10001 2 0.1 0.1 0.3 0.3";
+  });
+  storePhoto({photo, std::nullopt, {{wholeImageRegion()}}, {{"WholeImageSegmenter", {1, 0}}}});
+  std::string const line =
+      "RequestHandler: processImage: left out faces FaceRegionSegmenter face at 128,64 26x51: "
+      "fitted far off; FaceRegionSegmenter region 10001 at 26,26 77x77: empty picture for \"" +
+      photo + "\"\n";
+  struct Asked {
+    char const* name;
+    std::unique_ptr<GetRecommendedTagsRequest> request;
+  };
+  Asked const asked[] = {
+      {"registered", request({photo}, {}, RecommendedTagsMode::CALCULATE_AND_STORE)},
+      {"unregistered", request({}, {photo}, RecommendedTagsMode::CALCULATE)},
+  };
+  for (Asked const& a : asked) {
+    LogCapture log;
+    EXPECT_EQ(tagsOf(send(*a.request)).count("CoreTestRegionTaggerA"), 1u)
+        << a.name << ": the photo keeps its tags";
+    std::string const text = log.text();
+    ASSERT_NE(text.find(line), std::string::npos) << a.name << "\n" << text;
+    EXPECT_EQ(text.find("left out faces"), text.rfind("left out faces")) << a.name << ": one line\n"
+                                                                         << text;
+  }
+}
+
 TEST_F(RecommendedTagsTest, AMissingStoredRegionIsReportedForThePhotosInRequestOrder) {
   start(tagSettings());
   PluginVersionList plugins = allPlugins();
