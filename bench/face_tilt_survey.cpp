@@ -1,10 +1,10 @@
 // How well the face segmenter (trained networks of bin/data) places tilted
 // heads: photos turned by given angles, whole and cut close about each face,
 // through the segmenter with its own aligner and with an aligner that fits
-// each face once from its box (the single fit), side by side. A face is
-// right when its region lies within 8 degrees of its eye line with both eye
-// boxes within 0.3 of the eye distance of its eyes; wrong ones are counted
-// apart when at the mirror turn, and regions with their eyes on two faces.
+// each face once from its box (the single fit), side by side, with the
+// runs of the landmark model a face costs each. A face is right when its region lies within 8
+// degrees of its eye line with both eye boxes within 0.3 of the eye distance of its eyes; wrong
+// ones are counted apart when at the mirror turn, and regions with their eyes on two faces.
 //
 //   face-tilt-survey [--turns 0,5,...] [--crops 0,6,3.5] [--cache FILE]
 //                    [--threads N] [--details] PHOTO...
@@ -36,6 +36,7 @@
 
 #include "FaceRegionSegmenter.hpp"
 #include "qor/algorithms/face/FaceAligner.hpp"
+#include "qor/algorithms/face/LandmarkModel.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
 #include "support/FaceNetworks.hpp"
 
@@ -422,17 +423,25 @@ int main(int argc, char** argv) {
     Outcome single;
   };
   std::vector<Result> results(copies.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&] {
-      for (std::size_t i = next++; i < copies.size(); i = next++) {
-        results[i].single = _judge(segment(copies[i], single), copies[i].faces);
-        results[i].searched = _judge(segment(copies[i], searched), copies[i].faces);
-      }
-    });
-  }
-  for (std::thread& worker : workers) worker.join();
+  // One aligner after the other over all copies, so that the landmark
+  // model's runs of each are counted apart.
+  auto const judgeAll = [&](std::shared_ptr<face::AbstractFaceAligner> const& aligner,
+                            Outcome Result::*outcome) {
+    std::size_t const before = face::landmarkModelRuns();
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t i = next++; i < copies.size(); i = next++) {
+          results[i].*outcome = _judge(segment(copies[i], aligner), copies[i].faces);
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    return face::landmarkModelRuns() - before;
+  };
+  std::size_t const singleRuns = judgeAll(single, &Result::single);
+  std::size_t const searchedRuns = judgeAll(searched, &Result::searched);
 
   if (!cacheFile.empty()) {
     std::ofstream out(cacheFile, std::ios::trunc);
@@ -515,6 +524,10 @@ int main(int argc, char** argv) {
               total.faces, total.found[0], total.right[0], total.mirror[0], total.wrong[0],
               total.two[0], total.found[1], total.right[1], total.mirror[1], total.wrong[1],
               total.two[1], total.worse, total.better, total.lost);
+  // The single fit runs the model twice a face: from the box, and from the
+  // box its first run implies.
+  std::printf("runs of the landmark model per face fitted: %.2f (the single fit: 2.00)\n",
+              2.0 * static_cast<double>(searchedRuns) / static_cast<double>(singleRuns));
   misc::NeuralNetFactory::instance().reset();
   return 0;
 }

@@ -16,9 +16,11 @@
 //   small-face focus network per face it classifies and one landmark fit
 //   per face (the aligner's own, from the face's region, with no search of
 //   its turn).
-// Prints each as a multiple of its baseline (the aim is at most 1.3), and the
-// whole analysis of the photo by these plug-ins, the portrait tagger
-// included, from the decoded photo on (copies made on the way).
+// Prints each as a multiple of its baseline (the group photo's holds the
+// focus check's keypoints and the blur measure, which no forward call
+// does), and the whole analysis of the photo by these plug-ins, the
+// portrait tagger included, from the decoded photo on (copies made on the
+// way). Its second line counts the landmark model's runs on the group photo.
 
 #include <cstdio>
 #include <memory>
@@ -34,6 +36,7 @@
 #include "qor/algorithms/Plugin.hpp"
 #include "qor/algorithms/detection/ObjectDetection.hpp"
 #include "qor/algorithms/face/FaceAligner.hpp"
+#include "qor/algorithms/face/LandmarkModel.hpp"
 #include "qor/algorithms/face/SSDFaceDetector.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
@@ -148,7 +151,9 @@ struct Setting {
     if (group.empty()) throw std::runtime_error("dlib's example photos are missing");
     misc::ImageWrapper wrapper(group);
     cv::Mat const copy = qor::bench::prepareFaceCopy(wrapper);
+    std::size_t const before = algorithms::face::landmarkModelRuns();
     for (auto const& segmenter : segmenters) segmenter->segment(wrapper);
+    groupModelRuns = algorithms::face::landmarkModelRuns() - before;
     groupCopy = copy;
     for (auto const& region : wrapper.getImageRegions("FaceRegionSegmenter")) {
       auto const face =
@@ -212,6 +217,7 @@ struct Setting {
   std::shared_ptr<algorithms::face::RotationalFaceAligner> singleFit;
   int groupVerifications = 0;
   int groupSmallFaces = 0;
+  std::size_t groupModelRuns = 0;
   std::shared_ptr<nni::ImageTensor> groupDetection;
   std::shared_ptr<nni::ImageTensor> groupLargeDetection;
   std::shared_ptr<nni::ImageTensor> smallFace;
@@ -348,6 +354,9 @@ int main(int argc, char** argv) {
       "verified, %d faces for the focus network).\n",
       setting->faces, setting->groupFaces.size(), setting->groupVerifications,
       setting->groupSmallFaces);
+  std::printf(
+      "On the group photo the face segmenter runs the landmark model %zu times for %zu faces.\n",
+      setting->groupModelRuns, setting->groupFaces.size());
   auto const times = qor::bench::runFastest(argc, argv);
   qor::bench::printPairs(times,
                          {{"BM_FaceSegmentation", "BM_FaceSegmentationForwards"},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
@@ -29,20 +30,41 @@ constexpr double PI = 3.141592653589793;
 
 // The model corrects the turn of the box it starts from only within about
 // 25 degrees of the head's (less on small faces): from an upright box a head
-// tilted 40 degrees is fitted nearly upright, its eyes on the forehead.
-// Each face is fitted from its rectangle and from the rectangle turned by
-// these angles; fits that start near the head's turn agree on it, fits that
-// start far from it each follow their own start. The first two are made for
-// every face; when they agree (as on most faces, near upright) the others
-// are not. Measured on heads turned by up to 45 degrees from opencv-doc's
-// and dlib's example photos, whole and cut close, with the trained
-// detector's boxes: 5 starts found about as many heads as 7 and upset no
-// upright face that 7 did; 2 first fits as well as 3.
-constexpr std::array<float, 5> FIT_TURNS = {0.0f, -30.0f, 30.0f, -60.0f, 60.0f};
-constexpr std::size_t FIRST_FITS = 2;
+// tilted 40 degrees is fitted nearly upright, its eyes on the forehead, or
+// turned the mirror way. A fit that starts near the head's turn comes back
+// to it; one that starts far from it follows its start.
+//
+// So the first fit, from the face's rectangle, is checked by one run of the
+// model from its own turn moved CHECK_TURN further the way it tilts: a head
+// at the first fit's turn draws that run back to within SETTLED of it (or
+// past it by no more than OVERSHOOT); a head elsewhere does not. Only a face
+// that fails the check is fitted from its rectangle turned by SEARCH_TURNS,
+// and fitted again at the turn most of those fits agree on. On the photos
+// the survey bench turns by up to 50 degrees, whole and cut close, this
+// places as many heads right as fitting every face from all those turns,
+// in about 30 % fewer runs of the model; on upright group photos most faces
+// pass the check, in three runs.
+constexpr double CHECK_TURN = 20.0;
+constexpr double SETTLED = 0.25 * CHECK_TURN;
+constexpr double OVERSHOOT = 8.0;
+// The model corrects a small face's turn less: from CHECK_TURN off, a face
+// whose eyes lie fewer than SMALL_FACE_EYES pixels apart often stops 5 to
+// 10 degrees short of its own. The check allows it twice as much, which
+// moved the survey's counts of heads placed right by three at most and
+// spares a small upright face the search (2007_007763.jpg: 4.4 runs a face
+// instead of 6.9).
+constexpr double SMALL_FACE_EYES = 40.0;
+constexpr double SMALL_FACE_SETTLED = 0.5 * CHECK_TURN;
+constexpr std::array<double, 4> SEARCH_TURNS = {-30.0, 30.0, -60.0, 60.0};
+// The search fits each turn from a drawn box, in two runs, but the face of a
+// picture so small that its eyes lie fewer than TINY_FACE_EYES pixels apart
+// in one: the second run changed no head the survey places right, and on a
+// collage of dlib's example photos at 1280 pixels (63 faces, most of them
+// this small) the model's runs fall from 4.9 to 4.1 a face.
+constexpr double TINY_FACE_EYES = 20.0;
 // Degrees within which two fits' eye lines agree.
 constexpr double SAME_TURN = 8.0;
-// The side of the picture that the fits from turned rectangles look at: they
+// The side of the picture that the check and the search look at: they
 // only show the head's turn, which needs no more than a face of 160 pixels.
 constexpr int PROBE_SIDE = 240;
 
@@ -71,7 +93,8 @@ int _truncated(double value) {
 // middle of `cutOut`, in pixels of the image it was cut from by `toCutOut`
 // (truncated; they may lie outside the image).
 std::vector<cv::Point> _fitInMiddle(LandmarkModel const& model, cv::Mat const& cutOut,
-                                    cv::Mat const& toCutOut, long width, long height) {
+                                    cv::Mat const& toCutOut, long width, long height,
+                                    FitRuns runs = FitRuns::TWICE) {
   cv::Mat toImage;
   cv::invertAffineTransform(toCutOut, toImage);
   long const left = (cutOut.cols - width) / 2;
@@ -79,7 +102,8 @@ std::vector<cv::Point> _fitInMiddle(LandmarkModel const& model, cv::Mat const& c
   std::vector<cv::Point> points =
       predictLandmarks(model, cutOut,
                        cv::Rect(static_cast<int>(left), static_cast<int>(top),
-                                static_cast<int>(width), static_cast<int>(height)));
+                                static_cast<int>(width), static_cast<int>(height)),
+                       runs);
   for (cv::Point& point : points) {
     // Truncated as transformPoint<int> does, but a point fitted far off
     // stays far off instead of leaving the range of an int.
@@ -107,7 +131,8 @@ std::vector<cv::Point> _fit(LandmarkModel const& model, cv::Mat const& image,
 // twice the face's bounding box; this warps only the picture the model
 // looks at.
 std::vector<cv::Point> _fitWarped(LandmarkModel const& model, cv::Mat const& image,
-                                  cv::RotatedRect const& frame, int longest, int interpolation) {
+                                  cv::RotatedRect const& frame, int longest, int interpolation,
+                                  FitRuns runs) {
   double const cutOut = CUT_OUT_EXPANSION * static_cast<double>(frame.size.width);
   int const side = std::max(1, static_cast<int>(std::lround(std::min<double>(cutOut, longest))));
   cv::Mat_<double> toCrop = cv::getRotationMatrix2D(frame.center, frame.angle, side / cutOut);
@@ -117,7 +142,7 @@ std::vector<cv::Point> _fitWarped(LandmarkModel const& model, cv::Mat const& ima
   cv::warpAffine(image, crop, toCrop, cv::Size(side, side), interpolation, cv::BORDER_CONSTANT,
                  cv::Scalar::all(0));
   long const box = std::lround(static_cast<double>(side) / CUT_OUT_EXPANSION);
-  return _fitInMiddle(model, crop, toCrop, box, box);
+  return _fitInMiddle(model, crop, toCrop, box, box, runs);
 }
 
 // A fitted point lies within this many of its start's sides from the
@@ -169,13 +194,16 @@ cv::RotatedRect _alignedRectangle(std::vector<cv::Point> const& points, cv::Poin
   return rect;
 }
 
-// One fit of a face, from its rectangle turned to `start` degrees, and its
-// eye line's angle.
+// One fit of a face and its eye line's angle.
 struct TurnedFit {
   std::vector<cv::Point> points;
-  double start = 0.0;
   double angle = 0.0;
 };
+
+TurnedFit _turnedFit(std::vector<cv::Point> points) {
+  double const angle = _angleOf(_eyeLine(points));
+  return {std::move(points), angle};
+}
 
 // The fits within SAME_TURN of one of them: how many, their mean eye-line
 // angle, and how closely they agree (their mean distance from it).
@@ -207,27 +235,28 @@ Agreement _agreeing(std::vector<TurnedFit> const& fits, TurnedFit const& around)
 
 // Whether `a` shows the head's turn rather than `b`: more fits agree on it,
 // or as many agree more closely. Fits drawn to the head's own turn meet
-// within about a degree; a turn that fits which each followed their start
-// part of the way meet at is looser (on heads of dlib's and opencv-doc's
-// example photos turned by up to 50 degrees, whole and cut close, the
-// closer of two groups was the head's in 83 of 90 ties, the one nearer the
-// rectangle's angle in 55).
+// within about a degree; fits that each followed their start part of the
+// way, or found the mirror of a head turned far, meet more loosely. Ties
+// given to the group that holds the first fit instead turned 14 more heads
+// of the survey's held-out photos the mirror way: a first fit that went the
+// mirror way is often joined by one fit that started on its side.
 bool _showsTheTurn(Agreement const& a, Agreement const& b) {
   if (a.count != b.count) return a.count > b.count;
   return a.spread < b.spread;
 }
 
-// Two fits that meet loosely (6 degrees apart or more: each LOOSE_PAIR from
-// their mean), on the other side of the rectangle's angle from the first
-// fit, do not outweigh it: of 9 such pairs on those photos, 1 had the
-// head's turn and 3 the mirror of a head the first fit had right, while two
-// fits drawn to a head's own turn mostly meet within a degree or two.
-constexpr double LOOSE_PAIR = 3.0;
-
 // A refit whose region grows past this multiple of the first fit's has
 // taken in more than its face: a neighbour, or the background (the refits
 // that set a head right grew by up to 2.3 times).
 constexpr float LARGEST_GROWTH = 3.0f;
+// A refit whose eyes lie more than this many times as far apart as the first
+// fit's, or whose eyes' middle lies more than EYES_MOVE of the first fit's
+// eye distance from the first fit's, has left the face the first fit found:
+// an eye on a neighbour's, or on a face pasted against its cheek. The refits
+// that set a head right in the survey spread the eyes by up to 2.2 times and
+// moved their middle by up to 1.28 eye distances.
+constexpr double EYES_SPREAD = 2.5;
+constexpr double EYES_MOVE = 1.3;
 
 bool _inside(cv::RotatedRect const& box, cv::Point2f const& point) {
   cv::Point2f corners[4];
@@ -235,93 +264,135 @@ bool _inside(cv::RotatedRect const& box, cv::Point2f const& point) {
   return cv::pointPolygonTest(std::vector<cv::Point2f>(corners, corners + 4), point, false) >= 0;
 }
 
-// Whether `refit` keeps to the face of `face`: its region no more than
-// LARGEST_GROWTH times the first fit's, its eyes' middle inside the face's
-// rectangle, and no other face's centre inside its region that the first
-// fit's region left out. A refit that breaks one found another face, or
-// the turn of none, and would take that face's place.
+cv::Point2f _eyesMiddle(std::vector<cv::Point> const& points) {
+  return (eyeMiddle(points, landmark::LEFT_EYE_FIRST) +
+          eyeMiddle(points, landmark::RIGHT_EYE_FIRST)) *
+         0.5f;
+}
+
+// Whether `refit` keeps to the face of `face` that `first` found: its region
+// no more than LARGEST_GROWTH times the first fit's, its eyes' middle inside
+// the face's rectangle, its eyes within EYES_SPREAD and EYES_MOVE of the
+// first fit's, and no other face's centre inside its region that the first
+// fit's region left out. A refit that breaks one found another face, or the
+// turn of none, and would take that face's place or lie across two.
 bool _keepsToItsFace(std::vector<cv::Point> const& refit, std::vector<cv::Point> const& first,
                      cv::RotatedRect const& face, std::vector<cv::RotatedRect> const& others) {
   cv::RotatedRect const region = _alignedRectangle(refit, face.center);
   cv::RotatedRect const firstRegion = _alignedRectangle(first, face.center);
   if (region.size.area() > LARGEST_GROWTH * firstRegion.size.area()) return false;
-  cv::Point2f const eyes =
-      (eyeMiddle(refit, landmark::LEFT_EYE_FIRST) + eyeMiddle(refit, landmark::RIGHT_EYE_FIRST)) *
-      0.5f;
+  cv::Point2f const eyes = _eyesMiddle(refit);
   if (!_inside(face, eyes)) return false;
+  double const firstEyes = cv::norm(_eyeLine(first));
+  if (cv::norm(_eyeLine(refit)) > EYES_SPREAD * firstEyes ||
+      cv::norm(eyes - _eyesMiddle(first)) > EYES_MOVE * firstEyes) {
+    return false;
+  }
   return std::none_of(others.begin(), others.end(), [&](cv::RotatedRect const& other) {
     return _inside(region, other.center) && !_inside(firstRegion, other.center);
   });
 }
 
-// The landmarks of `face`, fitted at the head's own turn where the fits
-// from FIT_TURNS show it (_showsTheTurn): the face is then fitted again
-// from the model's own square about it, turned to that turn. The first fit
-// (from the rectangle) stands when no two fits agree; when it is among
-// those that agree and their turn lies within SAME_TURN of the rectangle's
-// angle; against a LOOSE_PAIR on the other side; and when the refit does
-// not keep to its face. With FaceTurn::GIVEN the first fit
-// is the face's. `others` are the other faces of the photo. No landmarks
-// when the first fit lies far off.
-std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& image,
-                                     cv::RotatedRect const& face, FaceTurn turn,
-                                     std::vector<cv::RotatedRect> const& others) {
-  std::vector<cv::Point> first =
-      _fit(model, image, face, LandmarkBasedFaceAligner::detectionFactor(face.angle));
-  if (!_plausible(first, face)) return {};
-  // Without both eyes' points there is no eye line to agree on; the
-  // aligner refuses such faces.
-  if (turn == FaceTurn::GIVEN || first.size() < landmark::THROUGH_EYES) return first;
-  std::vector<TurnedFit> fits;
-  fits.reserve(FIT_TURNS.size());
-  double const firstAngle = _angleOf(_eyeLine(first));
-  fits.push_back({std::move(first), face.angle, firstAngle});
+// `fits[0]` fitted again from the model's own square about the fit of the
+// group that shows the head's turn (_showsTheTurn), turned to that turn, one
+// run: the landmarks of the face. The first fit stands where no two fits
+// agree, where it agrees with that group and their turn lies within
+// SAME_TURN of the rectangle's angle, and where the refit does not keep to
+// its face.
+std::vector<cv::Point> _fitAtGroupTurn(LandmarkModel const& model, cv::Mat const& image,
+                                       cv::RotatedRect const& face, std::vector<TurnedFit>& fits,
+                                       std::vector<cv::RotatedRect> const& others) {
   std::size_t best = 0;
-  Agreement most;
-  for (std::size_t made = 1; made < FIT_TURNS.size();) {
-    std::size_t const until = made < FIRST_FITS ? FIRST_FITS : FIT_TURNS.size();
-    for (; made < until; ++made) {
-      cv::RotatedRect const start(face.center, face.size, face.angle + FIT_TURNS[made]);
-      std::vector<cv::Point> points = _fitWarped(model, image, start, PROBE_SIDE, cv::INTER_LINEAR);
-      // A fit far off (a damaged model's) shows nothing.
-      if (!_plausible(points, start)) continue;
-      double const angle = _angleOf(_eyeLine(points));
-      fits.push_back({std::move(points), start.angle, angle});
+  Agreement most = _agreeing(fits, fits[0]);
+  for (std::size_t i = 1; i < fits.size(); ++i) {
+    Agreement const candidate = _agreeing(fits, fits[i]);
+    if (_showsTheTurn(candidate, most)) {
+      best = i;
+      most = candidate;
     }
-    best = 0;
-    most = _agreeing(fits, fits[0]);
-    for (std::size_t i = 1; i < fits.size(); ++i) {
-      Agreement const candidate = _agreeing(fits, fits[i]);
-      if (_showsTheTurn(candidate, most)) {
-        best = i;
-        most = candidate;
-      }
-    }
-    if (most.count == FIRST_FITS) break;
   }
-  std::vector<cv::Point>& single = fits[0].points;
-  if (most.count < 2) return std::move(single);
-  double const tilt = _wrapped(most.turn - face.angle);
-  bool const firstAgrees = std::abs(_wrapped(fits[best].angle - firstAngle)) <= SAME_TURN;
-  if (firstAgrees && std::abs(tilt) <= SAME_TURN) return std::move(single);
-  if (!firstAgrees && most.count == 2 && most.spread >= LOOSE_PAIR &&
-      (_wrapped(firstAngle - face.angle) > 0.0) != (tilt > 0.0)) {
-    return std::move(single);
+  std::vector<cv::Point>& first = fits[0].points;
+  if (most.count < 2) return std::move(first);
+  bool const firstAgrees = std::abs(_wrapped(fits[best].angle - fits[0].angle)) <= SAME_TURN;
+  if (firstAgrees && std::abs(_wrapped(most.turn - face.angle)) <= SAME_TURN) {
+    return std::move(first);
   }
   cv::RotatedRect frame = landmarkFrame(model, fits[best].points);
   // The refit's picture is sized by fitted points: it is never larger
   // across than the photo.
   double const diagonal = std::hypot(image.cols, image.rows);
   if (!(frame.size.width >= 1.0f) || CUT_OUT_EXPANSION * frame.size.width > diagonal) {
-    return std::move(single);
+    return std::move(first);
   }
   frame.angle = static_cast<float>(most.turn);
-  std::vector<cv::Point> refit =
-      _fitWarped(model, image, frame, std::numeric_limits<int>::max(), cv::INTER_CUBIC);
-  if (!_plausible(refit, frame) || !_keepsToItsFace(refit, single, face, others)) {
-    return std::move(single);
+  std::vector<cv::Point> refit = _fitWarped(model, image, frame, std::numeric_limits<int>::max(),
+                                            cv::INTER_CUBIC, FitRuns::ONCE);
+  if (!_plausible(refit, frame) || !_keepsToItsFace(refit, first, face, others)) {
+    return std::move(first);
   }
   return refit;
+}
+
+// A fit of the face in `start` (the rectangle at another turn) from one warp
+// of PROBE_SIDE pixels, in `runs` of the model; none when it lies far off
+// (a damaged model's fit shows nothing).
+std::optional<TurnedFit> _probe(LandmarkModel const& model, cv::Mat const& image,
+                                cv::RotatedRect const& start, FitRuns runs) {
+  std::vector<cv::Point> points =
+      _fitWarped(model, image, start, PROBE_SIDE, cv::INTER_LINEAR, runs);
+  if (!_plausible(points, start)) return std::nullopt;
+  return _turnedFit(std::move(points));
+}
+
+// The landmarks of `face`: the first fit from its rectangle, checked (see
+// CHECK_TURN) and, where the check finds the head elsewhere, searched at
+// SEARCH_TURNS; fitted again at the head's own turn when that lies more
+// than SAME_TURN from the rectangle's angle (_fitAtGroupTurn). With
+// FaceTurn::GIVEN the first fit is the face's. `others` are the other faces
+// of the photo. No landmarks when the first fit lies far off, or the
+// rectangle covers no pixel.
+std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& image,
+                                     cv::RotatedRect const& face, FaceTurn turn,
+                                     std::vector<cv::RotatedRect> const& others) {
+  if (!(face.size.width >= 1.0f) || !(face.size.height >= 1.0f)) return {};
+  std::vector<cv::Point> first =
+      _fit(model, image, face, LandmarkBasedFaceAligner::detectionFactor(face.angle));
+  if (!_plausible(first, face)) return {};
+  // Without both eyes' points there is no eye line to check; the aligner
+  // refuses such faces.
+  if (turn == FaceTurn::GIVEN || first.size() < landmark::THROUGH_EYES) return first;
+
+  std::vector<TurnedFit> fits;
+  fits.push_back(_turnedFit(std::move(first)));
+  double const tilt = _wrapped(fits[0].angle - face.angle);
+  double const side = tilt >= 0.0 ? 1.0 : -1.0;
+  cv::RotatedRect const checkStart(face.center, face.size,
+                                   static_cast<float>(fits[0].angle + side * CHECK_TURN));
+  if (std::optional<TurnedFit> check = _probe(model, image, checkStart, FitRuns::ONCE)) {
+    double const cameBack = side * _wrapped(check->angle - fits[0].angle);
+    double const settled =
+        cv::norm(_eyeLine(fits[0].points)) < SMALL_FACE_EYES ? SMALL_FACE_SETTLED : SETTLED;
+    if (cameBack >= -OVERSHOOT && cameBack <= settled) {
+      if (std::abs(tilt) <= SAME_TURN) return std::move(fits[0].points);
+      // A head tilted further than that is fitted again at its turn: the
+      // model fits a face best from a start at its turn.
+      fits.push_back(std::move(*check));
+      return _fitAtGroupTurn(model, image, face, fits, others);
+    }
+  }
+  // The check follows its start: the head's turn is searched from every
+  // side, each fit from a drawn box (two runs) but a tiny face's, since fits
+  // of one run group less often at the head's turn. The check's own fit stays out of the
+  // vote: with it, one side would count a fit more.
+  FitRuns const runs =
+      cv::norm(_eyeLine(fits[0].points)) < TINY_FACE_EYES ? FitRuns::ONCE : FitRuns::TWICE;
+  for (double searched : SEARCH_TURNS) {
+    cv::RotatedRect const start(face.center, face.size, static_cast<float>(face.angle + searched));
+    if (std::optional<TurnedFit> probe = _probe(model, image, start, runs)) {
+      fits.push_back(std::move(*probe));
+    }
+  }
+  return _fitAtGroupTurn(model, image, face, fits, others);
 }
 
 }  // namespace

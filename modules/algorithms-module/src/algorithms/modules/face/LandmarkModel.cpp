@@ -213,10 +213,10 @@ void checkLandmarkModel(std::string const& path) {
 std::size_t landmarkModelReads() { return _readModels().reads.load(); }
 
 namespace {
-std::atomic<std::size_t> fits{0};
+std::atomic<std::size_t> modelRuns{0};
 }  // namespace
 
-std::size_t landmarkFits() { return fits.load(); }
+std::size_t landmarkModelRuns() { return modelRuns.load(); }
 
 namespace {
 
@@ -309,11 +309,12 @@ std::size_t releaseIdleLandmarkModels(std::chrono::steady_clock::duration idleFo
 }
 
 std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat const& image,
-                                        cv::Rect const& box) {
-  ++fits;
+                                        cv::Rect const& box, FitRuns runs) {
   dlib::cv_image<dlib::bgr_pixel> const view(image);
+  ++modelRuns;
   dlib::full_object_detection const first =
       model.predictor(view, dlib::rectangle(box.x, box.y, box.x + box.width, box.y + box.height));
+  if (runs == FitRuns::ONCE) return _points(first);
   // The model corrects the scale of the box it starts from only so far:
   // from a box about twice the size it expects (as the large-face pass
   // draws around some close-ups) the jaw ends well below the chin. A second
@@ -326,6 +327,7 @@ std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat cons
       static_cast<long>(own.width()) > FARTHEST_OWN_BOX * std::max(box.width, box.height)) {
     return _points(first);
   }
+  ++modelRuns;
   return _points(model.predictor(view, own));
 }
 

@@ -583,10 +583,11 @@ TEST(FaceRegionSegmenterTest, AFalseTurnTakesNoFaceOfAGroupPhoto) {
   // On dlib's 2008_002079.jpg turned by 15 degrees, the fits of a small face
   // from its box turned by 30 and 60 degrees met at a false turn on the
   // other side of its box's angle, and the face was fitted again there: its
-  // region turned against the head, its eye boxes off the eyes. Its first
-  // fit had the head's turn. The boxes are those the trained detector drew
-  // on this copy (two of them about neighbours that overlap); the eyes are
-  // those dlib's example landmarks give two of these faces.
+  // region turned against the head (58 degrees for a head at -18), an eye
+  // box on a neighbour's eye. Its first fit had the head's turn. The boxes
+  // are those the trained detector drew on each copy (two of them about
+  // neighbours that overlap); the eyes are those dlib's example landmarks
+  // give two of these faces.
   cv::Mat const group =
       cv::imread("/usr/share/doc/libdlib19.1/examples/faces/2008_002079.jpg", cv::IMREAD_COLOR);
   ASSERT_FALSE(group.empty()) << "dlib's example photos are missing";
@@ -598,29 +599,88 @@ TEST(FaceRegionSegmenterTest, AFalseTurnTakesNoFaceOfAGroupPhoto) {
   cv::Mat turn = cv::getRotationMatrix2D(middle, 15.0, 1.0);
   turn.at<double>(0, 2) += canvas.width / 2.0 - middle.x;
   turn.at<double>(1, 2) += canvas.height / 2.0 - middle.y;
-  cv::Mat photo;
-  cv::warpAffine(group, photo, turn, canvas, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+  cv::Mat turned;
+  cv::warpAffine(group, turned, turn, canvas, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                  cv::Scalar::all(90));
+  std::vector<std::uint8_t> encoded;
+  cv::imencode(".jpg", turned, encoded, {cv::IMWRITE_JPEG_QUALITY, 95});
 
-  Segmenter segmenter(std::vector<cv::RotatedRect>{{{1024, 425.5f}, {76, 125}, 0},
-                                                   {{247.5f, 555.5f}, {87, 125}, 0},
-                                                   {{238, 667.5f}, {118, 199}, 0}},
-                      _verifier({_verdict(3), _verdict(3), _verdict(3)}));
-  segmenter.aligner_ = testing::sharedAligner();
-  misc::ImageWrapper wrapper(photo);
-  segmenter.segment(wrapper);
-  auto const faces = _faces(wrapper);
-  EXPECT_EQ(faces.size(), 3u);
-  // The third face, a neighbour's below, is fitted upright from every
-  // start and stays so.
-  for (Eyes const& annotated :
-       {Eyes{{418.0f, 177.0f}, {433.0f, 176.2f}}, Eyes{{75.0f, 143.2f}, {89.2f, 143.0f}}}) {
-    Eyes const eyes = annotated.moved(turn);
-    SCOPED_TRACE(::testing::Message() << "the face with eyes at " << eyes.a << " and " << eyes.b);
-    auto const face = _regionAbout(faces, eyes, photo.size());
-    ASSERT_NE(face, nullptr);
-    EXPECT_NEAR(face->getAngle(), eyes.angle(), 8.0f);
+  struct Copy {
+    char const* what;
+    cv::Mat photo;
+    std::vector<cv::RotatedRect> boxes;
+  };
+  Copy const copies[] = {
+      {"as turned",
+       turned,
+       {{{1024, 425.5f}, {76, 125}, 0},
+        {{247.5f, 555.5f}, {87, 125}, 0},
+        {{238, 667.5f}, {118, 199}, 0}}},
+      {"saved as JPEG at quality 95 and read back",
+       cv::imdecode(encoded, cv::IMREAD_COLOR),
+       {{{1024, 425.5f}, {76, 125}, 0},
+        {{247, 555.5f}, {86, 121}, 0},
+        {{239, 667}, {118, 198}, 0}}},
+  };
+  for (Copy const& copy : copies) {
+    SCOPED_TRACE(copy.what);
+    Segmenter segmenter(copy.boxes, _verifier({_verdict(3), _verdict(3), _verdict(3)}));
+    segmenter.aligner_ = testing::sharedAligner();
+    misc::ImageWrapper wrapper(copy.photo);
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    EXPECT_EQ(faces.size(), 3u);
+    // The third face, a neighbour's below, is fitted upright from every
+    // start and stays so.
+    for (Eyes const& annotated :
+         {Eyes{{418.0f, 177.0f}, {433.0f, 176.2f}}, Eyes{{75.0f, 143.2f}, {89.2f, 143.0f}}}) {
+      Eyes const eyes = annotated.moved(turn);
+      SCOPED_TRACE(::testing::Message() << "the face with eyes at " << eyes.a << " and " << eyes.b);
+      auto const face = _regionAbout(faces, eyes, copy.photo.size());
+      ASSERT_NE(face, nullptr);
+      EXPECT_NEAR(face->getAngle(), eyes.angle(), 8.0f);
+    }
   }
+}
+
+// `pasted`'s face pasted onto the portrait, its detection box `size` times
+// as wide as the portrait's, `inside` of it within the portrait's box
+// across from the left (against the left cheek), its middle `down` of the
+// portrait's box below that box's middle; with the pasted face's eyes and
+// box in pixels of the photo.
+struct Composite {
+  cv::Mat photo;
+  Eyes pastedEyes;
+  cv::RotatedRect pastedBox;
+};
+
+Composite _pastedOnCheek(KnownFace const& portrait, KnownFace const& pasted, float size,
+                         float inside, float down) {
+  cv::RotatedRect const portraitBox = testing::detectionBox(portrait.eyes);
+  cv::RotatedRect const pastedFrom = testing::detectionBox(pasted.eyes);
+  float const side = size * portraitBox.size.width;
+  cv::Point2f const centre(
+      portraitBox.center.x - portraitBox.size.width / 2 + inside * side - side / 2,
+      portraitBox.center.y + down * portraitBox.size.height);
+  double const scale = side / pastedFrom.size.width;
+  cv::Mat const place = (cv::Mat_<double>(2, 3) << scale, 0, centre.x - scale * pastedFrom.center.x,
+                         0, scale, centre.y - scale * pastedFrom.center.y);
+  cv::Mat moved;
+  cv::warpAffine(pasted.photo, moved, place, portrait.photo.size());
+  cv::Mat mask(portrait.photo.size(), CV_8U, cv::Scalar(0));
+  cv::ellipse(mask, cv::RotatedRect(centre, {0.9f * side, 1.05f * side}, 0), cv::Scalar(255), -1);
+  Composite composite{portrait.photo.clone(), pasted.eyes.moved(place), {centre, {side, side}, 0}};
+  moved.copyTo(composite.photo, mask);
+  return composite;
+}
+
+// `box` (pixels of `photo`) as the segmenter sees it, on the copy of 1280
+// pixels.
+cv::RotatedRect _seen(cv::Mat const& photo, cv::RotatedRect box) {
+  float const toSeen = 1280.0f / static_cast<float>(std::max(photo.cols, photo.rows));
+  box.center *= toSeen;
+  box.size *= toSeen;
+  return box;
 }
 
 TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOthers) {
@@ -638,15 +698,14 @@ TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOther
   KnownFace const& pasted = _monaLisa();
   ASSERT_FALSE(portrait.photo.empty() || pasted.photo.empty()) << "opencv-doc is missing";
   cv::RotatedRect const portraitBox = testing::detectionBox(portrait.eyes);
-  cv::RotatedRect const pastedFrom = testing::detectionBox(pasted.eyes);
-  struct Composite {
+  struct Case {
     char const* what;
     float size;    // the pasted face's box, as a share of the portrait's
     float inside;  // the share of the pasted face's box inside the portrait's
     bool first;    // the pasted face comes first (scores higher)
   };
   // clang-format off
-  Composite const composites[] = {
+  Case const composites[] = {
       {"a better face half as large, 0.6 inside",  0.5f, 0.6f,  true},
       {"a better face half as large, 0.75 inside", 0.5f, 0.75f, true},
       {"a better face half as large, 0.9 inside",  0.5f, 0.9f,  true},
@@ -658,36 +717,14 @@ TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOther
       {"a weaker face 0.55 as large, 0.89 inside", 0.55f, 0.89f, false},
   };
   // clang-format on
-  for (Composite const& c : composites) {
+  for (Case const& c : composites) {
     SCOPED_TRACE(c.what);
-    float const side = c.size * portraitBox.size.width;
-    // Against the portrait's left cheek, its box `inside` within the
-    // portrait's across, and wholly within it up and down.
-    cv::Point2f const centre(
-        portraitBox.center.x - portraitBox.size.width / 2 + c.inside * side - side / 2,
-        portraitBox.center.y + 0.1f * portraitBox.size.height);
-    double const scale = side / pastedFrom.size.width;
-    cv::Mat const place =
-        (cv::Mat_<double>(2, 3) << scale, 0, centre.x - scale * pastedFrom.center.x, 0, scale,
-         centre.y - scale * pastedFrom.center.y);
-    cv::Mat moved;
-    cv::warpAffine(pasted.photo, moved, place, portrait.photo.size());
-    cv::Mat mask(portrait.photo.size(), CV_8U, cv::Scalar(0));
-    cv::ellipse(mask, cv::RotatedRect(centre, {0.9f * side, 1.05f * side}, 0), cv::Scalar(255), -1);
-    cv::Mat photo = portrait.photo.clone();
-    moved.copyTo(photo, mask);
-    Eyes const pastedEyes = pasted.eyes.moved(place);
-
-    float const toSeen = 1280.0f / static_cast<float>(std::max(photo.cols, photo.rows));
-    auto const seen = [toSeen](cv::RotatedRect box) {
-      box.center *= toSeen;
-      box.size *= toSeen;
-      return box;
-    };
-    cv::RotatedRect const pastedBox(centre, {side, side}, 0);
+    Composite const composite = _pastedOnCheek(portrait, pasted, c.size, c.inside, 0.1f);
+    cv::Mat const& photo = composite.photo;
     Segmenter segmenter(
-        std::vector<face::RawFaceDetection>{_scored(c.first ? 0.989f : 0.996f, seen(portraitBox)),
-                                            _scored(c.first ? 0.996f : 0.985f, seen(pastedBox))},
+        std::vector<face::RawFaceDetection>{
+            _scored(c.first ? 0.989f : 0.996f, _seen(photo, portraitBox)),
+            _scored(c.first ? 0.996f : 0.985f, _seen(photo, composite.pastedBox))},
         _verifier({_verdict(3), _verdict(3)}));
     segmenter.aligner_ = testing::sharedAligner();
     misc::ImageWrapper wrapper(photo);
@@ -695,7 +732,47 @@ TEST(FaceRegionSegmenterTest, AFaceAgainstAnothersCheekKeepsItsRegionAndTheOther
     auto const faces = _faces(wrapper);
     EXPECT_EQ(faces.size(), 2u);
     EXPECT_NE(_regionAbout(faces, portrait.eyes, photo.size()), nullptr) << "the portrait";
-    EXPECT_NE(_regionAbout(faces, pastedEyes, photo.size()), nullptr) << "the pasted face";
+    EXPECT_NE(_regionAbout(faces, composite.pastedEyes, photo.size()), nullptr)
+        << "the pasted face";
+  }
+}
+
+TEST(FaceRegionSegmenterTest, NoRegionLiesAcrossAFaceAndOnePastedOnItsCheek) {
+  // A face 0.7 as tall as another, pasted over that face's cheek or inside
+  // its box, where the detector keeps one box for the two: the fit from the
+  // box is the portrait's, and a refit at the turn the turned fits found
+  // lay across both people, one eye box on each face.
+  KnownFace const& portrait = testing::portrait();
+  KnownFace const& pasted = _monaLisa();
+  ASSERT_FALSE(portrait.photo.empty() || pasted.photo.empty()) << "opencv-doc is missing";
+  cv::RotatedRect const portraitBox = testing::detectionBox(portrait.eyes);
+  for (float inside : {0.9f, 1.0f, 1.1f}) {
+    for (float down : {0.0f, 0.1f}) {
+      SCOPED_TRACE(::testing::Message() << inside << " inside, " << down << " down");
+      Composite const composite = _pastedOnCheek(portrait, pasted, 0.7f, inside, down);
+      cv::Mat const& photo = composite.photo;
+      Segmenter segmenter({_seen(photo, portraitBox)}, _verifier({_verdict(3)}));
+      segmenter.aligner_ = testing::sharedAligner();
+      misc::ImageWrapper wrapper(photo);
+      segmenter.segment(wrapper);
+      auto const faces = _faces(wrapper);
+      ASSERT_EQ(faces.size(), 1u);
+      // Each eye box on the eye of one face, both on the same face's.
+      auto const owner = [&](segmentation::RegionPoint const& box) {
+        cv::Point2f const eye(box.first * static_cast<float>(photo.cols),
+                              box.second * static_cast<float>(photo.rows));
+        for (Eyes const* eyes : {&portrait.eyes, &composite.pastedEyes}) {
+          float const reach = 0.5f * eyes->distance();
+          if (cv::norm(eye - eyes->a) < reach || cv::norm(eye - eyes->b) < reach) return eyes;
+        }
+        return static_cast<Eyes const*>(nullptr);
+      };
+      Eyes const* const left = owner(faces[0]->getLeftEyeCenter());
+      Eyes const* const right = owner(faces[0]->getRightEyeCenter());
+      EXPECT_FALSE(left != nullptr && right != nullptr && left != right)
+          << "an eye box on each face";
+      EXPECT_EQ(_regionAbout(faces, portrait.eyes, photo.size()), faces[0]) << "the portrait";
+    }
   }
 }
 

@@ -258,10 +258,12 @@ TEST_F(FocusCheckTaggerTest, EachFaceOfAPhotoIsFittedOnceFromItsRegionPerModel) 
     misc::ImageWrapper wrapper(tilted.photo);
     testing::segmentWith(wrapper, {"WholeImageSegmenter"});
     wrapper.addImageRegion(tilted.region);
-    std::size_t const before = face::landmarkFits();
+    std::size_t const before = face::landmarkModelRuns();
     auto const sharpness = blur.annotate(wrapper);
     auto const inFocus = focus.annotate(wrapper);
-    EXPECT_EQ(face::landmarkFits() - before, c.fits);
+    // Each fit from a region's box runs the model twice: from the box, and
+    // from the box that run implies.
+    EXPECT_EQ(face::landmarkModelRuns() - before, 2 * c.fits);
     ASSERT_EQ(sharpness.size(), 2u);
     EXPECT_FALSE(sharpness[1].annotations.empty()) << "the face's sharpness";
     // The other model's fit is its own: whether it finds the face is not

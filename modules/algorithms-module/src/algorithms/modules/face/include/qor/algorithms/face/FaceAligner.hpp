@@ -87,23 +87,28 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   /// (the region-of-interest error when it lies wholly outside the image);
   /// the model runs on a box in the middle of the cut-out that covers half
   /// of each side when the face's angle, truncated toward zero, is a
-  /// multiple of 45 degrees, else two thirds; its points are mapped back to
-  /// the image and truncated (they may lie outside the image). With
-  /// FaceTurn::SEARCHED: the model follows a head's tilt only within about
-  /// 25 degrees of the angle it starts from, so the face is also fitted from
-  /// its rectangle turned by -30 degrees and, unless those two fits agree on
-  /// the eye line, by 30, -60 and 60 degrees: when most fits (of as many,
-  /// the closest) agree on a turn that the first fit does not share, or that
-  /// lies more than 8 degrees from the rectangle's angle, the face is fitted
-  /// again from a square at that turn, and those landmarks are its own
-  /// unless that refit does not keep to its face (its region
-  /// three times the first fit's, its eyes outside the face's rectangle,
-  /// another of `faces` inside its region). The first fit stands against
-  /// two fits that meet loosely on the other side of the rectangle's angle.
-  /// A face whose first fit lies far from its rectangle (a damaged model's)
-  /// gets no landmarks. Throws std::runtime_error
-  /// "LandmarkBasedFaceAligner: no landmark model" on an aligner made
-  /// without one.
+  /// multiple of 45 degrees, else two thirds, and again from the box its
+  /// first run implies; its points are mapped back to the image and
+  /// truncated (they may lie outside the image). With FaceTurn::SEARCHED
+  /// the model follows a head's tilt only within about 25 degrees of the
+  /// angle it starts from, so that fit is checked by one run from its own
+  /// turn moved 20 degrees further the way it tilts: where that run comes
+  /// back to the fit's turn, the face is settled (three runs in all, four
+  /// when its turn lies more than 8 degrees from the rectangle's and it is
+  /// fitted once more from the model's own square at that turn). Otherwise
+  /// the face is also fitted from its rectangle turned by -30, 30, -60 and
+  /// 60 degrees, and where most of those fits (of as many, the closest)
+  /// agree on a turn that the first fit does not share, or that lies more
+  /// than 8 degrees from the rectangle's angle, the face is fitted again
+  /// from the model's own square at that turn; those landmarks are its own
+  /// unless that refit does not keep to its face (its region three times
+  /// the first fit's, its eyes outside the face's rectangle, 2.5 times as
+  /// far apart as the first fit's or their middle more than 1.3 of the first
+  /// fit's eye distances from theirs, another of `faces` inside its region).
+  /// A face whose first fit lies far from its rectangle (a damaged model's),
+  /// or whose rectangle covers no pixel, gets no landmarks. Throws
+  /// std::runtime_error "LandmarkBasedFaceAligner: no landmark model" on an
+  /// aligner made without one.
   std::vector<std::vector<cv::Point>> detectLandmarks(
       cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const override;
 

@@ -44,8 +44,9 @@ void checkLandmarkModel(std::string const& path);
 /// How many times this process has read a model file.
 std::size_t landmarkModelReads();
 
-/// How many faces this process has fitted (predictLandmarks calls).
-std::size_t landmarkFits();
+/// How many times this process has run a landmark model (each run one
+/// pass of its cascades from a start box).
+std::size_t landmarkModelRuns();
 
 /// The model of the file at `path` for the fits about to be made: the
 /// sharedLandmarkModel, kept after them until no fit has asked for it for
@@ -58,12 +59,22 @@ std::shared_ptr<LandmarkModel const> modelForFit(std::string const& path);
 /// on a thread of its own; callable to give them back at once.
 std::size_t releaseIdleLandmarkModels(std::chrono::steady_clock::duration idleFor);
 
+/// How often a fit runs the model.
+enum class FitRuns {
+  /// From the box, then again from the box in which the model's mean shape
+  /// best matches that first run: for a box drawn about the face by
+  /// something else (a face detector's), so that how large it was drawn
+  /// hardly matters.
+  TWICE,
+  /// From the box alone: for the model's own square about a face
+  /// (landmarkFrame), or where one run shows what is asked of it.
+  ONCE,
+};
+
 /// The model's points of the face in `box` of the 8-bit BGR `image`, in
-/// pixels of `image`, in the model's order. Fitted twice: from `box`, then
-/// from the box in which the model's mean shape best matches that first fit,
-/// so that how large `box` was drawn around the face hardly matters.
+/// pixels of `image`, in the model's order.
 std::vector<cv::Point> predictLandmarks(LandmarkModel const& model, cv::Mat const& image,
-                                        cv::Rect const& box);
+                                        cv::Rect const& box, FitRuns runs = FitRuns::TWICE);
 
 /// The square a fit of `model` would start from for a face whose landmarks
 /// are `points` (the model's points, in pixels): the box of the model's mean
