@@ -279,11 +279,8 @@ void _logLeftOutFaces(ImageWrapper const& image, std::string_view fileUri) {
     std::string_view const reason = face.reason == algorithms::misc::FaceLeftOut::FITTED_FAR_OFF
                                         ? texts::kFittedFarOff
                                         : texts::kEmptyPicture;
-    list +=
-        (list.empty() ? "" : "; ") +
-        (face.regionIndex == 0 ? texts::leftOutFace(face.plugin, left, top, width, height, reason)
-                               : texts::leftOutRegion(face.plugin, face.regionIndex, left, top,
-                                                      width, height, reason));
+    list += (list.empty() ? "" : "; ") +
+            texts::leftOutFace(face.plugin, face.regionIndex, left, top, width, height, reason);
   }
   logging::log(texts::facesLeftOut(list, fileUri), std::string(texts::kLogStream), /*indent=*/0,
                logging::LogMsgType::Error);

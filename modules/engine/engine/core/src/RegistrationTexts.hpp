@@ -90,21 +90,16 @@ inline std::string nonFiniteLeftOut(std::string_view plugins, std::string_view f
          std::string(plugins) + " for \"" + std::string(fileUri) + "\"";
 }
 // The faces plug-ins left out of a photo's results while the photo kept the
-// rest: each face by its plug-in, its region (none for a face the segmenter
-// gave no region) and its upright bounds in pixels of the photo (left, top,
-// width x height), and why; `faces` lists them separated by "; ".
+// rest: each face by its plug-in, its region (`region` 0 for a face the
+// segmenter gave no region) and its upright bounds in pixels of the photo
+// (left, top, width x height), and why; `faces` lists them separated by "; ".
 inline constexpr std::string_view kFittedFarOff = "fitted far off";
 inline constexpr std::string_view kEmptyPicture = "empty picture";
-inline std::string leftOutRegion(std::string_view plugin, long long region, int left, int top,
-                                 int width, int height, std::string_view reason) {
-  return std::string(plugin) + " region " + std::to_string(region) + " at " + std::to_string(left) +
-         "," + std::to_string(top) + " " + std::to_string(width) + "x" + std::to_string(height) +
-         ": " + std::string(reason);
-}
-inline std::string leftOutFace(std::string_view plugin, int left, int top, int width, int height,
-                               std::string_view reason) {
-  return std::string(plugin) + " face at " + std::to_string(left) + "," + std::to_string(top) +
-         " " + std::to_string(width) + "x" + std::to_string(height) + ": " + std::string(reason);
+inline std::string leftOutFace(std::string_view plugin, long long region, int left, int top,
+                               int width, int height, std::string_view reason) {
+  return std::string(plugin) + (region == 0 ? " face" : " region " + std::to_string(region)) +
+         " at " + std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(width) +
+         "x" + std::to_string(height) + ": " + std::string(reason);
 }
 inline std::string facesLeftOut(std::string_view faces, std::string_view fileUri) {
   return "RequestHandler: processImage: left out faces " + std::string(faces) + " for \"" +
