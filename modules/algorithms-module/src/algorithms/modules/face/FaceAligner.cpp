@@ -364,14 +364,14 @@ std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& 
 
   std::vector<TurnedFit> fits;
   fits.push_back(_turnedFit(std::move(first)));
+  double const eyes = cv::norm(_eyeLine(fits[0].points));
   double const tilt = _wrapped(fits[0].angle - face.angle);
   double const side = tilt >= 0.0 ? 1.0 : -1.0;
   cv::RotatedRect const checkStart(face.center, face.size,
                                    static_cast<float>(fits[0].angle + side * CHECK_TURN));
   if (std::optional<TurnedFit> check = _probe(model, image, checkStart, FitRuns::ONCE)) {
     double const cameBack = side * _wrapped(check->angle - fits[0].angle);
-    double const settled =
-        cv::norm(_eyeLine(fits[0].points)) < SMALL_FACE_EYES ? SMALL_FACE_SETTLED : SETTLED;
+    double const settled = eyes < SMALL_FACE_EYES ? SMALL_FACE_SETTLED : SETTLED;
     if (cameBack >= -OVERSHOOT && cameBack <= settled) {
       if (std::abs(tilt) <= SAME_TURN) return std::move(fits[0].points);
       // A head tilted further than that is fitted again at its turn: the
@@ -382,10 +382,9 @@ std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& 
   }
   // The check follows its start: the head's turn is searched from every
   // side, each fit from a drawn box (two runs) but a tiny face's, since fits
-  // of one run group less often at the head's turn. The check's own fit stays out of the
-  // vote: with it, one side would count a fit more.
-  FitRuns const runs =
-      cv::norm(_eyeLine(fits[0].points)) < TINY_FACE_EYES ? FitRuns::ONCE : FitRuns::TWICE;
+  // of one run group less often at the head's turn. The check's own fit
+  // stays out of the vote: with it, one side would count a fit more.
+  FitRuns const runs = eyes < TINY_FACE_EYES ? FitRuns::ONCE : FitRuns::TWICE;
   for (double searched : SEARCH_TURNS) {
     cv::RotatedRect const start(face.center, face.size, static_cast<float>(face.angle + searched));
     if (std::optional<TurnedFit> probe = _probe(model, image, start, runs)) {
