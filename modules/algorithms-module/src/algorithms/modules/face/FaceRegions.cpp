@@ -190,7 +190,12 @@ std::optional<RectangleSides> _fittedAgain(cv::Mat const& photo, RectangleSides 
 std::optional<cv::RotatedRect> _alignersFraming(segmentation::FaceImageRegion const& region,
                                                 cv::Mat const& photo,
                                                 AbstractFaceAligner const& aligner) {
-  if (!(region.getLeftEyeWidth() > 0.0f) || !(region.getRightEyeWidth() > 0.0f)) return {};
+  // Framed from the eyes' middle, which an eye under a pixel (none, or one
+  // the segmenter clipped at the photo's edge) does not give.
+  if (coversNoPixel(region.getLeftEyePixelRectangle(photo)) ||
+      coversNoPixel(region.getRightEyePixelRectangle(photo))) {
+    return {};
+  }
   cv::Point2d const centre = _pixels(region.getCenter(), photo.size());
   RectangleSides const exact(cv::RotatedRect(
       cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)),
@@ -246,8 +251,11 @@ cv::Mat cutOut(cv::Mat const& photo, cv::RotatedRect const& box,
 }
 
 bool coversNoPixel(segmentation::FaceImageRegion const& region, cv::Mat const& photo) {
-  cv::Size2f const size = region.getPixelRectangle(photo).size;
-  return !(size.width >= 1.0f && size.height >= 1.0f);
+  return coversNoPixel(region.getPixelRectangle(photo));
+}
+
+bool coversNoPixel(cv::RotatedRect const& pixels) {
+  return !(pixels.size.width >= 1.0f && pixels.size.height >= 1.0f);
 }
 
 Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,

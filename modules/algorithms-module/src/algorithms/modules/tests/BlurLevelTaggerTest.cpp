@@ -159,6 +159,86 @@ TEST_F(BlurLevelTaggerAnnotateTest, MeansCountOnlyTheFacesThatWereMeasured) {
   EXPECT_FALSE(means.contains("overall_eye_sharpness"));
 }
 
+TEST_F(BlurLevelTaggerAnnotateTest, AnEyeBoxUnderAPixelLeavesTheOtherEyeMeasured) {
+  // An eye box under a pixel was cut all the same: one lying just beyond
+  // the photo's edge (as the segmenter stored eye boxes before it clipped
+  // them to the photo) failed to cut, and the face lost the measure of both
+  // eyes. Such an eye is now passed over, wherever it lies.
+  struct EyeCase {
+    char const* name;
+    segmentation::RegionPoint clipped;  // the right eye box's middle, 0.5 pixels across
+  };
+  // clang-format off
+  EyeCase const cases[] = {
+      {"on the right edge",              {1.0f, 0.45f}},
+      {"a pixel beyond the right edge",  {1.001f, 0.45f}},
+      {"two pixels beyond the lower one", {0.9f, 1.002f}},
+  };
+  // clang-format on
+  for (EyeCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    misc::ImageWrapper wrapper(photo);
+    testing::segmentWith(wrapper, {"WholeImageSegmenter"});
+    auto const face = faceRegion(10001, {0.85f, 0.5f}, {0.3f, 0.3f});
+    face->setLeftEye({0.8f, 0.45f}, 0.08f, 0.08f, 0.0f);
+    face->setRightEye(c.clipped, 0.0005f, 0.0005f, 0.0f);
+    wrapper.addImageRegion(face);
+    auto const results = tagger.annotate(wrapper);
+    ASSERT_EQ(results.size(), 2u);
+    float const leftEye = static_cast<float>(tagging::computeRoiSharpness(
+        face->getLeftEyeRoi(equalised()),
+        face->getLeftEyeRoi(tagging::determineFaceRegionMask(photo, face, tagger.aligner_))));
+    Tags const tags = _tags(results[1]);
+    ASSERT_TRUE(tags.contains("eye_sharpness")) << ::testing::PrintToString(tags);
+    EXPECT_EQ(tags.at("eye_sharpness"), leftEye);
+    EXPECT_EQ(_tags(results[0]).at("overall_eye_sharpness"), leftEye);
+  }
+  // With both eyes so, the face has no eye measure, and its own.
+  auto const face = faceRegion(10001, {0.85f, 0.5f}, {0.3f, 0.3f});
+  face->setLeftEye({1.001f, 0.45f}, 0.0005f, 0.0005f, 0.0f);
+  face->setRightEye({1.001f, 0.45f}, 0.0005f, 0.0005f, 0.0f);
+  cv::Mat const mask(1000, 1000, CV_8UC1, cv::Scalar(255));
+  EXPECT_EQ(testing::errorText([&] { tagging::determineSharpnessForEyeRegion(face, grey, mask); }),
+            "TaggerSharpness: No eye region found or eyes too small in resolution!");
+}
+
+// Outlines faces as BoxAligner does, and fails on those centred right of
+// the photo's middle.
+class FailingOnTheRightAligner : public testing::BoxAligner {
+ public:
+  std::vector<face::AlignedFace> align(cv::Mat const& image,
+                                       std::vector<cv::RotatedRect> const& faces) const override {
+    for (cv::RotatedRect const& face : faces) {
+      if (face.center.x > static_cast<float>(image.cols) / 2.0f) {
+        throw std::runtime_error("the aligner failed");
+      }
+    }
+    return BoxAligner::align(image, faces);
+  }
+};
+
+TEST_F(BlurLevelTaggerAnnotateTest, AnAlignerFailingOnOneFaceCostsThatFacesMeasureAlone) {
+  // The check that the model fitted a face, made before the guard each
+  // face's measure runs in, let an aligner's failure on one face fail the
+  // tagger for the whole photo: it lost its own sharpness and every face's.
+  tagger.aligner_ = std::make_shared<FailingOnTheRightAligner>();
+  misc::ImageWrapper wrapper(photo);
+  testing::segmentWith(wrapper, {"WholeImageSegmenter"});
+  auto const measured = faceRegion(10001, {0.3f, 0.3f}, {0.15f, 0.15f});
+  auto const failing = faceRegion(10002, {0.7f, 0.3f}, {0.2f, 0.2f});
+  wrapper.addImageRegions({measured, failing});
+  auto const results = tagger.annotate(wrapper);
+  ASSERT_EQ(results.size(), 3u);
+  float const measuredValue = static_cast<float>(faceValue(*measured));
+  EXPECT_EQ(_tags(results[0]),
+            (Tags{{"sharpness",
+                   static_cast<float>(tagging::determineSharpnessForEntireImage(equalised()))},
+                  {"overall_face_sharpness", measuredValue}}));
+  EXPECT_EQ(_tags(results[1]), (Tags{{"face_sharpness", measuredValue}}));
+  EXPECT_EQ(results[2].regionIndex, 10002);
+  EXPECT_TRUE(results[2].annotations.empty());
+}
+
 TEST_F(BlurLevelTaggerAnnotateTest, RefusesRegionsItCannotWorkOn) {
   misc::ImageWrapper wrapper(photo);
   testing::segmentWith(wrapper, {"WholeImageSegmenter", "WholeImageSegmenter"});

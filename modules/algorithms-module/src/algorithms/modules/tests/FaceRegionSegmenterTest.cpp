@@ -440,6 +440,162 @@ TEST(FaceRegionSegmenterTest, AFaceFittedFarLargerThanThePhotoKeepsARegionWithin
   }
 }
 
+// A RecordingAligner that fits the face whose box is centred at `moved`
+// `shift` away from its box, as a landmark model whose start lies far off
+// fits it (within the reach the aligner allows a fit).
+class MovingAligner : public RecordingAligner {
+ public:
+  MovingAligner(cv::Point2f moved, cv::Point shift) : moved_(moved), shift_(shift) {}
+
+  std::vector<std::vector<cv::Point>> detectLandmarks(
+      cv::Mat const& image, std::vector<cv::RotatedRect> const& faces) const override {
+    std::vector<std::vector<cv::Point>> landmarks = RecordingAligner::detectLandmarks(image, faces);
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      if (faces[i].center != moved_) continue;
+      for (cv::Point& point : landmarks[i]) point += shift_;
+    }
+    return landmarks;
+  }
+
+ private:
+  cv::Point2f moved_;
+  cv::Point shift_;
+};
+
+TEST(FaceRegionSegmenterTest, AFaceFittedWhollyOutsideThePhotoIsLeftOut) {
+  // A face fitted wholly outside the photo (as a landmark model whose start
+  // had every value at 1.99 fitted many faces of dlib's and opencv-doc's
+  // photos) was stored as a region of no size at the photo's corner, and
+  // the portrait tagger counted it among the photo's people. It is now left
+  // out as a face fitted far off.
+  struct WhollyOutside {
+    char const* name;
+    cv::Point shift;  // of the second face's landmarks from its box
+  };
+  // clang-format off
+  WhollyOutside const cases[] = {
+      {"right of the photo",     {1500, 0}},
+      {"above and left of it",   {-1400, -900}},
+      {"below it",               {0, 900}},
+  };
+  // clang-format on
+  for (WhollyOutside const& c : cases) {
+    SCOPED_TRACE(c.name);
+    // On a 1600 x 1200 photo, seen at 1280 x 960.
+    Segmenter segmenter({{{300, 300}, {100, 120}, 0}, {{900, 500}, {100, 100}, 0}},
+                        _verifier({_verdict(3), _verdict(3)}));
+    segmenter.aligner_ = std::make_shared<MovingAligner>(cv::Point2f(900, 500), c.shift);
+    misc::ImageWrapper wrapper(cv::Mat(1200, 1600, CV_8UC3, cv::Scalar(30, 60, 90)));
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0]->getGlobalIndex(), 10001);
+    EXPECT_NEAR(faces[0]->getLeftEyeCenter().first, 150.0f / 1280, 1e-6);
+    ASSERT_EQ(testing::leftOutFaces(wrapper),
+              std::vector<std::string>{"FaceRegionSegmenter 0: fitted far off"});
+    // Named by the square it was fitted from.
+    cv::Rect2f const& box = wrapper.getLeftOutFaces().front().box;
+    EXPECT_FLOAT_EQ(box.x, 850.0f / 1280);
+    EXPECT_FLOAT_EQ(box.width, 100.0f / 1280);
+  }
+}
+
+TEST(FaceRegionSegmenterTest, NoFaceLeftUnderAPixelAcrossIsStored) {
+  // An unaligned face found on a sliver of the photo's edge, or on less
+  // than a pixel of the copy the detector saw, was stored as a region
+  // under a pixel across, which no plug-in can cut. A region is now a pixel
+  // across or more both on that copy and on the full-size photo.
+  struct Sliver {
+    char const* name;
+    cv::Size photo;
+    cv::RotatedRect box;  // on the copy with its longer side at 1280
+  };
+  // clang-format off
+  Sliver const cases[] = {
+      // 1.5 pixels of the copy, 0.75 of the photo.
+      {"on the left edge of a photo seen twice as large", {640, 480},  {{-48.5f, 300}, {100, 100}, 0}},
+      {"on the lower edge of it",                         {640, 480},  {{600, 1008.5f}, {100, 100}, 0}},
+      // 0.8 pixels of the copy, 2.5 of the photo.
+      {"under a pixel of the copy of a larger photo",     {4000, 3000}, {{640, 480}, {0.8f, 0.8f}, 0}},
+  };
+  // clang-format on
+  for (Sliver const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Segmenter segmenter({{{300, 300}, {100, 100}, 0}, c.box},
+                        _verifier({_verdict(10), _verdict(10)}));
+    misc::ImageWrapper wrapper(cv::Mat(c.photo, CV_8UC3, cv::Scalar(30, 60, 90)));
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0]->getCenter(), (segmentation::RegionPoint{300.0f / 1280, 300.0f / 960}));
+    EXPECT_EQ(testing::leftOutFaces(wrapper),
+              std::vector<std::string>{"FaceRegionSegmenter 0: empty picture"});
+  }
+}
+
+TEST(FaceRegionSegmenterTest, EyeBoxesAreClippedToThePhotoAsTheFaceIs) {
+  // The eye boxes of a face at the photo's edge ran out of the photo (with
+  // a model whose start put an eye corner far out, some were centred
+  // outside it or far larger than it), and the taggers that cut or frame
+  // by the eyes read beyond its pixels. They are now brought within the
+  // photo as the face region is; an eye box left with nothing of the photo
+  // keeps no width on its edge, and the face its region.
+  struct EyeAtTheEdge {
+    char const* name;
+    int shift;          // of the landmarks of uprightLandmarks to the left
+    float leftWidth;    // of the left eye box (40 pixels) left inside
+    float leftCentreX;  // and its middle
+  };
+  // clang-format off
+  EyeAtTheEdge const cases[] = {
+      {"running out of the photo", 140, 30, 15},
+      {"wholly outside it",        180, 0,  0},
+  };
+  // clang-format on
+  cv::Size const photo(1280, 960);
+  for (EyeAtTheEdge const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<cv::Point> landmarks = testing::uprightLandmarks();
+    for (cv::Point& point : landmarks) point.x -= c.shift;
+    Segmenter segmenter({{{100, 280}, {200, 200}, 0}}, _verifier({_verdict(3)}));
+    segmenter.aligner_ = std::make_shared<testing::GivenLandmarksAligner>(landmarks);
+    misc::ImageWrapper wrapper(cv::Mat(photo, CV_8UC3, cv::Scalar(30, 60, 90)));
+    segmenter.segment(wrapper);
+    auto const faces = _faces(wrapper);
+    ASSERT_EQ(faces.size(), 1u);
+    FaceImageRegion const& face = *faces[0];
+    EXPECT_EQ(face.getRegionType(), segmentation::FACE_REGION_0);
+    struct Eye {
+      segmentation::RegionPoint centre;
+      float width;
+      float height;
+      float angle;
+    };
+    for (Eye const& eye : {Eye{face.getLeftEyeCenter(), face.getLeftEyeWidth(),
+                               face.getLeftEyeHeight(), face.getLeftEyeAngle()},
+                           Eye{face.getRightEyeCenter(), face.getRightEyeWidth(),
+                               face.getRightEyeHeight(), face.getRightEyeAngle()}}) {
+      cv::Point2f corners[4];
+      cv::RotatedRect({eye.centre.first * photo.width, eye.centre.second * photo.height},
+                      {eye.width * photo.width, eye.height * photo.height}, eye.angle)
+          .points(corners);
+      for (cv::Point2f const& corner : corners) {
+        EXPECT_GE(corner.x, 0.0f) << corner;
+        EXPECT_LE(corner.x, photo.width * (1 + 1e-5f)) << corner;
+        EXPECT_GE(corner.y, 0.0f) << corner;
+        EXPECT_LE(corner.y, photo.height * (1 + 1e-5f)) << corner;
+      }
+    }
+    EXPECT_NEAR(face.getLeftEyeWidth() * photo.width, c.leftWidth, 0.01f);
+    EXPECT_NEAR(face.getLeftEyeCenter().first * photo.width, c.leftCentreX, 0.01f);
+    EXPECT_NEAR(face.getLeftEyeHeight() * photo.height, 40.0f, 0.01f);
+    EXPECT_NEAR(face.getLeftEyeCenter().second * photo.height, 200.0f, 0.01f);
+    // The right eye lies inside as it was.
+    EXPECT_NEAR(face.getRightEyeCenter().first * photo.width, 240.0f - c.shift, 1e-3f);
+    EXPECT_NEAR(face.getRightEyeWidth() * photo.width, 40.0f, 1e-3f);
+  }
+}
+
 // An upright box with a detector's score.
 face::RawFaceDetection _scored(float score, cv::RotatedRect const& box) {
   return {score, cv::Rect(box.boundingRect2f())};

@@ -73,6 +73,8 @@ class Tagger : public tagging::TaggerFace {
     if (identify) identifier_ = std::make_shared<IndexIdentifier>();
   }
 
+  using TaggerFace::regionAligner_;
+
   std::shared_ptr<GivenAttributes> classifier;
 };
 
@@ -252,6 +254,57 @@ TEST(PortraitTaggerTest, WithoutAFrontalFaceTheSummaryStaysUnknown) {
   }
   EXPECT_EQ(results[0].intermediateResult.values, std::vector<float>(5, 0.5f));
   EXPECT_EQ(tagger.classifier->calls, 0);
+}
+
+// Outlines faces as BoxAligner does; counts the faces it is given.
+class CountingAligner : public testing::BoxAligner {
+ public:
+  std::vector<face::AlignedFace> align(cv::Mat const& image,
+                                       std::vector<cv::RotatedRect> const& faces) const override {
+    given += static_cast<int>(faces.size());
+    return BoxAligner::align(image, faces);
+  }
+
+  mutable int given = 0;
+};
+
+TEST(PortraitTaggerTest, AnEyeBoxUnderAPixelFramesNoFace) {
+  // A face at the photo's edge is framed again from the middle of its eyes;
+  // an eye box under a pixel (one the segmenter clipped at the photo's
+  // edge) was read as an eye all the same, and the framing started from a
+  // point on the edge. Such a face is now cut as its region lies, and
+  // still tagged.
+  struct EyeCase {
+    char const* name;
+    segmentation::RegionPoint leftEye;
+    float leftSide;
+    bool framed;
+  };
+  // clang-format off
+  EyeCase const cases[] = {
+      {"both eyes in the photo",            {0.07f, 0.45f}, 0.04f,    true},
+      {"the left eye under a pixel",        {0.0f, 0.45f},  0.0005f,  false},
+  };
+  // clang-format on
+  for (EyeCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tagger tagger({}, true);
+    auto const aligner = std::make_shared<CountingAligner>();
+    tagger.regionAligner_ = aligner;
+    // 200 pixels wide, its left side on the photo's left edge.
+    auto const face = faceRegion(10001, {0.1f, 0.5f}, {0.2f, 0.25f});
+    face->setLeftEye(c.leftEye, c.leftSide, c.leftSide, 0.0f);
+    face->setRightEye({0.13f, 0.45f}, 0.04f, 0.04f, 0.0f);
+    misc::ImageWrapper wrapper(_picture());
+    auto const results = tagger.annotateIntermediate(_photo(wrapper, {face}));
+    ASSERT_EQ(results.size(), 2u);
+    _expectTags(_tags(results[1].annotationResult), {{"frontal_face", 0.99f}}, c.name);
+    EXPECT_EQ(aligner->given > 0, c.framed);
+    if (!c.framed) {
+      // Its identity is made from the region's own cut-out.
+      EXPECT_EQ(results[1].intermediateResult.values, (std::vector<float>{1.0f, 200.0f}));
+    }
+  }
 }
 
 TEST(PortraitTaggerTest, RefusesRegionsItCannotRead) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include <boost/dll/alias.hpp>
@@ -98,11 +99,11 @@ double _along(cv::Point2d const& p, int imageAxis) { return imageAxis == 0 ? p.x
 // `box` with its sides moved in, each along its own axis, until its corners
 // lie within the `photo` rectangle from (0, 0); the angle stays. The face of
 // a close-up would otherwise take a region running past the photo's edge
-// (the forehead margin above, the chin below). A side moves only as far as
-// a corner needs; a box that cannot be brought in that way (its centre
-// outside the photo, or a turned box far larger than the photo, whose sides
-// come in until one lies on the other) becomes the upright part of its
-// bounding box inside.
+// (the forehead margin above, the chin below), and an eye near the edge an
+// eye box beyond it. A side moves only as far as a corner needs; a box that
+// cannot be brought in that way (its centre outside the photo, or a turned
+// box far larger than the photo, whose sides come in until one lies on the
+// other) becomes the upright part of its bounding box inside.
 cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo) {
   face::RectangleSides sides(box);
   // The width axis's sides first (LEFT, RIGHT), then the height axis's.
@@ -148,10 +149,35 @@ cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo
   // Less than a pixel across holds no face.
   cv::RotatedRect const within = sides.rectangle();
   if (!inside || within.size.width < 1.0f || within.size.height < 1.0f) {
-    cv::Rect2f const bounds = box.boundingRect2f() & cv::Rect2f(cv::Point2f(0, 0), photo);
-    return cv::RotatedRect((bounds.tl() + bounds.br()) * 0.5f, bounds.size(), 0.0f);
+    // The part of the bounding box inside; for a box wholly outside, the
+    // point of the photo's edge nearest it, of no size.
+    cv::Rect2f const bounds = box.boundingRect2f();
+    auto const inPhoto = [&photo](float x, float y) {
+      return cv::Point2f(std::clamp(x, 0.0f, photo.width), std::clamp(y, 0.0f, photo.height));
+    };
+    cv::Point2f const topLeft = inPhoto(bounds.x, bounds.y);
+    cv::Point2f const bottomRight = inPhoto(bounds.x + bounds.width, bounds.y + bounds.height);
+    return cv::RotatedRect((topLeft + bottomRight) * 0.5f, cv::Size2f(bottomRight - topLeft), 0.0f);
   }
   return within;
+}
+
+// `face` (pixels of the scaled photo) brought within the photo; none where
+// less than a pixel of it is left across, on the scaled photo, where the
+// face was found, or on the full-size photo of `full` pixels, where the
+// plug-ins after the segmenter cut it. There it is measured as
+// FaceImageRegion::getPixelRectangle measures a region: its relative size
+// times the photo's. A face fitted wholly outside the photo, or found on a
+// sliver of its edge, holds nothing of it.
+std::optional<cv::RotatedRect> _regionBox(RelativeFrame const& frame, cv::RotatedRect const& face,
+                                          cv::Size const& full) {
+  cv::RotatedRect const box = _withinPhoto(face, frame.photo());
+  if (!(box.size.width >= 1.0f && box.size.height >= 1.0f &&
+        static_cast<float>(full.width) * frame.x(box.size.width) >= 1.0f &&
+        static_cast<float>(full.height) * frame.y(box.size.height) >= 1.0f)) {
+    return std::nullopt;
+  }
+  return box;
 }
 
 // The middles of a face's eyes; none without their landmarks.
@@ -185,9 +211,9 @@ bool _isPartOf(face::AlignedFace const& candidate, face::AlignedFace const& earl
   });
 }
 
-std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::RotatedRect const& face,
+// A region of `box` (pixels of the scaled photo, within it).
+std::shared_ptr<FaceImageRegion> _region(RelativeFrame const& frame, cv::RotatedRect const& box,
                                          int localIndex, int globalIndex, RegionType type) {
-  cv::RotatedRect const box = _withinPhoto(face, frame.photo());
   return std::make_shared<FaceImageRegion>(NAME, localIndex, globalIndex, frame.center(box),
                                            frame.x(box.size.width), frame.y(box.size.height),
                                            box.angle, type);
@@ -355,35 +381,55 @@ void FaceRegionSegmenter::segment(misc::ImageWrapper& imageWrapper) const {
     if (!seen) kept.push_back(candidate);
     return !seen;
   };
+  cv::Size const full = imageWrapper.getOriginal(/*minSide=*/0).size();
+  // The engine's log names a face left out by the box it was found or
+  // fitted from, relative to the photo.
+  auto const leaveOut = [&](cv::RotatedRect const& from, misc::FaceLeftOut reason) {
+    cv::Rect2f const bounds = from.boundingRect2f();
+    imageWrapper.leaveOutFace(
+        {NAME,
+         0,
+         {frame.x(bounds.x), frame.y(bounds.y), frame.x(bounds.width), frame.y(bounds.height)},
+         reason});
+  };
   std::vector<misc::ImageWrapper::RegionPointer> regions;
   int localIndex = 0;
   for (std::size_t i = 0; i < aligned.size(); ++i) {
     face::AlignedFace const& face = aligned[i];
-    // The aligner loses a face the model fitted far off, not the photo;
-    // the engine's log names it by the box it was fitted from.
-    if (!face::wasFitted(face)) {
-      cv::Rect2f const from = toAlign[i].boundingRect2f();
-      imageWrapper.leaveOutFace(
-          {NAME,
-           0,
-           {frame.x(from.x), frame.y(from.y), frame.x(from.width), frame.y(from.height)},
-           misc::FaceLeftOut::FITTED_FAR_OFF});
+    // The aligner loses a face the model fitted far off, not the photo; one
+    // it fitted outside the photo (within the reach it allows a fit) holds
+    // nothing of the photo and is a fit as far off.
+    std::optional<cv::RotatedRect> const box =
+        face::wasFitted(face) ? _regionBox(frame, std::get<0>(face), full) : std::nullopt;
+    if (!box) {
+      leaveOut(toAlign[i], misc::FaceLeftOut::FITTED_FAR_OFF);
       continue;
     }
     if (!isNewFace(face)) continue;
-    auto region = _region(frame, std::get<0>(face), localIndex++, imageWrapper.getNextGlobalIndex(),
-                          FACE_REGION_0);
+    auto region =
+        _region(frame, *box, localIndex++, imageWrapper.getNextGlobalIndex(), FACE_REGION_0);
+    // The eyes are brought within the photo as the face is: an eye box
+    // running out of it sent the taggers that cut or frame by the eyes
+    // beyond its pixels. One left under a pixel stays so, and those taggers
+    // pass it over.
     auto const [left, right] = determineEyeRegions(face);
-    region->setLeftEye(frame.center(left), frame.x(left.size.width), frame.y(left.size.height),
-                       left.angle);
-    region->setRightEye(frame.center(right), frame.x(right.size.width), frame.y(right.size.height),
-                        right.angle);
+    cv::RotatedRect const leftEye = _withinPhoto(left, frame.photo());
+    cv::RotatedRect const rightEye = _withinPhoto(right, frame.photo());
+    region->setLeftEye(frame.center(leftEye), frame.x(leftEye.size.width),
+                       frame.y(leftEye.size.height), leftEye.angle);
+    region->setRightEye(frame.center(rightEye), frame.x(rightEye.size.width),
+                        frame.y(rightEye.size.height), rightEye.angle);
     regions.push_back(std::move(region));
   }
-  for (cv::RotatedRect const& box : unaligned) {
-    if (!isNewFace({box, {}})) continue;
+  for (cv::RotatedRect const& detected : unaligned) {
+    std::optional<cv::RotatedRect> const box = _regionBox(frame, detected, full);
+    if (!box) {
+      leaveOut(detected, misc::FaceLeftOut::EMPTY_PICTURE);
+      continue;
+    }
+    if (!isNewFace({detected, {}})) continue;
     regions.push_back(
-        _region(frame, box, localIndex++, imageWrapper.getNextGlobalIndex(), FACE_REGION_1));
+        _region(frame, *box, localIndex++, imageWrapper.getNextGlobalIndex(), FACE_REGION_1));
   }
   imageWrapper.addImageRegions(regions);
 }

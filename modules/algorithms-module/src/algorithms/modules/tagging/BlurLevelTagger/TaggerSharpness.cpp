@@ -71,18 +71,20 @@ std::vector<LocalizedAnnotationResult> TaggerSharpness::annotate(
     auto const face = face::expectFaceRegion(regions[i], OWNER);
     if (face->getRegionType() != segmentation::FACE_REGION_0) continue;
     // A face with no pixel to fit or measure, or one the model fitted far
-    // off (no outline to measure in), is left out. The fit is kept in the
-    // wrapper, so the mask's fit below is not made again.
+    // off (no outline to measure in), is left out.
     if (face::coversNoPixel(*face, colour)) {
       face::leaveOut(imageWrapper, NAME, *face, misc::FaceLeftOut::EMPTY_PICTURE);
       continue;
     }
-    if (!face::wasFitted(faceAligner->align(colour, {face->getPixelRectangle(colour)}).at(0))) {
-      face::leaveOut(imageWrapper, NAME, *face, misc::FaceLeftOut::FITTED_FAR_OFF);
-      continue;
-    }
-    // A face that cannot be measured keeps what was measured before.
+    // A face that cannot be measured, the aligner failing on it too, keeps
+    // what was measured before; the photo's other faces are measured.
     try {
+      // The fit is kept in the wrapper, so the mask's fit below is not made
+      // again.
+      if (!face::wasFitted(faceAligner->align(colour, {face->getPixelRectangle(colour)}).at(0))) {
+        face::leaveOut(imageWrapper, NAME, *face, misc::FaceLeftOut::FITTED_FAR_OFF);
+        continue;
+      }
       cv::Mat const mask = determineFaceRegionMask(colour, regions[i], faceAligner);
       double const faceValue = determineSharpnessForFaceRegion(face, equalised, mask);
       faceScores[i].emplace_back(FACE_INDEX, static_cast<float>(faceValue));
@@ -146,8 +148,16 @@ double determineSharpnessForFaceRegion(std::shared_ptr<segmentation::FaceImageRe
 
 double determineSharpnessForEyeRegion(std::shared_ptr<segmentation::FaceImageRegion const> face,
                                       cv::Mat const& image, cv::Mat const& mask) {
-  cv::Mat const left = face->getLeftEyeRoi(image);
-  cv::Mat const right = face->getRightEyeRoi(image);
+  // An eye box under a pixel (one the segmenter clipped at the photo's
+  // edge) holds nothing to measure and is not cut: one stored beyond the
+  // edge before eye boxes were clipped failed to cut, and the other eye lost
+  // its measure with it.
+  cv::Mat const left = face::coversNoPixel(face->getLeftEyePixelRectangle(image))
+                           ? cv::Mat()
+                           : face->getLeftEyeRoi(image);
+  cv::Mat const right = face::coversNoPixel(face->getRightEyePixelRectangle(image))
+                            ? cv::Mat()
+                            : face->getRightEyeRoi(image);
   bool const leftUsable = _usable(left);
   bool const rightUsable = _usable(right);
   if (!leftUsable && !rightUsable) {

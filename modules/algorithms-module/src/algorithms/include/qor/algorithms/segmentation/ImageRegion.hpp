@@ -238,6 +238,14 @@ class FaceImageRegion : public ImageRegion {
   /// the box lies wholly outside the image.
   cv::Mat getLeftEyeRoi(cv::Mat const& image) const { return leftEye_.uprightRoi(image); }
   cv::Mat getRightEyeRoi(cv::Mat const& image) const { return rightEye_.uprightRoi(image); }
+  /// An eye box in pixels of `image`, as getPixelRectangle gives the face
+  /// (an eye never set: a negative size).
+  cv::RotatedRect getLeftEyePixelRectangle(cv::Mat const& image) const {
+    return leftEye_.pixelBox(image);
+  }
+  cv::RotatedRect getRightEyePixelRectangle(cv::Mat const& image) const {
+    return rightEye_.pixelBox(image);
+  }
 
   void setCenter(RegionPoint const& center) { box_.center = center; }
   void setWidth(float width) { box_.width = width; }

@@ -40,10 +40,16 @@ cv::Mat cutOut(cv::Mat const& photo, cv::RotatedRect const& box,
                misc::ImagePreprocessor const* input = nullptr);
 
 /// Whether `region` is less than a pixel wide or high on `photo`: nothing
-/// can be cut from it, nor a fit started from it. The segmenter brings a
-/// face it fitted far larger than the photo in to the photo's edges, which
-/// can bring one side onto the other.
+/// can be cut from it, nor a fit started from it. The segmenter stores no
+/// such region; one stored before may be (a face fitted far larger than the
+/// photo, brought in to its edges until one side lay on the other).
 bool coversNoPixel(segmentation::FaceImageRegion const& region, cv::Mat const& photo);
+
+/// Whether `pixels`, a box in pixels of a photo (a region's
+/// getPixelRectangle, or an eye's), is less than a pixel wide or high. The
+/// segmenter brings an eye box running out of the photo in to its edge, which
+/// can leave nothing of it: that eye is neither cut nor read.
+bool coversNoPixel(cv::RotatedRect const& pixels);
 
 /// The face record of a face region the segmenter stored, on `photo` (the
 /// photo it was segmented on): the region's local index, its box as stored
@@ -63,11 +69,11 @@ bool coversNoPixel(segmentation::FaceImageRegion const& region, cv::Mat const& p
 /// the same face in a wider photo. The result depends only on the stored
 /// region and `photo`: a region read back is cut the same. Without
 /// `aligner`, for any other region (one reaching past the photo is the
-/// aligner's own), and where the fit finds no face turned as the region is,
-/// lies wholly outside the photo or moves no side out, the cut-out is as
-/// above. A region that covers no pixel (coversNoPixel) gets an empty
-/// cut-out, and so may a framing far longer than wide; the callers leave
-/// such a face out. The aligner's errors pass.
+/// aligner's own), where an eye box is under a pixel of `photo`, and where
+/// the fit finds no face turned as the region is, lies wholly outside the
+/// photo or moves no side out, the cut-out is as above. A region that covers no pixel
+/// (coversNoPixel) gets an empty cut-out, and so may a framing far longer than wide; the callers
+/// leave such a face out. The aligner's errors pass.
 Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,
             misc::ImagePreprocessor const* input = nullptr,
             AbstractFaceAligner const* aligner = nullptr);
