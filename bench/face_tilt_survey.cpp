@@ -38,6 +38,7 @@
 #include "qor/algorithms/face/FaceAligner.hpp"
 #include "qor/algorithms/face/LandmarkModel.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
+#include "qor/testing/TurnedPhoto.hpp"
 #include "support/FaceNetworks.hpp"
 
 namespace {
@@ -244,24 +245,6 @@ std::vector<double> _numbers(std::string const& text) {
   return numbers;
 }
 
-// `photo` turned by `degrees` about its centre on a grey canvas that holds
-// all of it; `turn` receives the map from the photo to the canvas.
-cv::Mat _turned(cv::Mat const& photo, double degrees, cv::Mat& turn) {
-  double const radians = degrees * CV_PI / 180.0;
-  double const c = std::abs(std::cos(radians));
-  double const s = std::abs(std::sin(radians));
-  cv::Size const size(static_cast<int>(std::ceil(photo.cols * c + photo.rows * s)),
-                      static_cast<int>(std::ceil(photo.cols * s + photo.rows * c)));
-  cv::Point2f const centre(static_cast<float>(photo.cols) / 2, static_cast<float>(photo.rows) / 2);
-  turn = cv::getRotationMatrix2D(centre, degrees, 1.0);
-  turn.at<double>(0, 2) += size.width / 2.0 - centre.x;
-  turn.at<double>(1, 2) += size.height / 2.0 - centre.y;
-  cv::Mat turned;
-  cv::warpAffine(photo, turned, turn, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                 cv::Scalar::all(90));
-  return turned;
-}
-
 Eyes _moved(Eyes const& eyes, cv::Mat const& affine) {
   std::vector<cv::Point2f> points = {eyes.a, eyes.b};
   cv::transform(points, points, affine);
@@ -379,7 +362,7 @@ int main(int argc, char** argv) {
     std::string const name = photos[p].substr(photos[p].find_last_of('/') + 1);
     for (double turnBy : turns) {
       cv::Mat affine;
-      cv::Mat const turned = _turned(images[p], turnBy, affine);
+      cv::Mat const turned = qor::testing::turnedOnCanvas(images[p], turnBy, affine);
       std::vector<Eyes> faces;
       for (Eyes const& eyes : truths[p]) faces.push_back(_moved(eyes, affine));
       for (double crop : crops) {
