@@ -28,6 +28,9 @@ constexpr float FACTOR_OTHERWISE = 2.0f / 3.0f;
 
 constexpr double PI = 3.141592653589793;
 
+// Degrees within which two fits' eye lines agree.
+constexpr double SAME_TURN = 8.0;
+
 // The model corrects the turn of the box it starts from only within about
 // 25 degrees of the head's (less on small faces): from an upright box a head
 // tilted 40 degrees is fitted nearly upright, its eyes on the forehead, or
@@ -42,19 +45,42 @@ constexpr double PI = 3.141592653589793;
 // and fitted again at the turn most of those fits agree on. On the photos
 // the survey bench turns by up to 50 degrees, whole and cut close, this
 // places as many heads right as fitting every face from all those turns,
-// in about 30 % fewer runs of the model; on upright group photos most faces
-// pass the check, in three runs.
+// in about 30 % fewer runs of the model.
 constexpr double CHECK_TURN = 20.0;
 constexpr double SETTLED = 0.25 * CHECK_TURN;
 constexpr double OVERSHOOT = 8.0;
 // The model corrects a small face's turn less: from CHECK_TURN off, a face
 // whose eyes lie fewer than SMALL_FACE_EYES pixels apart often stops 5 to
-// 10 degrees short of its own. The check allows it twice as much, which
-// moved the survey's counts of heads placed right by three at most and
-// spares a small upright face the search (2007_007763.jpg: 4.4 runs a face
-// instead of 6.9).
+// 10 degrees short of its own. The check allows it up to SAME_TURN, which
+// spares a small upright face the search. A check that stops further off has
+// found a turn of its own, which the search then confirms: a small face of a
+// group photo, its head at 32 degrees, fitted first at 24 and checked at 32,
+// kept 24 while the check was allowed 10 degrees (dlib's 2008_007676.jpg
+// turned by -40 degrees).
 constexpr double SMALL_FACE_EYES = 40.0;
-constexpr double SMALL_FACE_SETTLED = 0.5 * CHECK_TURN;
+constexpr double SMALL_FACE_SETTLED = SAME_TURN;
+// A first fit within SAME_TURN of its rectangle leans one way or the other
+// by chance, so the check looks the other way too (four runs in all): a
+// head tilted 44 degrees, fitted at -3 and checked from -23, came back to
+// -8, while the model drew a run from 17 on to 40. That second check
+// settles the face unless the model draws it on more than STAYED_NEAR past
+// its own start; then the head is searched. One that stays near its start
+// shows no head there: a small upright face of dlib's 2007_007763.jpg
+// stayed at its start, and a search from every side found no turn. A check
+// drawn on more than DRAWN_FAR past its start votes with the search's fits
+// (it set the head at 44 degrees right, with the search's fit from 30); one
+// drawn on less does not: on faces with another pasted over their cheek,
+// the pasted face drew it 3 to 12 degrees past its start, and with its vote
+// an upright face was turned 20 to 31 degrees toward the pasted one.
+constexpr double STAYED_NEAR = 2.0;
+constexpr double DRAWN_FAR = 15.0;
+// A settled face tilted up to REFIT_BEYOND from its rectangle keeps its
+// first fit (three runs); one tilted further is fitted once more from the
+// model's own square at its turn, which the model fits best from (four
+// runs). Refitting every face tilted past SAME_TURN placed two more of the
+// survey's 3795 heads right but turned three more the mirror way, for 0.17
+// runs a face more on dlib's bald_guys.jpg.
+constexpr double REFIT_BEYOND = 2.0 * SAME_TURN;
 constexpr std::array<double, 4> SEARCH_TURNS = {-30.0, 30.0, -60.0, 60.0};
 // The search fits each turn from a drawn box, in two runs, but the face of a
 // picture so small that its eyes lie fewer than TINY_FACE_EYES pixels apart
@@ -62,8 +88,6 @@ constexpr std::array<double, 4> SEARCH_TURNS = {-30.0, 30.0, -60.0, 60.0};
 // collage of dlib's example photos at 1280 pixels (63 faces, most of them
 // this small) the model's runs fall from 4.9 to 4.1 a face.
 constexpr double TINY_FACE_EYES = 20.0;
-// Degrees within which two fits' eye lines agree.
-constexpr double SAME_TURN = 8.0;
 // The side of the picture that the check and the search look at: they
 // only show the head's turn, which needs no more than a face of 160 pixels.
 constexpr int PROBE_SIDE = 240;
@@ -298,7 +322,15 @@ bool _keepsToItsFace(std::vector<cv::Point> const& refit, std::vector<cv::Point>
 // run: the landmarks of the face. The first fit stands where no two fits
 // agree, where it agrees with that group and their turn lies within
 // SAME_TURN of the rectangle's angle, and where the refit does not keep to
-// its face.
+// its face. A first fit alone within SAME_TURN of the rectangle also stands
+// against two fits whose refit lands more than SAME_TURN from their turn:
+// the refit is a third fit there, and fits drawn to a head's own turn meet
+// it (on the survey's photos within about 6 degrees), while two that met about no
+// head's turn let it go on (an upright face with another pasted over its
+// cheek: fits at -46 and -48 degrees, the refit at -62). How far apart the
+// two lie does not tell them: two that met at a head's own turn on those
+// photos lay up to 8 degrees apart, and holding loose pairs to the first
+// fit lost four heads there.
 std::vector<cv::Point> _fitAtGroupTurn(LandmarkModel const& model, cv::Mat const& image,
                                        cv::RotatedRect const& face, std::vector<TurnedFit>& fits,
                                        std::vector<cv::RotatedRect> const& others) {
@@ -314,9 +346,12 @@ std::vector<cv::Point> _fitAtGroupTurn(LandmarkModel const& model, cv::Mat const
   std::vector<cv::Point>& first = fits[0].points;
   if (most.count < 2) return std::move(first);
   bool const firstAgrees = std::abs(_wrapped(fits[best].angle - fits[0].angle)) <= SAME_TURN;
+  bool const nearRectangle = std::abs(_wrapped(fits[0].angle - face.angle)) <= SAME_TURN;
   if (firstAgrees && std::abs(_wrapped(most.turn - face.angle)) <= SAME_TURN) {
     return std::move(first);
   }
+  bool const loneAgainstPair =
+      most.count == 2 && nearRectangle && _agreeing(fits, fits[0]).count == 1;
   cv::RotatedRect frame = landmarkFrame(model, fits[best].points);
   // The refit's picture is sized by fitted points: it is never larger
   // across than the photo.
@@ -327,7 +362,8 @@ std::vector<cv::Point> _fitAtGroupTurn(LandmarkModel const& model, cv::Mat const
   frame.angle = static_cast<float>(most.turn);
   std::vector<cv::Point> refit = _fitWarped(model, image, frame, std::numeric_limits<int>::max(),
                                             cv::INTER_CUBIC, FitRuns::ONCE);
-  if (!_plausible(refit, frame) || !_keepsToItsFace(refit, first, face, others)) {
+  if (!_plausible(refit, frame) || !_keepsToItsFace(refit, first, face, others) ||
+      (loneAgainstPair && std::abs(_wrapped(_angleOf(_eyeLine(refit)) - most.turn)) > SAME_TURN)) {
     return std::move(first);
   }
   return refit;
@@ -367,23 +403,37 @@ std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& 
   double const eyes = cv::norm(_eyeLine(fits[0].points));
   double const tilt = _wrapped(fits[0].angle - face.angle);
   double const side = tilt >= 0.0 ? 1.0 : -1.0;
-  cv::RotatedRect const checkStart(face.center, face.size,
-                                   static_cast<float>(fits[0].angle + side * CHECK_TURN));
-  if (std::optional<TurnedFit> check = _probe(model, image, checkStart, FitRuns::ONCE)) {
-    double const cameBack = side * _wrapped(check->angle - fits[0].angle);
-    double const settled = eyes < SMALL_FACE_EYES ? SMALL_FACE_SETTLED : SETTLED;
-    if (cameBack >= -OVERSHOOT && cameBack <= settled) {
-      if (std::abs(tilt) <= SAME_TURN) return std::move(fits[0].points);
-      // A head tilted further than that is fitted again at its turn: the
-      // model fits a face best from a start at its turn.
-      fits.push_back(std::move(*check));
+  // How far on from the first fit's turn a check started `towards` (+1 or
+  // -1) CHECK_TURN from it comes to rest that way: about 0 where the model
+  // draws it back, CHECK_TURN where it stays at its start; none where it
+  // lies far off.
+  auto const check = [&](double towards) {
+    cv::RotatedRect const start(face.center, face.size,
+                                static_cast<float>(fits[0].angle + towards * CHECK_TURN));
+    std::optional<TurnedFit> fit = _probe(model, image, start, FitRuns::ONCE);
+    double const on = fit ? towards * _wrapped(fit->angle - fits[0].angle) : 0.0;
+    return std::pair(std::move(fit), on);
+  };
+  auto const settles = [](std::optional<TurnedFit> const& fit, double on, double within) {
+    return fit && on >= -OVERSHOOT && on <= within;
+  };
+  std::optional<TurnedFit> drawnOn;
+  auto [leaning, on] = check(side);
+  if (settles(leaning, on, eyes < SMALL_FACE_EYES ? SMALL_FACE_SETTLED : SETTLED)) {
+    if (std::abs(tilt) > REFIT_BEYOND) {
+      fits.push_back(std::move(*leaning));
       return _fitAtGroupTurn(model, image, face, fits, others);
     }
+    if (std::abs(tilt) > SAME_TURN) return std::move(fits[0].points);
+    auto [other, otherOn] = check(-side);
+    if (settles(other, otherOn, CHECK_TURN + STAYED_NEAR)) return std::move(fits[0].points);
+    if (other && otherOn > CHECK_TURN + DRAWN_FAR) drawnOn = std::move(other);
   }
   // The check follows its start: the head's turn is searched from every
   // side, each fit from a drawn box (two runs) but a tiny face's, since fits
-  // of one run group less often at the head's turn. The check's own fit
-  // stays out of the vote: with it, one side would count a fit more.
+  // of one run group less often at the head's turn. The check the way the
+  // first fit leans stays out of the vote: with it, one side would count a
+  // fit more. So does the other check, but where the model drew it on far.
   FitRuns const runs = eyes < TINY_FACE_EYES ? FitRuns::ONCE : FitRuns::TWICE;
   for (double searched : SEARCH_TURNS) {
     cv::RotatedRect const start(face.center, face.size, static_cast<float>(face.angle + searched));
@@ -391,6 +441,7 @@ std::vector<cv::Point> _fitAtOwnTurn(LandmarkModel const& model, cv::Mat const& 
       fits.push_back(std::move(*probe));
     }
   }
+  if (drawnOn) fits.push_back(std::move(*drawnOn));
   return _fitAtGroupTurn(model, image, face, fits, others);
 }
 

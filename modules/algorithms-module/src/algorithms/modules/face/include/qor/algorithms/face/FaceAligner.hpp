@@ -92,19 +92,24 @@ class LandmarkBasedFaceAligner : public AbstractFaceAligner {
   /// truncated (they may lie outside the image). With FaceTurn::SEARCHED
   /// the model follows a head's tilt only within about 25 degrees of the
   /// angle it starts from, so that fit is checked by one run from its own
-  /// turn moved 20 degrees further the way it tilts: where that run comes
-  /// back to the fit's turn, the face is settled (three runs in all, four
-  /// when its turn lies more than 8 degrees from the rectangle's and it is
-  /// fitted once more from the model's own square at that turn). Otherwise
-  /// the face is also fitted from its rectangle turned by -30, 30, -60 and
-  /// 60 degrees, and where most of those fits (of as many, the closest)
-  /// agree on a turn that the first fit does not share, or that lies more
-  /// than 8 degrees from the rectangle's angle, the face is fitted again
-  /// from the model's own square at that turn; those landmarks are its own
-  /// unless that refit does not keep to its face (its region three times
-  /// the first fit's, its eyes outside the face's rectangle, 2.5 times as
-  /// far apart as the first fit's or their middle more than 1.3 of the first
-  /// fit's eye distances from theirs, another of `faces` inside its region).
+  /// turn moved 20 degrees further the way it tilts, and, where the fit lies
+  /// within 8 degrees of the rectangle's angle, by one run from 20 degrees
+  /// the other way. Where the checks come back to the fit's turn (the
+  /// second one: where it stays near its start), the face is settled (three
+  /// runs in all, four with the second check or when its turn lies more
+  /// than 16 degrees from the rectangle's and it is fitted once more from
+  /// the model's own square at that turn). Otherwise the face is also
+  /// fitted from its rectangle turned by -30, 30, -60 and 60 degrees, and
+  /// where most of those fits (of as many, the closest) agree on a turn
+  /// that the first fit does not share, or that lies more than 8 degrees
+  /// from the rectangle's angle, the face is fitted again from the model's
+  /// own square at that turn; those landmarks are its own unless that refit
+  /// does not keep to its face (its region three times the first fit's, its
+  /// eyes outside the face's rectangle, 2.5 times as far apart as the first
+  /// fit's or their middle more than 1.3 of the first fit's eye distances
+  /// from theirs, another of `faces` inside its region) or, against a first
+  /// fit alone within 8 degrees of the rectangle and two fits that agree,
+  /// lands more than 8 degrees from their turn.
   /// A face whose first fit lies far from its rectangle (a damaged model's),
   /// or whose rectangle covers no pixel, gets no landmarks. Throws
   /// std::runtime_error "LandmarkBasedFaceAligner: no landmark model" on an
