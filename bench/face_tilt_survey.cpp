@@ -38,7 +38,7 @@
 #include "qor/algorithms/face/FaceAligner.hpp"
 #include "qor/algorithms/face/LandmarkModel.hpp"
 #include "qor/algorithms/segmentation/ImageRegion.hpp"
-#include "qor/testing/TurnedPhoto.hpp"
+#include "qor/testing/SurveyCopies.hpp"
 #include "support/FaceNetworks.hpp"
 
 namespace {
@@ -372,13 +372,8 @@ int main(int argc, char** argv) {
           continue;
         }
         for (std::size_t f = 0; f < faces.size(); ++f) {
-          double const side = crop * faces[f].distance();
-          cv::Point2f const centre =
-              faces[f].middle() + cv::Point2f(0, 0.4f) * static_cast<float>(faces[f].distance());
-          cv::Rect window(static_cast<int>(centre.x - side / 2),
-                          static_cast<int>(centre.y - side / 2), static_cast<int>(side),
-                          static_cast<int>(side));
-          window &= cv::Rect(0, 0, turned.cols, turned.rows);
+          cv::Rect const window = qor::testing::closeUpWindow(
+              faces[f].middle(), faces[f].distance(), crop, turned.size());
           if (window.width < 16 || window.height < 16) continue;
           Copy copy{name,
                     name + "@" + std::to_string(turnBy) + "/" + std::to_string(f) + "x" +

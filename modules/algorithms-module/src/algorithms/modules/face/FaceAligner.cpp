@@ -346,12 +346,12 @@ std::vector<cv::Point> _fitAtGroupTurn(LandmarkModel const& model, cv::Mat const
   std::vector<cv::Point>& first = fits[0].points;
   if (most.count < 2) return std::move(first);
   bool const firstAgrees = std::abs(_wrapped(fits[best].angle - fits[0].angle)) <= SAME_TURN;
-  bool const nearRectangle = std::abs(_wrapped(fits[0].angle - face.angle)) <= SAME_TURN;
   if (firstAgrees && std::abs(_wrapped(most.turn - face.angle)) <= SAME_TURN) {
     return std::move(first);
   }
-  bool const loneAgainstPair =
-      most.count == 2 && nearRectangle && _agreeing(fits, fits[0]).count == 1;
+  bool const loneAgainstPair = most.count == 2 &&
+                               std::abs(_wrapped(fits[0].angle - face.angle)) <= SAME_TURN &&
+                               _agreeing(fits, fits[0]).count == 1;
   cv::RotatedRect frame = landmarkFrame(model, fits[best].points);
   // The refit's picture is sized by fitted points: it is never larger
   // across than the photo.

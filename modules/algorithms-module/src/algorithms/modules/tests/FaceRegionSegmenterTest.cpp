@@ -24,8 +24,8 @@
 #include "qor/algorithms/face/FaceRegions.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
 #include "qor/algorithms/segmentation/RegionSerialization.hpp"
+#include "qor/testing/SurveyCopies.hpp"
 #include "qor/testing/TempFolder.hpp"
-#include "qor/testing/TurnedPhoto.hpp"
 
 namespace qor::algorithms {
 namespace face_region_segmenter_test {
@@ -683,16 +683,11 @@ std::shared_ptr<FaceImageRegion const> _regionAbout(
   return nullptr;
 }
 
-// The square `closeUp` eye distances across about the face with `eyes` (its
-// middle 0.4 eye distances below theirs), as the tilt survey bench cuts
-// close-ups, within `photo`; `eyes` moved into it.
-cv::Mat _closeUpAbout(cv::Mat const& photo, Eyes& eyes, float closeUp) {
-  float const side = closeUp * eyes.distance();
-  cv::Point2f const middle = eyes.middle() + cv::Point2f(0, 0.4f * eyes.distance());
+// The close-up `closeUp` eye distances across about the face with `eyes`,
+// as the tilt survey bench cuts it from `photo`; `eyes` moved into it.
+cv::Mat _closeUpAbout(cv::Mat const& photo, Eyes& eyes, double closeUp) {
   cv::Rect const window =
-      cv::Rect(static_cast<int>(middle.x - side / 2), static_cast<int>(middle.y - side / 2),
-               static_cast<int>(side), static_cast<int>(side)) &
-      cv::Rect(0, 0, photo.cols, photo.rows);
+      qor::testing::closeUpWindow(eyes.middle(), eyes.distance(), closeUp, photo.size());
   eyes.a -= cv::Point2f(window.tl());
   eyes.b -= cv::Point2f(window.tl());
   return photo(window).clone();

@@ -10,6 +10,7 @@
 #include <boost/dll/alias.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "qor/algorithms/face/FaceRegions.hpp"
 #include "qor/algorithms/face/RectangleSides.hpp"
 #include "qor/algorithms/ip/ImageGeometry.hpp"
 #include "qor/algorithms/misc/NeuralNetFactory.hpp"
@@ -172,11 +173,12 @@ cv::RotatedRect _withinPhoto(cv::RotatedRect const& box, cv::Size2f const& photo
 std::optional<cv::RotatedRect> _regionBox(RelativeFrame const& frame, cv::RotatedRect const& face,
                                           cv::Size const& full) {
   cv::RotatedRect const box = _withinPhoto(face, frame.photo());
-  if (!(box.size.width >= 1.0f && box.size.height >= 1.0f &&
-        static_cast<float>(full.width) * frame.x(box.size.width) >= 1.0f &&
-        static_cast<float>(full.height) * frame.y(box.size.height) >= 1.0f)) {
-    return std::nullopt;
-  }
+  cv::RotatedRect const onFull(
+      {},
+      cv::Size2f(static_cast<float>(full.width) * frame.x(box.size.width),
+                 static_cast<float>(full.height) * frame.y(box.size.height)),
+      0.0f);
+  if (face::coversNoPixel(box) || face::coversNoPixel(onFull)) return std::nullopt;
   return box;
 }
 

@@ -71,9 +71,10 @@ bool coversNoPixel(cv::RotatedRect const& pixels);
 /// `aligner`, for any other region (one reaching past the photo is the
 /// aligner's own), where an eye box is under a pixel of `photo`, and where
 /// the fit finds no face turned as the region is, lies wholly outside the
-/// photo or moves no side out, the cut-out is as above. A region that covers no pixel
-/// (coversNoPixel) gets an empty cut-out, and so may a framing far longer than wide; the callers
-/// leave such a face out. The aligner's errors pass.
+/// photo or moves no side out, the cut-out is as above. A region that covers
+/// no pixel (coversNoPixel) gets an empty cut-out, and so may a framing far
+/// longer than wide; the callers leave such a face out. The aligner's errors
+/// pass.
 Face faceOf(segmentation::FaceImageRegion const& region, cv::Mat const& photo,
             misc::ImagePreprocessor const* input = nullptr,
             AbstractFaceAligner const* aligner = nullptr);

@@ -7,11 +7,14 @@
 
 namespace qor::testing {
 
+// The copies of a photo the face tilt survey bench makes: turned, and cut
+// close about a face. The segmenter's tests make their copies with the same
+// code, so a head the survey finds wrong can be made a test row at the same
+// pixels.
+
 // `photo` turned by `degrees` (counter-clockwise, as cv::getRotationMatrix2D
 // turns) about its middle onto a grey canvas that holds all of it; `turn`
-// receives the map from the photo's pixels to the canvas. The face tilt
-// survey and the segmenter's tests turn photos alike with it, so a head the
-// survey finds wrong can be made a test row at the same pixels.
+// receives the map from the photo's pixels to the canvas.
 inline cv::Mat turnedOnCanvas(cv::Mat const& photo, double degrees, cv::Mat& turn) {
   double const radians = degrees * CV_PI / 180.0;
   double const c = std::abs(std::cos(radians));
@@ -26,6 +29,19 @@ inline cv::Mat turnedOnCanvas(cv::Mat const& photo, double degrees, cv::Mat& tur
   cv::warpAffine(photo, turned, turn, canvas, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                  cv::Scalar::all(90));
   return turned;
+}
+
+// The square `closeUp` eye distances across about a face whose eyes lie
+// `eyeDistance` apart about `eyesMiddle` (its middle 0.4 eye distances below
+// theirs), within a photo of `photo` pixels.
+inline cv::Rect closeUpWindow(cv::Point2f const& eyesMiddle, double eyeDistance, double closeUp,
+                              cv::Size const& photo) {
+  double const side = closeUp * eyeDistance;
+  cv::Point2f const centre = eyesMiddle + cv::Point2f(0, 0.4f) * static_cast<float>(eyeDistance);
+  cv::Rect const window(static_cast<int>(centre.x - side / 2),
+                        static_cast<int>(centre.y - side / 2), static_cast<int>(side),
+                        static_cast<int>(side));
+  return window & cv::Rect(0, 0, photo.width, photo.height);
 }
 
 }  // namespace qor::testing
